@@ -1,0 +1,40 @@
+# One compiler-settings target that every library and program of the project links.
+add_library(tamsel_compile_settings INTERFACE)
+target_compile_features(tamsel_compile_settings INTERFACE cxx_std_20)
+target_compile_options(tamsel_compile_settings INTERFACE
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
+target_compile_definitions(tamsel_compile_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_USE_QSTRINGBUILDER
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+if(TAMSEL_TEST_ASSERTIONS)
+    target_compile_definitions(tamsel_compile_settings INTERFACE _GLIBCXX_ASSERTIONS)
+endif()
+target_include_directories(tamsel_compile_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+# tamsel_add_shared_library(<name> DIRS <folder>... LINKS ... PRIVATE_LINKS ...)
+# A shared library in lib/tamsel made of every source in its folders, found from bin/ and from
+# the other libraries through $ORIGIN. A layer whose folders hold no source yet is an interface
+# target that passes its links on, so that the layers above can name it already.
+function(tamsel_add_shared_library name)
+    cmake_parse_arguments(ARG "" "" "DIRS;LINKS;PRIVATE_LINKS" ${ARGN})
+    set(sources)
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB dir_sources CONFIGURE_DEPENDS
+            ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+        list(APPEND sources ${dir_sources})
+    endforeach()
+    set(cpp_sources ${sources})
+    list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+    if(NOT cpp_sources)
+        add_library(${name} INTERFACE)
+        target_link_libraries(${name} INTERFACE tamsel_compile_settings ${ARG_LINKS})
+        return()
+    endif()
+    add_library(${name} SHARED ${sources})
+    target_link_libraries(${name} PUBLIC tamsel_compile_settings ${ARG_LINKS}
+                                  PRIVATE ${ARG_PRIVATE_LINKS})
+    set_target_properties(${name} PROPERTIES
+        BUILD_RPATH "$ORIGIN"
+        AUTOUIC_SEARCH_PATHS "${ARG_DIRS}")
+endfunction()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of a build tree for a bounded number of runs over its seed corpus.
+# A crash, a hang (over -timeout seconds for one input) or an allocation beyond -rss_limit_mb
+# fails the run.
+set -euo pipefail
+build=${1:-build/fuzz}
+runs=${TAMSEL_FUZZ_RUNS:-20000}
+here=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+for program in "$build"/bin/fuzz_*; do
+    [ -x "$program" ] || continue
+    name=$(basename "$program")
+    corpus="$here/fuzz/corpus/$name"
+    work=$(mktemp -d)
+    cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+    echo "== $name ($runs runs)"
+    if ! ASAN_OPTIONS=detect_leaks=1 "$program" -runs="$runs" -timeout=10 -rss_limit_mb=1024 \
+            -max_len=65536 -print_final_stats=1 "$work" >"$work.log" 2>&1; then
+        tail -n 60 "$work.log"
+        status=1
+    else
+        grep -E '^(stat::number_of_executed_units|Done)' "$work.log" || true
+    fi
+    rm -rf "$work" "$work.log"
+done
+exit $status

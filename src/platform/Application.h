@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QCoreApplication;
+
+namespace platform {
+
+// What the application object asks of the program at each phase of its life.
+class ApplicationDelegate
+{
+public:
+    enum class TerminateReply { Now, Cancel };
+
+    virtual ~ApplicationDelegate() = default;
+    // Before the event loop runs; a terminate() here ends run() with its exit code.
+    virtual void applicationWillFinishLaunching() {}
+    // From the first turn of the event loop.
+    virtual void applicationDidFinishLaunching() {}
+    // Files named on the command line of this launch, or handed over by a later launch.
+    virtual void applicationOpenFiles(const QStringList &paths) { Q_UNUSED(paths); }
+    // The one decision every quit path goes through (menu, window manager, session end,
+    // SIGTERM, a terminating alert).
+    virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
+};
+
+// Another process of this user that runs the same bundle.
+struct RunningApplication
+{
+    QString bundleIdentifier;
+    qint64 processIdentifier = 0;
+};
+
+class SingleInstance;
+
+// The application object: the single-instance rule, the launch phases, the event loop and the
+// termination decision.
+class Application final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Application)
+
+public:
+    // The running application object; null outside run().
+    static Application *sharedApplication();
+
+    // Runs the program on `app` (which the caller made, with or without widgets):
+    //  1. looks for an instance of `bundleIdentifier` that this user runs already, through a
+    //     local socket in $XDG_RUNTIME_DIR whose peer's uid is checked;
+    //  2. when one runs and `filesToOpen` is not empty, hands the files to it as open-file
+    //     requests and returns 0; when one runs and no file is named, the delegate's launch
+    //     steps see it in runningApplications() (the program shows its alert and terminates);
+    //     otherwise this process becomes the instance that later launches talk to;
+    //  3. applicationWillFinishLaunching; a terminate() there returns its exit code at once;
+    //  4. on the first turn of the event loop: applicationOpenFiles with `filesToOpen` (when
+    //     any), then applicationDidFinishLaunching;
+    //  5. the event loop, until a terminate() is allowed. Returns the exit code.
+    static int run(QCoreApplication &app, ApplicationDelegate &delegate,
+                   const QStringList &filesToOpen, const QString &bundleIdentifier);
+
+    ApplicationDelegate &delegate() const { return m_delegate; }
+    QString bundleIdentifier() const { return m_bundleIdentifier; }
+    qint64 processIdentifier() const;
+    // This process and any other instance found at launch.
+    QList<RunningApplication> runningApplications() const;
+
+    // Asks the delegate whether to terminate; when it answers Now, the program ends with
+    // `exitCode` (at once before the event loop runs, else when the loop returns).
+    void terminate(int exitCode = 0);
+    bool isTerminating() const { return m_terminating; }
+    bool isEventLoopRunning() const { return m_eventLoopRunning; }
+
+Q_SIGNALS:
+    // Emitted when the program is about to leave the event loop.
+    void willTerminate();
+
+private:
+    Application(ApplicationDelegate &delegate, const QString &bundleIdentifier);
+    ~Application() override;
+    void installSignalHandlers();
+    void handleSignal();
+
+    ApplicationDelegate &m_delegate;
+    QString m_bundleIdentifier;
+    std::unique_ptr<SingleInstance> m_instance;
+    qint64 m_otherProcessIdentifier = 0;
+    bool m_terminating = false;
+    bool m_eventLoopRunning = false;
+    int m_exitCode = 0;
+    int m_signalPipe[2] = {-1, -1};
+};
+
+} // namespace platform
