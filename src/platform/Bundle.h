@@ -14,13 +14,16 @@ namespace platform {
 class Bundle
 {
 public:
+    // The identifier used when the Info.plist is missing, damaged or names none (logged).
+    static inline const QString BuiltInIdentifier = QStringLiteral("com.quillmarsh.Tamsel");
+
     // The bundle of the running program; its information dictionary is read once.
     static Bundle *mainBundle();
 
     // A bundle rooted at `prefix` (the folder holding bin/, lib/ and share/).
     explicit Bundle(const QString &prefix);
 
-    QString bundleIdentifier() const;          // "CFBundleIdentifier"
+    QString bundleIdentifier() const;          // "CFBundleIdentifier", else BuiltInIdentifier
     QString shortVersionString() const;        // "CFBundleShortVersionString"
     QVariant objectForInfoDictionaryKey(const QString &key) const;
     QVariantMap infoDictionary() const { return m_info; }

@@ -1,0 +1,92 @@
+#include "app/TVKAppDelegate.h"
+
+#include "app/TVKAboutWindowController.h"
+#include "app/TVKAlreadyRunningHelper.h"
+#include "platform/Alert.h"
+#include "platform/Log.h"
+#include "platform/widgets/MainMenu.h"
+#include "platform/widgets/UpdaterController.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+TVKAppDelegate::TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent)
+    : QObject(parent)
+    , m_aboutTamselMenuItem(aboutTamselMenuItem)
+{
+}
+
+TVKAppDelegate::~TVKAppDelegate() = default;
+
+TVKAppDelegate *TVKAppDelegate::sharedDelegate()
+{
+    platform::Application *application = platform::Application::sharedApplication();
+    return application ? dynamic_cast<TVKAppDelegate *>(&application->delegate()) : nullptr;
+}
+
+void TVKAppDelegate::applicationWillFinishLaunching()
+{
+    TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning();
+}
+
+void TVKAppDelegate::applicationDidFinishLaunching()
+{
+    m_updater = platform::widgets::UpdaterController::sharedUpdater();
+
+    QMenu *menu = platform::widgets::MainMenu::sharedMenu()->menuContainingItem(m_aboutTamselMenuItem);
+    const int index = menu ? int(menu->actions().indexOf(m_aboutTamselMenuItem.data())) : -1;
+    QLM_ASSERT(index >= 0, QStringLiteral("about tamsel menu item expected"));
+    auto *item = new QAction(QStringLiteral("Check for Updates…"), menu);
+    item->setShortcut(QKeySequence());
+    connect(item, &QAction::triggered, this, [this] { checkForUpdates(); });
+    const QList<QAction *> actions = menu->actions();
+    menu->insertAction(index + 1 < actions.size() ? actions.at(index + 1) : nullptr, item);
+    m_checkForUpdatesMenuItem = item;
+}
+
+void TVKAppDelegate::applicationOpenFiles(const QStringList &paths)
+{
+    // The system's request is always answered with success; the open operation reports its own
+    // failures.
+    QLM_ERROR(QStringLiteral("Opening libraries is not available in this build: %1")
+                  .arg(paths.join(QStringLiteral(", "))));
+}
+
+platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldTerminate()
+{
+    if (disallowTermination()) {
+        platform::Alerts::beep();
+        return TerminateReply::Cancel;
+    }
+    return TerminateReply::Now;
+}
+
+void TVKAppDelegate::about()
+{
+    if (!m_aboutWindowController || !m_aboutWindowController->window()->isVisible()) {
+        m_aboutWindowController = std::make_unique<TVKAboutWindowController>();
+    }
+    m_aboutWindowController->showWindow();
+}
+
+void TVKAppDelegate::checkForUpdates()
+{
+    if (m_updater) {
+        m_updater->checkForUpdates();
+    }
+}
+
+void TVKAppDelegate::setDisallowTermination(bool disallow)
+{
+    if (disallow) {
+        m_disallowTermination.fetch_add(1);
+        return;
+    }
+    int current = m_disallowTermination.load();
+    while (current > 0 && !m_disallowTermination.compare_exchange_weak(current, current - 1)) {
+    }
+    if (current <= 0) {
+        QLM_UNLIKELY_CONTINUE(QStringLiteral("termination allowed again without being disallowed"));
+    }
+}

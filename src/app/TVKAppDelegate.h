@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/Application.h"
+#include "platform/NotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <memory>
+
+class QAction;
+class TVKAboutWindowController;
+
+namespace platform::widgets {
+class UpdaterController;
+}
+
+// The application delegate: the start-up sequence, the quit decision and the application
+// menu's actions. Made by the main interface (TVKMainInterface), which hands it the About item.
+class TVKAppDelegate final : public QObject, public platform::ApplicationDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVKAppDelegate)
+
+public:
+    explicit TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent = nullptr);
+    ~TVKAppDelegate() override;
+
+    // The delegate of the running application, or null.
+    static TVKAppDelegate *sharedDelegate();
+
+    void applicationWillFinishLaunching() override;
+    void applicationDidFinishLaunching() override;
+    void applicationOpenFiles(const QStringList &paths) override;
+    TerminateReply applicationShouldTerminate() override;
+
+    // Menu actions.
+    void about();
+    void checkForUpdates();
+
+    // While termination is disallowed a quit request only beeps. Work that moves or writes the
+    // user's files raises it around the work; several such runs may hold it at once, so YES
+    // counts up and NO counts down, and termination is allowed again when every holder has
+    // released it. Callable from any thread.
+    bool disallowTermination() const { return m_disallowTermination.load() > 0; }
+    void setDisallowTermination(bool disallow);
+
+    QAction *aboutTamselMenuItem() const { return m_aboutTamselMenuItem; }
+    // The "Check for Updates…" item, once launching has finished.
+    QAction *checkForUpdatesMenuItem() const { return m_checkForUpdatesMenuItem; }
+    TVKAboutWindowController *aboutWindowController() const
+    {
+        return m_aboutWindowController.get();
+    }
+
+private:
+    std::atomic<int> m_disallowTermination{0};
+    platform::widgets::UpdaterController *m_updater = nullptr;
+    QPointer<QAction> m_aboutTamselMenuItem;
+    QPointer<QAction> m_checkForUpdatesMenuItem;
+    std::unique_ptr<TVKAboutWindowController> m_aboutWindowController;
+};

@@ -1,0 +1,302 @@
+#include "platform/Dispatch.h"
+
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <vector>
+
+namespace platform::Dispatch {
+
+namespace {
+
+// The queues whose blocks the current thread runs, directly or on behalf of a thread waiting in
+// sync(). sync() on one of them would wait for itself.
+thread_local std::vector<const void *> t_heldQueues;
+
+qint64 delayMilliseconds(double seconds)
+{
+    if (!(seconds > 0)) { // also NaN
+        return 0;
+    }
+    const double ms = std::ceil(seconds * 1000.0);
+    return ms >= double(INT_MAX) ? INT_MAX : qint64(ms);
+}
+
+void startTimer(qint64 ms, std::function<void()> work)
+{
+    QTimer::singleShot(std::chrono::milliseconds(ms), QCoreApplication::instance(),
+                       std::move(work));
+}
+
+// Called on the main thread. The delay counts from the call of mainAfter, so a hop from another
+// thread does not lengthen it.
+void startTimer(const QDeadlineTimer &deadline, std::function<void()> work)
+{
+    startTimer(std::max<qint64>(0, deadline.remainingTime()), std::move(work));
+}
+
+std::function<void()> guarded(QObject *context, std::function<void()> work)
+{
+    return [guard = QPointer<QObject>(context), work = std::move(work)] {
+        if (guard) {
+            work();
+        }
+    };
+}
+
+QThreadPool &applyPool()
+{
+    // A pool apart from the global one: work on the global pool that calls apply must find
+    // threads that are not all busy with such work.
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setObjectName(QStringLiteral("Dispatch.apply"));
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return pool;
+}
+
+// Shared by the calling thread and the helpers of one apply(). A helper that starts after the
+// loop is done only reads `next`, so the state lives on with it while `body` may not.
+struct ApplyState
+{
+    std::size_t count = 0;
+    std::size_t chunk = 1;
+    const std::function<void(std::size_t)> *body = nullptr;
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::mutex mutex;
+    std::condition_variable allFinished;
+
+    void run()
+    {
+        for (;;) {
+            const std::size_t begin = next.fetch_add(chunk);
+            if (begin >= count) {
+                return;
+            }
+            const std::size_t end = std::min(count, begin + chunk);
+            for (std::size_t index = begin; index < end; ++index) {
+                (*body)(index);
+            }
+            if (finished.fetch_add(end - begin) + (end - begin) == count) {
+                std::lock_guard locker(mutex);
+                allFinished.notify_all();
+            }
+        }
+    }
+
+    void wait()
+    {
+        std::unique_lock locker(mutex);
+        allFinished.wait(locker, [this] { return finished.load() == count; });
+    }
+};
+
+} // namespace
+
+bool isMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+void mainAsync(std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        QLM_ERROR(QStringLiteral("No application object: work for the main thread is dropped"));
+        return;
+    }
+    QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+}
+
+void mainAsync(QObject *context, std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    mainAsync(guarded(context, std::move(work)));
+}
+
+void mainAfter(double seconds, std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    const qint64 ms = delayMilliseconds(seconds);
+    if (isMainThread()) {
+        startTimer(ms, std::move(work));
+        return;
+    }
+    mainAsync([deadline = QDeadlineTimer(ms), work = std::move(work)]() mutable {
+        startTimer(deadline, std::move(work));
+    });
+}
+
+void mainAfter(double seconds, QObject *context, std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    mainAfter(seconds, guarded(context, std::move(work)));
+}
+
+void globalAsync(std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    QThreadPool::globalInstance()->start(std::move(work));
+}
+
+void apply(std::size_t count, const std::function<void(std::size_t index)> &body)
+{
+    if (count == 0) {
+        return;
+    }
+    if (count == 1) {
+        body(0);
+        return;
+    }
+    QThreadPool &pool = applyPool();
+    const std::size_t threads = std::size_t(pool.maxThreadCount());
+    auto state = std::make_shared<ApplyState>();
+    state->count = count;
+    state->body = &body;
+    // About eight chunks per thread balances uneven iterations against the cost of claiming one.
+    state->chunk = std::max<std::size_t>(1, count / ((threads + 1) * 8));
+    const std::size_t chunks = (count + state->chunk - 1) / state->chunk;
+    const std::size_t helpers = std::min(threads, chunks - 1);
+    for (std::size_t i = 0; i < helpers; ++i) {
+        pool.start([state] { state->run(); });
+    }
+    // The calling thread works too: when every pool thread is busy (a loop inside a loop), it
+    // runs all the iterations itself rather than wait for helpers that cannot start.
+    state->run();
+    state->wait();
+}
+
+struct SerialQueue::Private
+{
+    struct Block
+    {
+        std::function<void()> work;
+        // For sync(): the caller's held queues, and the flag it waits on.
+        std::vector<const void *> heldByCaller;
+        bool *done = nullptr;
+    };
+
+    QString name;
+    std::mutex mutex;
+    std::condition_variable blockQueued;
+    std::condition_variable syncDone;
+    std::deque<Block> blocks;
+    bool stopping = false;
+    std::unique_ptr<QThread> thread;
+
+    void enqueue(Block block)
+    {
+        {
+            std::lock_guard locker(mutex);
+            blocks.push_back(std::move(block));
+        }
+        blockQueued.notify_one();
+    }
+
+    bool isHeldByCurrentThread() const
+    {
+        return std::find(t_heldQueues.begin(), t_heldQueues.end(), this) != t_heldQueues.end();
+    }
+
+    void runBlocks()
+    {
+        for (;;) {
+            Block block;
+            {
+                std::unique_lock locker(mutex);
+                blockQueued.wait(locker, [this] { return stopping || !blocks.empty(); });
+                if (blocks.empty()) {
+                    return;
+                }
+                block = std::move(blocks.front());
+                blocks.pop_front();
+            }
+            t_heldQueues = std::move(block.heldByCaller);
+            t_heldQueues.push_back(this);
+            block.work();
+            t_heldQueues.clear();
+            block.work = nullptr; // its captures die before the waiting caller goes on
+            if (block.done) {
+                std::lock_guard locker(mutex);
+                *block.done = true;
+                syncDone.notify_all();
+            }
+        }
+    }
+};
+
+SerialQueue::SerialQueue(const QString &name) : d(std::make_unique<Private>())
+{
+    d->name = name;
+    d->thread.reset(QThread::create([d = d.get()] { d->runBlocks(); }));
+    d->thread->setObjectName(name); // the thread's name in debuggers and `top -H`
+    d->thread->start();
+}
+
+SerialQueue::~SerialQueue()
+{
+    QLM_ASSERT(!d->isHeldByCurrentThread(),
+               u"SerialQueue \"" + d->name + u"\" destroyed from one of its own blocks");
+    {
+        std::lock_guard locker(d->mutex);
+        d->stopping = true;
+    }
+    d->blockQueued.notify_one();
+    d->thread->wait();
+}
+
+QString SerialQueue::name() const
+{
+    return d->name;
+}
+
+void SerialQueue::async(std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    d->enqueue({std::move(work), {}, nullptr});
+}
+
+void SerialQueue::sync(const std::function<void()> &work)
+{
+    QLM_ASSERT(!d->isHeldByCurrentThread(),
+               u"SerialQueue::sync on queue \"" + d->name + u"\" from one of its own blocks");
+    if (!work) {
+        return;
+    }
+    bool done = false;
+    d->enqueue({[&work] { work(); }, t_heldQueues, &done});
+    std::unique_lock locker(d->mutex);
+    d->syncDone.wait(locker, [&done] { return done; });
+}
+
+} // namespace platform::Dispatch
