@@ -7,6 +7,8 @@
 #include <memory>
 
 class QCoreApplication;
+class QEvent;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -69,7 +71,8 @@ public:
     QList<RunningApplication> runningApplications() const;
 
     // Asks the delegate whether to terminate; when it answers Now, the program ends with
-    // `exitCode` (at once before the event loop runs, else when the loop returns).
+    // `exitCode` (at once before the event loop runs, else when the loop returns). A request
+    // made while the delegate is deciding, or after the decision to end, changes nothing.
     void terminate(int exitCode = 0);
     bool isTerminating() const { return m_terminating; }
     bool isEventLoopRunning() const { return m_eventLoopRunning; }
@@ -78,20 +81,32 @@ Q_SIGNALS:
     // Emitted when the program is about to leave the event loop.
     void willTerminate();
 
+protected:
+    // Turns QEvent::Quit (QCoreApplication::quit(), the platform's own quit requests) into
+    // terminate(0), so that no quit path passes the delegate's decision by.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     Application(ApplicationDelegate &delegate, const QString &bundleIdentifier);
     ~Application() override;
     void installSignalHandlers();
+    void removeSignalHandlers();
     void handleSignal();
+    void finishLaunching(const QStringList &filesToOpen);
+    void openFilesFromAnotherLaunch(const QStringList &paths);
 
     ApplicationDelegate &m_delegate;
     QString m_bundleIdentifier;
     std::unique_ptr<SingleInstance> m_instance;
     qint64 m_otherProcessIdentifier = 0;
     bool m_terminating = false;
+    bool m_deciding = false;
     bool m_eventLoopRunning = false;
+    bool m_didFinishLaunching = false;
+    QStringList m_pendingOpenFiles;
     int m_exitCode = 0;
     int m_signalPipe[2] = {-1, -1};
+    QSocketNotifier *m_signalNotifier = nullptr;
 };
 
 } // namespace platform

@@ -12,26 +12,45 @@
 //   QString, qint64 (an integer; quint64 for integers above INT64_MAX), double (a real),
 //   bool (never confused with a number), QDateTime (UTC, any year from -9999 to 9999),
 //   QByteArray (data), QVariantList (array), QVariantMap (dictionary, string keys).
-// Anything else (an invalid QVariant included) cannot be written.
+// Writing also takes the other integer types (int, uint, long long...), float and QStringList;
+// they read back as qint64, double and QVariantList. Anything else (an invalid QVariant
+// included) cannot be written, and neither can a string or key holding a character that XML 1.0
+// cannot carry even as a character reference: a control character other than tab, line feed and
+// carriage return, an unpaired surrogate, U+FFFE or U+FFFF. Refusing them keeps every file we
+// write readable by any XML parser, ours included.
 //
 // Reading is defensive: a damaged file gives an error, never a crash, and the reader bounds its
-// nesting depth and the sizes it allocates by the size of its input.
+// nesting depth and the sizes it allocates by the size of its input. A dictionary that holds a
+// key twice keeps the last value, with a logged warning.
 namespace platform::PropertyList {
 
 enum class Format { Xml, Binary };
 
+// The codes of the errors (domain ErrorDomain::Platform) that these functions report.
+enum ErrorCode : qint64 {
+    MalformedError = 1, // the input is not a property list we can read
+    InvalidValueError = 2, // the value is not a property list (see above)
+    FileError = 3, // the file could not be read or written
+};
+
 // Deepest nesting of arrays and dictionaries that is read or written.
 constexpr int MaximumDepth = 512;
+
+// Largest file that readFile reads; settings files are a few kilobytes.
+constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
 
 // Reads an XML or a binary ("bplist00") property list; an invalid QVariant and the error on
 // failure. `format`, when given, receives the format that was found.
 QVariant read(const QByteArray &data, Error *error = nullptr, Format *format = nullptr);
 QVariant readXml(const QByteArray &data, Error *error = nullptr);
+// The binary form maps UID objects to {"CF$UID": n} and sets to arrays.
 QVariant readBinary(const QByteArray &data, Error *error = nullptr);
 QVariant readFile(const QString &path, Error *error = nullptr, Format *format = nullptr);
 
 // Writes the XML form: the usual header and doctype, tab indentation, dictionary keys in the
-// order of the map (sorted). An empty array on failure.
+// order of the map (sorted). Dates are written to the whole second, as "YYYY-MM-DDTHH:MM:SSZ"
+// (the reader also takes a fraction); reals with the fewest digits that read back exactly, and
+// "nan", "inf", "-inf". An empty array on failure.
 QByteArray writeXml(const QVariant &value, Error *error = nullptr);
 
 // Writes the XML form to `path` atomically: a temporary file in the same folder, flushed and
@@ -44,7 +63,8 @@ bool writeFile(const QString &path, const QVariant &value, Error *error = nullpt
 bool writeDataAtomically(const QString &path, const QByteArray &data, Error *error = nullptr,
                          int permissions = 0);
 
-// True when `value` is made only of the types above.
+// True when `value` is made only of the types above, nested at most MaximumDepth deep, with
+// valid dates in the year range and strings XML can carry: exactly when writeXml succeeds.
 bool isPropertyList(const QVariant &value);
 
 } // namespace platform::PropertyList

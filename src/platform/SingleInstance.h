@@ -17,6 +17,19 @@ namespace platform {
 // socket "<runtime folder>/<bundle identifier>.socket" (owner-only); a later one connects, is
 // told the first one's process id, and may hand it file paths to open. Both ends check with
 // SO_PEERCRED that the peer runs as the same user; other peers are refused and logged.
+//
+// Claims are serialized through an flock()ed "<bundle identifier>.lock" beside the socket, so
+// that two launches at the same moment cannot both become the primary, and a socket left by a
+// crashed primary (connection refused) is replaced.
+//
+// The protocol: each message is a big-endian quint32 length followed by that many bytes of
+// QDataStream (Qt 6.4): quint32 magic "TMSL", quint16 version (1), quint8 kind, then the body:
+//   1 hello        (none)                          answered by 2
+//   2 hello reply  qint64 the primary's pid
+//   3 open         quint32 count, count QStrings   absolute paths; answered by 4
+//   4 open reply   quint32 the number of paths received
+// A message larger than MaximumMessageSize, with more than MaximumPathCount paths, a path that
+// is not absolute, trailing bytes or any other fault is dropped with the connection and logged.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -25,35 +38,52 @@ class SingleInstance final : public QObject
 public:
     enum class Role { Primary, Secondary, Failed };
 
+    static constexpr qint64 MaximumMessageSize = 1024 * 1024;
+    static constexpr int MaximumPathCount = 4096;
+    // PATH_MAX: no path the file system can open is longer.
+    static constexpr int MaximumPathLength = 4096;
+
     // `runtimeFolder` empty: $XDG_RUNTIME_DIR, else a private folder in the temporary folder.
     explicit SingleInstance(const QString &bundleIdentifier, const QString &runtimeFolder = {},
                             QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Connects to an instance that runs already, or becomes the primary one. Failed only when
-    // neither works (the folder cannot be used); the program then runs on without the rule.
+    // neither works (the folder cannot be used, the peer is another user, the running instance
+    // does not answer); the program then runs on without the rule.
     Role claim(Error *error = nullptr);
     Role role() const { return m_role; }
 
     // Secondary: the primary's process id.
     qint64 primaryProcessIdentifier() const { return m_primaryPid; }
-    // Secondary: hands the absolute paths to the primary and waits for its receipt.
+    // Secondary: hands the absolute paths to the primary and waits for its receipt (at most the
+    // reply timeout per message; long lists go in several messages).
     bool sendOpenFiles(const QStringList &absolutePaths, Error *error = nullptr);
 
     QString socketPath() const { return m_socketPath; }
 
+    // How long a secondary waits for each answer of the primary (5 s); tests shorten it.
+    void setReplyTimeout(int milliseconds) { m_replyTimeout = milliseconds; }
+
 Q_SIGNALS:
-    // Primary: a later launch asked to open these paths.
+    // Primary: a later launch asked to open these paths (already acknowledged).
     void openFilesRequested(const QStringList &paths);
 
 private:
+    enum class Attempt { Done, Retry };
+    Attempt claimOnce(Role *role, Error *error);
     void acceptConnections();
     void readRequest(QLocalSocket *socket);
+    void dropConnection(QLocalSocket *socket, const QString &reason);
 
+    QString m_bundleIdentifier;
+    QString m_runtimeFolder;
     QString m_socketPath;
     QString m_lockPath;
     Role m_role = Role::Failed;
     qint64 m_primaryPid = 0;
+    int m_replyTimeout = 5000;
+    int m_connectionCount = 0;
     QLocalServer *m_server = nullptr;
     std::unique_ptr<QLocalSocket> m_client;
 };

@@ -11,9 +11,18 @@
 namespace platform {
 
 // The user's application settings, typed, in an XML property list
-// ($XDG_CONFIG_HOME/Tamsel/defaults.plist, mode 0600, written atomically on every change).
-// Thread-safe. Getters answer the registered default, then the original's defaults for an
-// absent key or a value of another type: NO, 0, 0.0, an empty string, list or map.
+// ($XDG_CONFIG_HOME/Tamsel/defaults.plist, mode 0600 in a folder made 0700, written atomically on
+// every change). Thread-safe.
+//
+// A typed getter answers the stored value when it has the getter's type, else the registered
+// default when that has it, else the original's defaults: NO, 0, 0.0, a null string, an empty
+// list or map. A value of another type therefore answers as an absent one would: boolForKey on
+// the string "YES" or on the integer 1 is NO (booleans are never read from strings or numbers),
+// integerForKey on a real is 0; only doubleForKey also takes an integer.
+//
+// A file that cannot be read as a dictionary on loading is logged with a "Warning: " line and
+// copied beside itself as defaults.plist.damaged before anything replaces it; the settings then
+// start empty.
 class UserDefaults
 {
 public:
@@ -33,14 +42,17 @@ public:
     bool boolForKey(const QString &key) const;
     qint64 integerForKey(const QString &key) const;
     double doubleForKey(const QString &key) const;
-    QString stringForKey(const QString &key) const;   // null QString when absent or not a string
+    QString stringForKey(const QString &key) const; // null QString when absent or not a string
     QByteArray dataForKey(const QString &key) const;
     QVariantList arrayForKey(const QString &key) const;
     QVariantMap dictionaryForKey(const QString &key) const;
 
     // Stores a property-list value (an invalid QVariant removes the key) and writes the file.
-    // False, with the error, when the value is not a property list or the file cannot be written;
-    // the value stays set in memory for this run either way.
+    // The value is kept as it reads back from the file (integers as qint64, reals as double,
+    // dates in UTC to the second), so that this run sees what the next one will.
+    // False, with the error, when the key or the value is not a property list: nothing changes.
+    // False, with the error, when the file cannot be written: the value stays set in memory for
+    // this run.
     bool setObject(const QVariant &value, const QString &key, Error *error = nullptr);
     bool setBool(bool value, const QString &key, Error *error = nullptr);
     bool setInteger(qint64 value, const QString &key, Error *error = nullptr);
@@ -50,7 +62,8 @@ public:
     // Defaults answered for keys that have no stored value; never written to the file.
     void registerDefaults(const QVariantMap &defaults);
 
-    // Reads the file again (values set by this process are replaced by the file's).
+    // Reads the file again (values set by this process are replaced by the file's). A missing
+    // file is empty settings; a damaged one is handled as on loading and answers false.
     bool reload(Error *error = nullptr);
 
 private:

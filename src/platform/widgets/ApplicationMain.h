@@ -2,6 +2,9 @@
 
 #include "platform/Application.h"
 
+#include <QString>
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -12,6 +15,11 @@ namespace platform::widgets {
 // and runs platform::Application with the command line's file arguments. Returns the exit code.
 int applicationMain(int argc, char **argv,
                     const std::function<std::unique_ptr<ApplicationDelegate>()> &loadMainInterface);
+
+// The files named on a command line (`arguments` without the program's name, after Qt took
+// its own options): arguments that do not start with "-", everything after "--", and local
+// file:// URLs, made absolute against `currentFolder` and cleaned.
+QStringList fileArguments(const QStringList &arguments, const QString &currentFolder);
 
 // Brings the application's windows to the front.
 void activateIgnoringOtherApps();

@@ -1,0 +1,238 @@
+#include "platform/Application.h"
+
+#include "platform/Log.h"
+#include "platform/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <iterator>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+Application *g_sharedApplication = nullptr;
+
+// The signals a session or a terminal sends to end a program; each becomes terminate(0).
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int TerminationSignalCount = int(std::size(TerminationSignals));
+struct sigaction g_previousActions[TerminationSignalCount];
+
+// Written from the signal handler, which may only call async-signal-safe functions.
+volatile sig_atomic_t g_signalWriteFd = -1;
+
+extern "C" void onTerminationSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const int fd = g_signalWriteFd;
+    if (fd >= 0) {
+        const char byte = char(signalNumber);
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+} // namespace
+
+Application *Application::sharedApplication()
+{
+    return g_sharedApplication;
+}
+
+Application::Application(ApplicationDelegate &delegate, const QString &bundleIdentifier)
+    : m_delegate(delegate), m_bundleIdentifier(bundleIdentifier)
+{
+}
+
+Application::~Application()
+{
+    removeSignalHandlers();
+}
+
+qint64 Application::processIdentifier() const
+{
+    return QCoreApplication::applicationPid();
+}
+
+QList<RunningApplication> Application::runningApplications() const
+{
+    QList<RunningApplication> running{{m_bundleIdentifier, processIdentifier()}};
+    if (m_otherProcessIdentifier > 0) {
+        running.append({m_bundleIdentifier, m_otherProcessIdentifier});
+    }
+    return running;
+}
+
+int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
+                     const QStringList &filesToOpen, const QString &bundleIdentifier)
+{
+    QLM_ASSERT(!g_sharedApplication, QStringLiteral("The application runs already"));
+    Application application(delegate, bundleIdentifier);
+    g_sharedApplication = &application;
+    const auto clearShared = qScopeGuard([] { g_sharedApplication = nullptr; });
+
+    application.m_instance = std::make_unique<SingleInstance>(bundleIdentifier);
+    Error error;
+    switch (application.m_instance->claim(&error)) {
+    case SingleInstance::Role::Secondary:
+        application.m_otherProcessIdentifier = application.m_instance->primaryProcessIdentifier();
+        if (!filesToOpen.isEmpty()) {
+            if (!application.m_instance->sendOpenFiles(filesToOpen, &error)) {
+                QLM_ERROR(u"Could not hand the files to the running instance: "
+                          + error.description());
+                return 1;
+            }
+            return 0;
+        }
+        // The delegate sees the other instance in runningApplications() and decides.
+        application.m_instance.reset();
+        break;
+    case SingleInstance::Role::Failed:
+        QLM_ERROR(u"Running without the single-instance rule: " + error.description());
+        application.m_instance.reset();
+        break;
+    case SingleInstance::Role::Primary:
+        connect(application.m_instance.get(), &SingleInstance::openFilesRequested, &application,
+                &Application::openFilesFromAnotherLaunch);
+        break;
+    }
+
+    application.installSignalHandlers();
+    app.installEventFilter(&application);
+    const auto removeFilter
+        = qScopeGuard([&app, &application] { app.removeEventFilter(&application); });
+
+    delegate.applicationWillFinishLaunching();
+    // QCoreApplication::exit() before exec() is lost, so a start-up failure must end here.
+    if (application.m_terminating) {
+        return application.m_exitCode;
+    }
+
+    QTimer::singleShot(0, &application,
+                       [&application, filesToOpen] { application.finishLaunching(filesToOpen); });
+    application.m_eventLoopRunning = true;
+    const int loopCode = app.exec();
+    application.m_eventLoopRunning = false;
+    return application.m_terminating ? application.m_exitCode : loopCode;
+}
+
+void Application::finishLaunching(const QStringList &filesToOpen)
+{
+    if (m_terminating) {
+        return;
+    }
+    // Files handed over by a later launch while this one was still starting go with ours.
+    const QStringList files = filesToOpen + std::exchange(m_pendingOpenFiles, {});
+    m_didFinishLaunching = true;
+    if (!files.isEmpty()) {
+        m_delegate.applicationOpenFiles(files);
+    }
+    if (!m_terminating) {
+        m_delegate.applicationDidFinishLaunching();
+    }
+}
+
+void Application::openFilesFromAnotherLaunch(const QStringList &paths)
+{
+    if (!m_didFinishLaunching) {
+        m_pendingOpenFiles += paths;
+        return;
+    }
+    // Not from inside the socket's signal: opening may show alerts and run nested loops.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (!m_terminating) {
+            m_delegate.applicationOpenFiles(paths);
+        }
+    });
+}
+
+void Application::terminate(int exitCode)
+{
+    if (m_terminating || m_deciding) {
+        return;
+    }
+    m_deciding = true;
+    const ApplicationDelegate::TerminateReply reply = m_delegate.applicationShouldTerminate();
+    m_deciding = false;
+    if (reply == ApplicationDelegate::TerminateReply::Cancel) {
+        return;
+    }
+    m_terminating = true;
+    m_exitCode = exitCode;
+    Q_EMIT willTerminate();
+    if (m_eventLoopRunning) {
+        // Leaves nested loops (a modal alert) too, as the original's termination does.
+        QCoreApplication::exit(exitCode);
+    }
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+        terminate(0);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Application::installSignalHandlers()
+{
+    if (::pipe2(m_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        QLM_ERROR(posixError(errno, QStringLiteral("Could not watch for termination signals"))
+                      .description());
+        m_signalPipe[0] = m_signalPipe[1] = -1;
+        return;
+    }
+    g_signalWriteFd = m_signalPipe[1];
+    m_signalNotifier = new QSocketNotifier(m_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, &Application::handleSignal);
+
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int i = 0; i < TerminationSignalCount; ++i) {
+        ::sigaction(TerminationSignals[i], &action, &g_previousActions[i]);
+    }
+}
+
+void Application::removeSignalHandlers()
+{
+    if (m_signalPipe[0] < 0) {
+        return;
+    }
+    for (int i = 0; i < TerminationSignalCount; ++i) {
+        ::sigaction(TerminationSignals[i], &g_previousActions[i], nullptr);
+    }
+    g_signalWriteFd = -1;
+    delete m_signalNotifier;
+    m_signalNotifier = nullptr;
+    ::close(m_signalPipe[0]);
+    ::close(m_signalPipe[1]);
+    m_signalPipe[0] = m_signalPipe[1] = -1;
+}
+
+void Application::handleSignal()
+{
+    char bytes[64];
+    bool received = false;
+    while (::read(m_signalPipe[0], bytes, sizeof(bytes)) > 0) {
+        received = true;
+    }
+    if (received) {
+        terminate(0);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The one class of the program that talks to SQLite. A handle owns one open connection to one
+// database file and works on one table of it: it makes sure at opening that the table and its
+// indexes exist, builds every SQL statement of the item store, binds values by column type code,
+// steps statements (polling while the file is busy), converts results back into values and wraps
+// transactions and the column-removal rebuild of the table.
+//
+// A handle is used by one thread at a time and never shares its connection: every operation group
+// of the item store makes a handle of its own, works and closes it. A failed prepare, bind, step
+// or reset closes the connection (which discards an open transaction); after that only close()
+// and the three cross-method finalize operations may be called, and they succeed.
+//
+// Values are QVariant: qint64 (or any number) for integer and double columns, QString for text,
+// QByteArray for blobs, an invalid QVariant for SQL NULL. Dates are stored as seconds since 1970
+// (double); callers convert.
+class TVKSQLiteFile final
+{
+public:
+    // Column type codes, used to bind parameters and to read result columns.
+    enum ColumnType : uint { IntegerColumn = 0, DoubleColumn = 1, TextColumn = 2, BlobColumn = 3 };
+    // SQLite's fundamental types mapped down by one (rawDataType()).
+    enum RawDataType : uint {
+        RawInteger = 0,
+        RawDouble = 1,
+        RawText = 2,
+        RawBlob = 3,
+        RawNull = 4
+    };
+    using ColumnTypes = QList<uint>;
+    // Index name -> the names of its columns.
+    using Indexes = QMap<QString, QStringList>;
+
+    // Opens (creating when missing) the file at the absolute path `fileUrl` and makes sure that
+    // the table and its indexes exist; an existing table keeps its columns. Null on failure.
+    static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
+                                                                const QString &tableName,
+                                                                const QStringList &columnStrings,
+                                                                const Indexes &indexes);
+    static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
+                                                                const QString &tableName,
+                                                                const QStringList &columnStrings);
+
+    // Closes the connection when the owner did not, so that an early return never leaves a
+    // connection (and the lock it may hold) behind.
+    ~TVKSQLiteFile();
+    Q_DISABLE_COPY_MOVE(TVKSQLiteFile)
+
+    QString currentUrl() const { return m_currentUrl; }
+    QString tableName() const { return m_tableName; }
+
+    // Whole statements run at once. The statement must produce no row.
+    bool executeSingleNoResultQuery(const QString &query);
+    bool beginTransaction();
+    bool endTransaction();
+    bool rollback();
+
+    // Runs of inserts ("insert or replace") on the cross-method statement.
+    bool prepareMultipleInsertsWithColumnNames(const QStringList &columnNames,
+                                               const ColumnTypes &columnTypes);
+    // Only a failed step sets `error`: the specific error 0 for an I/O error, 1 for a read-only
+    // database; it is cleared first.
+    bool insertData(const QVariantList &dataArray, platform::Error *error);
+    bool insertData(const QVariantList &dataArray, const ColumnTypes &columnTypes,
+                    platform::Error *error);
+    quint64 lastInsertRowId() const;
+    bool finalizeMultipleInserts();
+
+    // Selects on the cross-method statement. An empty where clause means none.
+    bool prepareForGettingAllRowsWithColumnNames(const QStringList &columnNames,
+                                                 const ColumnTypes &columnTypes,
+                                                 const QString &whereClause,
+                                                 const ColumnTypes &whereValueColumnTypes);
+    bool prepareForGettingAllRowsWithColumnNames(const QStringList &columnNames,
+                                                 const ColumnTypes &columnTypes);
+    bool bindWhereValues(const QVariantList &whereValues);
+    // Reads the next row into `dataArray`, one value per column (invalid for no value); leaves it
+    // empty when the select is exhausted.
+    bool data(QVariantList *dataArray);
+    bool data(QVariantList *dataArray, const ColumnTypes &columnTypes);
+    bool resetWhereClause();
+    bool finalizeGetAllRows();
+
+    // Deletes on the cross-method statement. Without values the delete runs unbound.
+    bool prepareForDeletingRowsWithWhereClause(const QString &whereClause,
+                                               const ColumnTypes &whereValueColumnTypes);
+    bool executeDeleteForWhereValues(const std::optional<QVariantList> &whereValues);
+    bool finalizeDeleteRows();
+
+    // Whole-table operations.
+    bool rowCount(quint64 *count);
+    // Names and declared types in table order; either pointer may be null.
+    bool columnNames(QStringList *names, QStringList *types);
+    std::optional<QStringList> columnNames();
+    bool addNewBlobColumnWithName(const QString &columnName);
+    // Rebuilds the table without the named columns, keeping rows, ids and the autoincrement
+    // counter of `primaryKeyAutoincrementColumn` (empty: no such column).
+    bool removeColumnsWithNames(const QStringList &columnNames,
+                                const QString &primaryKeyAutoincrementColumn);
+
+    // Statement level, also used by the old-data migration. A statement from prepareQuery()
+    // belongs to the caller, who finalizes it; close() finalizes whatever is still prepared, after
+    // which finalizing it again is a harmless no-op. Parameters count from 1, columns from 0.
+    bool prepareQuery(const QString &query, sqlite3_stmt **preparedStatement);
+    bool bindDataArray(const QVariantList &dataArray, const ColumnTypes &columnTypes,
+                       sqlite3_stmt *preparedStatement);
+    bool bindInteger(std::optional<qint64> value, int parameter, sqlite3_stmt *preparedStatement);
+    bool bindDouble(std::optional<double> value, int parameter, sqlite3_stmt *preparedStatement);
+    bool bindString(const std::optional<QString> &value, int parameter,
+                    sqlite3_stmt *preparedStatement);
+    bool bindData(const std::optional<QByteArray> &value, int parameter,
+                  sqlite3_stmt *preparedStatement);
+    bool executeNext(bool *isDone, bool *gotResults, platform::Error *error,
+                     sqlite3_stmt *preparedStatement);
+    uint rawDataType(int columnIndex, sqlite3_stmt *preparedStatement);
+    QVariant integerResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    QVariant doubleResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    QVariant stringResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    QVariant dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    void assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement);
+    bool resetPreparedStatement(sqlite3_stmt *preparedStatement);
+    bool finalizePreparedStatement(sqlite3_stmt *preparedStatement);
+    bool close();
+
+private:
+    TVKSQLiteFile(const QString &fileUrl, const QString &tableName);
+
+    QString errorString() const;
+    int discardStatement(sqlite3_stmt *preparedStatement);
+    bool finalizeCrossMethodPreparedStatement();
+    bool runStatement(const QString &query, const QVariantList &values,
+                      const ColumnTypes &columnTypes, QVariant *firstValue);
+    bool readAutoincrementCounter(std::optional<qint64> *counter);
+    bool writeAutoincrementCounter(qint64 counter);
+
+    const QString m_currentUrl;
+    const QString m_tableName;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_crossMethodPreparedStatement = nullptr;
+    ColumnTypes m_columnTypes;
+    ColumnTypes m_whereValueColumnTypes;
+    // Every statement prepared on the connection and not yet finalized, so that close() can
+    // release the connection and a later finalize of a statement it took along does nothing.
+    QSet<sqlite3_stmt *> m_statements;
+};

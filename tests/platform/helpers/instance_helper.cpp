@@ -1,0 +1,81 @@
+// A launch of the program reduced to platform::Application, for the single-instance tests. Its
+// delegate prints what it sees on standard output, one line per event:
+//   running <pid>...   applicationWillFinishLaunching: runningApplications(), this process first
+//   open <path>        applicationOpenFiles, one line per path
+//   did-finish         applicationDidFinishLaunching
+//   should-terminate   applicationShouldTerminate (always answered Now)
+// Usage: tamsel_instance_helper <bundle identifier> [--quit-if-another] [--] [file...]
+// With --quit-if-another the launch terminates with exit code 2 when another instance runs, as
+// the program does after its "already running" alert.
+
+#include "platform/Application.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class PrintingDelegate final : public platform::ApplicationDelegate
+{
+public:
+    explicit PrintingDelegate(bool quitIfAnother) : m_quitIfAnother(quitIfAnother) { }
+
+    void applicationWillFinishLaunching() override
+    {
+        platform::Application *application = platform::Application::sharedApplication();
+        QStringList pids;
+        for (const platform::RunningApplication &running : application->runningApplications()) {
+            pids.append(QString::number(running.processIdentifier));
+        }
+        say(u"running " + pids.join(u' '));
+        if (m_quitIfAnother && pids.size() > 1) {
+            application->terminate(2);
+        }
+    }
+
+    void applicationDidFinishLaunching() override { say(QStringLiteral("did-finish")); }
+
+    void applicationOpenFiles(const QStringList &paths) override
+    {
+        for (const QString &path : paths) {
+            say(u"open " + path);
+        }
+    }
+
+    TerminateReply applicationShouldTerminate() override
+    {
+        say(QStringLiteral("should-terminate"));
+        return TerminateReply::Now;
+    }
+
+private:
+    bool m_quitIfAnother;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.isEmpty()) {
+        std::fputs("usage: tamsel_instance_helper <bundle identifier> [--quit-if-another] "
+                   "[--] [file...]\n",
+                   stderr);
+        return 64;
+    }
+    const QString identifier = arguments.takeFirst();
+    const bool quitIfAnother = arguments.removeOne(QStringLiteral("--quit-if-another"));
+    arguments.removeOne(QStringLiteral("--"));
+    PrintingDelegate delegate(quitIfAnother);
+    return platform::Application::run(app, delegate, arguments, identifier);
+}

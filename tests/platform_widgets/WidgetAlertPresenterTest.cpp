@@ -1,0 +1,190 @@
+#include "platform/widgets/WidgetAlertPresenter.h"
+
+#include "platform/widgets/Sheet.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+using platform::Alert;
+using platform::widgets::WidgetAlertPresenter;
+namespace Sheet = platform::widgets::Sheet;
+using testsupport::waitUntil;
+
+namespace {
+
+QMessageBox *shownMessageBox()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// Once a message box shows, does `act` to it; polls from the event loop that the box runs.
+void whenShown(std::function<void(QMessageBox *)> act)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act)] {
+        if (QMessageBox *box = shownMessageBox()) {
+            timer->stop();
+            timer->deleteLater();
+            act(box);
+        }
+    });
+    timer->start(5);
+}
+
+QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
+{
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+void clickWhenShown(const QString &title)
+{
+    whenShown([title](QMessageBox *box) {
+        QAbstractButton *button = buttonTitled(box, title);
+        ASSERT_NE(button, nullptr) << qPrintable(title);
+        button->click();
+    });
+}
+
+Alert threeButtonAlert()
+{
+    Alert alert;
+    alert.messageText = QStringLiteral("Do you want to save the changes made to <b>Books</b>?");
+    alert.informativeText
+        = QStringLiteral("Your changes will be lost if you don't save them & <i>quit</i>.");
+    alert.buttonTitles
+        = {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")};
+    return alert;
+}
+
+} // namespace
+
+TEST(WidgetAlertPresenter, MessageBoxShowsPlainTextTheStylesIconAndTheFirstButtonAsDefault)
+{
+    struct Case
+    {
+        Alert::Style style;
+        QMessageBox::Icon icon;
+    };
+    const Case cases[] = {
+        {Alert::Style::Warning, QMessageBox::Warning},
+        {Alert::Style::Informational, QMessageBox::Information},
+        {Alert::Style::Critical, QMessageBox::Critical},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.style));
+        Alert alert = threeButtonAlert();
+        alert.style = c.style;
+        std::unique_ptr<QMessageBox> box(WidgetAlertPresenter::makeMessageBox(alert, nullptr));
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->text(), alert.messageText);
+        auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+        EXPECT_EQ(informative->text(), alert.informativeText);
+
+        ASSERT_EQ(box->buttons().size(), 3);
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), u"Save");
+        for (int i = 0; i < 3; ++i) {
+            QAbstractButton *button = buttonTitled(box.get(), alert.buttonTitles.at(i));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(WidgetAlertPresenter::returnCodeForButton(box.get(), button), 1000 + i);
+        }
+    }
+
+    // No titles: a single "OK".
+    std::unique_ptr<QMessageBox> box(WidgetAlertPresenter::makeMessageBox(Alert{}, nullptr));
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().at(0)->text(), u"OK");
+}
+
+TEST(WidgetAlertPresenter, ModalAlertAnswersTheReturnCodeOfTheButtonPressed)
+{
+    WidgetAlertPresenter presenter;
+    const Alert alert = threeButtonAlert();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        clickWhenShown(alert.buttonTitles.at(i));
+        EXPECT_EQ(presenter.runModalNestedEventLoop(alert), 1000 + i);
+        EXPECT_EQ(shownMessageBox(), nullptr);
+    }
+
+    Alert single;
+    single.messageText = QStringLiteral("The library could not be opened.");
+    clickWhenShown(QStringLiteral("OK"));
+    EXPECT_EQ(presenter.runModalNestedEventLoop(single), platform::AlertFirstButtonReturn);
+
+    // Escape answers the second button, which cancels; with one button, that one.
+    whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(presenter.runModalNestedEventLoop(alert), platform::AlertSecondButtonReturn);
+    whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(presenter.runModalNestedEventLoop(single), platform::AlertFirstButtonReturn);
+}
+
+TEST(WidgetAlertPresenter, SheetAlertIsAWindowModalBoxOnItsWindow)
+{
+    WidgetAlertPresenter presenter;
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    std::optional<int> answer;
+    presenter.beginSheet(threeButtonAlert(), &window, [&answer](int code) { answer = code; });
+    EXPECT_FALSE(answer);
+    auto *box = qobject_cast<QMessageBox *>(Sheet::attachedSheet(&window));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(waitUntil([box] { return box->isVisible(); }));
+
+    // An alert about the sheet's own work goes on the sheet.
+    std::optional<int> nestedAnswer;
+    Alert nested;
+    nested.messageText = QStringLiteral("The file could not be moved.");
+    presenter.beginSheet(nested, box, [&nestedAnswer](int code) { nestedAnswer = code; });
+    auto *nestedBox = qobject_cast<QMessageBox *>(Sheet::attachedSheet(box));
+    ASSERT_NE(nestedBox, nullptr);
+    buttonTitled(nestedBox, QStringLiteral("OK"))->click();
+    EXPECT_EQ(nestedAnswer, platform::AlertFirstButtonReturn);
+
+    QPointer<QMessageBox> guard(box);
+    buttonTitled(box, QStringLiteral("Don't Save"))->click();
+    EXPECT_EQ(answer, platform::AlertThirdButtonReturn);
+    EXPECT_FALSE(Sheet::hasAttachedSheet(&window));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST(WidgetAlertPresenter, SheetWithoutAWindowRunsModally)
+{
+    WidgetAlertPresenter presenter;
+    std::optional<int> answer;
+    clickWhenShown(QStringLiteral("Cancel"));
+    presenter.beginSheet(threeButtonAlert(), nullptr, [&answer](int code) { answer = code; });
+    EXPECT_EQ(answer, platform::AlertSecondButtonReturn);
+}
