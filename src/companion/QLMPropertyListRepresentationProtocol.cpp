@@ -1,0 +1,3 @@
+#include "companion/QLMPropertyListRepresentationProtocol.h"
+
+QLMPropertyListRepresentationProtocol::~QLMPropertyListRepresentationProtocol() = default;
