@@ -80,12 +80,12 @@ void crash(const char *signature, int line, const QString &message)
 
 void qlmLog(const char *file, int line, const QString &message)
 {
-    write(u"qlm_log(" + fileName(file) + u", " + QString::number(line) + u"): " + message);
+    write(u"qlm_log(" + fileName(file) + u":" + QString::number(line) + u"): " + message);
 }
 
 void qlmAssertFailed(const char *file, int line, const QString &message)
 {
-    write(u"qlm_assert(" + fileName(file) + u", " + QString::number(line) + u"): " + message);
+    write(u"qlm_assert(" + fileName(file) + u":" + QString::number(line) + u"): " + message);
     std::abort();
 }
 

@@ -14,8 +14,8 @@
 //   QLM_ASSERT(condition, message)  "QLMAssert failed (%s, %d): %@" then ends the program
 //   QLM_CRASH(message)              "QLMCrash crashed app (%s, %d): %@" then ends the program
 //   QLM_UNLIKELY_CONTINUE(message)  "UnlikelyContinue(%s): %@"      the caller skips the entry
-//   qlm_log(message)                "qlm_log(%s, %d): %@"           file name and line
-//   qlm_assert(condition, message)  "qlm_assert(%s, %d): %@"        then ends the program
+//   qlm_log(message)                "qlm_log(%s:%d): %@"            file name and line
+//   qlm_assert(condition, message)  "qlm_assert(%s:%d): %@"         then ends the program
 // where %s is the function's signature (or the source file's name for the qlm_ forms).
 
 namespace platform::Log {

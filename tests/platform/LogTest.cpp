@@ -28,7 +28,7 @@ TEST(Log, LineFormatsCarryTheSignatureAndMessage)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("): Warning: Invalid window frame read.")));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("UnlikelyContinue(")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("): skipping entry")));
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("qlm_log(LogTest.cpp, ")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("qlm_log(LogTest.cpp:")));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("): hello")));
 }
 
@@ -39,7 +39,7 @@ TEST(LogDeathTest, BrokenInvariantsEndTheProgramWithTheirLine)
     EXPECT_DEATH(QLM_CRASH(QStringLiteral("don't call init")),
                  "QLMCrash crashed app \\(.*, [0-9]+\\): don't call init");
     EXPECT_DEATH(qlm_assert(false, QStringLiteral("view expected")),
-                 "qlm_assert\\(LogTest.cpp, [0-9]+\\): view expected");
+                 "qlm_assert\\(LogTest.cpp:[0-9]+\\): view expected");
 }
 
 TEST(Log, CaptureEndsWithItsScope)
