@@ -7,8 +7,10 @@ build=${1:-build/fuzz}
 runs=${TAMSEL_FUZZ_RUNS:-20000}
 here=$(cd "$(dirname "$0")/.." && pwd)
 status=0
+found=0
 for program in "$build"/bin/fuzz_*; do
     [ -x "$program" ] || continue
+    found=1
     name=$(basename "$program")
     corpus="$here/fuzz/corpus/$name"
     work=$(mktemp -d)
@@ -23,4 +25,8 @@ for program in "$build"/bin/fuzz_*; do
     fi
     rm -rf "$work" "$work.log"
 done
+if [ $found -eq 0 ]; then
+    echo "no fuzz targets in $build/bin" >&2
+    exit 1
+fi
 exit $status

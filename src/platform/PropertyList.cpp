@@ -349,17 +349,23 @@ QVariant parseDate(const QString &text)
         }
         return false;
     };
-    if (!readDigits(s, at, 4, &year)) {
-        return {};
+    // Each field: its digits, then the character that ends it.
+    const struct
+    {
+        int digits;
+        int *value;
+        char16_t end;
+    } fields[] = {{4, &year, u'-'}, {2, &month, u'-'},  {2, &day, u'T'},
+                  {2, &hour, u':'}, {2, &minute, u':'}, {2, &second, u'\0'}};
+    for (const auto &field : fields) {
+        if (!readDigits(s, at, field.digits, field.value)) {
+            return {};
+        }
+        at += field.digits;
+        if (field.end != u'\0' && !expect(field.end)) {
+            return {};
+        }
     }
-    at += 4;
-    if (!expect(u'-') || !readDigits(s, at, 2, &month) || !(at += 2, expect(u'-'))
-        || !readDigits(s, at, 2, &day) || !(at += 2, expect(u'T')) || !readDigits(s, at, 2, &hour)
-        || !(at += 2, expect(u':')) || !readDigits(s, at, 2, &minute) || !(at += 2, expect(u':'))
-        || !readDigits(s, at, 2, &second)) {
-        return {};
-    }
-    at += 2;
     int milliseconds = 0;
     if (expect(u'.')) {
         const qsizetype first = at;
@@ -424,7 +430,8 @@ private:
     enum class Tag { Start, End, Failed };
 
     Tag nextTag();
-    bool readText(QString *text);
+    bool readText(QStringView element, QString *text);
+    bool checkText(const QString &text);
     QVariant readValue(int depth);
     QVariant readDictionary(int depth);
     QVariant readArray(int depth);
@@ -482,9 +489,9 @@ XmlReader::Tag XmlReader::nextTag()
 }
 
 // The character content of the current element up to its end tag; no child elements.
-bool XmlReader::readText(QString *text)
+// `element` names it in messages.
+bool XmlReader::readText(QStringView element, QString *text)
 {
-    const QString element = m_xml.name().toString();
     for (;;) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::Characters:
@@ -509,8 +516,31 @@ bool XmlReader::readText(QString *text)
     }
 }
 
+// The stream reader checks characters in UTF-8 and UTF-16 documents, but lets control characters
+// and unpaired surrogates through from others (a document may declare UTF-7). We refuse them as
+// the writer does, so that whatever we read can be written back.
+bool XmlReader::checkText(const QString &text)
+{
+    QString why;
+    if (isXmlText(text, &why)) {
+        return true;
+    }
+    fail(why);
+    return false;
+}
+
 QVariant XmlReader::readValue(int depth)
 {
+    enum class Scalar { String, Integer, Real, True, False, Date, Data };
+    static constexpr struct
+    {
+        QStringView name;
+        Scalar kind;
+    } scalars[]
+        = {{u"string", Scalar::String}, {u"integer", Scalar::Integer}, {u"real", Scalar::Real},
+           {u"true", Scalar::True},     {u"false", Scalar::False},     {u"date", Scalar::Date},
+           {u"data", Scalar::Data}};
+
     const QStringView name = m_xml.name();
     if (name == u"dict") {
         return readDictionary(depth);
@@ -518,32 +548,43 @@ QVariant XmlReader::readValue(int depth)
     if (name == u"array") {
         return readArray(depth);
     }
-    if (name != u"string" && name != u"integer" && name != u"real" && name != u"true"
-        && name != u"false" && name != u"date" && name != u"data") {
+    const auto scalar = std::find_if(std::begin(scalars), std::end(scalars),
+                                     [name](const auto &entry) { return entry.name == name; });
+    if (scalar == std::end(scalars)) {
         return fail(QStringLiteral("<%1> is not a property-list element").arg(name));
     }
-    const QString element = name.toString();
+    // `name` points into the reader's buffer, which the next token replaces.
+    const QStringView element = scalar->name;
     QString text;
-    if (!readText(&text)) {
+    if (!readText(element, &text)) {
         return {};
     }
     QVariant value;
-    if (element == u"string") {
+    switch (scalar->kind) {
+    case Scalar::String:
+        if (!checkText(text)) {
+            return {};
+        }
         // An empty <string/> is an empty string, not a missing one.
-        value = text.isNull() ? QVariant(emptyString()) : QVariant(text);
-    } else if (element == u"integer") {
+        return text.isNull() ? QVariant(emptyString()) : QVariant(text);
+    case Scalar::Integer:
         value = parseInteger(text);
-    } else if (element == u"real") {
+        break;
+    case Scalar::Real:
         value = parseReal(text);
-    } else if (element == u"true" || element == u"false") {
+        break;
+    case Scalar::True:
+    case Scalar::False:
         if (!text.trimmed().isEmpty()) {
             return fail(QStringLiteral("<%1> has content").arg(element));
         }
-        value = QVariant(element == u"true");
-    } else if (element == u"date") {
+        return QVariant(scalar->kind == Scalar::True);
+    case Scalar::Date:
         value = parseDate(text);
-    } else {
+        break;
+    case Scalar::Data:
         value = parseData(text);
+        break;
     }
     if (!value.isValid()) {
         return fail(QStringLiteral("\"%1\" is not a valid <%2>").arg(text.left(64), element));
@@ -569,7 +610,7 @@ QVariant XmlReader::readDictionary(int depth)
             return fail(QStringLiteral("<%1> where a <key> was expected").arg(m_xml.name()));
         }
         QString key;
-        if (!readText(&key)) {
+        if (!readText(u"key", &key) || !checkText(key)) {
             return {};
         }
         const Tag valueTag = nextTag();
@@ -583,12 +624,13 @@ QVariant XmlReader::readDictionary(int depth)
         if (!value.isValid()) {
             return {};
         }
-        if (map.contains(key)) {
-            if (m_duplicateKeys++ == 0) {
-                m_firstDuplicateKey = key;
-            }
+        // Files we wrote hold their keys sorted, so the hint at the end makes most insertions
+        // constant time; a key already there is replaced, which the size shows.
+        const qsizetype before = map.size();
+        map.insert(map.cend(), key, value);
+        if (map.size() == before && m_duplicateKeys++ == 0) {
+            m_firstDuplicateKey = key;
         }
-        map.insert(key, value);
     }
 }
 
@@ -822,11 +864,16 @@ bool XmlWriter::writeValue(const QVariant &value, int depth)
 // libplist builds is then walked beside the objects it came from: integers, reals, dates and UIDs
 // are decoded from their bytes, strings and data taken from libplist.
 
-constexpr quint64 MaximumBinarySize = quint64(MaximumFileSize);
-// Budget of the expanded tree: each value counts this much plus the bytes of its string or data.
+// Binary property lists here are keyed archives of item ids, about 12 bytes per id; 16 MiB holds
+// more than a million. The graph check keeps 11 bytes per object, and an object can be a byte.
+constexpr quint64 MaximumBinarySize = 16 * 1024 * 1024;
+// Budget of the expanded tree: each value counts this much plus the bytes of its string or data,
+// and the whole may be 64 times the input, within 16 to 256 MiB. The values themselves take about
+// three times the estimate once libplist and QVariant have built them.
 constexpr quint64 ExpandedValueCost = 64;
-constexpr quint64 MinimumExpansionBudget = 16 * 1024 * 1024;
 constexpr quint64 ExpansionFactor = 64;
+constexpr quint64 MinimumExpansionBudget = 16 * 1024 * 1024;
+constexpr quint64 MaximumExpansionBudget = 256 * 1024 * 1024;
 
 quint64 readBigEndian(const uchar *bytes, quint64 count)
 {
@@ -884,6 +931,7 @@ private:
     bool readTrailer();
     bool decode(quint64 index, Object *object);
     quint64 reference(const Object &container, quint64 position) const;
+    bool containsNul(const Object &string) const;
     bool checkGraph();
     QVariant convert(plist_t node, quint64 index, int depth);
     QVariant integerValue(const Object &object);
@@ -1040,6 +1088,20 @@ bool BinaryReader::decode(quint64 index, Object *object)
     return true;
 }
 
+bool BinaryReader::containsNul(const Object &string) const
+{
+    const uchar *bytes = m_data + string.start;
+    if (string.type == Type::AsciiString) {
+        return std::memchr(bytes, 0, string.count) != nullptr;
+    }
+    for (quint64 i = 0; i < string.count; ++i) {
+        if (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 quint64 BinaryReader::reference(const Object &container, quint64 position) const
 {
     return readBigEndian(m_data + container.start + position * m_referenceSize, m_referenceSize);
@@ -1051,7 +1113,8 @@ bool BinaryReader::checkGraph()
     std::vector<uchar> state(m_objectCount, Unvisited);
     std::vector<quint64> cost(m_objectCount, 0);
     std::vector<quint16> height(m_objectCount, 0);
-    const quint64 budget = std::max(MinimumExpansionBudget, ExpansionFactor * m_size);
+    const quint64 budget
+        = std::clamp(ExpansionFactor * m_size, MinimumExpansionBudget, MaximumExpansionBudget);
 
     struct Frame
     {
@@ -1101,6 +1164,10 @@ bool BinaryReader::checkGraph()
         }
         if (isKey && !isString(child.type)) {
             return fail(QStringLiteral("a dictionary key is not a string"));
+        }
+        // libplist asserts (ends the process) when a key's length disagrees with strlen.
+        if (isKey && containsNul(child)) {
+            return fail(QStringLiteral("a dictionary key holds a NUL character"));
         }
         quint64 childCost = 0;
         quint16 childHeight = 0;

@@ -43,7 +43,7 @@ constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
 // failure. `format`, when given, receives the format that was found.
 QVariant read(const QByteArray &data, Error *error = nullptr, Format *format = nullptr);
 QVariant readXml(const QByteArray &data, Error *error = nullptr);
-// The binary form maps UID objects to {"CF$UID": n} and sets to arrays.
+// The binary form (at most 16 MiB) maps UID objects to {"CF$UID": n} and sets to arrays.
 QVariant readBinary(const QByteArray &data, Error *error = nullptr);
 QVariant readFile(const QString &path, Error *error = nullptr, Format *format = nullptr);
 

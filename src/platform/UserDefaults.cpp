@@ -104,14 +104,23 @@ bool UserDefaults::Private::load(Error *error)
         values = value.toMap();
         return true;
     }
-    QLM_WARNING(u"The user defaults file \"" + filePath + u"\" is damaged (" + failure.message
-                + u"); it is kept as \"" + damagedCopyPath(filePath)
-                + u"\" and the defaults start empty.");
-    if (file.isOpen()) {
+    QString outcome;
+    if (!file.isOpen()) {
+        outcome = QStringLiteral("the defaults start empty");
+    } else {
         damagedContent = content;
         damagedCopyPending = true;
-        keepDamagedCopy(nullptr);
+        Error copyFailure;
+        if (keepDamagedCopy(&copyFailure)) {
+            outcome = u"it is kept as \"" + damagedCopyPath(filePath)
+                + u"\" and the defaults start empty";
+        } else {
+            outcome = u"it could not be kept aside (" + copyFailure.message
+                + u"), so it is not replaced; the defaults start empty";
+        }
     }
+    QLM_WARNING(u"The user defaults file \"" + filePath + u"\" is damaged (" + failure.message
+                + u"); " + outcome + u'.');
     setError(error, failure);
     return false;
 }
@@ -121,11 +130,8 @@ bool UserDefaults::Private::keepDamagedCopy(Error *error)
     if (!damagedCopyPending) {
         return true;
     }
-    Error failure;
-    if (!PropertyList::writeDataAtomically(damagedCopyPath(filePath), damagedContent, &failure,
+    if (!PropertyList::writeDataAtomically(damagedCopyPath(filePath), damagedContent, error,
                                            FileMode)) {
-        QLM_ERROR(u"The damaged user defaults file could not be kept: " + failure.description());
-        setError(error, failure);
         return false;
     }
     damagedCopyPending = false;

@@ -489,6 +489,12 @@ TEST(PropertyListRead, MalformedInputIsAnErrorNeverACrash)
          "PropertyList-1.0.dtd\">\n<plist><string>&nbsp;</string></plist>"},
         {"control character reference", document("<string>&#1;</string>")},
         {"invalid UTF-8", document("<string>\xC3\x28</string>")},
+        // "+2AA-" is U+D800 alone, which the stream reader lets through from UTF-7.
+        {"unpaired surrogate in UTF-7",
+         "<?xml version=\"1.0\" encoding=\"UTF-7\"?><plist><string>+2AA-</string></plist>"},
+        {"unpaired surrogate in a UTF-7 key",
+         "<?xml version=\"1.0\" encoding=\"UTF-7\"?><plist>"
+         "<dict><key>+2AA-</key><true/></dict></plist>"},
         {"nested one level too deep", nestedXml(PropertyList::MaximumDepth + 1)},
         {"nested far too deep", nestedXml(100000)},
         {"binary lookalike", "bplist00"},
@@ -657,6 +663,8 @@ TEST(PropertyListBinary, MalformedInputIsAnErrorNeverACrash)
     Bplist cycle{{bytes({0xA1, 1}), bytes({0xA1, 0})}};
     Bplist selfReference{{bytes({0xA2, 1, 0}), bytes({0x09})}};
     Bplist integerKey{{bytes({0xD1, 1, 2}), bytes({0x10, 1}), bytes({0x09})}};
+    Bplist asciiKeyWithNul{{bytes({0xD1, 1, 2}), bytes({0x53, 'a', 0, 'b'}), bytes({0x09})}};
+    Bplist utf16KeyWithNul{{bytes({0xD1, 1, 2}), bytes({0x62, 0, 'a', 0, 0}), bytes({0x09})}};
     Bplist danglingReference{{bytes({0xA1, 9})}};
     Bplist longerThanFile{{bytes({0x5F, 0x13}) + bigEndian(~quint64(0), 8)}};
     // Each array holds the next one twice: 40 levels are 2^40 values from a 200-byte file.
@@ -705,6 +713,8 @@ TEST(PropertyListBinary, MalformedInputIsAnErrorNeverACrash)
         {"array contains itself", selfReference.build()},
         {"arrays contain each other", cycle.build()},
         {"dictionary key that is not a string", integerKey.build()},
+        {"ASCII key with a NUL", asciiKeyWithNul.build()},
+        {"UTF-16 key with a NUL", utf16KeyWithNul.build()},
         {"reference past the objects", danglingReference.build()},
         {"shared objects expand without bound", doubling.build()},
         {"nested too deep", deep.build()},

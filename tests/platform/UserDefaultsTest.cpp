@@ -236,6 +236,31 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndTheDefaultsStartEmpty)
     }
 }
 
+TEST_F(UserDefaultsTest, ADamagedFileThatCannotBeKeptAsideIsNotReplaced)
+{
+    writeFile("damaged");
+    // A folder where the copy should go makes keeping it fail, even for root.
+    ASSERT_TRUE(QDir().mkpath(filePath() + u".damaged"));
+    testsupport::LogCapture log;
+    UserDefaults defaults(filePath());
+    EXPECT_TRUE(log.contains(QStringLiteral("could not be kept aside")))
+        << log.lines().join(u'\n').toStdString();
+
+    Error error;
+    EXPECT_FALSE(defaults.setBool(true, QStringLiteral("Flag"), &error));
+    EXPECT_EQ(error.code, PropertyList::FileError);
+    EXPECT_EQ(contents(filePath()), QByteArray("damaged"));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("Flag")));
+
+    // Once the copy can be made, it is made first, then the file is replaced.
+    ASSERT_TRUE(QDir(filePath() + u".damaged").removeRecursively());
+    ASSERT_TRUE(defaults.setBool(true, QStringLiteral("Flag"), &error))
+        << error.description().toStdString();
+    EXPECT_EQ(contents(filePath() + u".damaged"), QByteArray("damaged"));
+    EXPECT_EQ(PropertyList::readFile(filePath()),
+              QVariant(QVariantMap{{QStringLiteral("Flag"), true}}));
+}
+
 TEST_F(UserDefaultsTest, ReloadReadsWhatAnotherInstanceWrote)
 {
     UserDefaults first(filePath());

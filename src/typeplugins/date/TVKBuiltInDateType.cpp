@@ -1,0 +1,118 @@
+#include "typeplugins/date/TVKBuiltInDateType.h"
+
+#include "companion/TVKPureGMTDateItemFilter.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kSecondsPerDay = 86400;
+
+// The days (since 1 January 1970) of the first and the last day taken.
+qint64 firstDay()
+{
+    static const qint64 day = QDate(1970, 1, 1).daysTo(QDate(-9999, 1, 1));
+    return day;
+}
+
+qint64 lastDay()
+{
+    static const qint64 day = QDate(1970, 1, 1).daysTo(QDate(9999, 12, 31));
+    return day;
+}
+
+// The pure GMT date of a day counted from 1 January 1970; nil outside the range.
+QVariant pureGmtDateOrNil(qint64 day)
+{
+    if (day < firstDay() || day > lastDay()) {
+        return {};
+    }
+    return TVKPureGMTDateItemFilter::pureGmtDateFromDay(QDate(1970, 1, 1).addDays(day));
+}
+
+// The day of a valid date, in UTC.
+qint64 dayOfDate(const QDateTime &date)
+{
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    constexpr qint64 msecsPerDay = kSecondsPerDay * 1000;
+    // Rounds toward the earlier day for moments before 1970 as well.
+    return msecs >= 0 ? msecs / msecsPerDay : -((-msecs + msecsPerDay - 1) / msecsPerDay);
+}
+
+QVariant dateOrNil(const QVariant &value)
+{
+    if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(
+            value, TVKTamsel10TypeProtocol::ItemValueType::Date)) {
+        return {};
+    }
+    return pureGmtDateOrNil(dayOfDate(value.toDateTime()));
+}
+
+} // namespace
+
+TVKBuiltInDateType::TVKBuiltInDateType(QObject *parent) : QObject(parent) { }
+
+TVKBuiltInDateType::~TVKBuiltInDateType() = default;
+
+QString TVKBuiltInDateType::displayName() const
+{
+    return u"Date"_s;
+}
+
+TVKSortComparison TVKBuiltInDateType::tableColumnSortingSelector() const
+{
+    return TVKSortComparison::Plain;
+}
+
+TVKTamsel10TypeProtocol::ItemValueType TVKBuiltInDateType::itemValueType() const
+{
+    return ItemValueType::Date;
+}
+
+TVKSQLiteFile::ColumnType TVKBuiltInDateType::sqliteValueType() const
+{
+    return TVKSQLiteFile::DoubleColumn;
+}
+
+QVariant TVKBuiltInDateType::sqliteObjectFromItemObject(const QVariant &itemObject) const
+{
+    const QVariant date = dateOrNil(itemObject);
+    if (!date.isValid()) {
+        return {};
+    }
+    return double(date.toDateTime().toSecsSinceEpoch());
+}
+
+QVariant TVKBuiltInDateType::itemObjectFromSqliteObject(const QVariant &sqliteObject) const
+{
+    if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(
+            sqliteObject, TVKTamsel10TypeProtocol::ItemValueType::Number)) {
+        return {};
+    }
+    const double seconds = sqliteObject.toDouble();
+    if (!std::isfinite(seconds)) {
+        return {};
+    }
+    const double day = std::floor(seconds / double(kSecondsPerDay));
+    // Tested as a double first: far outside the range, the conversion to an integer is undefined.
+    if (day < double(firstDay()) || day > double(lastDay())) {
+        return {};
+    }
+    return pureGmtDateOrNil(qint64(day));
+}
+
+QString TVKBuiltInDateType::comparisonItemFilterClass() const
+{
+    return TVKPureGMTDateItemFilter::classNameInCookedPropertyListRepresentation();
+}
+
+std::shared_ptr<TVKAbstractComparisonItemFilter>
+TVKBuiltInDateType::newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const
+{
+    return std::make_shared<TVKPureGMTDateItemFilter>(leftHandSideRepresentedObject);
+}

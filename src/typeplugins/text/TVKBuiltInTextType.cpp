@@ -1,0 +1,60 @@
+#include "typeplugins/text/TVKBuiltInTextType.h"
+
+#include "companion/TVKStringItemFilter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariant stringOrNil(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value : QVariant();
+}
+
+} // namespace
+
+TVKBuiltInTextType::TVKBuiltInTextType(QObject *parent) : QObject(parent) { }
+
+TVKBuiltInTextType::~TVKBuiltInTextType() = default;
+
+QString TVKBuiltInTextType::displayName() const
+{
+    return u"Text"_s;
+}
+
+TVKSortComparison TVKBuiltInTextType::tableColumnSortingSelector() const
+{
+    // Titles such as "Part 2" and "Part 10" sort the way people read them.
+    return TVKSortComparison::LocalizedStandard;
+}
+
+TVKTamsel10TypeProtocol::ItemValueType TVKBuiltInTextType::itemValueType() const
+{
+    return ItemValueType::String;
+}
+
+TVKSQLiteFile::ColumnType TVKBuiltInTextType::sqliteValueType() const
+{
+    return TVKSQLiteFile::TextColumn;
+}
+
+QVariant TVKBuiltInTextType::sqliteObjectFromItemObject(const QVariant &itemObject) const
+{
+    return stringOrNil(itemObject);
+}
+
+QVariant TVKBuiltInTextType::itemObjectFromSqliteObject(const QVariant &sqliteObject) const
+{
+    return stringOrNil(sqliteObject);
+}
+
+QString TVKBuiltInTextType::comparisonItemFilterClass() const
+{
+    return TVKStringItemFilter::classNameInCookedPropertyListRepresentation();
+}
+
+std::shared_ptr<TVKAbstractComparisonItemFilter>
+TVKBuiltInTextType::newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const
+{
+    return std::make_shared<TVKStringItemFilter>(leftHandSideRepresentedObject);
+}

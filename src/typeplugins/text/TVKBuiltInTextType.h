@@ -1,0 +1,37 @@
+#pragma once
+
+#include "storage/TVKTamsel10TypeProtocol.h"
+
+#include <QObject>
+
+// The built-in text type ("com.quillmarsh.Tamsel.type.builtin.text"): values are strings, stored
+// as SQL text and sorted the way the file manager sorts names. The filter field of the library
+// window searches the values of this type alone.
+//
+// The widget facet (TVKTamsel10TypeWidgetProtocol: the item list's cell, the smart-list
+// comparison editor and the inspector field) joins this class, with its Q_INTERFACES entry, once
+// those views exist; until then storage is all that a type offers.
+class TVKBuiltInTextType final
+    : public QObject
+    , public TVKTamsel10TypeProtocol
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TVKTamsel10TypeProtocol_iid)
+    Q_INTERFACES(TVKTamsel10TypeProtocol)
+
+public:
+    explicit TVKBuiltInTextType(QObject *parent = nullptr);
+    ~TVKBuiltInTextType() override;
+    Q_DISABLE_COPY_MOVE(TVKBuiltInTextType)
+
+    QString displayName() const override;
+    TVKSortComparison tableColumnSortingSelector() const override;
+    ItemValueType itemValueType() const override;
+    TVKSQLiteFile::ColumnType sqliteValueType() const override;
+    // A string as it is; nil for anything else.
+    QVariant sqliteObjectFromItemObject(const QVariant &itemObject) const override;
+    QVariant itemObjectFromSqliteObject(const QVariant &sqliteObject) const override;
+    QString comparisonItemFilterClass() const override;
+    std::shared_ptr<TVKAbstractComparisonItemFilter>
+    newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const override;
+};

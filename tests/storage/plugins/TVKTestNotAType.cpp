@@ -1,0 +1,5 @@
+#include "TVKTestNotAType.h"
+
+TVKTestNotAType::TVKTestNotAType(QObject *parent) : QObject(parent) { }
+
+TVKTestNotAType::~TVKTestNotAType() = default;
