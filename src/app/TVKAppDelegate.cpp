@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UpdaterController.h"
+#include "storage/AlertCustom.h"
+#include "storage/TVKAppLevelTypeHelper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,6 +21,17 @@ TVKAppDelegate::TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent)
 
 TVKAppDelegate::~TVKAppDelegate() = default;
 
+namespace {
+
+// A launch step that ended the program: the steps after it must not run.
+bool isTerminating()
+{
+    const platform::Application *application = platform::Application::sharedApplication();
+    return application && application->isTerminating();
+}
+
+} // namespace
+
 TVKAppDelegate *TVKAppDelegate::sharedDelegate()
 {
     platform::Application *application = platform::Application::sharedApplication();
@@ -28,6 +41,14 @@ TVKAppDelegate *TVKAppDelegate::sharedDelegate()
 void TVKAppDelegate::applicationWillFinishLaunching()
 {
     TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning();
+    if (isTerminating()) {
+        return;
+    }
+    if (!TVKAppLevelTypeHelper::sharedInstance()) {
+        QLM_ERROR(QStringLiteral("Unable to create type helper"));
+        AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
+        return;
+    }
 }
 
 void TVKAppDelegate::applicationDidFinishLaunching()

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
@@ -14,13 +15,14 @@ namespace {
 class Launch
 {
 public:
-    Launch(const QString &runtimeFolder, const QStringList &arguments)
+    Launch(const QString &runtimeFolder, const QStringList &arguments,
+           const QString &program = QStringLiteral(TAMSEL_LAUNCH_HELPER))
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(TAMSEL_LAUNCH_HELPER), arguments);
+        m_process.start(program, arguments);
         m_process.waitForStarted(5000);
     }
 
@@ -101,4 +103,37 @@ TEST(TVKLaunch, SecondLaunchWithoutFilesIsRefusedAndOneWithFilesHandsThemOver)
     EXPECT_FALSE(first.output().contains(QStringLiteral("alert")));
     first.terminate();
     EXPECT_EQ(first.waitForExit(), 0);
+}
+
+// An installation whose TypePlugIns folder holds a bundle that cannot be read: the program's
+// libraries and Info.plist, linked from the build tree, and a copy of the launch program.
+QString installationWithBrokenTypePlugIn()
+{
+    const QFileInfo program(QStringLiteral(TAMSEL_LAUNCH_HELPER));
+    const QDir build(program.absolutePath() + u"/..");
+    const QString prefix = testsupport::processTemporaryFolder() + u"/broken-installation";
+    QDir(prefix).removeRecursively();
+    QDir().mkpath(prefix + u"/bin");
+    QDir().mkpath(prefix + u"/share/tamsel");
+    QDir().mkpath(prefix + u"/lib/tamsel/TypePlugIns/broken.tqtype");
+    const QDir libraries(build.filePath(QStringLiteral("lib/tamsel")));
+    for (const QFileInfo &library : libraries.entryInfoList(QDir::Files)) {
+        QFile::link(library.absoluteFilePath(), prefix + u"/lib/tamsel/" + library.fileName());
+    }
+    QFile::copy(build.filePath(QStringLiteral("share/tamsel/Info.plist")),
+                prefix + u"/share/tamsel/Info.plist");
+    const QString copy = prefix + u"/bin/" + program.fileName();
+    QFile::copy(program.absoluteFilePath(), copy);
+    return copy;
+}
+
+TEST(TVKLaunch, UnusableTypePlugInEndsTheLaunchWithTheTerminatingAlert)
+{
+    const QString program = installationWithBrokenTypePlugIn();
+    Launch launch(freshRuntimeFolder(), {}, program);
+    EXPECT_EQ(launch.waitForExit(), 1) << qPrintable(launch.errors());
+    EXPECT_TRUE(launch.output().contains(QStringLiteral("alert An error occurred")));
+    EXPECT_FALSE(launch.output().contains(QStringLiteral("did-finish")));
+    EXPECT_TRUE(launch.errors().contains(QStringLiteral("Unable to read type bundle")));
+    EXPECT_TRUE(launch.errors().contains(QStringLiteral("Unable to create type helper")));
 }
