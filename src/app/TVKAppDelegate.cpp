@@ -2,6 +2,7 @@
 
 #include "app/TVKAboutWindowController.h"
 #include "app/TVKAlreadyRunningHelper.h"
+#include "app/TVKAppLevelUuidHelper.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/widgets/MainMenu.h"
@@ -42,6 +43,11 @@ void TVKAppDelegate::applicationWillFinishLaunching()
 {
     TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning();
     if (isTerminating()) {
+        return;
+    }
+    if (!TVKAppLevelUuidHelper::sharedInstance()) {
+        QLM_ERROR(QStringLiteral("Unable to create uuid helper"));
+        AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
         return;
     }
     if (!TVKAppLevelTypeHelper::sharedInstance()) {

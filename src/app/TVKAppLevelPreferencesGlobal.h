@@ -1,0 +1,15 @@
+#pragma once
+
+// The app-wide user default that decides whether the welcome window opens at start-up.
+class TVKAppLevelPreferencesGlobal
+{
+public:
+    TVKAppLevelPreferencesGlobal() = delete;
+
+    static inline constexpr const char *kShowWelcomeWindowAtStartupKey
+        = "1.0-showWelcomeWindowAtStartup";
+
+    // YES when the default is absent or not a boolean or number, else its value.
+    static bool showWelcomeWindowAtStartup();
+    static void setShowWelcomeWindowAtStartup(bool show);
+};
