@@ -1,0 +1,922 @@
+#include "platform/FileSystem.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FileSystem::TestHooks &hooks()
+{
+    static FileSystem::TestHooks instance;
+    return instance;
+}
+
+QString decode(const QByteArray &bytes)
+{
+    return QFile::decodeName(bytes);
+}
+
+QByteArray encode(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    if (folder.endsWith('/')) {
+        return folder + name;
+    }
+    return folder + '/' + name;
+}
+
+QString quoted(const QByteArray &path)
+{
+    return u'"' + decode(path) + u'"';
+}
+
+Error errorFor(int code, const QString &what, const QByteArray &path)
+{
+    return posixError(code, what + u' ' + quoted(path));
+}
+
+Error errorFor(int code, const QString &what, const QByteArray &from, const QByteArray &to)
+{
+    return posixError(code, what + u' ' + quoted(from) + u" to " + quoted(to));
+}
+
+// --- facts --------------------------------------------------------------------------------------
+
+FileFacts::Type typeOfMode(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return FileFacts::Type::Regular;
+    case S_IFDIR:
+        return FileFacts::Type::Directory;
+    case S_IFLNK:
+        return FileFacts::Type::SymbolicLink;
+    case S_IFIFO:
+        return FileFacts::Type::Fifo;
+    case S_IFSOCK:
+        return FileFacts::Type::Socket;
+    case S_IFCHR:
+        return FileFacts::Type::CharacterDevice;
+    case S_IFBLK:
+        return FileFacts::Type::BlockDevice;
+    default:
+        return FileFacts::Type::Unknown;
+    }
+}
+
+QDateTime dateOf(qint64 seconds, qint64 nanoseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1000000, Qt::UTC);
+}
+
+FileFacts factsOfStatx(const struct statx &info)
+{
+    FileFacts facts;
+    facts.type = typeOfMode(info.stx_mode);
+    facts.size = qint64(info.stx_size);
+    facts.allocatedSize = qint64(info.stx_blocks) * 512;
+    facts.modificationDate = dateOf(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
+    facts.statusChangeDate = dateOf(info.stx_ctime.tv_sec, info.stx_ctime.tv_nsec);
+    // The mask says whether the file system filled the birth time; a zero time is what some
+    // file systems report when they were asked but keep none.
+    if ((info.stx_mask & STATX_BTIME)
+        && (info.stx_btime.tv_sec != 0 || info.stx_btime.tv_nsec != 0)) {
+        facts.birthDate = dateOf(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+    }
+    facts.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    facts.inode = info.stx_ino;
+    facts.permissions = info.stx_mode & 07777;
+    return facts;
+}
+
+FileFacts factsOfStat(const struct stat &info)
+{
+    FileFacts facts;
+    facts.type = typeOfMode(info.st_mode);
+    facts.size = qint64(info.st_size);
+    facts.allocatedSize = qint64(info.st_blocks) * 512;
+    facts.modificationDate = dateOf(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    facts.statusChangeDate = dateOf(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
+    facts.device = info.st_dev;
+    facts.inode = info.st_ino;
+    facts.permissions = info.st_mode & 07777;
+    return facts;
+}
+
+// Kernels before 4.11 and some container seccomp profiles answer ENOSYS; fstatat then gives
+// everything but the birth time.
+std::atomic<bool> g_statxMissing{false};
+
+// Answers 0 or the errno value.
+int factsAt(int dirFd, const char *name, bool followLinks, FileFacts *facts)
+{
+    const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (!g_statxMissing.load(std::memory_order_relaxed)) {
+        struct statx info;
+        if (::statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &info) == 0) {
+            *facts = factsOfStatx(info);
+            return 0;
+        }
+        if (errno != ENOSYS) {
+            return errno;
+        }
+        g_statxMissing.store(true, std::memory_order_relaxed);
+    }
+    struct stat info;
+    if (::fstatat(dirFd, name, &info, flags) != 0) {
+        return errno;
+    }
+    *facts = factsOfStat(info);
+    return 0;
+}
+
+// --- folders ------------------------------------------------------------------------------------
+
+int openDirectoryAt(int parentFd, const QByteArray &name, const QByteArray &path, bool followLinks)
+{
+    if (hooks().openDirectory) {
+        if (const int code = hooks().openDirectory(decode(path))) {
+            errno = code;
+            return -1;
+        }
+    }
+    return ::openat(parentFd, name.constData(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+}
+
+// The names in the open folder `fd` (without "." and ".."), sorted; answers 0 or errno.
+int readNames(int fd, bool skipHidden, std::vector<QByteArray> *names)
+{
+    const int copy = ::dup(fd);
+    if (copy < 0) {
+        return errno;
+    }
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        const int code = errno;
+        ::close(copy);
+        return code;
+    }
+    ::rewinddir(dir);
+    int code = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            code = errno;
+            break;
+        }
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        if (skipHidden && name[0] == '.') {
+            continue;
+        }
+        names->emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names->begin(), names->end());
+    return code;
+}
+
+struct Descriptor
+{
+    int fd = -1;
+    explicit Descriptor(int value) : fd(value) { }
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+};
+
+// --- removing -----------------------------------------------------------------------------------
+
+bool removeAt(int parentFd, const QByteArray &name, const QByteArray &path, Error *error)
+{
+    FileFacts facts;
+    if (const int code = factsAt(parentFd, name.constData(), false, &facts)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read"), path));
+        return false;
+    }
+    if (facts.isDirectory()) {
+        Descriptor folder(openDirectoryAt(parentFd, name, path, false));
+        if (folder.fd < 0) {
+            setError(error, errorFor(errno, QStringLiteral("Unable to open folder"), path));
+            return false;
+        }
+        std::vector<QByteArray> names;
+        if (const int code = readNames(folder.fd, false, &names)) {
+            setError(error, errorFor(code, QStringLiteral("Unable to read folder"), path));
+            return false;
+        }
+        for (const QByteArray &child : names) {
+            if (!removeAt(folder.fd, child, joined(path, child), error)) {
+                return false;
+            }
+        }
+    }
+    if (::unlinkat(parentFd, name.constData(), facts.isDirectory() ? AT_REMOVEDIR : 0) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to remove"), path));
+        return false;
+    }
+    return true;
+}
+
+// --- copying ------------------------------------------------------------------------------------
+
+struct timespec timespecOf(const QDateTime &date)
+{
+    const qint64 ms = date.toMSecsSinceEpoch();
+    qint64 seconds = ms / 1000;
+    qint64 rest = ms % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    return {time_t(seconds), long(rest * 1000000)};
+}
+
+bool copyFileContents(int from, int to)
+{
+    // copy_file_range lets the file system share extents (reflinks on btrfs and XFS) or copy in
+    // the kernel; it is refused between some file systems and on old kernels, and then plain
+    // reads and writes do the work.
+    bool useCopyRange = true;
+    for (;;) {
+        if (useCopyRange) {
+            const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (copied > 0) {
+                continue;
+            }
+            if (copied == 0) {
+                return true;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP
+                && errno != EPERM) {
+                return false;
+            }
+            useCopyRange = false;
+        }
+        char buffer[1 << 16];
+        const ssize_t read = ::read(from, buffer, sizeof buffer);
+        if (read == 0) {
+            return true;
+        }
+        if (read < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        for (ssize_t written = 0; written < read;) {
+            const ssize_t n = ::write(to, buffer + written, size_t(read - written));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
+            written += n;
+        }
+    }
+}
+
+struct CopyPaths
+{
+    QByteArray from;
+    QByteArray to;
+};
+
+bool copyEntryAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
+                 const CopyPaths &paths, bool insideFolder, bool *created, Error *error);
+
+bool copyRegularAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
+                   const CopyPaths &paths, const FileFacts &facts, bool *created, Error *error)
+{
+    // O_NONBLOCK: should the item have become a FIFO since it was looked at, opening it must not
+    // wait for a writer; fstat below then refuses it.
+    Descriptor source(
+        ::openat(fromDir, fromName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (source.fd < 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to open"), paths.from));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(source.fd, &info) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to read"), paths.from));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        setError(error,
+                 errorFor(ENOTSUP, QStringLiteral("Unable to copy special file"), paths.from));
+        return false;
+    }
+    Descriptor target(::openat(toDir, toName.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (target.fd < 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to create"), paths.to));
+        return false;
+    }
+    *created = true;
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (!copyFileContents(source.fd, target.fd) || ::fchmod(target.fd, facts.permissions) != 0
+        || ::futimens(target.fd, times) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to copy"), paths.from, paths.to));
+        return false;
+    }
+    const int fd = target.fd;
+    target.fd = -1;
+    if (::close(fd) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
+        return false;
+    }
+    return true;
+}
+
+bool copyDirectoryAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
+                     const CopyPaths &paths, const FileFacts &facts, bool *created, Error *error)
+{
+    Descriptor source(openDirectoryAt(fromDir, fromName, paths.from, false));
+    if (source.fd < 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to open folder"), paths.from));
+        return false;
+    }
+    std::vector<QByteArray> names;
+    if (const int code = readNames(source.fd, false, &names)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read folder"), paths.from));
+        return false;
+    }
+    // Owner-only while it fills, so that a read-only source folder can still be filled; the
+    // source's permissions come last.
+    if (::mkdirat(toDir, toName.constData(), 0700) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to create folder"), paths.to));
+        return false;
+    }
+    *created = true;
+    Descriptor target(
+        ::openat(toDir, toName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    if (target.fd < 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to open folder"), paths.to));
+        return false;
+    }
+    for (const QByteArray &name : names) {
+        const CopyPaths child{joined(paths.from, name), joined(paths.to, name)};
+        bool childCreated = false;
+        if (!copyEntryAt(source.fd, name, target.fd, name, child, true, &childCreated, error)) {
+            return false;
+        }
+    }
+    const struct timespec times[2]
+        = {timespecOf(facts.modificationDate), timespecOf(facts.modificationDate)};
+    if (::fchmod(target.fd, facts.permissions) != 0 || ::futimens(target.fd, times) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to set attributes of"), paths.to));
+        return false;
+    }
+    return true;
+}
+
+bool copyEntryAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
+                 const CopyPaths &paths, bool insideFolder, bool *created, Error *error)
+{
+    FileFacts facts;
+    if (const int code = factsAt(fromDir, fromName.constData(), false, &facts)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read"), paths.from));
+        return false;
+    }
+    const struct timespec times[2]
+        = {timespecOf(facts.modificationDate), timespecOf(facts.modificationDate)};
+    switch (facts.type) {
+    case FileFacts::Type::Regular:
+        return copyRegularAt(fromDir, fromName, toDir, toName, paths, facts, created, error);
+    case FileFacts::Type::Directory:
+        return copyDirectoryAt(fromDir, fromName, toDir, toName, paths, facts, created, error);
+    case FileFacts::Type::SymbolicLink: {
+        // st_size is the target's length on most file systems, 0 on some: grow until it fits.
+        QByteArray target(std::max<qsizetype>(qsizetype(facts.size) + 1, 256), '\0');
+        for (;;) {
+            const ssize_t length
+                = ::readlinkat(fromDir, fromName.constData(), target.data(), size_t(target.size()));
+            if (length < 0) {
+                setError(error, errorFor(errno, QStringLiteral("Unable to read link"), paths.from));
+                return false;
+            }
+            if (length < target.size()) {
+                target.truncate(length);
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (::symlinkat(target.constData(), toDir, toName.constData()) != 0) {
+            setError(error, errorFor(errno, QStringLiteral("Unable to create link"), paths.to));
+            return false;
+        }
+        *created = true;
+        ::utimensat(toDir, toName.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    }
+    case FileFacts::Type::Fifo:
+        if (::mkfifoat(toDir, toName.constData(), facts.permissions) != 0) {
+            setError(error, errorFor(errno, QStringLiteral("Unable to create FIFO"), paths.to));
+            return false;
+        }
+        *created = true;
+        ::fchmodat(toDir, toName.constData(), facts.permissions, 0);
+        ::utimensat(toDir, toName.constData(), times, AT_SYMLINK_NOFOLLOW);
+        return true;
+    case FileFacts::Type::Socket:
+    case FileFacts::Type::CharacterDevice:
+    case FileFacts::Type::BlockDevice:
+    case FileFacts::Type::Unknown:
+        if (insideFolder) {
+            return true;
+        }
+        setError(error,
+                 errorFor(ENOTSUP, QStringLiteral("Unable to copy special file"), paths.from));
+        return false;
+    }
+    return false;
+}
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return QByteArrayLiteral(".");
+    }
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+QByteArray withoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/')) {
+        path.chop(1);
+    }
+    return path;
+}
+
+QByteArray canonical(const QByteArray &path)
+{
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved) {
+        return {};
+    }
+    QByteArray result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// Copying a folder into itself would never end: the copy would keep finding itself.
+bool copiesFolderIntoItself(const QByteArray &from, const QByteArray &to)
+{
+    const QByteArray source = canonical(from);
+    const QByteArray targetParent = canonical(parentOf(to));
+    if (source.isEmpty() || targetParent.isEmpty()) {
+        return false;
+    }
+    return targetParent == source || targetParent.startsWith(joined(source, {}));
+}
+
+bool copy(const QByteArray &from, const QByteArray &to, Error *error)
+{
+    FileFacts facts;
+    if (const int code = factsAt(AT_FDCWD, from.constData(), false, &facts)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read"), from));
+        return false;
+    }
+    if (facts.isDirectory() && copiesFolderIntoItself(from, to)) {
+        setError(
+            error,
+            errorFor(EINVAL, QStringLiteral("Unable to copy a folder into itself:"), from, to));
+        return false;
+    }
+    Descriptor fromParent(::open(parentOf(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor toParent(::open(parentOf(to).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fromParent.fd < 0 || toParent.fd < 0) {
+        setError(error,
+                 errorFor(errno, QStringLiteral("Unable to open the folder of"),
+                          fromParent.fd < 0 ? from : to));
+        return false;
+    }
+    bool created = false;
+    if (copyEntryAt(fromParent.fd, nameOf(from), toParent.fd, nameOf(to), {from, to}, false,
+                    &created, error)) {
+        return true;
+    }
+    if (created) {
+        removeAt(toParent.fd, nameOf(to), to, nullptr);
+    }
+    return false;
+}
+
+// File systems without RENAME_NOREPLACE (NFS, some FUSE file systems) answer EINVAL. A name can
+// still be claimed atomically there: a folder by creating an empty folder under the new name,
+// which rename() may then replace; anything else by a hard link.
+bool moveWithoutRenameFlag(const QByteArray &from, const QByteArray &to, Error *error)
+{
+    FileFacts facts;
+    if (const int code = factsAt(AT_FDCWD, from.constData(), false, &facts)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read"), from));
+        return false;
+    }
+    if (facts.isDirectory()) {
+        if (::mkdir(to.constData(), 0700) != 0) {
+            setError(error, errorFor(errno, QStringLiteral("Unable to move"), from, to));
+            return false;
+        }
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int code = errno;
+            ::rmdir(to.constData());
+            setError(error, errorFor(code, QStringLiteral("Unable to move"), from, to));
+            return false;
+        }
+        return true;
+    }
+    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0) {
+        if (::unlink(from.constData()) != 0) {
+            const int code = errno;
+            ::unlink(to.constData());
+            setError(error, errorFor(code, QStringLiteral("Unable to move"), from, to));
+            return false;
+        }
+        return true;
+    }
+    if (errno == EEXIST || (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to move"), from, to));
+        return false;
+    }
+    // Neither the flag nor hard links: the last resort checks first, which leaves a short window
+    // in which another program could create the name.
+    struct stat info;
+    if (::lstat(to.constData(), &info) == 0) {
+        setError(error, errorFor(EEXIST, QStringLiteral("Unable to move"), from, to));
+        return false;
+    }
+    if (::rename(from.constData(), to.constData()) != 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to move"), from, to));
+        return false;
+    }
+    return true;
+}
+
+bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *error)
+{
+    FileFacts facts;
+    if (const int code = factsAt(AT_FDCWD, from.constData(), false, &facts)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read"), from));
+        return false;
+    }
+    if (!copy(from, to, error)) {
+        return false;
+    }
+    Error removeError;
+    Descriptor parent(::open(parentOf(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd >= 0 && removeAt(parent.fd, nameOf(from), from, &removeError)) {
+        return true;
+    }
+    if (parent.fd < 0) {
+        removeError = errorFor(errno, QStringLiteral("Unable to open the folder of"), from);
+    }
+    // A file that could not be removed is still whole where it was, so the copy goes again. A
+    // folder may have lost part of its contents already: the copy is then the only whole one and
+    // stays.
+    if (!facts.isDirectory()) {
+        removeAt(AT_FDCWD, to, to, nullptr);
+    } else {
+        removeError.message += QStringLiteral(" (the copy at ") + quoted(to) + u" is kept)";
+    }
+    setError(error, removeError);
+    return false;
+}
+
+} // namespace
+
+// --- FileSystem ---------------------------------------------------------------------------------
+
+const QStringList &FileSystem::libraryExtensions()
+{
+    static const QStringList extensions{QStringLiteral("tqlib"), QStringLiteral("tamsellib"),
+                                        QStringLiteral("tamselLibrary")};
+    return extensions;
+}
+
+QString FileSystem::lastPathComponent(const QString &path)
+{
+    QStringView view(path);
+    while (view.size() > 1 && view.endsWith(u'/')) {
+        view.chop(1);
+    }
+    if (view == u"/") {
+        return QStringLiteral("/");
+    }
+    return view.mid(view.lastIndexOf(u'/') + 1).toString();
+}
+
+QString FileSystem::pathExtension(const QString &path)
+{
+    const QString name = lastPathComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) {
+        return {};
+    }
+    return name.mid(dot + 1);
+}
+
+QString FileSystem::deletingPathExtension(const QString &name)
+{
+    const QString extension = pathExtension(name);
+    return extension.isEmpty() ? name : name.left(name.size() - extension.size() - 1);
+}
+
+bool FileSystem::hasPackageExtension(const QString &path)
+{
+    const QString extension = pathExtension(path);
+    return !extension.isEmpty()
+        && (extension == PlugInExtension || libraryExtensions().contains(extension));
+}
+
+bool FileSystem::isHiddenName(const QString &name)
+{
+    return name.startsWith(u'.');
+}
+
+std::optional<FileFacts> FileSystem::facts(const QString &path, Links links, Error *error)
+{
+    FileFacts facts;
+    const QByteArray bytes = encode(path);
+    if (const int code = factsAt(AT_FDCWD, bytes.constData(), links == Links::Follow, &facts)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read"), bytes));
+        return std::nullopt;
+    }
+    return facts;
+}
+
+bool FileSystem::exists(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::lstat(encode(path).constData(), &info) == 0;
+}
+
+bool FileSystem::isDirectory(const QString &path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(encode(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FileSystem::isPackage(const QString &path)
+{
+    struct stat info;
+    return hasPackageExtension(path) && ::lstat(encode(path).constData(), &info) == 0
+        && S_ISDIR(info.st_mode);
+}
+
+std::optional<QStringList> FileSystem::contentsOfDirectory(const QString &path, Error *error)
+{
+    const QByteArray bytes = encode(path);
+    Descriptor folder(openDirectoryAt(AT_FDCWD, bytes, bytes, true));
+    if (folder.fd < 0) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to open folder"), bytes));
+        return std::nullopt;
+    }
+    std::vector<QByteArray> names;
+    if (const int code = readNames(folder.fd, false, &names)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read folder"), bytes));
+        return std::nullopt;
+    }
+    QStringList result;
+    result.reserve(qsizetype(names.size()));
+    for (const QByteArray &name : names) {
+        result.append(decode(name));
+    }
+    return result;
+}
+
+bool FileSystem::createDirectory(const QString &path, bool withIntermediateDirectories,
+                                 quint32 mode, Error *error)
+{
+    const QByteArray bytes = withoutTrailingSlashes(encode(path));
+    if (bytes.isEmpty()) {
+        setError(error, errorFor(ENOENT, QStringLiteral("Unable to create folder"), bytes));
+        return false;
+    }
+    QList<QByteArray> steps;
+    if (withIntermediateDirectories) {
+        for (qsizetype slash = bytes.indexOf('/', 1); slash > 0;
+             slash = bytes.indexOf('/', slash + 1)) {
+            steps.append(bytes.left(slash));
+        }
+    }
+    steps.append(bytes);
+    for (const QByteArray &step : std::as_const(steps)) {
+        if (step.endsWith('/')) {
+            continue; // a doubled slash
+        }
+        if (::mkdir(step.constData(), mode_t(mode)) == 0) {
+            continue;
+        }
+        const int code = errno;
+        struct stat info;
+        if (code == EEXIST && ::stat(step.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            continue;
+        }
+        setError(error,
+                 errorFor(code == EEXIST ? ENOTDIR : code,
+                          QStringLiteral("Unable to create folder"), step));
+        return false;
+    }
+    return true;
+}
+
+bool FileSystem::moveItem(const QString &from, const QString &to, Error *error)
+{
+    const QByteArray source = withoutTrailingSlashes(encode(from));
+    const QByteArray target = withoutTrailingSlashes(encode(to));
+    int code = EINVAL;
+    if (!hooks().renameNoReplaceUnsupported) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                        RENAME_NOREPLACE)
+            == 0) {
+            return true;
+        }
+        code = errno;
+    }
+    switch (code) {
+    case EXDEV:
+        return moveAcrossFileSystems(source, target, error);
+    case EINVAL:
+    case ENOSYS:
+        // Also the answer for a folder moved into itself; the fallback gets EINVAL again then.
+        return moveWithoutRenameFlag(source, target, error);
+    default:
+        setError(error, errorFor(code, QStringLiteral("Unable to move"), source, target));
+        return false;
+    }
+}
+
+bool FileSystem::copyItem(const QString &from, const QString &to, Error *error)
+{
+    return copy(withoutTrailingSlashes(encode(from)), withoutTrailingSlashes(encode(to)), error);
+}
+
+bool FileSystem::removeItem(const QString &path, Error *error)
+{
+    const QByteArray bytes = withoutTrailingSlashes(encode(path));
+    return removeAt(AT_FDCWD, bytes, bytes, error);
+}
+
+bool FileSystem::isAlreadyExistsError(const Error &error)
+{
+    return error.domain == ErrorDomain::Posix && error.code == EEXIST;
+}
+
+void FileSystem::setTestHooks(const TestHooks &newHooks)
+{
+    hooks() = newHooks;
+}
+
+// --- Enumerator ---------------------------------------------------------------------------------
+
+struct FileSystem::Enumerator::Level
+{
+    int fd = -1;
+    QByteArray path;
+    std::vector<QByteArray> names;
+    size_t index = 0;
+
+    ~Level()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+FileSystem::Enumerator::Enumerator(const QString &folder, Options options,
+                                   ErrorHandler errorHandler)
+    : m_options(options)
+    , m_errorHandler(std::move(errorHandler))
+    , m_rootPath(withoutTrailingSlashes(encode(folder)))
+{
+}
+
+FileSystem::Enumerator::~Enumerator() = default;
+
+QString FileSystem::Enumerator::path() const
+{
+    return decode(m_currentPath);
+}
+
+QString FileSystem::Enumerator::name() const
+{
+    return decode(m_currentName);
+}
+
+bool FileSystem::Enumerator::isPackage() const
+{
+    return m_facts && m_facts->isDirectory() && hasPackageExtension(decode(m_currentName));
+}
+
+bool FileSystem::Enumerator::openLevel(int parentFd, const QByteArray &name, const QByteArray &path)
+{
+    // The top folder may be reached through a link (the user picked one); below it links are
+    // items of their own and never followed.
+    auto level = std::make_unique<Level>();
+    level->path = path;
+    level->fd = openDirectoryAt(parentFd, name, path, parentFd == AT_FDCWD);
+    int code
+        = level->fd < 0 ? errno : readNames(level->fd, m_options.skipsHiddenFiles, &level->names);
+    if (code != 0) {
+        Error error = errorFor(code,
+                               level->fd < 0 ? QStringLiteral("Unable to open folder")
+                                             : QStringLiteral("Unable to read folder"),
+                               path);
+        error.userInfo.insert(QStringLiteral("path"), decode(path));
+        if (!m_errorHandler || !m_errorHandler(decode(path), error)) {
+            m_stopped = true;
+            return false;
+        }
+        // A folder read only in part still gives what it gave.
+        if (level->fd < 0) {
+            return true;
+        }
+    }
+    m_levels.push_back(std::move(level));
+    return true;
+}
+
+bool FileSystem::Enumerator::descendIntoCurrent()
+{
+    if (m_skipCurrent || !m_facts || !m_facts->isDirectory()) {
+        return true;
+    }
+    if (m_options.skipsPackageDescendants && isPackage()) {
+        return true;
+    }
+    return openLevel(m_levels.back()->fd, m_currentName, m_currentPath);
+}
+
+bool FileSystem::Enumerator::next()
+{
+    if (m_stopped) {
+        return false;
+    }
+    if (!m_started) {
+        m_started = true;
+        if (!openLevel(AT_FDCWD, m_rootPath, m_rootPath)) {
+            return false;
+        }
+    } else if (!m_levels.empty() && !descendIntoCurrent()) {
+        return false;
+    }
+    while (!m_levels.empty()) {
+        Level &level = *m_levels.back();
+        if (level.index >= level.names.size()) {
+            m_levels.pop_back();
+            continue;
+        }
+        m_currentName = level.names[level.index++];
+        m_currentPath = joined(level.path, m_currentName);
+        m_skipCurrent = false;
+        m_factsError = Error();
+        FileFacts facts;
+        if (const int code = factsAt(level.fd, m_currentName.constData(), false, &facts)) {
+            m_facts.reset();
+            m_factsError = errorFor(code, QStringLiteral("Unable to read"), m_currentPath);
+        } else {
+            m_facts = facts;
+        }
+        return true;
+    }
+    m_stopped = true;
+    return false;
+}
+
+} // namespace platform

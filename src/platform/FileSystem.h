@@ -1,0 +1,173 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// What the file system tells about one item (statx, or lstat where statx is missing).
+struct FileFacts
+{
+    enum class Type {
+        Regular,
+        Directory,
+        SymbolicLink,
+        Fifo,
+        Socket,
+        CharacterDevice,
+        BlockDevice,
+        Unknown
+    };
+
+    Type type = Type::Unknown;
+    qint64 size = 0; // st_size in bytes; for a symbolic link the length of its target
+    qint64 allocatedSize = 0; // the blocks on disk, in bytes
+    QDateTime modificationDate; // UTC, millisecond precision (what QDateTime keeps)
+    QDateTime statusChangeDate; // UTC
+    // UTC; null when the file system keeps no birth time (tmpfs before Linux 5.x, NFS, procfs)
+    // or the kernel has no statx.
+    QDateTime birthDate;
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint32 permissions = 0; // the mode's 07777 bits
+
+    bool isRegular() const { return type == Type::Regular; }
+    bool isDirectory() const { return type == Type::Directory; }
+    bool isSymbolicLink() const { return type == Type::SymbolicLink; }
+    // FIFOs, sockets and device nodes: opening one can block for ever or reach hardware, so the
+    // program never reads, copies or previews them.
+    bool isSpecial() const
+    {
+        return type == Type::Fifo || type == Type::Socket || type == Type::CharacterDevice
+            || type == Type::BlockDevice;
+    }
+};
+
+// File operations that never replace an existing item, the facts of an item, the package rule
+// and a walk over a folder.
+//
+// Moves use renameat2(RENAME_NOREPLACE), and copies create with O_EXCL (mkdir, symlink and
+// mkfifo fail on an existing name by themselves), so that a name chosen as free a moment ago is
+// never overwritten when something appeared there meanwhile: the operation fails with EEXIST
+// (isAlreadyExistsError) and the caller picks another name. A move between file systems (EXDEV)
+// copies and then removes the original. Paths are absolute, in the local 8-bit encoding of
+// QFile::encodeName. All functions can be called from any thread.
+class FileSystem
+{
+public:
+    // Folders with these extensions count as one file (packages): libraries and type plug-ins.
+    // Compared case-sensitively with the path extension.
+    static const QStringList &libraryExtensions(); // "tqlib", "tamsellib", "tamselLibrary"
+    static inline const QString PlugInExtension = QStringLiteral("tqtype");
+
+    // The text after the last dot of the last component; empty when there is none, when the only
+    // dot starts the name (".profile") or when the name ends with the dot.
+    static QString pathExtension(const QString &path);
+    // The last path component without its extension (and the dot).
+    static QString deletingPathExtension(const QString &name);
+    static QString lastPathComponent(const QString &path);
+    static bool hasPackageExtension(const QString &path);
+    // A hidden item's name starts with a dot.
+    static bool isHiddenName(const QString &name);
+
+    enum class Links { Follow, DontFollow };
+    static std::optional<FileFacts> facts(const QString &path, Links links, Error *error);
+    // Something is at `path`, a dangling symbolic link included (lstat).
+    static bool exists(const QString &path);
+    // A folder is at `path`, following symbolic links.
+    static bool isDirectory(const QString &path);
+    // A folder (not a link to one) whose extension is a package extension.
+    static bool isPackage(const QString &path);
+
+    // The names in a folder, hidden ones included, sorted by their bytes.
+    static std::optional<QStringList> contentsOfDirectory(const QString &path, Error *error);
+    // An existing folder is fine; an existing file is an error (EEXIST). New folders get `mode`
+    // (and the umask), intermediate ones too.
+    static bool createDirectory(const QString &path, bool withIntermediateDirectories, quint32 mode,
+                                Error *error);
+    // Moves `from` to `to`, which must not exist (EEXIST otherwise).
+    static bool moveItem(const QString &from, const QString &to, Error *error);
+    // Copies `from` to `to`, which must not exist: files with their permissions and dates,
+    // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
+    // inside a folder are left out (a socket means nothing without its server, and a user
+    // cannot make device nodes); copying one by itself fails with ENOTSUP. A failed copy leaves
+    // nothing at `to`.
+    static bool copyItem(const QString &from, const QString &to, Error *error);
+    // Removes a file, a link (not its target) or a folder with everything in it.
+    static bool removeItem(const QString &path, Error *error);
+
+    // The error of an operation that failed because its target exists.
+    static bool isAlreadyExistsError(const Error &error);
+
+    // Test seams. `openDirectory` answers an errno value with which opening that folder (in a
+    // walk or a copy) fails, or 0; `renameNoReplaceUnsupported` makes moves take the way used on
+    // file systems that refuse RENAME_NOREPLACE (EINVAL). Only for tests; not thread-safe.
+    struct TestHooks
+    {
+        std::function<int(const QString &path)> openDirectory;
+        bool renameNoReplaceUnsupported = false;
+    };
+    static void setTestHooks(const TestHooks &hooks);
+
+    class Enumerator;
+};
+
+// A deep walk over a folder in pre-order, the entries of each folder sorted by their bytes; the
+// facts of every item are read as it comes (lstat: links are items, never followed). The
+// walk holds one descriptor per level, so it also works below PATH_MAX's depth.
+class FileSystem::Enumerator
+{
+public:
+    struct Options
+    {
+        bool skipsHiddenFiles = false;
+        bool skipsPackageDescendants = false;
+    };
+    // Called for a folder that cannot be opened or read (the top folder too), with its path and
+    // the error; answers whether the walk goes on.
+    using ErrorHandler = std::function<bool(const QString &path, const Error &error)>;
+
+    Enumerator(const QString &folder, Options options, ErrorHandler errorHandler);
+    ~Enumerator();
+    Enumerator(const Enumerator &) = delete;
+    Enumerator &operator=(const Enumerator &) = delete;
+
+    // Moves to the next item; false at the end or after the error handler stopped the walk.
+    bool next();
+    QString path() const;
+    QString name() const;
+    // Null when the facts of the item could not be read; factsError() then says why.
+    const std::optional<FileFacts> &facts() const { return m_facts; }
+    const Error &factsError() const { return m_factsError; }
+    bool isPackage() const;
+    // Do not descend into the current item.
+    void skipDescendants() { m_skipCurrent = true; }
+
+private:
+    struct Level;
+    bool descendIntoCurrent();
+    bool openLevel(int parentFd, const QByteArray &name, const QByteArray &path);
+
+    Options m_options;
+    ErrorHandler m_errorHandler;
+    std::vector<std::unique_ptr<Level>> m_levels;
+    QByteArray m_currentName;
+    QByteArray m_currentPath;
+    std::optional<FileFacts> m_facts;
+    Error m_factsError;
+    bool m_started = false;
+    bool m_stopped = false;
+    bool m_skipCurrent = false;
+    QByteArray m_rootPath;
+};
+
+} // namespace platform

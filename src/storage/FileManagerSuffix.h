@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The first free name for an item in a folder ("name 2.ext", "name 3.ext", ...), decided from a
+// listing of the folder, and moving or copying an item under it. The import's moves and copies
+// and moving a library use it.
+//
+// A name counts as taken when a listed name is the same after canonical decomposition under the
+// localized case-insensitive comparison
+// (ArrayString::containsStringDecomposingAndLocalizedIgnoringCase): "Report.pdf" and "report.pdf",
+// or "café" written composed and decomposed, are one name. The move or copy never replaces what is
+// at the chosen name: should something appear there between the listing and the move, the next free
+// name is taken. An item moved into the folder that already holds it does not take its own name
+// away: when it already has the name it would get, it stays where it is.
+namespace FileManagerSuffix {
+
+// The first free name in `directory` for `basedOnFilename`; null (with the error) when the
+// folder cannot be listed.
+QString filenameBySuffixingIfNeededAtDirectory(const QString &directory,
+                                               const QString &basedOnFilename,
+                                               platform::Error *error);
+
+// Moves (`shouldMove`) or copies `fileBySuffixingIfNeededAtUrl` into the folder of `toUrl` under
+// the first free name based on `toUrl`'s last component; the final path, or null with the error.
+QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
+                   const QString &toUrl, platform::Error *error);
+QString moveFileBySuffixingIfNeededAtUrl(const QString &url, const QString &toUrl,
+                                         platform::Error *error);
+QString copyFileBySuffixingIfNeededAtUrl(const QString &url, const QString &toUrl,
+                                         platform::Error *error);
+
+// The candidate with `number` (2, 3, ...): the name without its extension, " %ld", and the
+// extension again when there is one ("archive.tar.gz" -> "archive.tar 2.gz").
+QString suffixedFilename(const QString &filename, qint64 number);
+
+// Test seam: called with the chosen destination right before each move or copy, so that a test
+// can create the item that "appears meanwhile". Both variants call it. Not thread-safe.
+void setBeforeMoveOrCopyHookForTesting(std::function<void(const QString &destination)> hook);
+
+namespace detail {
+
+// Chooses a name in the folder, treating `alsoTaken` as taken and `ownName` (the moved item's
+// own name in this folder, or null) as free; nullopt when no name can be had.
+using NameChooser = std::function<std::optional<QString>(
+    const QStringList &alsoTaken, const QString &ownName, platform::Error *error)>;
+
+struct Outcome
+{
+    enum Kind { Done, NoName, Failed };
+    Kind kind = Failed;
+    QString finalPath; // Done: where the item is now
+    QString attemptedPath; // Failed: the destination of the last try
+};
+
+// The move or copy under a free name shared by both variants: an item already in place is left
+// alone; a target that appeared meanwhile (EEXIST) makes the chooser pick again with that name
+// taken.
+Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QString &destination,
+                                const NameChooser &choose, platform::Error *error);
+
+} // namespace detail
+
+} // namespace FileManagerSuffix

@@ -1,0 +1,508 @@
+#include "platform/FileSystem.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray bytes(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(path.left(path.lastIndexOf(u'/')));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(contents);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void makeLink(const QString &target, const QString &path)
+{
+    ASSERT_EQ(::symlink(bytes(target).constData(), bytes(path).constData()), 0);
+}
+
+void makeFifo(const QString &path)
+{
+    ASSERT_EQ(::mkfifo(bytes(path).constData(), 0600), 0);
+}
+
+QString linkTarget(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(bytes(path).constData(), buffer, sizeof buffer);
+    return length < 0 ? QString() : QString::fromUtf8(buffer, length);
+}
+
+FileFacts::Type typeAt(const QString &path)
+{
+    const auto facts = FileSystem::facts(path, FileSystem::Links::DontFollow, nullptr);
+    return facts ? facts->type : FileFacts::Type::Unknown;
+}
+
+class FileSystemTest : public testing::Test
+{
+protected:
+    void TearDown() override { FileSystem::setTestHooks({}); }
+
+    QString path(const QString &relative) const { return m_folder.path() + u'/' + relative; }
+
+    QTemporaryDir m_folder{testsupport::processTemporaryFolder() + u"/fs-XXXXXX"};
+};
+
+// --- never replacing -----------------------------------------------------------------------------
+
+struct ExistingTarget
+{
+    const char *name;
+    std::function<void(const QString &path)> make;
+};
+
+TEST_F(FileSystemTest, MovesAndCopiesNeverReplaceWhatIsAtTheTarget)
+{
+    const std::vector<ExistingTarget> targets{
+        {"file", [](const QString &p) { writeFile(p, "kept"); }},
+        {"empty folder", [](const QString &p) { QDir().mkpath(p); }},
+        {"dangling link", [](const QString &p) { makeLink(QStringLiteral("/nowhere/at/all"), p); }},
+    };
+    for (const bool unsupportedFlag : {false, true}) {
+        FileSystem::setTestHooks({{}, unsupportedFlag});
+        for (const ExistingTarget &target : targets) {
+            for (const bool sourceIsFolder : {false, true}) {
+                SCOPED_TRACE(std::string(target.name) + (sourceIsFolder ? ", folder" : ", file")
+                             + (unsupportedFlag ? ", without RENAME_NOREPLACE" : ""));
+                QDir(m_folder.path()).removeRecursively();
+                QDir().mkpath(m_folder.path());
+                const QString source = path(QStringLiteral("source"));
+                if (sourceIsFolder) {
+                    writeFile(source + u"/inner", "moved");
+                } else {
+                    writeFile(source, "moved");
+                }
+                const QString destination = path(QStringLiteral("target"));
+                target.make(destination);
+                const FileFacts::Type before = typeAt(destination);
+
+                Error moveError;
+                EXPECT_FALSE(FileSystem::moveItem(source, destination, &moveError));
+                EXPECT_TRUE(FileSystem::isAlreadyExistsError(moveError))
+                    << moveError.description().toStdString();
+                Error copyError;
+                EXPECT_FALSE(FileSystem::copyItem(source, destination, &copyError));
+                EXPECT_TRUE(FileSystem::isAlreadyExistsError(copyError))
+                    << copyError.description().toStdString();
+
+                EXPECT_EQ(typeAt(destination), before);
+                if (before == FileFacts::Type::Regular) {
+                    EXPECT_EQ(readFile(destination), "kept");
+                }
+                if (before == FileFacts::Type::Directory) {
+                    EXPECT_TRUE(QDir(destination).isEmpty());
+                }
+                EXPECT_TRUE(FileSystem::exists(source));
+            }
+        }
+    }
+}
+
+TEST_F(FileSystemTest, MovesRenameWithAndWithoutTheNoReplaceFlag)
+{
+    for (const bool unsupportedFlag : {false, true}) {
+        SCOPED_TRACE(unsupportedFlag ? "without RENAME_NOREPLACE" : "renameat2");
+        FileSystem::setTestHooks({{}, unsupportedFlag});
+        const QString suffix = unsupportedFlag ? QStringLiteral("-b") : QStringLiteral("-a");
+        writeFile(path(u"file" + suffix), "contents");
+        writeFile(path(u"folder" + suffix + u"/inner"), "inner");
+        const auto inode
+            = FileSystem::facts(path(u"file" + suffix), FileSystem::Links::DontFollow, nullptr)
+                  ->inode;
+
+        ASSERT_TRUE(
+            FileSystem::moveItem(path(u"file" + suffix), path(u"moved-file" + suffix), nullptr));
+        ASSERT_TRUE(FileSystem::moveItem(path(u"folder" + suffix), path(u"moved-folder" + suffix),
+                                         nullptr));
+
+        EXPECT_FALSE(FileSystem::exists(path(u"file" + suffix)));
+        EXPECT_FALSE(FileSystem::exists(path(u"folder" + suffix)));
+        EXPECT_EQ(
+            FileSystem::facts(path(u"moved-file" + suffix), FileSystem::Links::DontFollow, nullptr)
+                ->inode,
+            inode);
+        EXPECT_EQ(readFile(path(u"moved-folder" + suffix + u"/inner")), "inner");
+    }
+}
+
+TEST_F(FileSystemTest, AMissingSourceOrTargetFolderFailsTheMove)
+{
+    writeFile(path(QStringLiteral("file")), "x");
+    Error error;
+    EXPECT_FALSE(
+        FileSystem::moveItem(path(QStringLiteral("absent")), path(QStringLiteral("b")), &error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_FALSE(FileSystem::moveItem(path(QStringLiteral("file")),
+                                      path(QStringLiteral("no/such/b")), &error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_TRUE(FileSystem::exists(path(QStringLiteral("file"))));
+}
+
+// --- copies --------------------------------------------------------------------------------------
+
+TEST_F(FileSystemTest, FolderCopiesKeepLinksAsLinksFifosAsFifosAndPermissionsAndDates)
+{
+    const QString source = path(QStringLiteral("tree"));
+    writeFile(source + u"/a.txt", "alpha");
+    writeFile(source + u"/.hidden", "hidden");
+    writeFile(source + u"/sub/deep/b.bin", QByteArray(200000, 'b'));
+    ASSERT_EQ(::chmod(bytes(source + u"/a.txt").constData(), 0640), 0);
+    makeLink(QStringLiteral("a.txt"), source + u"/link");
+    makeLink(QStringLiteral("/nowhere/at/all"), source + u"/dangling");
+    makeFifo(source + u"/pipe");
+    // A read-only folder must still be filled.
+    ASSERT_EQ(::chmod(bytes(source + u"/sub/deep").constData(), 0555), 0);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC);
+    const struct timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, bytes(source + u"/a.txt").constData(), times, 0), 0);
+
+    const QString copy = path(QStringLiteral("copy"));
+    Error error;
+    ASSERT_TRUE(FileSystem::copyItem(source, copy, &error)) << error.description().toStdString();
+
+    EXPECT_EQ(readFile(copy + u"/a.txt"), "alpha");
+    EXPECT_EQ(readFile(copy + u"/.hidden"), "hidden");
+    EXPECT_EQ(readFile(copy + u"/sub/deep/b.bin"), QByteArray(200000, 'b'));
+    const auto facts = FileSystem::facts(copy + u"/a.txt", FileSystem::Links::DontFollow, nullptr);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->permissions, 0640u);
+    EXPECT_EQ(facts->modificationDate, old);
+    EXPECT_EQ(
+        FileSystem::facts(copy + u"/sub/deep", FileSystem::Links::DontFollow, nullptr)->permissions,
+        0555u);
+    EXPECT_EQ(typeAt(copy + u"/link"), FileFacts::Type::SymbolicLink);
+    EXPECT_EQ(linkTarget(copy + u"/link"), u"a.txt");
+    EXPECT_EQ(typeAt(copy + u"/dangling"), FileFacts::Type::SymbolicLink);
+    EXPECT_EQ(linkTarget(copy + u"/dangling"), u"/nowhere/at/all");
+    EXPECT_EQ(typeAt(copy + u"/pipe"), FileFacts::Type::Fifo);
+    ::chmod(bytes(source + u"/sub/deep").constData(), 0755);
+    ::chmod(bytes(copy + u"/sub/deep").constData(), 0755);
+}
+
+TEST_F(FileSystemTest, SocketsAreLeftOutOfFolderCopiesAndRefusedAlone)
+{
+    const QString source = path(QStringLiteral("tree"));
+    writeFile(source + u"/file", "x");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = bytes(source + u"/socket");
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    EXPECT_TRUE(FileSystem::copyItem(source, path(QStringLiteral("copy")), nullptr));
+    EXPECT_TRUE(FileSystem::exists(path(QStringLiteral("copy/file"))));
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("copy/socket"))));
+    Error error;
+    EXPECT_FALSE(
+        FileSystem::copyItem(source + u"/socket", path(QStringLiteral("socket-copy")), &error));
+    EXPECT_EQ(error.code, ENOTSUP);
+    ::close(fd);
+}
+
+TEST_F(FileSystemTest, AFailedFolderCopyLeavesNothingBehind)
+{
+    writeFile(path(QStringLiteral("tree/a")), "a");
+    writeFile(path(QStringLiteral("tree/unreadable/b")), "b");
+    FileSystem::setTestHooks(
+        {[](const QString &p) { return p.endsWith(u"/unreadable") ? EACCES : 0; }, false});
+
+    Error error;
+    EXPECT_FALSE(
+        FileSystem::copyItem(path(QStringLiteral("tree")), path(QStringLiteral("copy")), &error));
+    EXPECT_EQ(error.code, EACCES);
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("copy"))));
+}
+
+TEST_F(FileSystemTest, AFolderIsNotCopiedIntoItself)
+{
+    writeFile(path(QStringLiteral("tree/sub/a")), "a");
+    Error error;
+    EXPECT_FALSE(FileSystem::copyItem(path(QStringLiteral("tree")),
+                                      path(QStringLiteral("tree/sub/copy")), &error));
+    EXPECT_EQ(error.code, EINVAL);
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("tree/sub/copy"))));
+}
+
+TEST_F(FileSystemTest, MovesBetweenFileSystemsCopyThenRemoveTheOriginal)
+{
+    const QString other = QStringLiteral("/dev/shm");
+    const auto here = FileSystem::facts(m_folder.path(), FileSystem::Links::Follow, nullptr);
+    const auto there = FileSystem::facts(other, FileSystem::Links::Follow, nullptr);
+    if (!here || !there || here->device == there->device || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "/dev/shm is not a second writable file system here";
+    }
+    QTemporaryDir otherFolder(other + u"/tamsel-fs-XXXXXX");
+    ASSERT_TRUE(otherFolder.isValid());
+
+    writeFile(path(QStringLiteral("file")), "file contents");
+    writeFile(path(QStringLiteral("folder/inner/deep")), "deep");
+    makeLink(QStringLiteral("inner/deep"), path(QStringLiteral("folder/link")));
+    Error error;
+    ASSERT_TRUE(
+        FileSystem::moveItem(path(QStringLiteral("file")), otherFolder.path() + u"/file", &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(FileSystem::moveItem(path(QStringLiteral("folder")),
+                                     otherFolder.path() + u"/folder", &error))
+        << error.description().toStdString();
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("file"))));
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("folder"))));
+    EXPECT_EQ(readFile(otherFolder.path() + u"/file"), "file contents");
+    EXPECT_EQ(readFile(otherFolder.path() + u"/folder/inner/deep"), "deep");
+    EXPECT_EQ(linkTarget(otherFolder.path() + u"/folder/link"), u"inner/deep");
+
+    // The target's name is taken on the other file system: nothing moves.
+    writeFile(path(QStringLiteral("again")), "new");
+    EXPECT_FALSE(
+        FileSystem::moveItem(path(QStringLiteral("again")), otherFolder.path() + u"/file", &error));
+    EXPECT_TRUE(FileSystem::isAlreadyExistsError(error));
+    EXPECT_EQ(readFile(path(QStringLiteral("again"))), "new");
+    EXPECT_EQ(readFile(otherFolder.path() + u"/file"), "file contents");
+}
+
+// --- facts and rules -----------------------------------------------------------------------------
+
+TEST_F(FileSystemTest, FactsTellTypesWithoutFollowingLinksUnlessAsked)
+{
+    writeFile(path(QStringLiteral("file")), "12345");
+    QDir().mkpath(path(QStringLiteral("folder")));
+    makeLink(QStringLiteral("file"), path(QStringLiteral("link")));
+    makeLink(QStringLiteral("missing"), path(QStringLiteral("dangling")));
+    makeFifo(path(QStringLiteral("pipe")));
+
+    EXPECT_EQ(typeAt(path(QStringLiteral("file"))), FileFacts::Type::Regular);
+    EXPECT_EQ(typeAt(path(QStringLiteral("folder"))), FileFacts::Type::Directory);
+    EXPECT_EQ(typeAt(path(QStringLiteral("link"))), FileFacts::Type::SymbolicLink);
+    EXPECT_EQ(typeAt(path(QStringLiteral("pipe"))), FileFacts::Type::Fifo);
+    EXPECT_TRUE(
+        FileSystem::facts(path(QStringLiteral("pipe")), FileSystem::Links::DontFollow, nullptr)
+            ->isSpecial());
+    const auto followed
+        = FileSystem::facts(path(QStringLiteral("link")), FileSystem::Links::Follow, nullptr);
+    ASSERT_TRUE(followed);
+    EXPECT_TRUE(followed->isRegular());
+    EXPECT_EQ(followed->size, 5);
+
+    Error error;
+    EXPECT_FALSE(
+        FileSystem::facts(path(QStringLiteral("dangling")), FileSystem::Links::Follow, &error));
+    EXPECT_EQ(error.code, ENOENT);
+    // A dangling link is something: its name is taken.
+    EXPECT_TRUE(FileSystem::exists(path(QStringLiteral("dangling"))));
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("absent"))));
+    EXPECT_FALSE(FileSystem::isDirectory(path(QStringLiteral("file"))));
+    makeLink(QStringLiteral("folder"), path(QStringLiteral("folder-link")));
+    EXPECT_TRUE(FileSystem::isDirectory(path(QStringLiteral("folder-link"))));
+}
+
+TEST_F(FileSystemTest, BirthTimeComesWhereTheFileSystemKeepsIt)
+{
+    writeFile(path(QStringLiteral("file")), "x");
+    const auto facts
+        = FileSystem::facts(path(QStringLiteral("file")), FileSystem::Links::DontFollow, nullptr);
+    ASSERT_TRUE(facts);
+    if (facts->birthDate.isValid()) {
+        EXPECT_EQ(facts->birthDate.timeSpec(), Qt::UTC);
+        EXPECT_LE(facts->birthDate, facts->modificationDate);
+        EXPECT_LE(qAbs(facts->birthDate.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    }
+    // procfs keeps no birth times.
+    const auto proc = FileSystem::facts(QStringLiteral("/proc/self/stat"),
+                                        FileSystem::Links::DontFollow, nullptr);
+    ASSERT_TRUE(proc);
+    EXPECT_FALSE(proc->birthDate.isValid());
+    EXPECT_TRUE(proc->modificationDate.isValid());
+}
+
+TEST(FileSystemNames, PathExtensionsAndThePackageRule)
+{
+    struct Case
+    {
+        const char *path;
+        const char *extension;
+        const char *withoutExtension;
+        bool packageExtension;
+    };
+    const Case cases[] = {
+        {"/a/Report.pdf", "pdf", "Report", false},
+        {"/a/archive.tar.gz", "gz", "archive.tar", false},
+        {"/a/Notes", "", "Notes", false},
+        {"/a/.profile", "", ".profile", false},
+        {"/a/name.", "", "name.", false},
+        {"/a/My Library.tqlib", "tqlib", "My Library", true},
+        {"/a/My Library.tqlib/", "tqlib", "My Library", true},
+        {"/a/Old.tamsellib", "tamsellib", "Old", true},
+        {"/a/Old.tamselLibrary", "tamselLibrary", "Old", true},
+        {"/a/Text.tqtype", "tqtype", "Text", true},
+        {"/a/Upper.TQLIB", "TQLIB", "Upper", false},
+        {"/a/.tqlib", "", ".tqlib", false},
+        {"/a.tqlib/b", "", "b", false},
+    };
+    for (const Case &c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileSystem::pathExtension(path), QString::fromUtf8(c.extension));
+        EXPECT_EQ(FileSystem::deletingPathExtension(FileSystem::lastPathComponent(path)),
+                  QString::fromUtf8(c.withoutExtension));
+        EXPECT_EQ(FileSystem::hasPackageExtension(path), c.packageExtension);
+    }
+}
+
+TEST_F(FileSystemTest, OnlyAFolderWithAPackageExtensionIsAPackage)
+{
+    QDir().mkpath(path(QStringLiteral("Lib.tqlib")));
+    writeFile(path(QStringLiteral("File.tqlib")), "x");
+    makeLink(path(QStringLiteral("Lib.tqlib")), path(QStringLiteral("Link.tqlib")));
+    QDir().mkpath(path(QStringLiteral("Plain")));
+    EXPECT_TRUE(FileSystem::isPackage(path(QStringLiteral("Lib.tqlib"))));
+    EXPECT_FALSE(FileSystem::isPackage(path(QStringLiteral("File.tqlib"))));
+    EXPECT_FALSE(FileSystem::isPackage(path(QStringLiteral("Link.tqlib"))));
+    EXPECT_FALSE(FileSystem::isPackage(path(QStringLiteral("Plain"))));
+}
+
+TEST_F(FileSystemTest, CreatingFoldersAndRemovingTrees)
+{
+    const QString deep = path(QStringLiteral("a/b/c"));
+    Error error;
+    EXPECT_FALSE(FileSystem::createDirectory(deep, false, 0700, &error));
+    EXPECT_EQ(error.code, ENOENT);
+    ASSERT_TRUE(FileSystem::createDirectory(deep, true, 0700, nullptr));
+    EXPECT_TRUE(FileSystem::createDirectory(deep + u'/', true, 0700, nullptr)); // exists: fine
+    EXPECT_EQ(FileSystem::facts(deep, FileSystem::Links::DontFollow, nullptr)->permissions, 0700u);
+    writeFile(path(QStringLiteral("a/file")), "x");
+    EXPECT_FALSE(FileSystem::createDirectory(path(QStringLiteral("a/file")), true, 0700, &error));
+    EXPECT_EQ(error.code, ENOTDIR);
+
+    // Removing a tree removes links, not what they point to.
+    writeFile(path(QStringLiteral("outside")), "stays");
+    makeLink(path(QStringLiteral("outside")), path(QStringLiteral("a/b/link")));
+    ASSERT_TRUE(FileSystem::removeItem(path(QStringLiteral("a")), nullptr));
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("a"))));
+    EXPECT_EQ(readFile(path(QStringLiteral("outside"))), "stays");
+    EXPECT_FALSE(FileSystem::removeItem(path(QStringLiteral("a")), &error));
+    EXPECT_EQ(error.code, ENOENT);
+}
+
+TEST_F(FileSystemTest, ContentsOfADirectoryIncludeHiddenNamesSorted)
+{
+    writeFile(path(QStringLiteral("b")), "");
+    writeFile(path(QStringLiteral(".a")), "");
+    makeLink(QStringLiteral("missing"), path(QStringLiteral("c")));
+    EXPECT_EQ(FileSystem::contentsOfDirectory(m_folder.path(), nullptr),
+              (QStringList{QStringLiteral(".a"), QStringLiteral("b"), QStringLiteral("c")}));
+    Error error;
+    EXPECT_FALSE(FileSystem::contentsOfDirectory(path(QStringLiteral("b")), &error));
+    EXPECT_EQ(error.code, ENOTDIR);
+}
+
+// --- the walk ------------------------------------------------------------------------------------
+
+class EnumeratorTest : public FileSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        writeFile(path(QStringLiteral("root/a.txt")), "a");
+        writeFile(path(QStringLiteral("root/.hidden/inside.txt")), "h");
+        writeFile(path(QStringLiteral("root/Lib.tqlib/items.sqlite3")), "l");
+        writeFile(path(QStringLiteral("root/sub/b.txt")), "b");
+        writeFile(path(QStringLiteral("root/sub/deeper/c.txt")), "c");
+        makeLink(path(QStringLiteral("root/sub")), path(QStringLiteral("root/z-link")));
+    }
+
+    QStringList walk(FileSystem::Enumerator::Options options,
+                     const FileSystem::Enumerator::ErrorHandler &handler = {},
+                     const std::function<bool(const QString &)> &skip = {}) const
+    {
+        QStringList seen;
+        const QString root = path(QStringLiteral("root"));
+        FileSystem::Enumerator enumerator(root, options, handler);
+        while (enumerator.next()) {
+            seen.append(enumerator.path().mid(root.size() + 1));
+            if (skip && skip(seen.last())) {
+                enumerator.skipDescendants();
+            }
+        }
+        return seen;
+    }
+};
+
+TEST_F(EnumeratorTest, WalksInPreOrderWithoutFollowingLinks)
+{
+    EXPECT_EQ(walk({}),
+              (QStringList{u".hidden"_s, u".hidden/inside.txt"_s, u"Lib.tqlib"_s,
+                           u"Lib.tqlib/items.sqlite3"_s, u"a.txt"_s, u"sub"_s, u"sub/b.txt"_s,
+                           u"sub/deeper"_s, u"sub/deeper/c.txt"_s, u"z-link"_s}));
+}
+
+TEST_F(EnumeratorTest, SkipsHiddenItemsPackageContentsAndWhatTheCallerSkips)
+{
+    EXPECT_EQ(walk({true, true}, {}, [](const QString &p) { return p == u"sub/deeper"; }),
+              (QStringList{u"Lib.tqlib"_s, u"a.txt"_s, u"sub"_s, u"sub/b.txt"_s, u"sub/deeper"_s,
+                           u"z-link"_s}));
+}
+
+TEST_F(EnumeratorTest, AnUnreadableFolderGoesToTheHandlerWhichMayStopTheWalk)
+{
+    FileSystem::setTestHooks(
+        {[](const QString &p) { return p.endsWith(u"/sub") ? EACCES : 0; }, false});
+    QStringList failures;
+    const auto goOn = [&](const QString &p, const Error &error) {
+        failures.append(p + u' ' + QString::number(error.code));
+        return true;
+    };
+    EXPECT_EQ(walk({true, true}, goOn),
+              (QStringList{u"Lib.tqlib"_s, u"a.txt"_s, u"sub"_s, u"z-link"_s}));
+    EXPECT_EQ(failures,
+              QStringList{path(QStringLiteral("root/sub")) + u' ' + QString::number(EACCES)});
+
+    EXPECT_EQ(walk({true, true}, [](const QString &, const Error &) { return false; }),
+              (QStringList{u"Lib.tqlib"_s, u"a.txt"_s, u"sub"_s}));
+}
+
+TEST_F(EnumeratorTest, AMissingTopFolderEndsTheWalkAtOnce)
+{
+    QStringList failures;
+    FileSystem::Enumerator enumerator(path(QStringLiteral("absent")), {},
+                                      [&](const QString &p, const Error &) {
+                                          failures.append(p);
+                                          return true;
+                                      });
+    EXPECT_FALSE(enumerator.next());
+    EXPECT_EQ(failures, QStringList{path(QStringLiteral("absent"))});
+}
+
+} // namespace
