@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+// The app-level file "file-libraries": the libraries that the File menu lists besides those in
+// the application's own Libraries folder. An XML property list whose root is an array of
+// [name, bookmark data] entries, sorted by name (localized comparison); the name is the library's
+// "name" as last read from its info.plist.
+//
+// Every successful read cleans the file and writes it back: entries of the wrong shape are
+// dropped with a warning, of two entries naming one library folder (by standardized path) the
+// later one is dropped, stale bookmark data is replaced by fresh data, and the name of every
+// library that can be reached is read again (a library renamed while it was closed so shows its
+// new name). Entries whose library cannot be found stay, under their stored name, until the user
+// deletes the reference.
+//
+// The File menu reads the list every time it opens, so one bad entry or an unreadable file must
+// not break it for good: an entry whose access cannot be started or whose stale data cannot be
+// renewed keeps its name or its old data (a warning), and an unreadable file reads as an empty
+// list for the menu and the check marks (a warning) while it is never written over; the
+// operations that change the list fail instead. Reading names never writes into a library folder.
+//
+// Class operations only, main thread only. Failures are logged and answered with false or
+// nothing; `error` is cleared first and carries an underlying error where there is one.
+class TVKFileLibrariesFileGlobal
+{
+public:
+    TVKFileLibrariesFileGlobal() = delete;
+
+    static inline const QString kFileLibrariesFileName = QStringLiteral("file-libraries");
+
+    // The cleaning read with names refreshed, sorted by name. An unreadable file gives an empty
+    // list; nothing when the clean list cannot be written.
+    static std::optional<QVariantList>
+    nameAndDataArrayFromFileLibrariesFileWithError(platform::Error *error);
+
+    // Appends the library at `url` under the "name" of its info.plist, then cleans, which drops
+    // it again when it was listed already and sorts it into place. A library without a name
+    // (absent, or only white space) is refused.
+    static bool addIntoFileLibrariesFileLibraryAtUrl(const QString &url, platform::Error *error);
+    // Removes every entry whose bookmark data is byte-equal to `data`, resolving nothing (for
+    // entries whose library is gone).
+    static bool removeFromFileLibrariesFileItemWithData(const QByteArray &data,
+                                                        platform::Error *error);
+    // Removes every entry that resolves to the library's standardized path; true also when none
+    // does.
+    static bool removeFromFileLibrariesFileLibraryAtUrl(const QString &url, platform::Error *error);
+    // `*exists` (must be given): whether an entry resolves to the library's standardized path.
+    // An unreadable file answers false.
+    static bool exists(bool *exists, const QString &inFileLibrariesFileLibraryAtUrl,
+                       platform::Error *error);
+
+    static QString fileLibrariesFileUrlWithError(platform::Error *error);
+
+    // Writes a whole list; an element that is not [string, data] is a broken invariant.
+    static bool writeIntoFileLibrariesFileNameAndDataArray(const QVariantList &nameAndDataArray,
+                                                           platform::Error *error);
+
+    // Tests: replaces the start of security-scoped access around each name read (which always
+    // succeeds on this platform); an empty function restores it.
+    static void setStartAccessingForTesting(std::function<bool(const QString &url)> start);
+
+private:
+    static std::optional<QVariantList> cleaningRead(bool *fileIsUnreadable, platform::Error *error);
+};

@@ -1,0 +1,69 @@
+#include "storage/TVKLibraryRegistryFile.h"
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "storage/ErrorCustom.h"
+#include "storage/FileManagerAppSupportFolder.h"
+#include "storage/TVKArrayFileHelper.h"
+#include "storage/TVKDictionaryFileHelper.h"
+#include "storage/UrlBookmarkData.h"
+
+using namespace Qt::StringLiterals;
+
+namespace TVKLibraryRegistryFile {
+
+QString fileUrl(const QString &fileName, platform::Error *error)
+{
+    const QString folder = FileManagerAppSupportFolder::appSupportAppLevelFolderWithError(error);
+    if (folder.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain app level folder."_s);
+        return {};
+    }
+    return folder + u'/' + fileName;
+}
+
+std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable)
+{
+    QLM_ASSERT(fileIsUnreadable, u"pointer expected"_s);
+    // Only a file that was there can be unreadable; a missing one that could not be created is
+    // a failure of the folder.
+    const bool existed = TVKDictionaryFileHelper::somethingExistsAtPath(path);
+    std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(path);
+    *fileIsUnreadable = !array && existed;
+    return array;
+}
+
+QString identityOfUrl(const QString &url)
+{
+    return platform::Paths::standardizedPath(url);
+}
+
+Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName)
+{
+    Resolution resolution;
+    platform::Error error;
+    const QString url = UrlBookmarkData::urlFromBookmarkData(
+        data, renewStaleData ? &resolution.renewedData : nullptr, &error);
+    if (!url.isEmpty()) {
+        resolution.isResolved = true;
+        resolution.url = url;
+        return resolution;
+    }
+    if (ErrorCustom::isSpecificWithCode(error, 0)) {
+        return resolution;
+    }
+    if (renewStaleData) {
+        // The library was found, but no fresh data could be made for it: keep the stale data,
+        // which still leads there, and try renewing again on the next read.
+        QLM_WARNING(u"Unable to renew stale bookmark data in " + fileName + u". Error: "
+                    + error.description() + u". Keeping the old data.");
+        Resolution withOldData = resolve(data, false, fileName);
+        withOldData.renewedData.clear();
+        return withOldData;
+    }
+    QLM_WARNING(u"failed to get URL from bookmark data in " + fileName + u". Error: "
+                + error.description() + u". Skipping the entry.");
+    return resolution;
+}
+
+} // namespace TVKLibraryRegistryFile

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// The app-level file "startup-libraries": the libraries reopened when the application launches.
+// An XML property list whose root is an array of [date, bookmark data] entries in the order they
+// were added; the date is when the entry was added or, once the library was found at a launch,
+// the time of that launch.
+//
+// Every successful read cleans the file and writes it back: entries of the wrong shape are
+// dropped with a warning, of two entries naming one library folder (by standardized path) the
+// later one is dropped, and stale bookmark data is replaced by fresh data. Entries whose library
+// cannot be found stay, unchanged, for a later run in which it is back.
+//
+// Stored data is outside input, and the list is read at every launch: one bad entry, or a file
+// that cannot be read at all, must not keep the application from starting. So an entry whose
+// stale data cannot be renewed keeps its old data (a warning), and an unreadable file reads as an
+// empty list for the launch and for the menu check marks (a warning) while it is never written
+// over: the operations that change the list fail instead, and the file keeps its content until a
+// person repairs or removes it.
+//
+// Class operations only, main thread only. Failures are logged and answered with false or
+// nothing; `error` is cleared first and carries an underlying error where there is one.
+class TVKStartupLibrariesFileGlobal
+{
+public:
+    TVKStartupLibrariesFileGlobal() = delete;
+
+    static inline const QString kStartupLibrariesFileName = QStringLiteral("startup-libraries");
+
+    // The libraries to reopen: the URLs of the entries that resolve, in file order, after a
+    // cleaning read that gives every resolved entry the current date. Security-scoped access is
+    // not started. An unreadable file gives an empty list.
+    static std::optional<QStringList> urlsFromStartupLibrariesFileWithError(platform::Error *error);
+
+    // Appends the library at `url`, then cleans, which drops it again when it was listed already
+    // (the earlier entry and its date stay).
+    static bool addIntoStartupLibrariesFileLibraryAtUrl(const QString &url, platform::Error *error);
+    // Removes every entry that resolves to the library's standardized path; true also when none
+    // does.
+    static bool removeFromStartupLibrariesFileLibraryAtUrl(const QString &url,
+                                                           platform::Error *error);
+    // `*exists` (must be given): whether an entry resolves to the library's standardized path.
+    // An unreadable file answers false.
+    static bool exists(bool *exists, const QString &inStartupLibrariesFileLibraryAtUrl,
+                       platform::Error *error);
+
+    static QString startupLibrariesFileUrlWithError(platform::Error *error);
+
+    // Writes a whole list; an element that is not [date, data] is a broken invariant.
+    static bool writeIntoStartupLibrariesFileDateAndDataArray(const QVariantList &dateAndDataArray,
+                                                              platform::Error *error);
+
+    // The cleaning read; with `updatingDates` every resolved entry gets the current date. Nothing
+    // when the file cannot be read (left as it is) or the clean list cannot be written.
+    static std::optional<QVariantList>
+    dateAndDataArrayFromStartupLibrariesFileUpdatingDates(bool updatingDates,
+                                                          platform::Error *error);
+
+private:
+    static std::optional<QVariantList> cleaningRead(bool updatingDates, bool *fileIsUnreadable,
+                                                    platform::Error *error);
+};
