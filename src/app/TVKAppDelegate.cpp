@@ -5,10 +5,13 @@
 #include "app/TVKAppLevelUuidHelper.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
+#include "platform/Bookmark.h"
+#include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UpdaterController.h"
 #include "storage/AlertCustom.h"
 #include "storage/TVKAppLevelTypeHelper.h"
+#include "storage/TVKStartupLibrariesFileGlobal.h"
 
 #include <QAction>
 #include <QMenu>
@@ -70,6 +73,32 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     const QList<QAction *> actions = menu->actions();
     menu->insertAction(index + 1 < actions.size() ? actions.at(index + 1) : nullptr, item);
     m_checkForUpdatesMenuItem = item;
+
+    // The read also cleans the file and refreshes its dates.
+    platform::Error error;
+    const std::optional<QStringList> urls =
+        TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(&error);
+    if (!urls) {
+        QLM_ERROR(QStringLiteral("Unable to obtain URLs. Error: %1").arg(error.description()));
+        AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
+        return;
+    }
+    if (!urls->isEmpty()) {
+        platform::widgets::activateIgnoringOtherApps();
+    }
+    for (const QString &url : *urls) {
+        if (!platform::Bookmark::startAccessingSecurityScopedResource(url)) {
+            QLM_ERROR(QStringLiteral("Unable to start accessing library: %1").arg(url));
+            AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
+            return;
+        }
+    }
+    if (!urls->isEmpty()) {
+        applicationOpenFiles(*urls);
+    }
+    for (const QString &url : *urls) {
+        platform::Bookmark::stopAccessingSecurityScopedResource(url);
+    }
 }
 
 void TVKAppDelegate::applicationOpenFiles(const QStringList &paths)

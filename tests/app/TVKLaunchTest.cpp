@@ -137,3 +137,21 @@ TEST(TVKLaunch, UnusableTypePlugInEndsTheLaunchWithTheTerminatingAlert)
     EXPECT_TRUE(launch.errors().contains(QStringLiteral("Unable to read type bundle")));
     EXPECT_TRUE(launch.errors().contains(QStringLiteral("Unable to create type helper")));
 }
+
+TEST(TVKLaunch, DamagedStartupListDoesNotStopTheLaunch)
+{
+    const QString appLevel = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + u"/Tamsel/AppLevel";
+    QDir().mkpath(appLevel);
+    QFile list(appLevel + u"/startup-libraries");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("<plist><array><string>not a bookmark");
+    list.close();
+
+    Launch launch(freshRuntimeFolder(), {});
+    ASSERT_TRUE(launch.waitFor(QStringLiteral("did-finish"))) << qPrintable(launch.errors());
+    EXPECT_FALSE(launch.output().contains(QStringLiteral("alert")));
+    EXPECT_TRUE(launch.waitForError(QStringLiteral("Warning: ")));
+    launch.terminate();
+    EXPECT_EQ(launch.waitForExit(), 0);
+    QFile::remove(appLevel + u"/startup-libraries");
+}

@@ -49,7 +49,10 @@ int main(int argc, char **argv)
     PrintingPresenter presenter;
     platform::Alerts::setPresenter(&presenter);
     std::unique_ptr<platform::ApplicationDelegate> delegate = TVKMainInterface::load();
-    platform::Dispatch::mainAsync([] { say(QStringLiteral("did-finish")); });
+    // Queued twice so that it comes after the delegate's own did-finish step, which run() queues
+    // for the first turn of the loop too.
+    platform::Dispatch::mainAsync(
+        [] { platform::Dispatch::mainAsync([] { say(QStringLiteral("did-finish")); }); });
     const int code = platform::Application::run(app, *delegate, app.arguments().mid(1),
                                                 QStringLiteral("com.quillmarsh.Tamsel"));
     platform::Alerts::setPresenter(nullptr);
