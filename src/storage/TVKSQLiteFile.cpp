@@ -978,25 +978,45 @@ uint TVKSQLiteFile::rawDataType(int columnIndex, sqlite3_stmt *preparedStatement
 
 QVariant TVKSQLiteFile::integerResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
 {
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    if (rawDataType(columnIndex, preparedStatement) == RawNull) {
-        return {};
-    }
-    return QVariant(qint64(sqlite3_column_int64(preparedStatement, columnIndex)));
+    const std::optional<qint64> value = integerFromColumn(columnIndex, preparedStatement);
+    return value ? QVariant(*value) : QVariant();
 }
 
 QVariant TVKSQLiteFile::doubleResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
 {
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    if (rawDataType(columnIndex, preparedStatement) == RawNull) {
-        return {};
-    }
-    return QVariant(sqlite3_column_double(preparedStatement, columnIndex));
+    const std::optional<double> value = doubleFromColumn(columnIndex, preparedStatement);
+    return value ? QVariant(*value) : QVariant();
 }
 
 QVariant TVKSQLiteFile::stringResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
+{
+    const QString string = stringFromColumn(columnIndex, preparedStatement);
+    return string.isNull() ? QVariant() : QVariant(string);
+}
+
+std::optional<qint64> TVKSQLiteFile::integerFromColumn(int columnIndex,
+                                                       sqlite3_stmt *preparedStatement)
+{
+    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
+    assertColumnIndex(columnIndex, preparedStatement);
+    if (sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return qint64(sqlite3_column_int64(preparedStatement, columnIndex));
+}
+
+std::optional<double> TVKSQLiteFile::doubleFromColumn(int columnIndex,
+                                                      sqlite3_stmt *preparedStatement)
+{
+    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
+    assertColumnIndex(columnIndex, preparedStatement);
+    if (sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return sqlite3_column_double(preparedStatement, columnIndex);
+}
+
+QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     assertColumnIndex(columnIndex, preparedStatement);
@@ -1006,21 +1026,26 @@ QVariant TVKSQLiteFile::stringResultFromColumn(int columnIndex, sqlite3_stmt *pr
     if (!text) {
         return {};
     }
-    // Other writers can store bytes that are not UTF-8; they read as no value. A leading byte
-    // order mark is part of the stored text and is kept.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless
-                               | QStringConverter::Flag::ConvertInitialBom);
-    const QString string = decoder.decode(QByteArrayView(text, length));
-    if (decoder.hasError()) {
+    // Other writers can store bytes that are not UTF-8; they read as no value. Checked apart from
+    // the conversion, whose fast form serves a library's load, which reads every text of every
+    // item here.
+    const QByteArrayView bytes(text, length);
+    if (!bytes.isValidUtf8()) {
         QLM_WARNING(u"Text in column " + QString::number(columnIndex) + u" of table '" + m_tableName
                     + u"' is not valid UTF-8. Reading it as no value.");
         return {};
     }
-    if (string.isEmpty()) {
+    if (bytes.isEmpty()) {
         return {};
     }
-    return string;
+    // A leading byte order mark is part of the stored text and is kept; fromUtf8 would drop it.
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless
+                                   | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
 }
 
 QVariant TVKSQLiteFile::dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)

@@ -131,6 +131,11 @@ public:
     QVariant integerResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QVariant doubleResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QVariant stringResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    // The same values without a QVariant around them, for code that reads many rows column by
+    // column (loading a library's items): nothing, or a null QString, for no value.
+    std::optional<qint64> integerFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    std::optional<double> doubleFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    QString stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QVariant dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     void assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement);
     bool resetPreparedStatement(sqlite3_stmt *preparedStatement);

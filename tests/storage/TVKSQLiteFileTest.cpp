@@ -632,3 +632,43 @@ TEST_F(TVKSQLiteFileTest, TextThatIsNotUtf8ReadsAsNoValueWithAWarning)
 }
 
 } // namespace
+
+// The typed readers that a load of many rows uses give what the variant readers give.
+TEST_F(TVKSQLiteFileTest, TypedColumnReadersGiveTheVariantReadersValues)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    {
+        RawConnection writer(path());
+        ASSERT_EQ(writer.exec(u"insert into Item (name, size, added) values "
+                              u"('Zoë', 7, 0.001), (NULL, NULL, NULL), ('', -3, -2.5);"_s),
+                  SQLITE_OK);
+    }
+    struct Row
+    {
+        QString name;
+        std::optional<qint64> size;
+        std::optional<double> added;
+    };
+    const Row expected[]
+        = {{u"Zoë"_s, 7, 0.001}, {QString(), std::nullopt, std::nullopt}, {QString(), -3, -2.5}};
+
+    sqlite3_stmt *ps = nullptr;
+    ASSERT_TRUE(file->prepareQuery(u"select name, size, added from Item order by itemId;"_s, &ps));
+    for (const Row &row : expected) {
+        bool gotResults = false;
+        ASSERT_TRUE(file->executeNext(nullptr, &gotResults, nullptr, ps));
+        ASSERT_TRUE(gotResults);
+        EXPECT_EQ(file->stringFromColumn(0, ps), row.name);
+        EXPECT_EQ(file->stringFromColumn(0, ps).isNull(), row.name.isNull());
+        EXPECT_EQ(file->integerFromColumn(1, ps), row.size);
+        EXPECT_EQ(file->doubleFromColumn(2, ps), row.added);
+        EXPECT_EQ(file->stringResultFromColumn(0, ps),
+                  row.name.isNull() ? QVariant() : QVariant(row.name));
+        EXPECT_EQ(file->integerResultFromColumn(1, ps),
+                  row.size ? QVariant(*row.size) : QVariant());
+        EXPECT_EQ(file->doubleResultFromColumn(2, ps),
+                  row.added ? QVariant(*row.added) : QVariant());
+    }
+    EXPECT_TRUE(file->finalizePreparedStatement(ps));
+}
