@@ -78,6 +78,9 @@ public:
     {
         return const_cast<WindowController *>(&m_windowController);
     }
+    platform::UndoManager *undoManager() const override { return nullptr; }
+    void refreshValuesOfExistingTextFieldsInRightPane() override { }
+    void genericShouldNotHaveOccurredModalAlert() override { }
 
 private:
     WindowController m_windowController;

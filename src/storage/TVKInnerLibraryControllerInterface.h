@@ -4,6 +4,10 @@
 
 class TVKLibraryWindowControllerInterface;
 
+namespace platform {
+class UndoManager;
+}
+
 // What the per-library helpers of storage ask of the inner library controller of an open
 // library. TVKInnerLibraryViewController (a QObject) implements it and names it in Q_INTERFACES;
 // the helpers hold the controller as a QPointer<QObject> and find this facet with qobject_cast,
@@ -15,8 +19,21 @@ public:
 
     // The window controller of the library; null while there is none.
     virtual TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const = 0;
+
+    // The library's undo manager (the items undo helper's); null while there is none. Value
+    // changes register their undo steps here.
+    virtual platform::UndoManager *undoManager() const = 0;
+
+    // Asks the right pane to show the selected items' attribute values again in its existing
+    // fields (its refreshValuesOfExistingTextFields), after item values changed.
+    virtual void refreshValuesOfExistingTextFieldsInRightPane() = 0;
+
+    // The generic "An error occurred" alert on the user's road, after a logged failure
+    // (AlertCustom::genericShouldNotHaveOccurredModalAlert); runs a nested event loop until the
+    // user dismisses it.
+    virtual void genericShouldNotHaveOccurredModalAlert() = 0;
 };
 
 #define TVKInnerLibraryControllerInterface_iid                                                     \
-    "com.quillmarsh.Tamsel.TVKInnerLibraryControllerInterface/1.0"
+    "com.quillmarsh.Tamsel.TVKInnerLibraryControllerInterface/1.1"
 Q_DECLARE_INTERFACE(TVKInnerLibraryControllerInterface, TVKInnerLibraryControllerInterface_iid)

@@ -67,6 +67,14 @@ public:
     {
         return m_windowController;
     }
+    platform::UndoManager *undoManager() const override { return undoManagerForTesting; }
+    void refreshValuesOfExistingTextFieldsInRightPane() override { ++rightPaneRefreshes; }
+    // Counted instead of shown, so that no test waits for a modal alert.
+    void genericShouldNotHaveOccurredModalAlert() override { ++genericAlerts; }
+
+    platform::UndoManager *undoManagerForTesting = nullptr;
+    int rightPaneRefreshes = 0;
+    int genericAlerts = 0;
 
 private:
     TVKLibraryWindowControllerInterface *m_windowController;

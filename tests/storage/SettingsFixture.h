@@ -84,6 +84,11 @@ public:
     {
         return m_windowController;
     }
+    platform::UndoManager *undoManager() const override { return nullptr; }
+    void refreshValuesOfExistingTextFieldsInRightPane() override { }
+    void genericShouldNotHaveOccurredModalAlert() override { ++genericAlerts; }
+
+    int genericAlerts = 0;
 
 private:
     TVKLibraryWindowControllerInterface *m_windowController;

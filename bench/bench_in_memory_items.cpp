@@ -1,0 +1,537 @@
+// The in-memory items of a library of 100,000 items with two text attributes and one number
+// attribute: loading them from disk, a text search that admits 1% of them, sorting by name and by
+// the number attribute, and the items of a smart list of three conditions. Beside each run of
+// ours, in the same iteration, a baseline does the same work on a flat std::vector of plain
+// structs by the plainest means (raw SQLite into structs, a linear scan with the same string
+// test, std::stable_sort on the raw keys with the same comparison); the counter "ratio" is our
+// wall-clock time over the baseline's. Taking turns keeps a change in the machine's load from
+// favouring either side.
+//
+// "bytes_per_item" is the heap that a loaded library takes per item: the items with their
+// values, the set and the dictionary by id.
+//
+// Files are made in the temporary folder ($TMPDIR); the type plug-ins come from the build tree's
+// TypePlugIns folder next to bin/, as for the program.
+
+#include "companion/TVKCompoundItemFilter.h"
+#include "companion/TVKItemFilterEvaluation.h"
+#include "companion/TVKNumberItemFilter.h"
+#include "companion/TVKStringItemFilter.h"
+#include "platform/Error.h"
+#include "platform/PropertyList.h"
+#include "storage/FileManagerTVKEnumerate.h"
+#include "storage/TVKAppLevelTypeHelper.h"
+#include "storage/TVKFileSystemAttributes.h"
+#include "storage/TVKGeneralSidebarItemProtocol.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKInnerLibraryItemsHelper.h"
+#include "storage/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/TVKItem.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/TVKTypeItemFilter.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ItemsHelper = TVKInnerLibraryItemsHelper;
+using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
+using Items = ItemsHelper::Items;
+
+constexpr int kItemCount = 100000;
+
+const QString kNotes = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kKeywords = u"1A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kRating = u"2A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kTextType = u"com.quillmarsh.Tamsel.type.builtin.text"_s;
+const QString kNumberType = u"com.quillmarsh.Tamsel.type.builtin.number"_s;
+const QStringList kAttributeUuids = {kNotes, kKeywords, kRating};
+const QStringList kAttributeTypes = {kTextType, kTextType, kNumberType};
+
+// The search admits the items whose keywords hold it: every hundredth.
+const QString kSearchText = u"needle"_s;
+
+class WindowController final : public TVKLibraryWindowControllerInterface
+{
+public:
+    explicit WindowController(const QString &folder) : m_folder(folder) { }
+    QString urlForFile(const QString &fileName, platform::Error *) override
+    {
+        return m_folder + u'/' + fileName;
+    }
+
+private:
+    QString m_folder;
+};
+
+class InnerLibraryController final
+    : public QObject
+    , public TVKInnerLibraryControllerInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(TVKInnerLibraryControllerInterface)
+
+public:
+    explicit InnerLibraryController(const QString &folder) : m_windowController(folder) { }
+    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
+    {
+        return const_cast<WindowController *>(&m_windowController);
+    }
+    platform::UndoManager *undoManager() const override { return nullptr; }
+    void refreshValuesOfExistingTextFieldsInRightPane() override { }
+    void genericShouldNotHaveOccurredModalAlert() override { std::abort(); }
+
+private:
+    WindowController m_windowController;
+};
+
+struct Library
+{
+    QTemporaryDir folder;
+    InnerLibraryController controller{folder.path()};
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+struct Times
+{
+    double wall = 0;
+};
+
+template<typename Work>
+void addTimes(Times *times, Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times->wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+QDateTime fileDate(int i)
+{
+    return QDateTime::fromMSecsSinceEpoch(1600000000000 + qint64(i) * 61001, QTimeZone::utc());
+}
+
+const QString &extensionOf(int i)
+{
+    static const QString extensions[] = {u"pdf"_s, u"jpg"_s, u"txt"_s, u"docx"_s, u"png"_s};
+    return extensions[i % 5];
+}
+
+// Names and ratings follow a permutation of the ids, so that neither comes sorted.
+int scrambled(int i)
+{
+    return int((qint64(i) * 7919) % kItemCount);
+}
+
+std::shared_ptr<TVKItem> libraryItem(int i)
+{
+    const QString name = u"Quarterly report "_s + QString::number(scrambled(i));
+    return std::make_shared<TVKItem>(
+        quint64(i + 1), name, fileDate(i), i % 50 != 0,
+        TVKFileSystemAttributes(
+            fileDate(i), fileDate(i / 2), extensionOf(i), name + u'.' + extensionOf(i),
+            u"/home/user/Documents/Reports/"_s + QString::number(i % 300), qint64(i) * 1013),
+        QVariantMap{
+            {kNotes, QString(u"Reviewed by the board on day "_s + QString::number(i % 365))},
+            {kKeywords,
+             QString((i % 100 == 0 ? u"haystack Needle "_s : u"haystack straw "_s)
+                     + QString::number(i))},
+            {kRating, double(scrambled(i)) * 0.5}});
+}
+
+// The library on disk, made once per run.
+const Library &library()
+{
+    static const std::unique_ptr<Library> made = [] {
+        auto library = std::make_unique<Library>();
+        QVariantList attributes;
+        const QStringList names = {u"Notes"_s, u"Keywords"_s, u"Rating"_s};
+        for (qsizetype i = 0; i < kAttributeUuids.size(); ++i) {
+            attributes.append(QVariantMap{{u"uuid"_s, kAttributeUuids[i]},
+                                          {u"type"_s, kAttributeTypes[i]},
+                                          {u"name"_s, names[i]}});
+            ItemsFile columns(&library->controller);
+            if (!columns.addNewBlobColumnWithName(kAttributeUuids[i], nullptr)) {
+                std::abort();
+            }
+        }
+        if (!platform::PropertyList::writeFile(library->path(u"attributes.plist"_s), attributes)) {
+            std::abort();
+        }
+        Items items;
+        for (int i = 0; i < kItemCount; ++i) {
+            items.push_back(libraryItem(i));
+        }
+        ItemsFile file(&library->controller);
+        if (!file.openForReplacingItemsUsingAttributeUuidStrings(kAttributeUuids, kAttributeTypes,
+                                                                 nullptr)
+            || !file.replaceItems(items, nullptr) || !file.closeAfterReplacingItems()) {
+            std::abort();
+        }
+        return library;
+    }();
+    return *made;
+}
+
+InnerLibraryController *controllerOf(const Library &library)
+{
+    return const_cast<InnerLibraryController *>(&library.controller);
+}
+
+// The same rows as plain data.
+struct PlainItem
+{
+    qint64 itemId = 0;
+    QString name;
+    double dateAdded = 0;
+    bool status = false;
+    double contentModificationDate = 0;
+    double creationDate = 0;
+    QString extension;
+    QString fileName;
+    QString filePath;
+    qint64 size = 0;
+    QString notes;
+    QString keywords;
+    double rating = 0;
+};
+
+QString columnText(sqlite3_stmt *ps, int column)
+{
+    const auto *text = reinterpret_cast<const char16_t *>(sqlite3_column_text16(ps, column));
+    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(ps, column) / 2) : QString();
+}
+
+std::vector<PlainItem> rawLoad(const Library &library)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(library.path(ItemsFile::kItemsFileName)).constData(), &db)
+        != SQLITE_OK) {
+        std::abort();
+    }
+    const QString query = u"select itemId, name, dateAdded, lastResolvedExistenceStatus, "
+                          u"lastResolvedFileContentModificationDate, lastResolvedFileCreationDate, "
+                          u"lastResolvedFileExtension, lastResolvedFileName, lastResolvedFilePath, "
+                          u"lastResolvedFileSize, \"%1\", \"%2\", \"%3\" from Item"_s.arg(
+                              kNotes, kKeywords, kRating);
+    sqlite3_stmt *select = nullptr;
+    if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &select, nullptr) != SQLITE_OK) {
+        std::abort();
+    }
+    std::vector<PlainItem> items;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        PlainItem item;
+        item.itemId = sqlite3_column_int64(select, 0);
+        item.name = columnText(select, 1);
+        item.dateAdded = sqlite3_column_double(select, 2);
+        item.status = sqlite3_column_int64(select, 3) != 0;
+        item.contentModificationDate = sqlite3_column_double(select, 4);
+        item.creationDate = sqlite3_column_double(select, 5);
+        item.extension = columnText(select, 6);
+        item.fileName = columnText(select, 7);
+        item.filePath = columnText(select, 8);
+        item.size = sqlite3_column_int64(select, 9);
+        item.notes = columnText(select, 10);
+        item.keywords = columnText(select, 11);
+        item.rating = sqlite3_column_double(select, 12);
+        items.push_back(std::move(item));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    if (items.size() != size_t(kItemCount)) {
+        std::abort();
+    }
+    return items;
+}
+
+std::unique_ptr<ItemsHelper> ourLoad(const Library &library)
+{
+    auto helper = std::make_unique<ItemsHelper>(controllerOf(library));
+    platform::Error error;
+    if (!helper->loadAllItemsFromDiskWithProgressBlock({}, nullptr, &error)
+        || helper->allItemsSet().size() != size_t(kItemCount)) {
+        std::abort();
+    }
+    return helper;
+}
+
+bool haveTypes(benchmark::State &state)
+{
+    if (!TVKAppLevelTypeHelper::sharedInstance()) {
+        state.SkipWithError("the type plug-ins cannot be loaded");
+        return false;
+    }
+    return true;
+}
+
+// The Library row.
+class LibraryRow final : public TVKGeneralSidebarItemProtocol
+{
+public:
+    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                        TVKInnerLibraryControllerInterface *) override
+    {
+        return allItems;
+    }
+};
+
+// A smart list: its filter over all items.
+class SmartListRow final : public TVKGeneralSidebarItemProtocol
+{
+public:
+    explicit SmartListRow(std::shared_ptr<TVKCompoundItemFilter> filter)
+        : m_filter(std::move(filter))
+    {
+    }
+    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                        TVKInnerLibraryControllerInterface *) override
+    {
+        return m_filter->filterItems(allItems);
+    }
+
+private:
+    std::shared_ptr<TVKCompoundItemFilter> m_filter;
+};
+
+// --- Load
+// -------------------------------------------------------------------------------------------
+
+void BM_LoadAllItems(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    const Library &lib = library();
+    // Warm: the interned keys and shared folder texts exist before memory is measured.
+    ourLoad(lib);
+
+    const size_t before = mallinfo2().uordblks;
+    std::unique_ptr<ItemsHelper> measured = ourLoad(lib);
+    const size_t after = mallinfo2().uordblks;
+    measured.reset();
+
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        addTimes(&ours, [&] { benchmark::DoNotOptimize(ourLoad(lib)); });
+        state.PauseTiming();
+        addTimes(&baseline, [&] { benchmark::DoNotOptimize(rawLoad(lib)); });
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["bytes_per_item"] = after > before ? double(after - before) / kItemCount : 0;
+    state.counters["items"] = kItemCount;
+}
+
+// --- Text search
+// ------------------------------------------------------------------------------------
+
+void BM_SearchOnePercent(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    const Library &lib = library();
+    std::unique_ptr<ItemsHelper> helper = ourLoad(lib);
+    LibraryRow row;
+    helper->filterAndSortForItem(&row, {});
+    const std::vector<PlainItem> plain = rawLoad(lib);
+
+    Times ours;
+    Times baseline;
+    size_t shown = 0;
+    for (auto _ : state) {
+        addTimes(&ours, [&] { helper->applySearchFilterString(kSearchText); });
+        shown = helper->filteredAndSortedItemsPossiblySearchFiltered().size();
+        state.PauseTiming();
+        helper->applySearchFilterString(QString());
+        std::vector<const PlainItem *> found;
+        addTimes(&baseline, [&] {
+            const auto contains = [](const QString &text) {
+                return text.contains(kSearchText, Qt::CaseInsensitive);
+            };
+            for (const PlainItem &item : plain) {
+                if (contains(item.name) || contains(item.fileName) || contains(item.filePath)
+                    || contains(item.notes) || contains(item.keywords)) {
+                    found.push_back(&item);
+                }
+            }
+        });
+        if (found.size() != shown) {
+            std::abort();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["shown"] = double(shown);
+}
+
+// --- Sorting
+// ----------------------------------------------------------------------------------------
+
+enum class SortBy { Name, Rating };
+
+void sortBenchmark(benchmark::State &state, SortBy by)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    const Library &lib = library();
+    std::unique_ptr<ItemsHelper> helper = ourLoad(lib);
+    LibraryRow row;
+    const std::vector<PlainItem> plain = rawLoad(lib);
+    const TVKSortDescriptor descriptor = by == SortBy::Name
+        ? TVKSortDescriptor{u"name"_s, true, TVKSortComparison::LocalizedStandard}
+        : TVKSortDescriptor{kRating, true, TVKSortComparison::Plain};
+
+    QCollator collator(ItemsHelper::collationLocale());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        state.PauseTiming();
+        helper->filterAndSortForItem(&row, {}); // back to load order
+        state.ResumeTiming();
+        addTimes(&ours, [&] { helper->sortExistingFilteredItems({descriptor}); });
+        state.PauseTiming();
+        std::vector<PlainItem> items = plain;
+        addTimes(&baseline, [&] {
+            if (by == SortBy::Name) {
+                std::stable_sort(items.begin(), items.end(),
+                                 [&collator](const PlainItem &a, const PlainItem &b) {
+                                     return collator.compare(a.name, b.name) < 0;
+                                 });
+            } else {
+                std::stable_sort(
+                    items.begin(), items.end(),
+                    [](const PlainItem &a, const PlainItem &b) { return a.rating < b.rating; });
+            }
+        });
+        const Items &sorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
+        if (quint64(items.front().itemId) != sorted.front()->itemId()
+            || quint64(items.back().itemId) != sorted.back()->itemId()) {
+            std::abort();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+}
+
+void BM_SortByName(benchmark::State &state)
+{
+    sortBenchmark(state, SortBy::Name);
+}
+
+void BM_SortByNumberAttribute(benchmark::State &state)
+{
+    sortBenchmark(state, SortBy::Rating);
+}
+
+// --- Smart list
+// -------------------------------------------------------------------------------------
+
+constexpr double kRatingAbove = 5000;
+
+// "Type is one of pdf, docx" and "name contains 'report 1'" and "rating > 5000".
+std::shared_ptr<TVKCompoundItemFilter> smartListFilter()
+{
+    auto type = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
+    type->setOperator(TVKTypeItemFilter::Operator::IsOneOf);
+    type->setRightHandSide(QVariantList{u"pdf"_s, u"DOCX"_s});
+    auto name = std::make_shared<TVKStringItemFilter>(u"name"_s);
+    name->setOperator(TVKStringItemFilter::Operator::Contains);
+    name->setRightHandSide(u"Report 1"_s);
+    auto rating = std::make_shared<TVKNumberItemFilter>(kRating);
+    rating->setOperator(TVKNumberItemFilter::Operator::IsGreaterThan);
+    rating->setRightHandSide(kRatingAbove);
+    auto root = std::make_shared<TVKCompoundItemFilter>();
+    root->setMode(TVKCompoundItemFilter::Mode::AllOf);
+    root->subfilters() = {type, name, rating};
+    return root;
+}
+
+void BM_SmartListOfThreeConditions(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    const Library &lib = library();
+    std::unique_ptr<ItemsHelper> helper = ourLoad(lib);
+    SmartListRow row(smartListFilter());
+    const std::vector<PlainItem> plain = rawLoad(lib);
+
+    Times ours;
+    Times baseline;
+    size_t shown = 0;
+    for (auto _ : state) {
+        addTimes(&ours, [&] { helper->filterAndSortForItem(&row, {}); });
+        shown = helper->filteredAndSortedItemsPossiblySearchFiltered().size();
+        state.PauseTiming();
+        std::vector<const PlainItem *> found;
+        addTimes(&baseline, [&] {
+            // The same tests as the filters make: normalised extensions, folded texts.
+            const QSet<QString> extensions
+                = {FileManagerTVKEnumerate::lowercaseAndDecomposedExtension(u"pdf"_s),
+                   FileManagerTVKEnumerate::lowercaseAndDecomposedExtension(u"DOCX"_s)};
+            const QString needle = TVKItemFilterEvaluation::foldedForComparison(u"Report 1"_s);
+            for (const PlainItem &item : plain) {
+                if (!item.extension.isEmpty()
+                    && extensions.contains(
+                        FileManagerTVKEnumerate::lowercaseAndDecomposedExtension(item.extension))
+                    && TVKItemFilterEvaluation::foldedForComparison(item.name).contains(needle)
+                    && item.rating > kRatingAbove) {
+                    found.push_back(&item);
+                }
+            }
+        });
+        if (found.size() != shown) {
+            std::abort();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["shown"] = double(shown);
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadAllItems)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchOnePercent)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SortByNumberAttribute)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SmartListOfThreeConditions)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    // The type plug-ins are Qt plug-ins; their loader wants the application object.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "bench_in_memory_items.moc"
