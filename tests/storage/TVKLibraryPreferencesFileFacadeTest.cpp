@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/TVKFileOrFolderTracker.h"
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -188,6 +191,54 @@ TEST_F(LibraryPreferencesFileFacadeTest, AWriteAfterTheLibraryMovedLandsAtItsNew
                   .toMap(),
               (QVariantMap{{Facade::kMainToolbarIsHidden, qint64(0)},
                            {Facade::kMainWindowFrame, QStringLiteral("{{0, 0}, {500, 400}}")}}));
+}
+
+// A window controller that finds its library folder the way the program's does: through the
+// folder tracker, which follows the folder while it is renamed or moved.
+class TrackingLibraryWindowController final : public QObject,
+                                              public TVKLibraryWindowControllerInterface
+{
+public:
+    explicit TrackingLibraryWindowController(const QString &folder)
+        : tracker(TVKFileOrFolderTracker::initWithUrl(folder, nullptr))
+    {
+    }
+    QString urlForFile(const QString &fileName, platform::Error *error) override
+    {
+        const QString folder = tracker ? tracker->currentUrlAfterUpdatingWithError(error) : QString();
+        return folder.isEmpty() ? QString() : folder + u'/' + fileName;
+    }
+    std::unique_ptr<TVKFileOrFolderTracker> tracker;
+};
+
+TEST_F(LibraryPreferencesFileFacadeTest, WritesFollowTheTrackedFolderThroughARenameAndAMove)
+{
+    TrackingLibraryWindowController controller(libraryFolder());
+    ASSERT_NE(controller.tracker, nullptr);
+    Facade facade(&controller, kThisInstallation);
+    ASSERT_TRUE(facade.setMainToolbarIsHidden(true, nullptr));
+
+    const QString renamed = rootPath(QStringLiteral("Renamed.tqlib"));
+    ASSERT_TRUE(QDir().rename(libraryFolder(), renamed));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return controller.tracker->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil() == renamed;
+    }));
+    QDir().mkpath(rootPath(QStringLiteral("Elsewhere")));
+    const QString moved = rootPath(QStringLiteral("Elsewhere/Renamed.tqlib"));
+    ASSERT_TRUE(QDir().rename(renamed, moved));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return controller.tracker->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil() == moved;
+    }));
+
+    ASSERT_TRUE(facade.setMainWindowFrame(QRectF(0, 0, 500, 400), nullptr));
+    EXPECT_FALSE(QFile::exists(renamed + u'/' + kPreferences));
+    EXPECT_EQ(platform::PropertyList::readFile(moved + u'/' + kPreferences)
+                  .toMap()
+                  .value(kThisInstallation)
+                  .toMap(),
+              (QVariantMap{{Facade::kMainToolbarIsHidden, qint64(1)},
+                           {Facade::kMainWindowFrame, QStringLiteral("{{0, 0}, {500, 400}}")}}));
+    controller.tracker->removeFromFilePresenters();
 }
 
 } // namespace
