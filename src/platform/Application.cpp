@@ -66,7 +66,7 @@ qint64 Application::processIdentifier() const
 QList<RunningApplication> Application::runningApplications() const
 {
     QList<RunningApplication> running{{m_bundleIdentifier, processIdentifier()}};
-    if (m_otherProcessIdentifier > 0) {
+    if (m_otherInstanceRuns) {
         running.append({m_bundleIdentifier, m_otherProcessIdentifier});
     }
     return running;
@@ -84,6 +84,8 @@ int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
     Error error;
     switch (application.m_instance->claim(&error)) {
     case SingleInstance::Role::Secondary:
+        // 0 when the running instance was too busy to tell its process id.
+        application.m_otherInstanceRuns = true;
         application.m_otherProcessIdentifier = application.m_instance->primaryProcessIdentifier();
         if (!filesToOpen.isEmpty()) {
             if (!application.m_instance->sendOpenFiles(filesToOpen, &error)) {

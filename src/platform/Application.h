@@ -20,9 +20,9 @@ public:
 
     virtual ~ApplicationDelegate() = default;
     // Before the event loop runs; a terminate() here ends run() with its exit code.
-    virtual void applicationWillFinishLaunching() {}
+    virtual void applicationWillFinishLaunching() { }
     // From the first turn of the event loop.
-    virtual void applicationDidFinishLaunching() {}
+    virtual void applicationDidFinishLaunching() { }
     // Files named on the command line of this launch, or handed over by a later launch.
     virtual void applicationOpenFiles(const QStringList &paths) { Q_UNUSED(paths); }
     // The one decision every quit path goes through (menu, window manager, session end,
@@ -53,10 +53,12 @@ public:
     // Runs the program on `app` (which the caller made, with or without widgets):
     //  1. looks for an instance of `bundleIdentifier` that this user runs already, through a
     //     local socket in $XDG_RUNTIME_DIR whose peer's uid is checked;
-    //  2. when one runs and `filesToOpen` is not empty, hands the files to it as open-file
-    //     requests and returns 0; when one runs and no file is named, the delegate's launch
-    //     steps see it in runningApplications() (the program shows its alert and terminates);
-    //     otherwise this process becomes the instance that later launches talk to;
+    //  2. when one runs (it answers, or it accepts the connection but is too busy to answer)
+    //     and `filesToOpen` is not empty, hands the files to it as open-file requests and
+    //     returns 0, or 1 when it does not take them; when one runs and no file is named, the
+    //     delegate's launch steps see it in runningApplications() (the program shows its alert
+    //     and terminates); otherwise this process becomes the instance that later launches talk
+    //     to, or, when the runtime folder or the socket cannot be used, runs without the rule;
     //  3. applicationWillFinishLaunching; a terminate() there returns its exit code at once;
     //  4. on the first turn of the event loop: applicationOpenFiles with `filesToOpen` (when
     //     any), then applicationDidFinishLaunching;
@@ -67,7 +69,8 @@ public:
     ApplicationDelegate &delegate() const { return m_delegate; }
     QString bundleIdentifier() const { return m_bundleIdentifier; }
     qint64 processIdentifier() const;
-    // This process and any other instance found at launch.
+    // This process and any other instance found at launch; the other one's process id is 0
+    // when it was too busy to tell it.
     QList<RunningApplication> runningApplications() const;
 
     // Asks the delegate whether to terminate; when it answers Now, the program ends with
@@ -98,6 +101,7 @@ private:
     ApplicationDelegate &m_delegate;
     QString m_bundleIdentifier;
     std::unique_ptr<SingleInstance> m_instance;
+    bool m_otherInstanceRuns = false;
     qint64 m_otherProcessIdentifier = 0;
     bool m_terminating = false;
     bool m_deciding = false;

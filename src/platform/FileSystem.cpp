@@ -257,6 +257,13 @@ struct timespec timespecOf(const QDateTime &date)
     return {time_t(seconds), long(rest * 1000000)};
 }
 
+// fsync(); a descriptor that has nothing to flush (EINVAL: some FUSE file systems, folders on
+// some others) counts as synced.
+bool syncToDisk(int fd)
+{
+    return ::fsync(fd) == 0 || errno == EINVAL;
+}
+
 bool copyFileContents(int from, int to)
 {
     // copy_file_range lets the file system share extents (reflinks on btrfs and XFS) or copy in
@@ -348,6 +355,12 @@ bool copyRegularAt(int fromDir, const QByteArray &fromName, int toDir, const QBy
         setError(error, errorFor(errno, QStringLiteral("Unable to copy"), paths.from, paths.to));
         return false;
     }
+    // A move across file systems removes the original next: its contents must be on the disk,
+    // or a power cut can leave an empty copy and no original.
+    if (!syncToDisk(target.fd)) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
+        return false;
+    }
     const int fd = target.fd;
     target.fd = -1;
     if (::close(fd) != 0) {
@@ -394,6 +407,11 @@ bool copyDirectoryAt(int fromDir, const QByteArray &fromName, int toDir, const Q
         = {timespecOf(facts.modificationDate), timespecOf(facts.modificationDate)};
     if (::fchmod(target.fd, facts.permissions) != 0 || ::futimens(target.fd, times) != 0) {
         setError(error, errorFor(errno, QStringLiteral("Unable to set attributes of"), paths.to));
+        return false;
+    }
+    // The names of the copied entries, as each file's contents above.
+    if (!syncToDisk(target.fd)) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
         return false;
     }
     return true;
@@ -595,6 +613,15 @@ bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *
         return false;
     }
     if (!copy(from, to, error)) {
+        return false;
+    }
+    // The original goes only once the copy's own name is on the disk too.
+    const QByteArray targetFolder = parentOf(to);
+    Descriptor target(::open(targetFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (target.fd < 0 || !syncToDisk(target.fd)) {
+        const Error syncError = errorFor(errno, QStringLiteral("Unable to write"), targetFolder);
+        removeAt(AT_FDCWD, to, to, nullptr);
+        setError(error, syncError);
         return false;
     }
     Error removeError;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -399,14 +400,25 @@ SingleInstance::Attempt SingleInstance::claimOnce(Role *role, Error *error)
             *role = Role::Secondary;
             return Attempt::Done;
         }
+        if (!reply && client->state() == QLocalSocket::ConnectedState) {
+            // The kernel accepts for a primary whose main thread is busy (a modal alert, a long
+            // load), which then answers late or not at all. It runs all the same, and a second
+            // full instance beside it would work on the same libraries: this launch is its
+            // secondary, without its process id.
+            QLM_ERROR(u"The instance listening on " + m_socketPath + u" did not answer: " + reason
+                      + u". Taking it as running.");
+            m_primaryPid = 0;
+            m_client = std::move(client);
+            *role = Role::Secondary;
+            return Attempt::Done;
+        }
         if (reply) {
             reason = QStringLiteral("an answer of the wrong kind");
         }
         setError(error, platformError(u"The running instance did not answer: " + reason));
         // A primary that quits while we greet it closes the connection; the next attempt
         // finds its socket refused or gone and takes over.
-        return !reply && client->state() != QLocalSocket::ConnectedState ? Attempt::Retry
-                                                                         : Attempt::Done;
+        return reply ? Attempt::Done : Attempt::Retry;
     }
 
     const QLocalSocket::LocalSocketError connectError = client->error();
@@ -470,6 +482,12 @@ bool SingleInstance::sendOpenFiles(const QStringList &absolutePaths, Error *erro
         std::optional<Message> reply;
         if (writeBlocking(*m_client, message, m_replyTimeout)) {
             reply = readReplyBlocking(*m_client, m_replyTimeout, &reason);
+            // A primary that was too busy to greet us during the claim answers the greeting
+            // first once it gets to us.
+            if (reply && reply->kind == Kind::HelloReply && m_primaryPid == 0) {
+                m_primaryPid = reply->pid;
+                reply = readReplyBlocking(*m_client, m_replyTimeout, &reason);
+            }
         } else {
             reason = QStringLiteral("the request could not be sent");
         }
@@ -564,7 +582,13 @@ void SingleInstance::readRequest(QLocalSocket *socket)
             out << quint32(message->paths.size());
         }));
         socket->flush();
+        // A handler that runs a nested event loop (an alert) may see the later launch go and
+        // its connection deleted.
+        const QPointer<QLocalSocket> guard(socket);
         Q_EMIT openFilesRequested(message->paths);
+        if (!guard) {
+            return;
+        }
     }
 }
 

@@ -48,16 +48,20 @@ public:
                             QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Connects to an instance that runs already, or becomes the primary one. Failed only when
-    // neither works (the folder cannot be used, the peer is another user, the running instance
-    // does not answer); the program then runs on without the rule.
+    // Connects to an instance that runs already, or becomes the primary one. A peer of this
+    // user that keeps the connection but does not answer the greeting in time (its main thread
+    // is busy) runs all the same: Secondary, with the primary's process id unknown. Failed only
+    // when neither works (the folder or the socket cannot be used, the peer is another user or
+    // answers with something else than a greeting, it closes on every attempt); the program
+    // then runs on without the rule.
     Role claim(Error *error = nullptr);
     Role role() const { return m_role; }
 
-    // Secondary: the primary's process id.
+    // Secondary: the primary's process id; 0 while it has not answered the greeting.
     qint64 primaryProcessIdentifier() const { return m_primaryPid; }
     // Secondary: hands the absolute paths to the primary and waits for its receipt (at most the
-    // reply timeout per message; long lists go in several messages).
+    // reply timeout per message; long lists go in several messages). A greeting answered late
+    // comes first and is taken on the way.
     bool sendOpenFiles(const QStringList &absolutePaths, Error *error = nullptr);
 
     QString socketPath() const { return m_socketPath; }

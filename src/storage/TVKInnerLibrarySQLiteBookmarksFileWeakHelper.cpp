@@ -140,7 +140,8 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::insertNewBookmarkDatas(
     for (const QByteArray &data : bookmarkDatas) {
         QLM_ASSERT(!data.isEmpty(), u"invalid data in array"_s);
     }
-    if (!m_sqliteFileHandle || !m_sqliteFileHandle->beginTransaction()) {
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
         return false;
     }
@@ -210,7 +211,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarkData(
     QLM_ASSERT(bookmarkData, u"pointer expected"_s);
     *bookmarkData = QByteArray();
     const QString id = QString::number(itemId);
-    if (!m_sqliteFileHandle || !m_selectStatement
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !m_selectStatement
         || !m_sqliteFileHandle->bindDataArray(
             {qint64(itemId), appLevelBookmarksUuid},
             {TVKSQLiteFile::IntegerColumn, TVKSQLiteFile::TextColumn}, m_selectStatement)) {
@@ -293,7 +294,8 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::deleteBookmarksWithItemIds(
     if (itemIds.isEmpty()) {
         return true;
     }
-    if (!m_sqliteFileHandle || !m_sqliteFileHandle->beginTransaction()) {
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
         return false;
     }

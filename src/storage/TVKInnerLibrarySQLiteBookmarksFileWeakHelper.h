@@ -25,7 +25,8 @@ struct sqlite3_stmt;
 // A one-operation helper like TVKInnerLibrarySQLiteItemsFileWeakHelper: made for one operation
 // group, it opens the file through a fresh TVKSQLiteFile (creating file, table and index when
 // missing), writes in one transaction per call and closes the file. A failed statement has
-// already closed the connection, which discards the open transaction.
+// already closed the connection, which discards the open transaction; every later work call of
+// the group fails.
 //
 // Rows come from every installation that works with the library, other versions among them, so
 // a row this program cannot use (no UUID, an id that is no number, a bookmark that is no data) is

@@ -112,6 +112,23 @@ QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType
     return file.dataResultFromColumn(column, row);
 }
 
+// A stored value in its own storage class, for a log line.
+QVariant storedValue(TVKSQLiteFile &file, int column, sqlite3_stmt *row)
+{
+    switch (file.rawDataType(column, row)) {
+    case TVKSQLiteFile::RawInteger:
+        return file.integerResultFromColumn(column, row);
+    case TVKSQLiteFile::RawDouble:
+        return file.doubleResultFromColumn(column, row);
+    case TVKSQLiteFile::RawText:
+        return file.stringResultFromColumn(column, row);
+    case TVKSQLiteFile::RawBlob:
+        return file.dataResultFromColumn(column, row);
+    default:
+        return {};
+    }
+}
+
 bool isNil(const QVariant &value)
 {
     return !value.isValid() || value.typeId() == QMetaType::Nullptr;
@@ -253,7 +270,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::insertNewItemsWithFileSystemAttri
     platform::Error *error)
 {
     platform::setError(error, {});
-    if (!m_sqliteFileHandle || !m_sqliteFileHandle->beginTransaction()) {
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
         return false;
     }
@@ -442,7 +460,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(
     if (items.empty()) {
         return true;
     }
-    if (!m_sqliteFileHandle || !m_sqliteFileHandle->beginTransaction()) {
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
         return false;
     }
@@ -575,21 +594,30 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
 {
     QLM_ASSERT(available, u"available pointer expected"_s);
     *available = false;
-    bool gotRow = false;
-    if (!m_sqliteFileHandle || !m_selectStatement
-        || !m_sqliteFileHandle->executeNext(nullptr, &gotRow, nullptr, m_selectStatement)) {
-        QLM_ERROR(u"unable to get data"_s);
-        return false;
-    }
-    if (!gotRow) {
-        return true;
+    sqlite3_stmt *row = m_selectStatement;
+    for (;;) {
+        bool gotRow = false;
+        if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !row
+            || !m_sqliteFileHandle->executeNext(nullptr, &gotRow, nullptr, row)) {
+            QLM_ERROR(u"unable to get data"_s);
+            return false;
+        }
+        if (!gotRow) {
+            return true;
+        }
+        // Our table makes itemId the integer primary key; a table that another writer made (or
+        // a damaged file) can hold rows without one, and such a row is no item.
+        if (m_sqliteFileHandle->rawDataType(ItemIdColumn, row) == TVKSQLiteFile::RawInteger) {
+            break;
+        }
+        QLM_WARNING(u"Invalid itemId '"_s
+                    + describe(storedValue(*m_sqliteFileHandle, ItemIdColumn, row))
+                    + u"' in table '"_s + kTableName + u"'. Skipping the row."_s);
     }
     // Read column by column into the out-parameters: a library's load reads every row, and a
     // list of values per row would cost as much again as the rest of the reading.
     TVKSQLiteFile &file = *m_sqliteFileHandle;
-    sqlite3_stmt *row = m_selectStatement;
     const std::optional<qint64> id = file.integerFromColumn(ItemIdColumn, row);
-    QLM_ASSERT(id, u"non-null itemId expected"_s);
     if (itemId) {
         *itemId = quint64(*id);
     }
@@ -683,7 +711,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::deleteItemsWithIds(const QList<qu
     if (itemIds.isEmpty()) {
         return true;
     }
-    if (!m_sqliteFileHandle || !m_sqliteFileHandle->beginTransaction()) {
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
         return false;
     }

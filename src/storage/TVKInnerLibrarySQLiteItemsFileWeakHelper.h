@@ -28,7 +28,8 @@ class TVKItem;
 // operation, its work operation any number of times, then its close operation; the one-shot
 // operations open, work and close by themselves. Every write call is one transaction; a failed
 // statement has already closed the connection, which discards that transaction, so a failed
-// write leaves the file as it was before the call, and the group's close still succeeds.
+// write leaves the file as it was before the call; every later work call of the group fails, and
+// the group's close still succeeds.
 //
 // Attribute values cross the file boundary through the type plug-ins of
 // TVKAppLevelTypeHelper::sharedInstance(). Only the attributes whose plug-in is installed and
@@ -99,6 +100,8 @@ public:
                                                     const QStringList &correspondingAttributeTypes,
                                                     platform::Error *error);
     // `available` (required) tells whether a row came; every other out-parameter may be null.
+    // A row whose itemId is not an integer (a table that another writer made) is skipped with a
+    // warning.
     // `attributeValues` is replaced by the row's attribute values (UUID string -> value in
     // memory) when the group reads attribute columns, and is not touched when it reads none.
     bool itemAvailable(bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,

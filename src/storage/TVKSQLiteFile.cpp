@@ -3,12 +3,14 @@
 #include "platform/Log.h"
 #include "storage/ErrorCustom.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringDecoder>
 #include <QThread>
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +18,9 @@ namespace {
 
 // A busy file is polled, not waited for with a handler: the connection gets no busy timeout.
 constexpr unsigned long kBusyPollMilliseconds = 10;
+// Long enough for another writer's transaction of a big import; a lock held longer is one that
+// will not go while we wait.
+std::atomic<int> g_busyTimeoutMilliseconds{10000};
 
 // A column name stands between double quotes; one inside it is doubled, so that a name read
 // back from a library file can never end the identifier early.
@@ -114,6 +119,16 @@ TVKSQLiteFile::TVKSQLiteFile(const QString &fileUrl, const QString &tableName)
 TVKSQLiteFile::~TVKSQLiteFile()
 {
     close();
+}
+
+int TVKSQLiteFile::busyTimeout()
+{
+    return g_busyTimeoutMilliseconds.load(std::memory_order_relaxed);
+}
+
+void TVKSQLiteFile::setBusyTimeout(int milliseconds)
+{
+    g_busyTimeoutMilliseconds.store(milliseconds, std::memory_order_relaxed);
 }
 
 std::unique_ptr<TVKSQLiteFile>
@@ -914,9 +929,17 @@ bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error 
         *gotResults = false;
     }
     int rc = sqlite3_step(preparedStatement);
-    while (rc == SQLITE_BUSY) {
-        QThread::msleep(kBusyPollMilliseconds);
-        rc = sqlite3_step(preparedStatement);
+    if (rc == SQLITE_BUSY) {
+        const int timeout = busyTimeout();
+        const QDeadlineTimer deadline(timeout);
+        while (rc == SQLITE_BUSY && !deadline.hasExpired()) {
+            QThread::msleep(kBusyPollMilliseconds);
+            rc = sqlite3_step(preparedStatement);
+        }
+        if (rc == SQLITE_BUSY) {
+            QLM_ERROR(u"SQLite error: The database stayed busy for " + QString::number(timeout)
+                      + u" ms. " + errorString());
+        }
     }
     if (rc == SQLITE_ROW) {
         if (gotResults) {

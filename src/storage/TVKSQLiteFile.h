@@ -18,13 +18,14 @@ struct sqlite3_stmt;
 // The one class of the program that talks to SQLite. A handle owns one open connection to one
 // database file and works on one table of it: it makes sure at opening that the table and its
 // indexes exist, builds every SQL statement of the item store, binds values by column type code,
-// steps statements (polling while the file is busy), converts results back into values and wraps
-// transactions and the column-removal rebuild of the table.
+// steps statements (polling while the file is busy, for at most busyTimeout()), converts results
+// back into values and wraps transactions and the column-removal rebuild of the table.
 //
 // A handle is used by one thread at a time and never shares its connection: every operation group
 // of the item store makes a handle of its own, works and closes it. A failed prepare, bind, step
-// or reset closes the connection (which discards an open transaction); after that only close()
-// and the three cross-method finalize operations may be called, and they succeed.
+// or reset closes the connection (which discards an open transaction); after that (isOpen() is
+// false) only close() and the three cross-method finalize operations may be called, and they
+// succeed.
 //
 // Values are QVariant: qint64 (or any number) for integer and double columns, QString for text,
 // QByteArray for blobs, an invalid QVariant for SQL NULL. Dates are stored as seconds since 1970
@@ -61,7 +62,15 @@ public:
     ~TVKSQLiteFile();
     Q_DISABLE_COPY_MOVE(TVKSQLiteFile)
 
+    // How long a step polls a file that another connection keeps busy before it fails: 10 s. The
+    // other connection can be one of this thread (a read group whose select is not finished while
+    // a save runs), which never lets go while we wait. Tests shorten it.
+    static int busyTimeout();
+    static void setBusyTimeout(int milliseconds);
+
     QString currentUrl() const { return m_currentUrl; }
+    // False once the connection is closed, by close() or by a failed statement.
+    bool isOpen() const { return m_db != nullptr; }
     QString tableName() const { return m_tableName; }
 
     // Whole statements run at once. The statement must produce no row.

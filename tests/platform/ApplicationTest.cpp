@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -320,6 +321,28 @@ TEST(ApplicationInstances, ALaterLaunchHandsItsFilesToTheFirstAndEnds)
     first.process().terminate();
     EXPECT_EQ(first.waitForExit(), 0);
     EXPECT_EQ(first.lines().constLast(), QStringLiteral("should-terminate"));
+}
+
+// The first one's main thread busy (a long load, a modal alert): the kernel still accepts, and
+// no answer comes. A later launch must see it running all the same, not become a second one.
+TEST(ApplicationInstances, ALaunchBesideAFirstOneTooBusyToAnswerSeesItRunning)
+{
+    const QString folder = runtimeFolder(QStringLiteral("busy"));
+    Launch first(folder, {});
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("did-finish"))) << qPrintable(first.errors());
+    const pid_t firstPid = pid_t(first.process().processId());
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+    const auto resume = qScopeGuard([firstPid] { ::kill(firstPid, SIGCONT); });
+
+    // It waits for the answer as long as the program does, 5 s.
+    Launch later(folder, {QStringLiteral("--quit-if-another")});
+    EXPECT_EQ(later.waitForExit(), 2) << qPrintable(later.errors());
+    EXPECT_EQ(later.lines(),
+              (QStringList{u"running " + later.pid() + u" 0", QStringLiteral("should-terminate")}));
+
+    ::kill(firstPid, SIGCONT);
+    first.process().terminate();
+    EXPECT_EQ(first.waitForExit(), 0);
 }
 
 TEST(ApplicationInstances, ALaunchAfterACrashBecomesTheFirst)

@@ -7,12 +7,17 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -565,29 +570,43 @@ TEST(SingleInstance, SecondaryFailsOnAPrimaryThatDoesNotAnswerAsItShould)
         const char *name;
         std::function<void(int fd)> serve;
         Role role;
+        qint64 pidAfterClaim;
         bool filesSent;
+        qint64 pidAfterFiles;
     };
+    const QByteArray twoFilesTaken
+        = frame(payload(OpenReply, [](QDataStream &out) { out << quint32(2); }));
     const Case cases[] = {
+        // Still connected: a primary whose main thread is busy; it runs, its pid unknown.
         {"silent on hello",
          [](int fd) {
              FakePrimary::readMessage(fd);
-             FakePrimary::readMessage(fd); // until the secondary gives up and closes
+             FakePrimary::readMessage(fd); // the files, then it closes
          },
-         Role::Failed, false},
+         Role::Secondary, 0, false, 0},
+        {"greets late, once the files came",
+         [&twoFilesTaken](int fd) {
+             FakePrimary::readMessage(fd);
+             FakePrimary::readMessage(fd);
+             FakePrimary::write(fd, helloReply(77));
+             FakePrimary::write(fd, twoFilesTaken);
+             FakePrimary::readMessage(fd);
+         },
+         Role::Secondary, 0, true, 77},
         {"hello answered with the wrong kind",
          [](int fd) {
              FakePrimary::readMessage(fd);
              FakePrimary::write(
                  fd, frame(payload(OpenReply, [](QDataStream &out) { out << quint32(0); })));
          },
-         Role::Failed, false},
+         Role::Failed, 0, false, 0},
         {"closes instead of acknowledging",
          [](int fd) {
              FakePrimary::readMessage(fd);
              FakePrimary::write(fd, helloReply(77));
              FakePrimary::readMessage(fd);
          },
-         Role::Secondary, false},
+         Role::Secondary, 77, false, 77},
         {"acknowledges fewer files than sent",
          [](int fd) {
              FakePrimary::readMessage(fd);
@@ -597,7 +616,16 @@ TEST(SingleInstance, SecondaryFailsOnAPrimaryThatDoesNotAnswerAsItShould)
                  fd, frame(payload(OpenReply, [](QDataStream &out) { out << quint32(1); })));
              FakePrimary::readMessage(fd);
          },
-         Role::Secondary, false},
+         Role::Secondary, 77, false, 77},
+        {"greets a second time instead of acknowledging",
+         [](int fd) {
+             FakePrimary::readMessage(fd);
+             FakePrimary::write(fd, helloReply(77));
+             FakePrimary::readMessage(fd);
+             FakePrimary::write(fd, helloReply(77));
+             FakePrimary::readMessage(fd);
+         },
+         Role::Secondary, 77, false, 77},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,10 +640,86 @@ TEST(SingleInstance, SecondaryFailsOnAPrimaryThatDoesNotAnswerAsItShould)
             EXPECT_TRUE(error.message.contains(u"did not answer")) << qPrintable(error.message);
             continue;
         }
+        EXPECT_EQ(instance.primaryProcessIdentifier(), c.pidAfterClaim);
         EXPECT_EQ(instance.sendOpenFiles({QStringLiteral("/a"), QStringLiteral("/b")}, &error),
                   c.filesSent);
-        EXPECT_TRUE(error.message.contains(u"did not take the files")) << qPrintable(error.message);
+        if (!c.filesSent) {
+            EXPECT_TRUE(error.message.contains(u"did not take the files"))
+                << qPrintable(error.message);
+        }
+        EXPECT_EQ(instance.primaryProcessIdentifier(), c.pidAfterFiles);
     }
+}
+
+// The kernel accepts the connection for a primary whose main thread is busy (a long load, a
+// modal alert) and that therefore answers nothing: it runs all the same, and the later launch
+// must not become a second full instance beside it.
+TEST(SingleInstance, APeerTooBusyToAnswerCountsAsRunning)
+{
+    const QString folder = freshFolder(QStringLiteral("busy"));
+    const QString path = folder + u"/com.quillmarsh.Test.socket";
+    QLocalServer busy;
+    ASSERT_TRUE(busy.listen(path)) << qPrintable(busy.errorString());
+
+    testsupport::LogCapture log;
+    SingleInstance instance(QStringLiteral("com.quillmarsh.Test"), folder);
+    instance.setReplyTimeout(200);
+    platform::Error error;
+    EXPECT_EQ(instance.claim(&error), Role::Secondary) << qPrintable(error.description());
+    EXPECT_EQ(instance.primaryProcessIdentifier(), 0) << "not told";
+    EXPECT_TRUE(log.contains(u"The instance listening on " + path
+                             + u" did not answer: no answer in time. Taking it as running."))
+        << qPrintable(log.lines().join(u'\n'));
+    EXPECT_TRUE(QFileInfo::exists(path)) << "its socket is left alone";
+
+    EXPECT_FALSE(instance.sendOpenFiles({QStringLiteral("/a")}, &error));
+    EXPECT_TRUE(error.message.contains(u"did not take the files")) << qPrintable(error.message);
+}
+
+// Opening the files may show an alert, whose nested event loop can see the later launch go and
+// its connection deleted; the primary must then leave that connection alone.
+TEST(SingleInstance, AHandlerMayRunANestedLoopThatLosesTheConnection)
+{
+    const QString folder = freshFolder(QStringLiteral("nested"));
+    SingleInstance instance(QStringLiteral("com.quillmarsh.Test"), folder);
+    ASSERT_EQ(instance.claim(), Role::Primary);
+
+    QLocalSocket client;
+    client.connectToServer(instance.socketPath());
+    ASSERT_TRUE(client.waitForConnected(2000));
+    int handled = 0;
+    bool connectionDeleted = false;
+    QObject::connect(&instance, &SingleInstance::openFilesRequested, &instance,
+                     [&](const QStringList &) {
+                         ++handled;
+                         QList<QPointer<QLocalSocket>> connections;
+                         for (QLocalSocket *socket : instance.findChildren<QLocalSocket *>()) {
+                             connections.append(socket);
+                         }
+                         client.abort();
+                         QEventLoop loop;
+                         QTimer poll;
+                         poll.callOnTimeout(&loop, [&] {
+                             if (std::all_of(connections.cbegin(), connections.cend(),
+                                             [](const auto &socket) { return socket.isNull(); })) {
+                                 connectionDeleted = true;
+                                 loop.quit();
+                             }
+                         });
+                         poll.start(5);
+                         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+                         loop.exec();
+                     });
+    client.write(openRequest({QStringLiteral("/a")}));
+    client.flush();
+    ASSERT_TRUE(waitUntil([&] { return handled > 0; }));
+    EXPECT_TRUE(connectionDeleted);
+    EXPECT_EQ(handled, 1);
+
+    // The primary goes on serving later launches.
+    RawClient next(instance.socketPath());
+    next.send(frame(payload(Hello)));
+    EXPECT_TRUE(next.reply());
 }
 
 // The kernel's credentials can be tested against a real stranger only with the power to become

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -324,6 +325,62 @@ TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, AFailedInsertLeavesTheF
         EXPECT_EQ(storedRows(), before);
         RawDatabase raw(bookmarksPath());
         ASSERT_EQ(raw.exec(u"drop trigger if exists refuse"_s), SQLITE_OK);
+    }
+}
+
+// After a failed statement the group's connection is closed: every later work call fails as one
+// without a handle would, and the close still succeeds.
+TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, WorkAfterAFailedStatementFailsAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(Helper &)> open;
+        std::function<bool(Helper &)> work;
+        std::function<bool(Helper &)> close;
+        QString failureWithoutHandle;
+    };
+    const Case cases[] = {
+        {"lookup", [](Helper &h) { return h.openForGettingBookmarksWithError(nullptr); },
+         [](Helper &h) {
+             QByteArray data("sentinel");
+             const bool found = h.bookmarkData(&data, kOurs, 1);
+             EXPECT_TRUE(data.isNull()) << "no bookmark";
+             return found;
+         },
+         [](Helper &h) { return h.closeAfterGettingBookmarks(); },
+         u"unable to bind: (1,"_s + kOurs + u')'},
+        {"insert", [](Helper &h) { return h.openForInsertingNewBookmarksWithError(nullptr); },
+         [](Helper &h) { return h.insertNewBookmarkDatas({bookmark('x')}, kOurs, {2}, nullptr); },
+         [](Helper &h) { return h.closeAfterInsertingNewBookmarks(); },
+         u"Unable to begin transaction"_s},
+        {"delete", [](Helper &h) { return h.openForDeletingBookmarksWithError(nullptr); },
+         [](Helper &h) { return h.deleteBookmarksWithItemIds({1}); },
+         [](Helper &h) { return h.closeAfterDeletingBookmarks(); },
+         u"Unable to begin transaction"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(bookmarksPath());
+        ASSERT_TRUE(insert({bookmark('a')}, kOurs, {1}));
+        Helper helper(controller());
+        ASSERT_TRUE(c.open(helper));
+        {
+            // Another program takes the table away under the open group.
+            RawDatabase raw(bookmarksPath());
+            ASSERT_EQ(raw.exec(u"drop table Bookmark"_s), SQLITE_OK);
+        }
+        m_log.clear();
+        EXPECT_FALSE(c.work(helper));
+        EXPECT_TRUE(m_log.contains(u"SQLite error: Error occurred during step."_s))
+            << m_log.lines().join(u'\n').toStdString();
+        ASSERT_NE(helper.sqliteFileHandle(), nullptr);
+        EXPECT_FALSE(helper.sqliteFileHandle()->isOpen());
+        m_log.clear();
+        EXPECT_FALSE(c.work(helper));
+        EXPECT_TRUE(m_log.contains(c.failureWithoutHandle))
+            << m_log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(c.close(helper));
     }
 }
 

@@ -8,10 +8,13 @@
 #include "storage/TVKItem.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -479,6 +482,172 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
         EXPECT_EQ(raw.rows(u"select * from Item order by itemId"_s), before);
         EXPECT_EQ(raw.exec(u"begin exclusive; commit;"_s), SQLITE_OK) << "no lock left behind";
     }
+}
+
+// After a failed statement the group's connection is closed: every later work call fails as one
+// without a handle would, and the close still succeeds.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, WorkAfterAFailedStatementFailsAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(Helper &)> open;
+        std::function<bool(Helper &)> work;
+        std::function<bool(Helper &)> close;
+        QString failureWithoutHandle;
+    };
+    const Case cases[] = {
+        {"save",
+         [](Helper &h) {
+             return h.openForReplacingItemsUsingAttributeUuidStrings({}, {}, nullptr);
+         },
+         [](Helper &h) { return h.replaceItems(std::vector{item(1, u"renamed"_s)}, nullptr); },
+         [](Helper &h) { return h.closeAfterReplacingItems(); }, u"Unable to begin transaction"_s},
+        {"insert", [](Helper &h) { return h.openForInsertingNewItemsWithError(nullptr); },
+         [](Helper &h) {
+             return h.insertNewItemsWithFileSystemAttributesObjects(
+                 {TVKFileSystemAttributes({}, {}, u"txt"_s, u"new.txt"_s, u"/f"_s, 1)}, nullptr,
+                 nullptr);
+         },
+         [](Helper &h) { return h.closeAfterInsertingNewItems(); },
+         u"Unable to begin transaction"_s},
+        {"delete", [](Helper &h) { return h.openForDeletingItemsWithError(nullptr); },
+         [](Helper &h) {
+             return h.deleteItemsWithIds({1, 2});
+         },
+         [](Helper &h) { return h.closeAfterDeletingItems(); }, u"Unable to begin transaction"_s},
+        {"read",
+         [](Helper &h) {
+             return h.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, nullptr);
+         },
+         [](Helper &h) {
+             bool available = false;
+             return h.itemAvailable(&available, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr);
+         },
+         [](Helper &h) { return h.closeAfterGettingAllItems(); }, u"unable to get data"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(itemsPath());
+        ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}).size(), 2);
+        Helper helper(controller());
+        ASSERT_TRUE(c.open(helper));
+        {
+            // Another program takes the table away under the open group.
+            RawDatabase raw(itemsPath());
+            ASSERT_EQ(raw.exec(u"drop table Item"_s), SQLITE_OK);
+        }
+        m_log.clear();
+        EXPECT_FALSE(c.work(helper));
+        EXPECT_TRUE(m_log.contains(u"SQLite error: Error occurred during step."_s))
+            << m_log.lines().join(u'\n').toStdString();
+        ASSERT_NE(helper.sqliteFileHandle(), nullptr);
+        EXPECT_FALSE(helper.sqliteFileHandle()->isOpen());
+        m_log.clear();
+        EXPECT_FALSE(c.work(helper));
+        EXPECT_TRUE(m_log.contains(c.failureWithoutHandle))
+            << m_log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(c.close(helper));
+    }
+}
+
+// A table that another writer made need not keep itemId an integer; its rows without one are
+// no items and are skipped, the rest read on.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RowsWithoutAnIntegerItemIdAreSkipped)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant itemId;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"no id", QVariant(), u"(null)"_s},
+        {"text", u"seven"_s, u"seven"_s},
+        {"text of digits", u"5"_s, u"5"_s},
+        {"real", 2.5, u"2.5"_s},
+        {"data", QByteArray("\x01\xff"), u"<01ff>"_s},
+    };
+    {
+        RawDatabase raw(itemsPath());
+        // As this program's table, but for the type of itemId.
+        ASSERT_EQ(raw.exec(u"create table Item (itemId, name text, dateAdded real, "
+                           u"lastResolvedExistenceStatus integer, "
+                           u"lastResolvedFileContentModificationDate real, "
+                           u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+                           u"lastResolvedFileName text, lastResolvedFilePath text, "
+                           u"lastResolvedFileSize integer)"_s),
+                  SQLITE_OK);
+        const QString insert = u"insert into Item (itemId, name) values (?1, ?2)"_s;
+        ASSERT_EQ(raw.run(insert, {qint64(1), u"first"_s}), SQLITE_DONE);
+        for (const Case &c : cases) {
+            ASSERT_EQ(raw.run(insert, {c.itemId, QString::fromUtf8(c.name)}), SQLITE_DONE);
+        }
+        ASSERT_EQ(raw.run(insert, {qint64(3), u"last"_s}), SQLITE_DONE);
+    }
+
+    const std::vector<ReadItem> items = readAll();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].itemId, 1u);
+    EXPECT_EQ(items[0].name, u"first"_s);
+    EXPECT_EQ(items[1].itemId, 3u);
+    EXPECT_EQ(items[1].name, u"last"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(m_log.contains(u"Warning: Invalid itemId '"_s + c.shown
+                                   + u"' in table 'Item'. Skipping the row."_s))
+            << m_log.lines().join(u'\n').toStdString();
+    }
+}
+
+// A save while a read group (of the same thread, in the program) still has its select open can
+// never get the file; it gives up when the busy timeout is over instead of waiting for ever.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveBesideAnUnfinishedReadGivesUp)
+{
+    ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}).size(), 2);
+    const int savedTimeout = TVKSQLiteFile::busyTimeout();
+    TVKSQLiteFile::setBusyTimeout(200);
+    const auto restoreTimeout
+        = qScopeGuard([savedTimeout] { TVKSQLiteFile::setBusyTimeout(savedTimeout); });
+
+    Helper reader(controller());
+    ASSERT_TRUE(reader.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, nullptr));
+    bool available = false;
+    ASSERT_TRUE(
+        reader.itemAvailable(&available, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(available);
+
+    // On a thread of its own only so that a save that waits for ever can still be let go below.
+    Helper writer(controller());
+    std::future<bool> saved = std::async(std::launch::async, [&writer] {
+        return writer.openForReplacingItemsUsingAttributeUuidStrings({}, {}, nullptr)
+            && writer.replaceItems(std::vector{item(1, u"renamed"_s)}, nullptr);
+    });
+    EXPECT_TRUE(saved.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        << "the save still waits for the file";
+
+    // The read goes on to its end; that also lets a waiting save go.
+    int rows = 1;
+    for (;;) {
+        ASSERT_TRUE(
+            reader.itemAvailable(&available, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        if (!available) {
+            break;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(reader.closeAfterGettingAllItems());
+    EXPECT_FALSE(saved.get());
+    EXPECT_TRUE(writer.closeAfterReplacingItems());
+    EXPECT_TRUE(m_log.contains(u"SQLite error: The database stayed busy for 200 ms."_s))
+        << m_log.lines().join(u'\n').toStdString();
+
+    RawDatabase raw(itemsPath());
+    EXPECT_EQ(raw.rows(u"select name from Item order by itemId"_s),
+              (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_EQ(raw.exec(u"begin exclusive; commit;"_s), SQLITE_OK) << "no lock left behind";
 }
 
 TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, DeletedIdsAreNeverHandedOutAgain)
