@@ -73,6 +73,17 @@ TVKAbstractComparisonItemFilter::resolvedLeftHandSide(const QLMKeyResolver &reso
     return key;
 }
 
+void TVKAbstractComparisonItemFilter::setOperatorIfInTable(quint64 filterOperator,
+                                                           quint64 operatorCount,
+                                                           const QString &currentName)
+{
+    if (filterOperator >= operatorCount) {
+        warnInvalidNumber(QStringLiteral("operator"), filterOperator, currentName);
+        return;
+    }
+    m_operator = filterOperator;
+}
+
 void TVKAbstractComparisonItemFilter::warnInvalidName(const QString &what,
                                                       const QString &invalidName,
                                                       const QString &fallbackName)

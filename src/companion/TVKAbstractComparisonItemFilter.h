@@ -87,6 +87,12 @@ protected:
         return fallback;
     }
 
+    // For the subclasses' operator setters: takes `filterOperator` when it is in the subclass's
+    // table of `operatorCount` operators; otherwise keeps the current operator, which the warning
+    // calls `currentName`.
+    void setOperatorIfInTable(quint64 filterOperator, quint64 operatorCount,
+                              const QString &currentName);
+
     static void warnInvalidName(const QString &what, const QString &invalidName,
                                 const QString &fallbackName);
     static void warnInvalidNumber(const QString &what, quint64 number, const QString &currentName);

@@ -15,12 +15,8 @@ TVKAbstractDateItemFilter::~TVKAbstractDateItemFilter() = default;
 
 void TVKAbstractDateItemFilter::setOperator(quint64 filterOperator)
 {
-    if (filterOperator >= kOrderedOperatorCount) {
-        warnInvalidNumber(QStringLiteral("operator"), filterOperator,
-                          orderedOperatorName(orderedOperator()));
-        return;
-    }
-    m_operator = filterOperator;
+    setOperatorIfInTable(filterOperator, kOrderedOperatorCount,
+                         orderedOperatorName(orderedOperator()));
 }
 
 void TVKAbstractDateItemFilter::setRightHandSide(const QVariant &rightHandSide)

@@ -15,12 +15,8 @@ TVKFileSizeItemFilter::~TVKFileSizeItemFilter() = default;
 
 void TVKFileSizeItemFilter::setOperator(quint64 filterOperator)
 {
-    if (filterOperator >= kOrderedOperatorCount) {
-        warnInvalidNumber(QStringLiteral("operator"), filterOperator,
-                          orderedOperatorName(orderedOperator()));
-        return;
-    }
-    m_operator = filterOperator;
+    setOperatorIfInTable(filterOperator, kOrderedOperatorCount,
+                         orderedOperatorName(orderedOperator()));
 }
 
 void TVKFileSizeItemFilter::setRightHandSide(const QVariant &rightHandSide)
@@ -64,14 +60,7 @@ TVKItemFilter::Predicate TVKFileSizeItemFilter::predicate(const QLMKeyResolver &
     }
     const auto op = orderedOperator();
     return [key, bytes, op](const QLMKeyedValues &item) {
-        std::optional<int> comparison;
-        if (bytes) {
-            if (const std::optional<Number> size
-                = numberFromVariant(item.valueForResolvedKey(key))) {
-                comparison = compareNumbers(*size, *bytes);
-            }
-        }
-        return orderedTest(op, comparison);
+        return orderedNumberTest(op, item, key, bytes);
     };
 }
 

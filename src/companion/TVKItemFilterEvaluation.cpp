@@ -1,5 +1,7 @@
 #include "companion/TVKItemFilterEvaluation.h"
 
+#include "companion/QLMKeyedValues.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -126,6 +128,18 @@ bool orderedTest(TVKItemFilterConstants::OrderedOperator op, std::optional<int> 
         return *comparison >= 0;
     }
     return false;
+}
+
+bool orderedNumberTest(TVKItemFilterConstants::OrderedOperator op, const QLMKeyedValues &item,
+                       const QLMResolvedKey &key, const std::optional<Number> &rightHandSide)
+{
+    std::optional<int> comparison;
+    if (rightHandSide) {
+        if (const std::optional<Number> value = numberFromVariant(item.valueForResolvedKey(key))) {
+            comparison = compareNumbers(*value, *rightHandSide);
+        }
+    }
+    return orderedTest(op, comparison);
 }
 
 std::optional<QDateTime> dateFromVariant(const QVariant &value)

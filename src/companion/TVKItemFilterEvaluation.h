@@ -8,6 +8,9 @@
 
 #include <optional>
 
+class QLMKeyedValues;
+struct QLMResolvedKey;
+
 // Value handling shared by the comparison filters: how texts are folded for comparison, which
 // values count as numbers and days, and how an ordered comparison treats missing values.
 namespace TVKItemFilterEvaluation {
@@ -37,6 +40,12 @@ Number multiplied(const Number &number, qint64 factor);
 // The outcome of an ordered test given the comparison of the item's value with the right-hand
 // side (nothing when either is missing).
 bool orderedTest(TVKItemFilterConstants::OrderedOperator op, std::optional<int> comparison);
+
+// The ordered test of the number that `item` holds under `key` against `rightHandSide`: without
+// a right-hand side the item's value is not read, and an item without a number compares as
+// missing (see orderedTest).
+bool orderedNumberTest(TVKItemFilterConstants::OrderedOperator op, const QLMKeyedValues &item,
+                       const QLMResolvedKey &key, const std::optional<Number> &rightHandSide);
 
 // A valid date as a QDateTime in UTC; nothing for anything else.
 std::optional<QDateTime> dateFromVariant(const QVariant &value);

@@ -14,12 +14,8 @@ TVKNumberItemFilter::~TVKNumberItemFilter() = default;
 
 void TVKNumberItemFilter::setOperator(quint64 filterOperator)
 {
-    if (filterOperator >= kOrderedOperatorCount) {
-        warnInvalidNumber(QStringLiteral("operator"), filterOperator,
-                          orderedOperatorName(orderedOperator()));
-        return;
-    }
-    m_operator = filterOperator;
+    setOperatorIfInTable(filterOperator, kOrderedOperatorCount,
+                         orderedOperatorName(orderedOperator()));
 }
 
 void TVKNumberItemFilter::setRightHandSide(const QVariant &rightHandSide)
@@ -47,14 +43,7 @@ TVKItemFilter::Predicate TVKNumberItemFilter::predicate(const QLMKeyResolver &re
     const std::optional<Number> rightHandSide = numberFromVariant(m_rightHandSide);
     const auto op = orderedOperator();
     return [key, rightHandSide, op](const QLMKeyedValues &item) {
-        std::optional<int> comparison;
-        if (rightHandSide) {
-            if (const std::optional<Number> value
-                = numberFromVariant(item.valueForResolvedKey(key))) {
-                comparison = compareNumbers(*value, *rightHandSide);
-            }
-        }
-        return orderedTest(op, comparison);
+        return orderedNumberTest(op, item, key, rightHandSide);
     };
 }
 

@@ -14,12 +14,8 @@ TVKStringItemFilter::~TVKStringItemFilter() = default;
 
 void TVKStringItemFilter::setOperator(quint64 filterOperator)
 {
-    if (filterOperator >= kStringOperatorCount) {
-        warnInvalidNumber(QStringLiteral("operator"), filterOperator,
-                          stringOperatorName(stringOperator()));
-        return;
-    }
-    m_operator = filterOperator;
+    setOperatorIfInTable(filterOperator, kStringOperatorCount,
+                         stringOperatorName(stringOperator()));
 }
 
 void TVKStringItemFilter::setRightHandSide(const QVariant &rightHandSide)

@@ -1,6 +1,7 @@
 #include "storage/ArrayArray.h"
 
 #include "platform/Log.h"
+#include "platform/ValueEquality.h"
 
 #include <QMetaType>
 #include <QStringList>
@@ -10,20 +11,6 @@
 namespace ArrayArray {
 
 namespace {
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The inner array held by `element`, or nothing when it holds no array. Property lists give
 // QVariantList; callers that build their groups in code often hand over QStringList.
@@ -42,13 +29,13 @@ std::optional<QVariantList> innerArray(const QVariant &element)
 }
 
 // The inner arrays are groups of a few dozen extensions at most, so the checks compare pairs
-// rather than hash: QVariant has no hash, and a hash on isEqual() would have to bucket numbers of
-// different types together.
+// rather than hash: QVariant has no hash, and a hash on ValueEquality::isEqual() would have to
+// bucket numbers of different types together.
 bool containsDuplicates(const QVariantList &array)
 {
     for (qsizetype i = 0; i < array.size(); ++i) {
         for (qsizetype j = i + 1; j < array.size(); ++j) {
-            if (isEqual(array.at(i), array.at(j))) {
+            if (platform::ValueEquality::isEqual(array.at(i), array.at(j))) {
                 return true;
             }
         }
@@ -60,7 +47,7 @@ bool intersect(const QVariantList &a, const QVariantList &b)
 {
     for (const QVariant &x : a) {
         for (const QVariant &y : b) {
-            if (isEqual(x, y)) {
+            if (platform::ValueEquality::isEqual(x, y)) {
                 return true;
             }
         }
@@ -76,14 +63,6 @@ void setIndex(qsizetype *index, qsizetype value)
 }
 
 } // namespace
-
-bool isEqual(const QVariant &a, const QVariant &b)
-{
-    if (a.metaType() == b.metaType()) {
-        return a == b;
-    }
-    return isNumber(a) && isNumber(b) && a == b;
-}
 
 bool containsEmptyArray(const QVariantList &arrays, qsizetype *index)
 {

@@ -8,15 +8,10 @@
 //
 // The receiver is a QVariantList whose elements are arrays (a QVariantList or a QStringList in a
 // QVariant); an element of any other kind is a broken invariant. Elements of the inner arrays are
-// compared with isEqual() below. An index out-parameter may be null and is left alone when the
+// compared with platform::ValueEquality::isEqual: numbers of any type by value, values of
+// different kinds never equal. An index out-parameter may be null and is left alone when the
 // answer is false. Pure functions, safe on any thread.
 namespace ArrayArray {
-
-// The equality of property-list values that the checks use, the one of the original's value
-// objects: values of one kind compare with ==, numbers of any type compare by value, values of
-// different kinds are never equal. (QVariant's own operator== converts texts to numbers and takes
-// the text "1" for the number 1.)
-bool isEqual(const QVariant &a, const QVariant &b);
 
 // True, with the index of the first empty inner array, when there is one; false for an empty
 // receiver. A non-array element met before that is a broken invariant ("array expected").

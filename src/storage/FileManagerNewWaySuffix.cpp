@@ -9,23 +9,6 @@ namespace FileManagerNewWaySuffix {
 
 namespace {
 
-QString joined(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(u'/')) {
-        return folder + name;
-    }
-    return folder + u'/' + name;
-}
-
-QString parentOf(const QString &standardizedPath)
-{
-    const qsizetype slash = standardizedPath.lastIndexOf(u'/');
-    if (slash < 0) {
-        return QStringLiteral(".");
-    }
-    return slash == 0 ? QStringLiteral("/") : standardizedPath.left(slash);
-}
-
 QString firstFreeName(const QString &directory, const QString &filename,
                       const QStringList &alsoTaken, const QString &ownName)
 {
@@ -33,7 +16,9 @@ QString firstFreeName(const QString &directory, const QString &filename,
         if (alsoTaken.contains(candidate)) {
             return false;
         }
-        return candidate == ownName || !platform::FileSystem::exists(joined(directory, candidate));
+        return candidate == ownName
+            || !platform::FileSystem::exists(
+                   FileManagerSuffix::detail::joined(directory, candidate));
     };
     QString candidate = filename;
     for (qint64 number = 2; !isFree(candidate); ++number) {
@@ -54,7 +39,7 @@ QString newWayShouldMove(bool shouldMove, const QString &fileBySuffixingIfNeeded
                          const QString &toUrl, platform::Error *error)
 {
     const QString destination = platform::Paths::standardizedPath(toUrl);
-    const QString folder = parentOf(destination);
+    const QString folder = FileManagerSuffix::detail::parentOf(destination);
     const QString wantedName = platform::FileSystem::lastPathComponent(destination);
     const auto outcome = FileManagerSuffix::detail::moveOrCopyUnderFreeName(
         shouldMove, fileBySuffixingIfNeededAtUrl, destination,

@@ -18,23 +18,6 @@ std::function<void(const QString &)> &beforeMoveOrCopyHook()
 // A target that keeps appearing under every new name is not a race any more; give up then.
 constexpr int MaximumAttempts = 100;
 
-QString joined(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(u'/')) {
-        return folder + name;
-    }
-    return folder + u'/' + name;
-}
-
-QString parentOf(const QString &standardizedPath)
-{
-    const qsizetype slash = standardizedPath.lastIndexOf(u'/');
-    if (slash < 0) {
-        return QStringLiteral(".");
-    }
-    return slash == 0 ? QStringLiteral("/") : standardizedPath.left(slash);
-}
-
 // The listing variant's chooser: lists the folder on every call, so that a retry sees what
 // appeared since.
 std::optional<QString> chooseFromListing(const QString &directory, const QString &filename,
@@ -92,6 +75,23 @@ QString filenameBySuffixingIfNeededAtDirectory(const QString &directory,
 
 namespace detail {
 
+QString joined(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(u'/')) {
+        return folder + name;
+    }
+    return folder + u'/' + name;
+}
+
+QString parentOf(const QString &standardizedPath)
+{
+    const qsizetype slash = standardizedPath.lastIndexOf(u'/');
+    if (slash < 0) {
+        return QStringLiteral(".");
+    }
+    return slash == 0 ? QStringLiteral("/") : standardizedPath.left(slash);
+}
+
 Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QString &destination,
                                 const NameChooser &choose, platform::Error *error)
 {
@@ -139,7 +139,7 @@ QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
                    const QString &toUrl, platform::Error *error)
 {
     const QString destination = platform::Paths::standardizedPath(toUrl);
-    const QString folder = parentOf(destination);
+    const QString folder = detail::parentOf(destination);
     const QString wantedName = platform::FileSystem::lastPathComponent(destination);
     const detail::Outcome outcome = detail::moveOrCopyUnderFreeName(
         shouldMove, fileBySuffixingIfNeededAtUrl, destination,

@@ -46,6 +46,12 @@ void setBeforeMoveOrCopyHookForTesting(std::function<void(const QString &destina
 
 namespace detail {
 
+// `name` in `folder`, without a second slash after "/".
+QString joined(const QString &folder, const QString &name);
+
+// The folder of a standardized path: "." for a bare name, "/" for an item at the root.
+QString parentOf(const QString &standardizedPath);
+
 // Chooses a name in the folder, treating `alsoTaken` as taken and `ownName` (the moved item's
 // own name in this folder, or null) as free; nullopt when no name can be had.
 using NameChooser = std::function<std::optional<QString>(

@@ -9,7 +9,6 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 
@@ -44,11 +43,6 @@ bool isNameAndData(const QVariant &element)
     const QVariantList entry = element.toList();
     return entry.size() == 2 && entry[0].typeId() == QMetaType::QString
         && entry[1].typeId() == QMetaType::QByteArray;
-}
-
-QByteArray dataOf(const QVariant &entry)
-{
-    return entry.toList().at(1).toByteArray();
 }
 
 bool isBlank(const QString &name)
@@ -141,25 +135,10 @@ std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileI
         entries.append(element);
     }
 
-    QVariantList cleaned;
-    QSet<QString> identities;
-    for (const QVariant &element : std::as_const(entries)) {
-        QVariantList entry = element.toList();
-        const Registry::Resolution resolution
-            = Registry::resolve(entry[1].toByteArray(), true, fileName());
-        if (resolution.isResolved) {
-            const QString identity = Registry::identityOfUrl(resolution.url);
-            if (identities.contains(identity)) {
-                continue;
-            }
-            identities.insert(identity);
-            if (!resolution.renewedData.isNull()) {
-                entry[1] = resolution.renewedData;
-            }
-            entry[0] = refreshedName(resolution.url, entry[0].toString());
-        }
-        cleaned.append(QVariant(entry));
-    }
+    QVariantList cleaned = Registry::withOneEntryPerLibrary(
+        entries, fileName(), [](QVariantList &entry, const QString &url) {
+            entry[0] = refreshedName(url, entry[0].toString());
+        });
 
     // Stable, so that libraries of equal names keep their order in the file.
     QCollator collator{QLocale()};
@@ -235,7 +214,7 @@ bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileItemWithData(const Q
     }
     QVariantList kept;
     for (const QVariant &entry : *entries) {
-        if (dataOf(entry) != data) {
+        if (Registry::dataOfEntry(entry) != data) {
             kept.append(entry);
         }
     }
@@ -255,15 +234,7 @@ bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(const Q
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    const QString identity = Registry::identityOfUrl(url);
-    QVariantList kept;
-    for (const QVariant &entry : *entries) {
-        const Registry::Resolution resolution = Registry::resolve(dataOf(entry), false, fileName());
-        if (resolution.isResolved && Registry::identityOfUrl(resolution.url) == identity) {
-            continue;
-        }
-        kept.append(entry);
-    }
+    const QVariantList kept = Registry::entriesWithoutLibraryAtUrl(*entries, url, fileName());
     if (!writeIntoFileLibrariesFileNameAndDataArray(kept, error)) {
         QLM_ERROR(u"Unable to write"_s);
         return false;
@@ -288,13 +259,7 @@ bool TVKFileLibrariesFileGlobal::exists(bool *exists,
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    const QString identity = Registry::identityOfUrl(inFileLibrariesFileLibraryAtUrl);
-    for (const QVariant &entry : *entries) {
-        const Registry::Resolution resolution = Registry::resolve(dataOf(entry), false, fileName());
-        if (resolution.isResolved && Registry::identityOfUrl(resolution.url) == identity) {
-            *exists = true;
-            break;
-        }
-    }
+    *exists = Registry::entriesContainLibraryAtUrl(*entries, inFileLibrariesFileLibraryAtUrl,
+                                                   fileName());
     return true;
 }

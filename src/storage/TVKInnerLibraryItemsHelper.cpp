@@ -3,6 +3,7 @@
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
+#include "platform/ValueEquality.h"
 #include "storage/TVKFileSystemAttributes.h"
 #include "storage/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
@@ -215,37 +216,6 @@ private:
 
 // --- Undoable changes
 // ------------------------------------------------------------------------------------
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether storing `value` over `stored` changes nothing, by the rule of TVKItem's setters: values
-// of one type by their own equality (dates by moment), numbers by value whatever their type, and
-// values of different kinds never equal.
-bool sameValue(const QVariant &stored, const QVariant &value)
-{
-    if (stored.isValid() != value.isValid()) {
-        return false;
-    }
-    if (!stored.isValid()) {
-        return true;
-    }
-    if (stored.metaType() == value.metaType()) {
-        return stored == value;
-    }
-    return isNumber(stored) && isNumber(value) && stored == value;
-}
 
 // NSString's capitalizedString: the first character of every word in upper case and the others
 // in lower case; words are separated by white space.
@@ -635,13 +605,14 @@ void TVKInnerLibraryItemsHelper::
         const QVariant oldValue = item->valueForResolvedKey(resolvedKey);
         ids.append(itemIds.at(i));
         oldValues.append(oldValue);
-        if (sameValue(oldValue, values.at(i))) {
+        // Whether storing the value changes nothing, by the rule of TVKItem's setters.
+        if (platform::ValueEquality::isEqual(oldValue, values.at(i))) {
             continue;
         }
         item->setValue(values.at(i), resolvedKey);
         // A value that the item refused (a read-only key, a value of the wrong kind) changed
         // nothing and needs no undo step.
-        if (!sameValue(oldValue, item->valueForResolvedKey(resolvedKey))) {
+        if (!platform::ValueEquality::isEqual(oldValue, item->valueForResolvedKey(resolvedKey))) {
             changed = true;
         }
     }

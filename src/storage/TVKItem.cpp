@@ -3,6 +3,7 @@
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/Log.h"
+#include "platform/ValueEquality.h"
 
 #include <QHash>
 #include <QMutex>
@@ -141,31 +142,6 @@ QVariant variantFromString(const QString &string)
 QVariant variantFromDate(const QDateTime &date)
 {
     return date.isValid() ? QVariant(date) : QVariant();
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Equality of attribute values as a change test: numbers of any type compare by value, values of
-// different kinds never compare equal. (QVariant's own operator== converts text to numbers, so
-// it takes "5" for 5, and storing the number over the text would be lost on save.)
-bool sameValue(const QVariant &stored, const QVariant &value)
-{
-    if (stored.metaType() == value.metaType()) {
-        return stored == value;
-    }
-    return isNumber(stored) && isNumber(value) && stored == value;
 }
 
 QString kindName(const QVariant &value)
@@ -410,7 +386,9 @@ void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const
         m_modified = true;
         return;
     }
-    if (!sameValue(it->value, value)) {
+    // Not QVariant's ==, which takes the text "5" for 5: storing the number over the text would
+    // then be lost on save.
+    if (!platform::ValueEquality::isEqual(it->value, value)) {
         it->value = value;
         m_modified = true;
     }

@@ -8,9 +8,23 @@
 #include "storage/TVKDictionaryFileHelper.h"
 #include "storage/UrlBookmarkData.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace TVKLibraryRegistryFile {
+
+namespace {
+
+bool entryNamesLibrary(const QVariant &entry, const QString &identity, const QString &fileName)
+{
+    const Resolution resolution = resolve(dataOfEntry(entry), false, fileName);
+    return resolution.isResolved && identityOfUrl(resolution.url) == identity;
+}
+
+} // namespace
 
 QString fileUrl(const QString &fileName, platform::Error *error)
 {
@@ -64,6 +78,60 @@ Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &f
     QLM_WARNING(u"failed to get URL from bookmark data in " + fileName + u". Error: "
                 + error.description() + u". Skipping the entry.");
     return resolution;
+}
+
+QByteArray dataOfEntry(const QVariant &entry)
+{
+    const QVariantList pair = entry.toList();
+    QLM_ASSERT(pair.size() == 2 && pair[1].typeId() == QMetaType::QByteArray, u"data expected"_s);
+    return pair[1].toByteArray();
+}
+
+QVariantList withOneEntryPerLibrary(
+    const QVariantList &entries, const QString &fileName,
+    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry)
+{
+    QVariantList cleaned;
+    QSet<QString> identities;
+    for (const QVariant &element : entries) {
+        QVariantList entry = element.toList();
+        const Resolution resolution = resolve(entry[1].toByteArray(), true, fileName);
+        if (resolution.isResolved) {
+            const QString identity = identityOfUrl(resolution.url);
+            if (identities.contains(identity)) {
+                continue;
+            }
+            identities.insert(identity);
+            if (!resolution.renewedData.isNull()) {
+                entry[1] = resolution.renewedData;
+            }
+            refreshResolvedEntry(entry, resolution.url);
+        }
+        cleaned.append(QVariant(entry));
+    }
+    return cleaned;
+}
+
+QVariantList entriesWithoutLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                        const QString &fileName)
+{
+    const QString identity = identityOfUrl(url);
+    QVariantList kept;
+    for (const QVariant &entry : entries) {
+        if (!entryNamesLibrary(entry, identity, fileName)) {
+            kept.append(entry);
+        }
+    }
+    return kept;
+}
+
+bool entriesContainLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                const QString &fileName)
+{
+    const QString identity = identityOfUrl(url);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const QVariant &entry) {
+        return entryNamesLibrary(entry, identity, fileName);
+    });
 }
 
 } // namespace TVKLibraryRegistryFile

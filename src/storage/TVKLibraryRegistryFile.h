@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 // The steps that "startup-libraries" and "file-libraries" share (TVKStartupLibrariesFileGlobal,
@@ -37,5 +39,28 @@ struct Resolution
 // data cannot be renewed the entry keeps its old data (a warning naming `fileName`), and any other
 // failure leaves the entry unresolved (also a warning).
 Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName);
+
+// The steps below take entries that the file's reader has checked: two-element arrays with the
+// bookmark data second. Warnings about data that no longer resolves name `fileName`.
+
+// The bookmark data of a checked entry; anything else is a broken invariant ("data expected").
+QByteArray dataOfEntry(const QVariant &entry);
+
+// One entry per library, in order: an entry whose data resolves to a library met before is
+// dropped, stale data is renewed in place, and `refreshResolvedEntry` is called on every kept
+// entry that resolved, with its library's standardized URL (to update the first element).
+// Entries whose data does not resolve are kept as they are.
+QVariantList withOneEntryPerLibrary(
+    const QVariantList &entries, const QString &fileName,
+    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry);
+
+// The entries but those that name the library at `url` (by identity), in order; entries whose
+// data does not resolve are kept.
+QVariantList entriesWithoutLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                        const QString &fileName);
+
+// Whether one of the entries names the library at `url` (by identity).
+bool entriesContainLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                const QString &fileName);
 
 } // namespace TVKLibraryRegistryFile

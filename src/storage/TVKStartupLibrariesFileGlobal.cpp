@@ -6,7 +6,6 @@
 #include "storage/UrlBookmarkData.h"
 
 #include <QDateTime>
-#include <QSet>
 
 using namespace Qt::StringLiterals;
 namespace Registry = TVKLibraryRegistryFile;
@@ -26,13 +25,6 @@ bool isDateAndData(const QVariant &element)
     const QVariantList entry = element.toList();
     return entry.size() == 2 && entry[0].typeId() == QMetaType::QDateTime
         && entry[1].typeId() == QMetaType::QByteArray;
-}
-
-QByteArray dataOf(const QVariant &entry)
-{
-    const QVariantList pair = entry.toList();
-    QLM_ASSERT(pair.size() == 2 && pair[1].typeId() == QMetaType::QByteArray, u"data expected"_s);
-    return pair[1].toByteArray();
 }
 
 void warnUnreadableFile()
@@ -94,27 +86,12 @@ std::optional<QVariantList> TVKStartupLibrariesFileGlobal::cleaningRead(bool upd
     }
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QVariantList cleaned;
-    QSet<QString> identities;
-    for (const QVariant &element : std::as_const(entries)) {
-        QVariantList entry = element.toList();
-        const Registry::Resolution resolution
-            = Registry::resolve(entry[1].toByteArray(), true, fileName());
-        if (resolution.isResolved) {
-            const QString identity = Registry::identityOfUrl(resolution.url);
-            if (identities.contains(identity)) {
-                continue;
-            }
-            identities.insert(identity);
-            if (!resolution.renewedData.isNull()) {
-                entry[1] = resolution.renewedData;
-            }
+    const QVariantList cleaned = Registry::withOneEntryPerLibrary(
+        entries, fileName(), [updatingDates, &now](QVariantList &entry, const QString &) {
             if (updatingDates) {
                 entry[0] = now;
             }
-        }
-        cleaned.append(QVariant(entry));
-    }
+        });
 
     if (!writeIntoStartupLibrariesFileDateAndDataArray(cleaned, error)) {
         QLM_ERROR(u"Unable to write array back to file."_s);
@@ -148,7 +125,8 @@ TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(platform::E
     }
     QStringList urls;
     for (const QVariant &entry : *entries) {
-        const Registry::Resolution resolution = Registry::resolve(dataOf(entry), false, fileName());
+        const Registry::Resolution resolution
+            = Registry::resolve(Registry::dataOfEntry(entry), false, fileName());
         if (resolution.isResolved) {
             urls.append(resolution.url);
         }
@@ -192,15 +170,7 @@ bool TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    const QString identity = Registry::identityOfUrl(url);
-    QVariantList kept;
-    for (const QVariant &entry : *entries) {
-        const Registry::Resolution resolution = Registry::resolve(dataOf(entry), false, fileName());
-        if (resolution.isResolved && Registry::identityOfUrl(resolution.url) == identity) {
-            continue;
-        }
-        kept.append(entry);
-    }
+    const QVariantList kept = Registry::entriesWithoutLibraryAtUrl(*entries, url, fileName());
     if (!writeIntoStartupLibrariesFileDateAndDataArray(kept, error)) {
         QLM_ERROR(u"Unable to write"_s);
         return false;
@@ -225,13 +195,7 @@ bool TVKStartupLibrariesFileGlobal::exists(bool *exists,
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    const QString identity = Registry::identityOfUrl(inStartupLibrariesFileLibraryAtUrl);
-    for (const QVariant &entry : *entries) {
-        const Registry::Resolution resolution = Registry::resolve(dataOf(entry), false, fileName());
-        if (resolution.isResolved && Registry::identityOfUrl(resolution.url) == identity) {
-            *exists = true;
-            break;
-        }
-    }
+    *exists = Registry::entriesContainLibraryAtUrl(*entries, inStartupLibrariesFileLibraryAtUrl,
+                                                   fileName());
     return true;
 }

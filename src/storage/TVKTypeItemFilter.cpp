@@ -113,12 +113,7 @@ TVKTypeItemFilter::~TVKTypeItemFilter() = default;
 
 void TVKTypeItemFilter::setOperator(quint64 filterOperator)
 {
-    if (filterOperator >= kTypeOperatorCount) {
-        warnInvalidNumber(QStringLiteral("operator"), filterOperator,
-                          typeOperatorName(typeOperator()));
-        return;
-    }
-    m_operator = filterOperator;
+    setOperatorIfInTable(filterOperator, kTypeOperatorCount, typeOperatorName(typeOperator()));
 }
 
 void TVKTypeItemFilter::setRightHandSide(const QVariant &rightHandSide)

@@ -2,6 +2,8 @@
 
 #include "storage/ArrayArray.h"
 
+#include "platform/ValueEquality.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -36,13 +38,14 @@ void expectIndexCase(const IndexCase &c, Check check)
 
 TEST(ArrayArray, EqualityKeepsKindsApart)
 {
-    EXPECT_TRUE(ArrayArray::isEqual(u"pdf"_s, u"pdf"_s));
-    EXPECT_FALSE(ArrayArray::isEqual(u"pdf"_s, u"PDF"_s));
-    EXPECT_TRUE(ArrayArray::isEqual(qint64(1), 1.0)) << "numbers compare by value";
-    EXPECT_TRUE(ArrayArray::isEqual(1, quint64(1)));
-    EXPECT_FALSE(ArrayArray::isEqual(u"1"_s, 1)) << "QVariant's == would take the text for 1";
-    EXPECT_FALSE(ArrayArray::isEqual(true, 1));
-    EXPECT_TRUE(ArrayArray::isEqual(QVariant(), QVariant()));
+    EXPECT_TRUE(platform::ValueEquality::isEqual(u"pdf"_s, u"pdf"_s));
+    EXPECT_FALSE(platform::ValueEquality::isEqual(u"pdf"_s, u"PDF"_s));
+    EXPECT_TRUE(platform::ValueEquality::isEqual(qint64(1), 1.0)) << "numbers compare by value";
+    EXPECT_TRUE(platform::ValueEquality::isEqual(1, quint64(1)));
+    EXPECT_FALSE(platform::ValueEquality::isEqual(u"1"_s, 1))
+        << "QVariant's == would take the text for 1";
+    EXPECT_FALSE(platform::ValueEquality::isEqual(true, 1));
+    EXPECT_TRUE(platform::ValueEquality::isEqual(QVariant(), QVariant()));
 }
 
 TEST(ArrayArray, ContainsEmptyArray)

@@ -1,6 +1,6 @@
 #include "storage/widgets/PopUpButtonQLMSelectItem.h"
 
-#include "storage/ArrayArray.h"
+#include "platform/ValueEquality.h"
 
 #include <QComboBox>
 
@@ -13,7 +13,7 @@ std::optional<int> itemWithRepresentedObject(const QComboBox *popUpButton,
         return std::nullopt;
     }
     for (int index = 0; index < popUpButton->count(); ++index) {
-        if (ArrayArray::isEqual(representedObject, popUpButton->itemData(index))) {
+        if (platform::ValueEquality::isEqual(representedObject, popUpButton->itemData(index))) {
             return index;
         }
     }

@@ -7,8 +7,8 @@
 class QComboBox;
 
 // Pop-up buttons are combo boxes; an item's represented object is its item data (Qt::UserRole,
-// QComboBox::itemData). Objects compare with ArrayArray::isEqual: values of different kinds never
-// match, and an invalid QVariant (nil) matches nothing. Main thread only.
+// QComboBox::itemData). Objects compare with platform::ValueEquality::isEqual: values of
+// different kinds never match, and an invalid QVariant (nil) matches nothing. Main thread only.
 namespace PopUpButtonQLMSelectItem {
 
 // The index of the first item whose represented object equals `representedObject`; nothing when
