@@ -20,6 +20,27 @@ namespace {
 
 // Marks a row that has left the stack and waits for its deferred deletion.
 const char *const kDepartedProperty = "TVKRowsContainerDeparted";
+// The departed row's RowDeletion, as a QPointer<QObject>.
+const char *const kDeletionProperty = "TVKRowsContainerDeletion";
+
+// Deletes a departed row when its own deferred deletion comes, unless the row was put back
+// meanwhile. The row's own deleteLater() cannot be taken back: removing the posted event leaves
+// Qt's "deletion asked for" mark on the row, and Qt 6.4 then drops the next deleteLater() of a
+// row that has other events waiting, so a row that left a second time would never go. Each
+// departure has its own RowDeletion instead. A child of the container, so that one whose event
+// never comes goes with it.
+class RowDeletion final : public QObject
+{
+public:
+    RowDeletion(QWidget *row, QObject *parent) : QObject(parent), m_row(row) { }
+    ~RowDeletion() override { delete m_row.data(); }
+    Q_DISABLE_COPY_MOVE(RowDeletion)
+
+    void cancel() { m_row = nullptr; }
+
+private:
+    QPointer<QWidget> m_row;
+};
 
 } // namespace
 
@@ -192,6 +213,16 @@ void TVKRowsContainer::adoptRow(TVKFullAndIntrinsicHeightView *row)
     if (row->parentWidget() != this) {
         row->setParent(this);
     }
+    if (row->property(kDepartedProperty).toBool()) {
+        // Put back before the event loop ran: the deletion releaseRow() asked for would free a
+        // row of the stack.
+        const QPointer<QObject> deletion
+            = row->property(kDeletionProperty).value<QPointer<QObject>>();
+        if (deletion) {
+            static_cast<RowDeletion *>(deletion.data())->cancel();
+        }
+        row->setProperty(kDeletionProperty, QVariant());
+    }
     row->setProperty(kDepartedProperty, false);
     row->show();
 }
@@ -200,7 +231,9 @@ void TVKRowsContainer::releaseRow(TVKFullAndIntrinsicHeightView *row)
 {
     row->setProperty(kDepartedProperty, true);
     row->hide();
-    row->deleteLater();
+    auto *deletion = new RowDeletion(row, this);
+    row->setProperty(kDeletionProperty, QVariant::fromValue(QPointer<QObject>(deletion)));
+    deletion->deleteLater();
 }
 
 void TVKRowsContainer::resetWithRows(const QList<TVKFullAndIntrinsicHeightView *> &rows)

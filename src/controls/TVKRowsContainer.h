@@ -21,7 +21,7 @@ class TVKFullAndIntrinsicHeightView;
 //
 // Ownership: the container owns its rows (they become its children). A row that leaves it is
 // hidden and deleted later, never at once, because rows usually leave from inside a click on one
-// of their own buttons; owners keep rows through QPointer.
+// of their own buttons; a row put back before then is kept. Owners keep rows through QPointer.
 //
 // Main thread only.
 class TVKRowsContainer final : public QWidget

@@ -74,7 +74,13 @@ QString stringByMakingFilenameSafe(const QString &string)
     }
     safe = StringIllegalCharacters::stringByRemovingIllegalAndNewlineCharacters(safe);
     safe.truncate(cutPosition(safe, safeMaximumFilenameLength()));
-    return cutToBytes(safe, safeMaximumFilenameByteLength());
+    safe = cutToBytes(safe, safeMaximumFilenameByteLength());
+    // Nothing, "." and ".." name no item of their own: a file moved or a folder made under one of
+    // them would be the folder itself or its parent.
+    if (safe.isEmpty() || safe == u"." || safe == u"..") {
+        return QStringLiteral("Untitled");
+    }
+    return safe;
 }
 
 } // namespace StringFilename

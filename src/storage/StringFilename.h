@@ -19,7 +19,7 @@ qsizetype safeMaximumFilenameByteLength();
 
 // `string` without the unsafe characters and without the companion framework's illegal and
 // newline characters, cut to the last whole character within 100 UTF-16 units and 220 bytes.
-// May be empty; callers check.
+// Never empty, "." or "..": when that is all that is left, the name is "Untitled".
 QString stringByMakingFilenameSafe(const QString &string);
 
 } // namespace StringFilename

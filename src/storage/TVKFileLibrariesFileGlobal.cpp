@@ -212,11 +212,23 @@ bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileItemWithData(const Q
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
+    // The caller's data comes from an earlier read; the cleaning read has since renewed it when
+    // it was stale (the library was renamed or moved), so only data that no longer resolves is
+    // still compared byte for byte.
     QVariantList kept;
-    for (const QVariant &entry : *entries) {
-        if (Registry::dataOfEntry(entry) != data) {
-            kept.append(entry);
+    const Registry::Resolution resolution = Registry::resolve(data, false, fileName());
+    if (resolution.isResolved) {
+        kept = Registry::entriesWithoutLibraryAtUrl(*entries, resolution.url, fileName());
+    } else {
+        for (const QVariant &entry : *entries) {
+            if (Registry::dataOfEntry(entry) != data) {
+                kept.append(entry);
+            }
         }
+    }
+    if (kept.size() == entries->size()) {
+        // Already removed, from another window for instance: what was asked for holds.
+        QLM_WARNING(u"No entry of " + fileName() + u" matches the given bookmark data.");
     }
     if (!writeIntoFileLibrariesFileNameAndDataArray(kept, error)) {
         QLM_ERROR(u"Unable to write"_s);

@@ -45,8 +45,10 @@ public:
     // it again when it was listed already and sorts it into place. A library without a name
     // (absent, or only white space) is refused.
     static bool addIntoFileLibrariesFileLibraryAtUrl(const QString &url, platform::Error *error);
-    // Removes every entry whose bookmark data is byte-equal to `data`, resolving nothing (for
-    // entries whose library is gone).
+    // Removes the entry that `data`, got from an earlier read, stands for: when the data resolves,
+    // every entry naming that library (by standardized path), since the read in between may have
+    // renewed the entry's data; otherwise (the library is gone) every entry whose data is
+    // byte-equal to it. True also when none matches (a warning).
     static bool removeFromFileLibrariesFileItemWithData(const QByteArray &data,
                                                         platform::Error *error);
     // Removes every entry that resolves to the library's standardized path; true also when none

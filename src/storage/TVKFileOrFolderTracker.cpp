@@ -229,11 +229,15 @@ void TVKFileOrFolderTracker::presentedItemDidMoveToURL(const QString &newUrl)
 void TVKFileOrFolderTracker::accommodatePresentedItemDeletionWithCompletionHandler(
     const std::function<void(const platform::Error *error)> &completionHandler)
 {
-    QMutexLocker locker(&m_lock);
-    if (!m_currentUrl.isNull()) {
-        Bookmark::stopAccessingSecurityScopedResource(m_currentUrl);
-        m_currentUrl = QString();
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_currentUrl.isNull()) {
+            Bookmark::stopAccessingSecurityScopedResource(m_currentUrl);
+            m_currentUrl = QString();
+        }
     }
+    // Outside the lock: an observer may destroy the tracker (its owner replaces a lost one), and
+    // the lock with it. Nothing below touches the tracker.
     post(kTVKFileOrFolderTrackerUrlDeletedOrUpdateFailedNotification);
     if (completionHandler) {
         completionHandler(nullptr);

@@ -33,9 +33,9 @@ inline const QString kTVKFileOrFolderTrackerUrlDeletedOrUpdateFailedNotification
 // owner recovers by making a new tracker.
 //
 // Thread-safe: the owner calls it from the main thread and from background work (moving a
-// library to another volume). Its recursive lock is held for each whole operation, so observers
-// of the deletion notification, which is posted under it, may call back in. The presenter
-// callbacks run on the main thread.
+// library to another volume). Its recursive lock is held for each state change; both
+// notifications are posted outside it, so observers may call back in or destroy the tracker.
+// The presenter callbacks run on the main thread.
 class TVKFileOrFolderTracker final : public QObject
 {
     Q_OBJECT

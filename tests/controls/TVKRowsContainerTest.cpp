@@ -328,6 +328,98 @@ INSTANTIATE_TEST_SUITE_P(Durations, TVKRowsContainerAnimated, ::testing::Values(
 
 namespace {
 
+// A row that leaves the stack and is put back before the event loop runs: its deferred deletion
+// must not happen, and it must still be deleted when it leaves for good.
+struct ReturningRowCase
+{
+    const char *name;
+    // Starts from the stack {first, second}; `first` leaves and comes back.
+    std::function<void(TVKRowsContainer &, TVKFullAndIntrinsicHeightView *first,
+                       TVKFullAndIntrinsicHeightView *second)>
+        leaveAndReturn;
+    // The expected stack afterwards, as indexes into {first, second}.
+    QList<int> expected;
+};
+
+void PrintTo(const ReturningRowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TVKRowsContainerReturningRow : public ::testing::TestWithParam<ReturningRowCase>
+{
+};
+
+} // namespace
+
+TEST_P(TVKRowsContainerReturningRow, staysUntilItLeavesAgain)
+{
+    const ReturningRowCase &c = GetParam();
+    RowStack stack;
+    stack.container->setAnimationDuration(0.0);
+    const QList<TVKFullAndIntrinsicHeightView *> rows = stack.makeRows({30, 40});
+    stack.container->resetWithRows(rows);
+    const QPointer<TVKFullAndIntrinsicHeightView> returning = rows.at(0);
+
+    c.leaveAndReturn(*stack.container, rows.at(0), rows.at(1));
+    processDeferredDeletes();
+
+    ASSERT_FALSE(returning.isNull());
+    QList<TVKFullAndIntrinsicHeightView *> expected;
+    for (const int index : c.expected) {
+        expected.append(rows.at(index));
+    }
+    EXPECT_EQ(stack.container->rows(), expected);
+    EXPECT_FALSE(returning->isHidden());
+    EXPECT_EQ(returning->parentWidget(), stack.container);
+    EXPECT_DOUBLE_EQ(stack.container->intrinsicHeight(),
+                     30.0 * c.expected.count(0) + 40.0 * c.expected.count(1));
+
+    stack.container->resetWithRows({});
+    processDeferredDeletes();
+    EXPECT_TRUE(returning.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TVKRowsContainerReturningRow,
+    ::testing::Values(
+        ReturningRowCase{"resetWithoutThenWithIt",
+                         [](TVKRowsContainer &container, TVKFullAndIntrinsicHeightView *first,
+                            TVKFullAndIntrinsicHeightView *second) {
+                             container.resetWithRows({second});
+                             container.resetWithRows({first, second});
+                         },
+                         {0, 1}},
+        ReturningRowCase{"removedThenAddedAgain",
+                         [](TVKRowsContainer &container, TVKFullAndIntrinsicHeightView *first,
+                            TVKFullAndIntrinsicHeightView *) {
+                             container.removeRowAtIndex(0, nullptr);
+                             container.addNewRow(first, 0, nullptr);
+                         },
+                         {1, 0}},
+        ReturningRowCase{"rangeRemovedThenAddedAgain",
+                         [](TVKRowsContainer &container, TVKFullAndIntrinsicHeightView *first,
+                            TVKFullAndIntrinsicHeightView *) {
+                             container.removeRowsInRange({0, 1});
+                             container.addNewRows({first}, -1);
+                         },
+                         {0, 1}},
+        ReturningRowCase{"crossFadedAwayThenBack",
+                         [](TVKRowsContainer &container, TVKFullAndIntrinsicHeightView *first,
+                            TVKFullAndIntrinsicHeightView *second) {
+                             container.resetWithRows({first});
+                             TVKFullAndIntrinsicHeightView *other = RowStack::makeRow(30);
+                             container.replaceSingleRowWithRow(other);
+                             container.replaceSingleRowWithRow(first);
+                             container.resetWithRows({first, second});
+                         },
+                         {0, 1}}),
+    [](const ::testing::TestParamInfo<ReturningRowCase> &info) {
+        return std::string(info.param.name);
+    });
+
+namespace {
+
 struct MisuseCase
 {
     const char *name;

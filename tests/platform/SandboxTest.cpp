@@ -61,4 +61,36 @@ TEST(SandboxTest, PermissionsDecideReachability)
     ::chmod(QFile::encodeName(closed).constData(), 0700);
 }
 
+// The refusals that do not depend on permissions, so that they hold for root too (CI runs as
+// root): the path must lead to an item.
+TEST(SandboxTest, OnlyPathsThatLeadToAnItemAreReachable)
+{
+    QTemporaryDir dir(testsupport::processTemporaryFolder() + u"/sandbox-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + u"/file";
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(dir.path() + u"/missing", dir.path() + u"/dangling"));
+    ASSERT_TRUE(QFile::link(file, dir.path() + u"/link"));
+
+    const struct
+    {
+        const char *name;
+        QString path;
+        bool reachable;
+    } cases[] = {
+        {"folder", dir.path(), true},
+        {"file", file, true},
+        {"link to a file", dir.path() + u"/link", true},
+        {"missing item", dir.path() + u"/missing", false},
+        {"below a missing folder", dir.path() + u"/missing/child", false},
+        {"below a file", file + u"/child", false},
+        {"dangling link", dir.path() + u"/dangling", false},
+        {"relative", QStringLiteral("file"), false},
+        {"empty", QString(), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Sandbox::fileSystemLetsUserReach(c.path), c.reachable) << c.name;
+    }
+}
+
 } // namespace

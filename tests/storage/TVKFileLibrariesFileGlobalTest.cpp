@@ -118,6 +118,35 @@ TEST_F(FileLibrariesFileTest, ADeletedLibraryStaysListedUntilItsReferenceIsDelet
     EXPECT_EQ(stored(), QVariantList());
 }
 
+// The File menu deletes a reference with the data of its last read; a library renamed since has
+// had its data renewed by the read that the removal starts with.
+TEST_F(FileLibrariesFileTest, AReferenceIsDeletedByDataFromAnEarlierRead)
+{
+    const QString a = makeLibrary(QStringLiteral("A.tqlib"), QStringLiteral("A"));
+    const QString b = makeLibrary(QStringLiteral("B.tqlib"), QStringLiteral("B"));
+    ASSERT_TRUE(FileLibraries::addIntoFileLibrariesFileLibraryAtUrl(a, nullptr));
+    ASSERT_TRUE(FileLibraries::addIntoFileLibrariesFileLibraryAtUrl(b, nullptr));
+    const std::optional<QVariantList> read
+        = FileLibraries::nameAndDataArrayFromFileLibrariesFileWithError(nullptr);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(namesOf(*read), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    const QByteArray dataOfA = read->at(0).toList().at(1).toByteArray();
+    const QString renamed = rootPath(QStringLiteral("Renamed A.tqlib"));
+    ASSERT_TRUE(QDir().rename(a, renamed));
+
+    ASSERT_TRUE(FileLibraries::removeFromFileLibrariesFileItemWithData(dataOfA, nullptr));
+    EXPECT_EQ(namesOf(stored()), QStringList{QStringLiteral("B")});
+    EXPECT_FALSE(listed(renamed));
+    EXPECT_TRUE(listed(b));
+    EXPECT_FALSE(m_log.contains(QStringLiteral("matches the given bookmark data")));
+
+    // Asked again, as a second window would: nothing is left to remove, which is said.
+    ASSERT_TRUE(FileLibraries::removeFromFileLibrariesFileItemWithData(dataOfA, nullptr));
+    EXPECT_TRUE(m_log.contains(
+        QStringLiteral("Warning: No entry of file-libraries matches the given bookmark data.")));
+    EXPECT_EQ(namesOf(stored()), QStringList{QStringLiteral("B")});
+}
+
 TEST_F(FileLibrariesFileTest, TheCleaningReadRewritesTheFileClean)
 {
     const QString a = makeLibrary(QStringLiteral("A.tqlib"), QStringLiteral("Alpha"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <atomic>
 #include <thread>
@@ -194,6 +195,66 @@ TEST_F(TVKFileOrFolderTrackerTest, ObserversOfTheDeletionMayCallBackIntoTheTrack
     EXPECT_TRUE(sawNil);
     EXPECT_EQ(counts.lost, 1);
     tracker.reset();
+    expectAccessBalanced({library});
+}
+
+// Collects Qt's own warnings (a mutex destroyed while locked says so there) while it lives, and
+// passes every message on.
+class QtWarningCapture
+{
+public:
+    QtWarningCapture()
+    {
+        s_lines = &m_lines;
+        s_previous = qInstallMessageHandler(&QtWarningCapture::handle);
+    }
+    ~QtWarningCapture()
+    {
+        qInstallMessageHandler(s_previous);
+        s_lines = nullptr;
+    }
+    QtWarningCapture(const QtWarningCapture &) = delete;
+    QtWarningCapture &operator=(const QtWarningCapture &) = delete;
+
+    QStringList lines() const { return m_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_lines) {
+            s_lines->append(message);
+        }
+        if (s_previous) {
+            s_previous(type, context, message);
+        }
+    }
+
+    QStringList m_lines;
+    static inline QStringList *s_lines = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(TVKFileOrFolderTrackerTest, AnObserverOfTheDeletionMayReplaceTheTracker)
+{
+    auto tracker = TVKFileOrFolderTracker::initWithUrl(library, nullptr);
+    ASSERT_TRUE(tracker);
+    const void *identity = tracker.get();
+    QtWarningCapture warnings;
+    int lost = 0;
+    // As the library window does: a lost tracker is dropped at once, before a new one is made.
+    // Destroying it while its lock is held frees a locked mutex, which Qt reports.
+    auto observer = NotificationCenter::defaultCenter()->addObserver(
+        kTVKFileOrFolderTrackerUrlDeletedOrUpdateFailedNotification, identity,
+        NotificationQueue::Main, [&](const platform::Notification &) {
+            ++lost;
+            tracker.reset();
+        });
+
+    ASSERT_TRUE(QDir().rmdir(library));
+    ASSERT_TRUE(waitUntil([&] { return lost == 1; }));
+    EXPECT_FALSE(tracker);
+    EXPECT_FALSE(warnings.lines().contains(QStringLiteral("QMutex: destroying locked mutex")))
+        << warnings.lines().join(u'\n').toStdString();
     expectAccessBalanced({library});
 }
 
