@@ -13,6 +13,7 @@
 // Files are made in the temporary folder ($TMPDIR); the type plug-ins come from the build tree's
 // TypePlugIns folder next to bin/, as for the program.
 
+#include "BenchLibrary.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemFilterEvaluation.h"
 #include "companion/TVKNumberItemFilter.h"
@@ -69,65 +70,11 @@ const QStringList kAttributeTypes = {kTextType, kTextType, kNumberType};
 // The search admits the items whose keywords hold it: every hundredth.
 const QString kSearchText = u"needle"_s;
 
-class WindowController final : public TVKLibraryWindowControllerInterface
-{
-public:
-    explicit WindowController(const QString &folder) : m_folder(folder) { }
-    QString urlForFile(const QString &fileName, platform::Error *) override
-    {
-        return m_folder + u'/' + fileName;
-    }
-
-private:
-    QString m_folder;
-};
-
-class InnerLibraryController final
-    : public QObject
-    , public TVKInnerLibraryControllerInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(TVKInnerLibraryControllerInterface)
-
-public:
-    explicit InnerLibraryController(const QString &folder) : m_windowController(folder) { }
-    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
-    {
-        return const_cast<WindowController *>(&m_windowController);
-    }
-    platform::UndoManager *undoManager() const override { return nullptr; }
-    void refreshValuesOfExistingTextFieldsInRightPane() override { }
-    void genericShouldNotHaveOccurredModalAlert() override { std::abort(); }
-
-private:
-    WindowController m_windowController;
-};
-
-struct Library
-{
-    QTemporaryDir folder;
-    InnerLibraryController controller{folder.path()};
-
-    QString path(const QString &name) const { return folder.filePath(name); }
-};
-
-struct Times
-{
-    double wall = 0;
-};
-
-template<typename Work>
-void addTimes(Times *times, Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times->wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-QDateTime fileDate(int i)
-{
-    return QDateTime::fromMSecsSinceEpoch(1600000000000 + qint64(i) * 61001, QTimeZone::utc());
-}
+using benchlibrary::addTimes;
+using benchlibrary::fileDate;
+using benchlibrary::InnerLibraryController;
+using benchlibrary::Library;
+using benchlibrary::Times;
 
 const QString &extensionOf(int i)
 {
@@ -533,5 +480,3 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
-
-#include "bench_in_memory_items.moc"

@@ -8,6 +8,7 @@
 // Files are made in the temporary folder ($TMPDIR); the type plug-ins come from the build tree's
 // TypePlugIns folder next to bin/, as for the program.
 
+#include "BenchLibrary.h"
 #include "platform/Error.h"
 #include "storage/TVKAppLevelTypeHelper.h"
 #include "storage/TVKFileSystemAttributes.h"
@@ -52,77 +53,11 @@ const QStringList kAttributeTypes
     = {u"com.quillmarsh.Tamsel.type.builtin.text"_s, u"com.quillmarsh.Tamsel.type.builtin.number"_s,
        u"com.quillmarsh.Tamsel.type.builtin.date"_s};
 
-class WindowController final : public TVKLibraryWindowControllerInterface
-{
-public:
-    explicit WindowController(const QString &folder) : m_folder(folder) { }
-    QString urlForFile(const QString &fileName, platform::Error *) override
-    {
-        return m_folder + u'/' + fileName;
-    }
-
-private:
-    QString m_folder;
-};
-
-class InnerLibraryController final
-    : public QObject
-    , public TVKInnerLibraryControllerInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(TVKInnerLibraryControllerInterface)
-
-public:
-    explicit InnerLibraryController(const QString &folder) : m_windowController(folder) { }
-    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
-    {
-        return const_cast<WindowController *>(&m_windowController);
-    }
-    platform::UndoManager *undoManager() const override { return nullptr; }
-    void refreshValuesOfExistingTextFieldsInRightPane() override { }
-    void genericShouldNotHaveOccurredModalAlert() override { }
-
-private:
-    WindowController m_windowController;
-};
-
-// A library folder of its own with its controller.
-struct Library
-{
-    QTemporaryDir folder;
-    InnerLibraryController controller{folder.path()};
-
-    QString path(const QString &name) const { return folder.filePath(name); }
-};
-
-// Wall-clock and processor seconds of one run.
-struct Times
-{
-    double wall = 0;
-    double cpu = 0;
-};
-
-double processorSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-template<typename Work>
-void addTimes(Times *times, Work &&work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processorSeconds();
-    work();
-    times->cpu += processorSeconds() - cpuStart;
-    times->wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-QDateTime fileDate(int i)
-{
-    return QDateTime::fromMSecsSinceEpoch(1600000000000 + qint64(i) * 61001, Qt::UTC);
-}
+using benchlibrary::addTimes;
+using benchlibrary::fileDate;
+using benchlibrary::InnerLibraryController;
+using benchlibrary::Library;
+using benchlibrary::Times;
 
 // What an import reads of each file.
 std::vector<TVKFileSystemAttributes> importedFiles()
@@ -633,5 +568,3 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     return 0;
 }
-
-#include "bench_items_database.moc"

@@ -1,0 +1,100 @@
+#pragma once
+
+// What the storage benchmarks share: a library folder of their own with a small controller that
+// gives storage its file locations, and wall-clock and processor timing of one run.
+
+#include "platform/Error.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace benchlibrary {
+
+class WindowController final : public TVKLibraryWindowControllerInterface
+{
+public:
+    explicit WindowController(const QString &folder) : m_folder(folder) { }
+    QString urlForFile(const QString &fileName, platform::Error *) override
+    {
+        return m_folder + u'/' + fileName;
+    }
+
+private:
+    QString m_folder;
+};
+
+class InnerLibraryController final
+    : public QObject
+    , public TVKInnerLibraryControllerInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(TVKInnerLibraryControllerInterface)
+
+public:
+    explicit InnerLibraryController(const QString &folder) : m_windowController(folder) { }
+    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
+    {
+        return const_cast<WindowController *>(&m_windowController);
+    }
+    platform::UndoManager *undoManager() const override { return nullptr; }
+    void refreshValuesOfExistingTextFieldsInRightPane() override { }
+    // A failure that would alert the user makes the measurement meaningless.
+    void genericShouldNotHaveOccurredModalAlert() override
+    {
+        std::fputs("benchmark: storage reported a failure\n", stderr);
+        std::abort();
+    }
+
+private:
+    WindowController m_windowController;
+};
+
+// A library folder of its own with its controller.
+struct Library
+{
+    QTemporaryDir folder;
+    InnerLibraryController controller{folder.path()};
+
+    QString path(const QString &name) const { return folder.filePath(name); }
+};
+
+// Wall-clock and processor seconds of the runs added so far.
+struct Times
+{
+    double wall = 0;
+    double cpu = 0;
+};
+
+inline double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+template<typename Work>
+void addTimes(Times *times, Work &&work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processorSeconds();
+    work();
+    times->cpu += processorSeconds() - cpuStart;
+    times->wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A file date that differs from item to item.
+inline QDateTime fileDate(int i)
+{
+    return QDateTime::fromMSecsSinceEpoch(1600000000000 + qint64(i) * 61001, QTimeZone::utc());
+}
+
+} // namespace benchlibrary
