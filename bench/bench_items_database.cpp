@@ -10,12 +10,12 @@
 
 #include "BenchLibrary.h"
 #include "platform/Error.h"
-#include "storage/TVKAppLevelTypeHelper.h"
-#include "storage/TVKFileSystemAttributes.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
-#include "storage/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
-#include "storage/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
-#include "storage/TVKItem.h"
+#include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKItem.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 
 #include <benchmark/benchmark.h>

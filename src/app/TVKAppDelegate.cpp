@@ -10,8 +10,8 @@
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UpdaterController.h"
 #include "storage/AlertCustom.h"
-#include "storage/TVKAppLevelTypeHelper.h"
-#include "storage/TVKStartupLibrariesFileGlobal.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 
 #include <QAction>
 #include <QMenu>

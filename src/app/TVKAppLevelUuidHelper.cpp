@@ -3,7 +3,7 @@
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
-#include "storage/FileManagerAppSupportFolder.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
 
 #include <QDir>
 #include <QFile>

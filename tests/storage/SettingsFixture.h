@@ -7,12 +7,12 @@
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
-#include "storage/FileManagerAppSupportFolder.h"
-#include "storage/TVKFileLibrariesFileGlobal.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
-#include "storage/TVKLibraryPreferencesFileFacade.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
-#include "storage/UrlBookmarkData.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/TVKSortDescriptor.h"
+#include "storage/items/TVKSortDescriptor.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/TVKTamsel10TypeProtocol.h"
+#include "storage/types/TVKTamsel10TypeProtocol.h"
 
 #include <QObject>
 

@@ -1,0 +1,827 @@
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+
+#include "companion/QLMUuid.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+
+#include <QDateTime>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Helper = TVKInnerLibrarySQLiteItemsFileWeakHelper;
+using ItemValueType = TVKTamsel10TypeProtocol::ItemValueType;
+
+// The fixed columns with their type codes, in table order.
+const QStringList &fixedColumnNames()
+{
+    static const QStringList names = {Helper::kItemId,
+                                      Helper::kName,
+                                      Helper::kDateAdded,
+                                      Helper::kLastResolvedExistenceStatus,
+                                      Helper::kLastResolvedFileContentModificationDate,
+                                      Helper::kLastResolvedFileCreationDate,
+                                      Helper::kLastResolvedFileExtension,
+                                      Helper::kLastResolvedFileName,
+                                      Helper::kLastResolvedFilePath,
+                                      Helper::kLastResolvedFileSize};
+    return names;
+}
+
+const TVKSQLiteFile::ColumnTypes &fixedColumnTypes()
+{
+    static const TVKSQLiteFile::ColumnTypes types = {0, 2, 1, 0, 1, 1, 2, 2, 2, 0};
+    return types;
+}
+
+// The index of each fixed column in a row.
+enum FixedColumn {
+    ItemIdColumn,
+    NameColumn,
+    DateAddedColumn,
+    ExistenceStatusColumn,
+    ContentModificationDateColumn,
+    CreationDateColumn,
+    ExtensionColumn,
+    FileNameColumn,
+    FilePathColumn,
+    FileSizeColumn,
+};
+
+// QDateTime counts milliseconds in 64 bits; a stored number of seconds beyond about 300,000
+// years (another writer's, or a damaged file's) is no date.
+constexpr double kLargestSeconds = 1e13;
+
+QVariant secondsOrNil(const QDateTime &date)
+{
+    return date.isValid() ? QVariant(double(date.toMSecsSinceEpoch()) / 1000.0) : QVariant();
+}
+
+QVariant stringOrNil(const QString &string)
+{
+    return string.isNull() ? QVariant() : QVariant(string);
+}
+
+QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, qint64 itemId)
+{
+    if (!seconds) {
+        return {};
+    }
+    const double value = *seconds;
+    if (!std::isfinite(value) || std::fabs(value) > kLargestSeconds) {
+        QLM_WARNING(u"Value "_s + QString::number(value) + u" of column '"_s + column
+                    + u"' of item "_s + QString::number(itemId)
+                    + u" is not a date. Reading it as no date."_s);
+        return {};
+    }
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value * 1000.0)), Qt::UTC);
+}
+
+// An attribute column's value in its storage kind: a number, a string or data; nil for NULL.
+QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType sqliteType,
+                      sqlite3_stmt *row)
+{
+    switch (sqliteType) {
+    case TVKSQLiteFile::IntegerColumn:
+        if (const std::optional<qint64> value = file.integerFromColumn(column, row)) {
+            return *value;
+        }
+        return {};
+    case TVKSQLiteFile::DoubleColumn:
+        if (const std::optional<double> value = file.doubleFromColumn(column, row)) {
+            return *value;
+        }
+        return {};
+    case TVKSQLiteFile::TextColumn: {
+        const QString text = file.stringFromColumn(column, row);
+        return text.isNull() ? QVariant() : QVariant(text);
+    }
+    case TVKSQLiteFile::BlobColumn:
+        break;
+    }
+    return file.dataResultFromColumn(column, row);
+}
+
+// A stored value in its own storage class, for a log line.
+QVariant storedValue(TVKSQLiteFile &file, int column, sqlite3_stmt *row)
+{
+    switch (file.rawDataType(column, row)) {
+    case TVKSQLiteFile::RawInteger:
+        return file.integerResultFromColumn(column, row);
+    case TVKSQLiteFile::RawDouble:
+        return file.doubleResultFromColumn(column, row);
+    case TVKSQLiteFile::RawText:
+        return file.stringResultFromColumn(column, row);
+    case TVKSQLiteFile::RawBlob:
+        return file.dataResultFromColumn(column, row);
+    default:
+        return {};
+    }
+}
+
+bool isNil(const QVariant &value)
+{
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
+}
+
+// The class that a value bound or read under a storage code must have: a number for the
+// integer and double codes, a string for text, data for blobs.
+bool hasClassOfSqliteType(const QVariant &value, TVKSQLiteFile::ColumnType sqliteType)
+{
+    switch (sqliteType) {
+    case TVKSQLiteFile::IntegerColumn:
+    case TVKSQLiteFile::DoubleColumn:
+        return value.typeId() == QMetaType::Bool
+            || TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, ItemValueType::Number);
+    case TVKSQLiteFile::TextColumn:
+        return value.typeId() == QMetaType::QString;
+    case TVKSQLiteFile::BlobColumn:
+        return value.typeId() == QMetaType::QByteArray;
+    }
+    return false;
+}
+
+// A value as the log shows it.
+QString describe(const QVariant &value)
+{
+    if (isNil(value)) {
+        return u"(null)"_s;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return u'<' + QString::fromLatin1(value.toByteArray().toHex()) + u'>';
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODateWithMs);
+    default:
+        break;
+    }
+    const QString text = value.toString();
+    return text.isEmpty() && !value.canConvert<QString>() ? QString::fromUtf8(value.typeName())
+                                                          : text;
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', u"\"\""_s);
+    return u'"' + escaped + u'"';
+}
+
+} // namespace
+
+TVKInnerLibrarySQLiteItemsFileWeakHelper::~TVKInnerLibrarySQLiteItemsFileWeakHelper() = default;
+
+// --- Handles ------------------------------------------------------------------------------------
+
+std::unique_ptr<TVKSQLiteFile>
+TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(const QString &url,
+                                                                platform::Error *error)
+{
+    Q_UNUSED(error)
+    const QStringList columnStrings = {
+        kItemId + u" integer primary key autoincrement"_s,
+        kName + u" text"_s,
+        kDateAdded + u" real"_s,
+        kLastResolvedExistenceStatus + u" integer"_s,
+        kLastResolvedFileContentModificationDate + u" real"_s,
+        kLastResolvedFileCreationDate + u" real"_s,
+        kLastResolvedFileExtension + u" text"_s,
+        kLastResolvedFileName + u" text"_s,
+        kLastResolvedFilePath + u" text"_s,
+        kLastResolvedFileSize + u" integer"_s,
+    };
+    std::unique_ptr<TVKSQLiteFile> handle
+        = TVKSQLiteFile::initWithSQLiteFileUrl(url, kTableName, columnStrings);
+    if (!handle) {
+        QLM_ERROR(u"Unable to obtain items SQL file: "_s + url);
+        return nullptr;
+    }
+    return handle;
+}
+
+std::unique_ptr<TVKSQLiteFile>
+TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleWithError(platform::Error *error)
+{
+    platform::setError(error, {});
+    // A controller that is gone gives no location, as a library folder that cannot be found.
+    TVKLibraryWindowControllerInterface *windowController = libraryWindowController();
+    const QString url
+        = windowController ? windowController->urlForFile(kItemsFileName, error) : QString();
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain items file URL."_s);
+        return nullptr;
+    }
+    return itemsFileHandleForUrl(url, error);
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openHandle(platform::Error *error)
+{
+    // The previous handle closes as it goes, finalizing the statements it still holds.
+    m_replaceStatement = nullptr;
+    m_selectStatement = nullptr;
+    m_sqliteFileHandle = itemsFileHandleWithError(error);
+    if (!m_sqliteFileHandle) {
+        QLM_ERROR(u"Unable to obtain handle"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeOneShotHandle()
+{
+    const bool closed = m_sqliteFileHandle->close();
+    m_sqliteFileHandle.reset();
+    if (!closed) {
+        QLM_ERROR(u"unable to close"_s);
+        return false;
+    }
+    return true;
+}
+
+// --- Insert group -------------------------------------------------------------------------------
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForInsertingNewItemsWithError(
+    platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    if (!m_sqliteFileHandle->prepareMultipleInsertsWithColumnNames(fixedColumnNames().mid(1),
+                                                                   fixedColumnTypes().mid(1))) {
+        QLM_ERROR(u"prepare multiple inserts failed"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::insertNewItemsWithFileSystemAttributesObjects(
+    const QList<TVKFileSystemAttributes> &fileSystemAttributesObjects, QList<quint64> *newItemIds,
+    platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
+        QLM_ERROR(u"Unable to begin transaction"_s);
+        return false;
+    }
+    QList<quint64> ids;
+    ids.reserve(fileSystemAttributesObjects.size());
+    for (const TVKFileSystemAttributes &attributes : fileSystemAttributesObjects) {
+        quint64 newItemId = 0;
+        if (!privateInsertNewItemWithFileSystemAttributes(attributes, error, &newItemId)) {
+            QLM_ERROR(u"Unable to insert."_s);
+            return false;
+        }
+        ids.append(newItemId);
+    }
+    QLM_ASSERT(ids.size() == fileSystemAttributesObjects.size(), u"count mismatch"_s);
+    if (newItemIds) {
+        *newItemIds = ids;
+    }
+    if (!m_sqliteFileHandle->endTransaction()) {
+        QLM_ERROR(u"Unable to end transaction."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateInsertNewItemWithFileSystemAttributes(
+    const TVKFileSystemAttributes &attributes, platform::Error *error, quint64 *newItemId)
+{
+    const QString &fileName = attributes.fileName();
+    m_row.resize(kFixedColumnCount - 1);
+    m_row[NameColumn - 1] = fileName.isNull()
+        ? QVariant()
+        : QVariant(platform::FileSystem::deletingPathExtension(fileName));
+    m_row[DateAddedColumn - 1] = secondsOrNil(QDateTime::currentDateTimeUtc());
+    m_row[ExistenceStatusColumn - 1] = qint64(1);
+    m_row[ContentModificationDateColumn - 1]
+        = secondsOrNil(attributes.fileContentModificationDate());
+    m_row[CreationDateColumn - 1] = secondsOrNil(attributes.fileCreationDate());
+    m_row[ExtensionColumn - 1] = stringOrNil(attributes.fileExtension());
+    m_row[FileNameColumn - 1] = stringOrNil(fileName);
+    m_row[FilePathColumn - 1] = stringOrNil(attributes.filePath());
+    m_row[FileSizeColumn - 1]
+        = attributes.fileSize() ? QVariant(*attributes.fileSize()) : QVariant();
+    if (!m_sqliteFileHandle->insertData(m_row, error)) {
+        QLM_ERROR(u"Insert data failed."_s);
+        return false;
+    }
+    *newItemId = m_sqliteFileHandle->lastInsertRowId();
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterInsertingNewItems()
+{
+    if (!m_sqliteFileHandle) {
+        return true;
+    }
+    if (!m_sqliteFileHandle->finalizeMultipleInserts()) {
+        QLM_ERROR(u"unable to finalize multiple inserts"_s);
+        return false;
+    }
+    if (!m_sqliteFileHandle->close()) {
+        QLM_ERROR(u"unable to close after multiple inserts"_s);
+        return false;
+    }
+    m_sqliteFileHandle.reset();
+    return true;
+}
+
+// --- Picking the attributes ---------------------------------------------------------------------
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::attributeUuidStrings(
+    const QStringList &attributeUuidStrings, const QStringList &correspondingAttributeTypes,
+    std::vector<KeptAttribute> *keptAttributes)
+{
+    QLM_ASSERT(keptAttributes, u"pointers expected"_s);
+    keptAttributes->clear();
+    const std::optional<QStringList> columnNames = m_sqliteFileHandle->columnNames();
+    if (!columnNames) {
+        QLM_ERROR(u"Unable to obtain column names in SQL file."_s);
+        return false;
+    }
+    QSet<QString> attributeColumns;
+    for (const QString &name : *columnNames) {
+        if (QLMUuid::isUuidString(name)) {
+            attributeColumns.insert(name);
+        }
+    }
+    // Without a registry (start-up has already refused to go on then) no type is available.
+    const TVKAppLevelTypeHelper *registry = TVKAppLevelTypeHelper::sharedInstance();
+    for (qsizetype i = 0; i < attributeUuidStrings.size(); ++i) {
+        const QString &uuidString = attributeUuidStrings.at(i);
+        const QString &type = correspondingAttributeTypes.at(i);
+        if (!registry || !registry->typeIsAvailable(type)) {
+            QLM_WARNING(u"Type '"_s + type + u"' is not available. Skipping."_s);
+            continue;
+        }
+        if (!attributeColumns.contains(uuidString)) {
+            QLM_WARNING(u"Attribute '"_s + uuidString + u"' not in SQL file. Skipping it."_s);
+            continue;
+        }
+        KeptAttribute kept;
+        kept.uuidString = uuidString;
+        kept.typeIdentifier = type;
+        kept.key = TVKItem::resolveKey(uuidString);
+        kept.type = qobject_cast<TVKTamsel10TypeProtocol *>(registry->typeDictionary().value(type));
+        QLM_ASSERT(kept.type, u"type expected"_s);
+        kept.sqliteType = registry->sqliteValueTypeForType(type);
+        kept.itemValueType = registry->itemValueTypeForType(type);
+        keptAttributes->push_back(std::move(kept));
+    }
+    return true;
+}
+
+void TVKInnerLibrarySQLiteItemsFileWeakHelper::keepAttributes(
+    std::vector<KeptAttribute> keptAttributes)
+{
+    m_keptAttributes = std::move(keptAttributes);
+    // Read in the order of their keys, so that every row's dictionary is built front to back.
+    m_readOrder.resize(m_keptAttributes.size());
+    std::iota(m_readOrder.begin(), m_readOrder.end(), size_t(0));
+    std::sort(m_readOrder.begin(), m_readOrder.end(), [this](size_t a, size_t b) {
+        return m_keptAttributes[a].uuidString < m_keptAttributes[b].uuidString;
+    });
+    m_attributeUuidStrings.clear();
+    m_correspondingAttributeTypes.clear();
+    for (const KeptAttribute &kept : m_keptAttributes) {
+        m_attributeUuidStrings.append(kept.uuidString);
+        m_correspondingAttributeTypes.append(kept.typeIdentifier);
+    }
+}
+
+// --- Replace group ------------------------------------------------------------------------------
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForReplacingItemsUsingAttributeUuidStrings(
+    const QStringList &attributeUuidStrings, const QStringList &correspondingAttributeTypes,
+    platform::Error *error)
+{
+    QLM_ASSERT(attributeUuidStrings.size() == correspondingAttributeTypes.size(),
+               u"nil array or count mismatch"_s);
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    std::vector<KeptAttribute> kept;
+    if (!this->attributeUuidStrings(attributeUuidStrings, correspondingAttributeTypes, &kept)) {
+        QLM_ERROR(u"Unable to obtain intersected arrays."_s);
+        return false;
+    }
+
+    QStringList columns = fixedColumnNames();
+    TVKSQLiteFile::ColumnTypes types = fixedColumnTypes();
+    for (const KeptAttribute &attribute : kept) {
+        columns.append(attribute.uuidString);
+        types.append(attribute.sqliteType);
+    }
+    // An upsert, not "insert or replace": a replaced row would lose the values of every column
+    // that is not listed here, the attributes of plug-ins that another installation of the
+    // library has and this one lacks among them. A row that is no longer in the table is still
+    // inserted whole.
+    QStringList quoted;
+    QStringList parameters;
+    QStringList updates;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString column = quotedIdentifier(columns.at(i));
+        quoted.append(column);
+        parameters.append(u'?' + QString::number(i + 1));
+        if (i != ItemIdColumn) {
+            updates.append(column + u"=excluded."_s + column);
+        }
+    }
+    const QString query = u"insert into "_s + kTableName + u" ("_s + quoted.join(u',')
+        + u") values ("_s + parameters.join(u',') + u") on conflict("_s + quotedIdentifier(kItemId)
+        + u") do update set "_s + updates.join(u',') + u';';
+    if (!m_sqliteFileHandle->prepareQuery(query, &m_replaceStatement)) {
+        QLM_ERROR(u"prepare multiple inserts failed"_s);
+        return false;
+    }
+    m_replaceColumnTypes = types;
+    keepAttributes(std::move(kept));
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(
+    std::span<const std::shared_ptr<TVKItem>> items, platform::Error *error)
+{
+    platform::setError(error, {});
+    if (items.empty()) {
+        return true;
+    }
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
+        QLM_ERROR(u"Unable to begin transaction"_s);
+        return false;
+    }
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        QLM_ASSERT(item, u"item expected"_s);
+        if (!privateReplaceItemWithItem(*item, error)) {
+            QLM_ERROR(u"Unable to replace"_s);
+            return false;
+        }
+    }
+    if (!m_sqliteFileHandle->endTransaction()) {
+        QLM_ERROR(u"Unable to end transaction."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateReplaceItemWithItem(const TVKItem &item,
+                                                                          platform::Error *error)
+{
+    m_row.resize(kFixedColumnCount + qsizetype(m_keptAttributes.size()));
+    m_row[ItemIdColumn] = qint64(item.itemId());
+    m_row[NameColumn] = stringOrNil(item.name());
+    m_row[DateAddedColumn] = secondsOrNil(item.dateAdded());
+    m_row[ExistenceStatusColumn] = qint64(item.lastResolvedExistenceStatus() ? 1 : 0);
+    m_row[ContentModificationDateColumn]
+        = secondsOrNil(item.lastResolvedFileContentModificationDate());
+    m_row[CreationDateColumn] = secondsOrNil(item.lastResolvedFileCreationDate());
+    m_row[ExtensionColumn] = stringOrNil(item.lastResolvedFileExtension());
+    m_row[FileNameColumn] = stringOrNil(item.lastResolvedFileName());
+    m_row[FilePathColumn] = stringOrNil(item.lastResolvedFilePath());
+    const std::optional<qint64> size = item.lastResolvedFileSize();
+    m_row[FileSizeColumn] = size ? QVariant(*size) : QVariant();
+    for (size_t i = 0; i < m_keptAttributes.size(); ++i) {
+        const KeptAttribute &attribute = m_keptAttributes[i];
+        QVariant object
+            = attribute.type->sqliteObjectFromItemObject(item.valueForResolvedKey(attribute.key));
+        if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
+            QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
+                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
+            object = QVariant();
+        }
+        m_row[kFixedColumnCount + qsizetype(i)] = std::move(object);
+    }
+
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    bool isDone = false;
+    if (!file.bindDataArray(m_row, m_replaceColumnTypes, m_replaceStatement)
+        || !file.executeNext(&isDone, nullptr, error, m_replaceStatement)) {
+        QLM_ERROR(u"Insert data failed."_s);
+        return false;
+    }
+    if (!isDone) {
+        // An insert gives no row; one that does is not ours, and the group cannot go on.
+        QLM_ERROR(u"Insert data failed."_s);
+        file.close();
+        return false;
+    }
+    if (!file.resetPreparedStatement(m_replaceStatement)) {
+        QLM_ERROR(u"Insert data failed."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterReplacingItems()
+{
+    if (!m_sqliteFileHandle) {
+        return true;
+    }
+    // After a failed statement the handle has finalized it already; this is then a no-op.
+    const bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_replaceStatement);
+    m_replaceStatement = nullptr;
+    if (!finalized) {
+        QLM_ERROR(u"unable to finalize multiple inserts"_s);
+        return false;
+    }
+    if (!m_sqliteFileHandle->close()) {
+        QLM_ERROR(u"unable to close after multiple inserts"_s);
+        return false;
+    }
+    m_sqliteFileHandle.reset();
+    return true;
+}
+
+// --- Read group ---------------------------------------------------------------------------------
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttributeUuidStrings(
+    const QStringList &attributeUuidStrings, const QStringList &correspondingAttributeTypes,
+    platform::Error *error)
+{
+    QLM_ASSERT(attributeUuidStrings.size() == correspondingAttributeTypes.size(),
+               u"nil array or count mismatch"_s);
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    QStringList columns = fixedColumnNames();
+    TVKSQLiteFile::ColumnTypes types = fixedColumnTypes();
+    std::vector<KeptAttribute> kept;
+    if (!attributeUuidStrings.isEmpty()) {
+        if (!this->attributeUuidStrings(attributeUuidStrings, correspondingAttributeTypes, &kept)) {
+            QLM_ERROR(u"Unable to obtain intersected arrays."_s);
+            return false;
+        }
+        for (const KeptAttribute &attribute : kept) {
+            columns.append(attribute.uuidString);
+            types.append(attribute.sqliteType);
+        }
+    }
+    keepAttributes(std::move(kept));
+    // A statement of the group's own rather than the handle's select, so that its rows can be
+    // read column by column (itemAvailable).
+    QStringList quoted;
+    for (const QString &column : std::as_const(columns)) {
+        quoted.append(quotedIdentifier(column));
+    }
+    const QString query = u"select "_s + quoted.join(u',') + u" from "_s + kTableName + u';';
+    if (!m_sqliteFileHandle->prepareQuery(query, &m_selectStatement)) {
+        QLM_ERROR(u"unable to prepare getting all rows"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
+    bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
+    bool *lastResolvedExistenceStatus, TVKFileSystemAttributes *fileSystemAttributes,
+    QVariantMap *attributeValues)
+{
+    QLM_ASSERT(available, u"available pointer expected"_s);
+    *available = false;
+    sqlite3_stmt *row = m_selectStatement;
+    for (;;) {
+        bool gotRow = false;
+        if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !row
+            || !m_sqliteFileHandle->executeNext(nullptr, &gotRow, nullptr, row)) {
+            QLM_ERROR(u"unable to get data"_s);
+            return false;
+        }
+        if (!gotRow) {
+            return true;
+        }
+        // Our table makes itemId the integer primary key; a table that another writer made (or
+        // a damaged file) can hold rows without one, and such a row is no item.
+        if (m_sqliteFileHandle->rawDataType(ItemIdColumn, row) == TVKSQLiteFile::RawInteger) {
+            break;
+        }
+        QLM_WARNING(u"Invalid itemId '"_s
+                    + describe(storedValue(*m_sqliteFileHandle, ItemIdColumn, row))
+                    + u"' in table '"_s + kTableName + u"'. Skipping the row."_s);
+    }
+    // Read column by column into the out-parameters: a library's load reads every row, and a
+    // list of values per row would cost as much again as the rest of the reading.
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    const std::optional<qint64> id = file.integerFromColumn(ItemIdColumn, row);
+    if (itemId) {
+        *itemId = quint64(*id);
+    }
+    if (name) {
+        *name = file.stringFromColumn(NameColumn, row);
+    }
+    if (dateAdded) {
+        *dateAdded = dateFromSeconds(file.doubleFromColumn(DateAddedColumn, row), kDateAdded, *id);
+    }
+    if (lastResolvedExistenceStatus) {
+        const std::optional<qint64> status = file.integerFromColumn(ExistenceStatusColumn, row);
+        *lastResolvedExistenceStatus = status && *status != 0;
+    }
+    if (fileSystemAttributes) {
+        *fileSystemAttributes = TVKFileSystemAttributes(
+            dateFromSeconds(file.doubleFromColumn(ContentModificationDateColumn, row),
+                            kLastResolvedFileContentModificationDate, *id),
+            dateFromSeconds(file.doubleFromColumn(CreationDateColumn, row),
+                            kLastResolvedFileCreationDate, *id),
+            file.stringFromColumn(ExtensionColumn, row), file.stringFromColumn(FileNameColumn, row),
+            file.stringFromColumn(FilePathColumn, row),
+            file.integerFromColumn(FileSizeColumn, row));
+    }
+    if (attributeValues && !m_keptAttributes.empty()) {
+        QVariantMap values;
+        for (const size_t i : m_readOrder) {
+            const KeptAttribute &attribute = m_keptAttributes[i];
+            const QVariant object
+                = sqliteObject(file, kFixedColumnCount + int(i), attribute.sqliteType, row);
+            if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
+                QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
+                            + attribute.uuidString + u"' has invalid type. Skipping."_s);
+                continue;
+            }
+            const QVariant value = attribute.type->itemObjectFromSqliteObject(object);
+            if (isNil(value)) {
+                continue;
+            }
+            if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, attribute.itemValueType)) {
+                QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
+                            + attribute.uuidString + u"' has invalid type. Skipping."_s);
+                continue;
+            }
+            // The attributes are read in key order, so each value goes in at the end without a
+            // search.
+            values.insert(values.cend(), attribute.uuidString, value);
+        }
+        *attributeValues = std::move(values);
+    }
+    *available = true;
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
+{
+    if (!m_sqliteFileHandle) {
+        return true;
+    }
+    const bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_selectStatement);
+    m_selectStatement = nullptr;
+    if (!finalized) {
+        QLM_ERROR(u"could not finalize getting all rows"_s);
+        return false;
+    }
+    if (!m_sqliteFileHandle->close()) {
+        QLM_ERROR(u"unable to close"_s);
+        return false;
+    }
+    m_sqliteFileHandle.reset();
+    return true;
+}
+
+// --- Delete group -------------------------------------------------------------------------------
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForDeletingItemsWithError(platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    if (!m_sqliteFileHandle->prepareForDeletingRowsWithWhereClause(
+            kItemId + u"=?1"_s, {TVKSQLiteFile::IntegerColumn})) {
+        QLM_ERROR(u"prepare delete failed"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::deleteItemsWithIds(const QList<quint64> &itemIds)
+{
+    if (itemIds.isEmpty()) {
+        return true;
+    }
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->beginTransaction()) {
+        QLM_ERROR(u"Unable to begin transaction"_s);
+        return false;
+    }
+    for (const quint64 itemId : itemIds) {
+        if (!privateDeleteItemWithId(itemId)) {
+            QLM_ERROR(u"Unable to private delete"_s);
+            return false;
+        }
+    }
+    if (!m_sqliteFileHandle->endTransaction()) {
+        QLM_ERROR(u"Unable to end transaction."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateDeleteItemWithId(quint64 itemId)
+{
+    if (!m_sqliteFileHandle->executeDeleteForWhereValues(QVariantList{qint64(itemId)})) {
+        QLM_ERROR(u"Execute delete failed."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterDeletingItems()
+{
+    if (!m_sqliteFileHandle) {
+        return true;
+    }
+    if (!m_sqliteFileHandle->finalizeDeleteRows()) {
+        QLM_ERROR(u"unable to finalize delete"_s);
+        return false;
+    }
+    if (!m_sqliteFileHandle->close()) {
+        QLM_ERROR(u"unable to close after delete"_s);
+        return false;
+    }
+    m_sqliteFileHandle.reset();
+    return true;
+}
+
+// --- One-shot operations ------------------------------------------------------------------------
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemCount(quint64 *count, platform::Error *error)
+{
+    QLM_ASSERT(count, u"count pointer expected"_s);
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    if (!m_sqliteFileHandle->rowCount(count)) {
+        QLM_ERROR(u"unable to get count"_s);
+        return false;
+    }
+    return closeOneShotHandle();
+}
+
+std::optional<QStringList>
+TVKInnerLibrarySQLiteItemsFileWeakHelper::columnNamesWithError(platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return std::nullopt;
+    }
+    std::optional<QStringList> names = m_sqliteFileHandle->columnNames();
+    if (!names) {
+        QLM_ERROR(u"unable to get column names from items file"_s);
+        return std::nullopt;
+    }
+    if (!closeOneShotHandle()) {
+        return std::nullopt;
+    }
+    return names;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::addNewBlobColumnWithName(const QString &columnName,
+                                                                        platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    if (!m_sqliteFileHandle->addNewBlobColumnWithName(columnName)) {
+        QLM_ERROR(u"Unable to add BLOB column with name '"_s + columnName + u'\'');
+        return false;
+    }
+    return closeOneShotHandle();
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::removeColumnsWithNames(
+    const QStringList &columnNames, platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    if (!m_sqliteFileHandle->removeColumnsWithNames(columnNames, kItemId)) {
+        QLM_ERROR(u"Unable to remove columns: "_s + columnNames.join(u", "_s));
+        return false;
+    }
+    return closeOneShotHandle();
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::onlyOpenWithError(platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    return closeOneShotHandle();
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "companion/QLMKeyedValues.h"
+#include "platform/Error.h"
+#include "storage/TVKInnerLibraryHelper.h"
+#include "storage/database/TVKSQLiteFile.h"
+#include "storage/types/TVKTamsel10TypeProtocol.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+class TVKFileSystemAttributes;
+class TVKItem;
+
+// The only reader and writer of a library's "items.sqlite3" (table "Item": ten fixed columns,
+// then one blob-declared column per custom attribute, named by the attribute's UUID string).
+//
+// A one-operation helper: made for one operation group, it opens the file through a fresh
+// TVKSQLiteFile, works in transactions of its own and closes the file again. A group is its open
+// operation, its work operation any number of times, then its close operation; the one-shot
+// operations open, work and close by themselves. Every write call is one transaction; a failed
+// statement has already closed the connection, which discards that transaction, so a failed
+// write leaves the file as it was before the call; every later work call of the group fails, and
+// the group's close still succeeds.
+//
+// Attribute values cross the file boundary through the type plug-ins of
+// TVKAppLevelTypeHelper::sharedInstance(). Only the attributes whose plug-in is installed and
+// whose column exists are read or written; the plug-ins are resolved once per group.
+//
+// Saving writes only the columns that it lists: a row that is already in the table keeps the
+// values of every other column (attributes of plug-ins that this installation lacks, attributes
+// that the caller did not name), so a library shared by two installations loses nothing.
+//
+// Failures are logged and answered with false; error out-parameters carry only the library
+// folder's resolution error and the specific errors of a failed insert step (0 for an I/O error,
+// 1 for a read-only file). One thread at a time uses a helper.
+class TVKInnerLibrarySQLiteItemsFileWeakHelper final : public TVKInnerLibraryHelper
+{
+public:
+    static inline const QString kItemsFileName = QStringLiteral("items.sqlite3");
+    static inline const QString kTableName = QStringLiteral("Item");
+    // The fixed columns, in table order.
+    static inline const QString kItemId = QStringLiteral("itemId");
+    static inline const QString kName = QStringLiteral("name");
+    static inline const QString kDateAdded = QStringLiteral("dateAdded");
+    static inline const QString kLastResolvedExistenceStatus
+        = QStringLiteral("lastResolvedExistenceStatus");
+    static inline const QString kLastResolvedFileContentModificationDate
+        = QStringLiteral("lastResolvedFileContentModificationDate");
+    static inline const QString kLastResolvedFileCreationDate
+        = QStringLiteral("lastResolvedFileCreationDate");
+    static inline const QString kLastResolvedFileExtension
+        = QStringLiteral("lastResolvedFileExtension");
+    static inline const QString kLastResolvedFileName = QStringLiteral("lastResolvedFileName");
+    static inline const QString kLastResolvedFilePath = QStringLiteral("lastResolvedFilePath");
+    static inline const QString kLastResolvedFileSize = QStringLiteral("lastResolvedFileSize");
+    static constexpr int kFixedColumnCount = 10;
+
+    using TVKInnerLibraryHelper::TVKInnerLibraryHelper;
+    ~TVKInnerLibrarySQLiteItemsFileWeakHelper() override;
+    Q_DISABLE_COPY_MOVE(TVKInnerLibrarySQLiteItemsFileWeakHelper)
+
+    // An open handle on table "Item" of the file at `url`, creating file and table when missing;
+    // null (logged) on failure. `error` is never set; the parameter keeps the shape of the other
+    // openings. The old-data migration works on such a handle directly.
+    static std::unique_ptr<TVKSQLiteFile> itemsFileHandleForUrl(const QString &url,
+                                                                platform::Error *error);
+
+    // Insert group: new rows for imported files, ids assigned by SQLite. The name is the file
+    // name without its last extension, the date added the moment of the insert, the existence
+    // status 1. `newItemIds` (may be null) receives the ids in input order.
+    bool openForInsertingNewItemsWithError(platform::Error *error);
+    bool insertNewItemsWithFileSystemAttributesObjects(
+        const QList<TVKFileSystemAttributes> &fileSystemAttributesObjects,
+        QList<quint64> *newItemIds, platform::Error *error);
+    bool closeAfterInsertingNewItems();
+
+    // Replace group: writes whole items back by id. `attributeUuidStrings` and
+    // `correspondingAttributeTypes` (same count) are the library's attributes in attributes.plist
+    // order; those without an installed plug-in or without a column are skipped with a warning.
+    // A row whose id is no longer in the table is inserted again under that id.
+    bool
+    openForReplacingItemsUsingAttributeUuidStrings(const QStringList &attributeUuidStrings,
+                                                   const QStringList &correspondingAttributeTypes,
+                                                   platform::Error *error);
+    bool replaceItems(std::span<const std::shared_ptr<TVKItem>> items, platform::Error *error);
+    bool closeAfterReplacingItems();
+
+    // Read group: every row, in table order. Empty lists read the ten fixed columns only.
+    bool
+    openForGettingAllItemsUsingAttributeUuidStrings(const QStringList &attributeUuidStrings,
+                                                    const QStringList &correspondingAttributeTypes,
+                                                    platform::Error *error);
+    // `available` (required) tells whether a row came; every other out-parameter may be null.
+    // A row whose itemId is not an integer (a table that another writer made) is skipped with a
+    // warning.
+    // `attributeValues` is replaced by the row's attribute values (UUID string -> value in
+    // memory) when the group reads attribute columns, and is not touched when it reads none.
+    bool itemAvailable(bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
+                       bool *lastResolvedExistenceStatus,
+                       TVKFileSystemAttributes *fileSystemAttributes, QVariantMap *attributeValues);
+    bool closeAfterGettingAllItems();
+
+    // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
+    bool openForDeletingItemsWithError(platform::Error *error);
+    bool deleteItemsWithIds(const QList<quint64> &itemIds);
+    bool closeAfterDeletingItems();
+
+    // One-shot operations.
+    bool itemCount(quint64 *count, platform::Error *error);
+    // The table's column names in table order; nothing on failure.
+    std::optional<QStringList> columnNamesWithError(platform::Error *error);
+    bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error);
+    // Rebuilds the table without the columns; ids are kept and never handed out again.
+    bool removeColumnsWithNames(const QStringList &columnNames, platform::Error *error);
+    // Makes sure that the file and its table exist.
+    bool onlyOpenWithError(platform::Error *error);
+
+    // The handle of the current group (null before the first opening and after a successful
+    // close); after a failure it is the closed handle.
+    TVKSQLiteFile *sqliteFileHandle() const { return m_sqliteFileHandle.get(); }
+    // The attributes that the current replace or read group uses, in the caller's order.
+    const QStringList &attributeUuidStrings() const { return m_attributeUuidStrings; }
+    const QStringList &correspondingAttributeTypes() const { return m_correspondingAttributeTypes; }
+
+private:
+    // One attribute that the group reads or writes, with its plug-in resolved once.
+    struct KeptAttribute
+    {
+        QString uuidString;
+        QString typeIdentifier;
+        QLMResolvedKey key;
+        const TVKTamsel10TypeProtocol *type = nullptr;
+        TVKSQLiteFile::ColumnType sqliteType = TVKSQLiteFile::BlobColumn;
+        TVKTamsel10TypeProtocol::ItemValueType itemValueType
+            = TVKTamsel10TypeProtocol::ItemValueType::String;
+    };
+
+    std::unique_ptr<TVKSQLiteFile> itemsFileHandleWithError(platform::Error *error);
+    // Opens the handle into m_sqliteFileHandle; false (logged) when there is none.
+    bool openHandle(platform::Error *error);
+    bool privateInsertNewItemWithFileSystemAttributes(const TVKFileSystemAttributes &attributes,
+                                                      platform::Error *error, quint64 *newItemId);
+    bool privateReplaceItemWithItem(const TVKItem &item, platform::Error *error);
+    bool privateDeleteItemWithId(quint64 itemId);
+    // Picks the attributes that have an installed plug-in and a column in the open file.
+    bool attributeUuidStrings(const QStringList &attributeUuidStrings,
+                              const QStringList &correspondingAttributeTypes,
+                              std::vector<KeptAttribute> *keptAttributes);
+    void keepAttributes(std::vector<KeptAttribute> keptAttributes);
+    // The one-shot operations' ending: closes the handle and drops it.
+    bool closeOneShotHandle();
+
+    std::unique_ptr<TVKSQLiteFile> m_sqliteFileHandle;
+    QStringList m_attributeUuidStrings;
+    QStringList m_correspondingAttributeTypes;
+    std::vector<KeptAttribute> m_keptAttributes;
+    // Indexes into m_keptAttributes in the order of their UUID strings.
+    std::vector<size_t> m_readOrder;
+    // The replace and read groups' statements; the handle finalizes them when it closes.
+    sqlite3_stmt *m_replaceStatement = nullptr;
+    TVKSQLiteFile::ColumnTypes m_replaceColumnTypes;
+    sqlite3_stmt *m_selectStatement = nullptr;
+    // Reused by every row that a group writes, so that a row costs no list allocation.
+    QVariantList m_row;
+};

@@ -1,0 +1,660 @@
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+
+#include "companion/QLMUuid.h"
+#include "platform/Log.h"
+#include "platform/UndoManager.h"
+#include "platform/ValueEquality.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKItem.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QDateTime>
+#include <QStringMatcher>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <span>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Items = TVKInnerLibraryItemsHelper::Items;
+using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
+using AttributesFile = TVKInnerLibraryAttributesFileWeakHelper;
+
+// The attributes of attributes.plist as the items file and the search take them.
+struct Attributes
+{
+    QStringList uuidStrings;
+    QStringList types;
+    QStringList names;
+};
+
+bool readAttributes(QObject *controller, Attributes *attributes, bool withNames,
+                    platform::Error *error)
+{
+    QList<QUuid> uuids;
+    const AttributesFile file(controller);
+    if (!file.attributeUuids(&uuids, &attributes->types, withNames ? &attributes->names : nullptr,
+                             error)) {
+        return false;
+    }
+    attributes->uuidStrings.reserve(uuids.size());
+    for (const QUuid &uuid : uuids) {
+        attributes->uuidStrings.append(QLMUuid::canonicalString(uuid));
+    }
+    return true;
+}
+
+QString errorText(const platform::Error &error)
+{
+    return error.isNull() ? u"(null)"_s : error.description();
+}
+
+// --- Sorting
+// ---------------------------------------------------------------------------------------------
+
+// Every int64, uint64 and double is exact in the x86-64 and AArch64 long double, so numbers of
+// mixed types compare exactly; comparing them as doubles would make 2^53 and 2^53 + 1 equal to
+// the double 2^53 but not to each other, which is no strict weak order.
+static_assert(std::numeric_limits<long double>::digits >= 64,
+              "long double must hold every 64-bit integer exactly");
+
+// The kinds of values in the order in which they sort, ascending.
+enum Rank : quint8 {
+    NilRank,
+    NaNRank,
+    NumberRank,
+    DateRank,
+    TextRank,
+    OtherRank, // data, lists, dictionaries: equal among themselves, so they keep their order
+};
+
+int compareNumbers(long double a, long double b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// One descriptor's values of the items being sorted, worked out once per item.
+class SortColumn
+{
+public:
+    SortColumn(const TVKSortDescriptor &descriptor, const QCollator *collator)
+        : m_key(TVKItem::resolveKey(descriptor.key))
+        , m_ascending(descriptor.ascending)
+        , m_comparison(descriptor.comparison)
+        , m_collator(collator)
+    {
+    }
+
+    void fill(const Items &items)
+    {
+        const size_t count = items.size();
+        m_ranks.assign(count, NilRank);
+        m_numbers.assign(count, 0);
+        if (m_comparison == TVKSortComparison::Plain) {
+            m_texts.assign(count, QString());
+        } else {
+            m_sortKeys.assign(count, std::nullopt);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            put(i, items[i]->valueForResolvedKey(m_key));
+        }
+    }
+
+    // <0, 0 or >0 for the items at `a` and `b`, in the descriptor's direction.
+    int compare(quint32 a, quint32 b) const
+    {
+        const int result = compareAscending(a, b);
+        return m_ascending ? result : -result;
+    }
+
+private:
+    void put(size_t i, const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::UnknownType:
+            return;
+        case QMetaType::Bool:
+            // A boolean compares as the number 0 or 1, the way the original's numbers did.
+            setNumber(i, value.toBool() ? 1 : 0);
+            return;
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::SChar:
+            setNumber(i, static_cast<long double>(value.toLongLong()));
+            return;
+        case QMetaType::UInt:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UChar:
+            setNumber(i, static_cast<long double>(value.toULongLong()));
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            if (std::isnan(number)) {
+                m_ranks[i] = NaNRank;
+            } else {
+                setNumber(i, number);
+            }
+            return;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime date = value.toDateTime();
+            if (!date.isValid()) {
+                return;
+            }
+            m_ranks[i] = DateRank;
+            m_numbers[i] = static_cast<long double>(date.toMSecsSinceEpoch());
+            return;
+        }
+        case QMetaType::QString: {
+            const auto &text = *static_cast<const QString *>(value.constData());
+            m_ranks[i] = TextRank;
+            if (m_comparison == TVKSortComparison::Plain) {
+                m_texts[i] = text;
+            } else {
+                m_sortKeys[i].emplace(m_collator->sortKey(text));
+            }
+            return;
+        }
+        default:
+            m_ranks[i] = OtherRank;
+            return;
+        }
+    }
+
+    void setNumber(size_t i, long double number)
+    {
+        m_ranks[i] = NumberRank;
+        m_numbers[i] = number;
+    }
+
+    int compareAscending(quint32 a, quint32 b) const
+    {
+        const quint8 rankA = m_ranks[a];
+        const quint8 rankB = m_ranks[b];
+        if (rankA != rankB) {
+            return rankA < rankB ? -1 : 1;
+        }
+        switch (rankA) {
+        case NumberRank:
+        case DateRank:
+            return compareNumbers(m_numbers[a], m_numbers[b]);
+        case TextRank:
+            if (m_comparison == TVKSortComparison::Plain) {
+                return m_texts[a].compare(m_texts[b]);
+            }
+            return m_sortKeys[a]->compare(*m_sortKeys[b]);
+        default:
+            return 0;
+        }
+    }
+
+    QLMResolvedKey m_key;
+    bool m_ascending;
+    TVKSortComparison m_comparison;
+    const QCollator *m_collator;
+    std::vector<quint8> m_ranks;
+    std::vector<long double> m_numbers;
+    std::vector<QString> m_texts;
+    std::vector<std::optional<QCollatorSortKey>> m_sortKeys;
+};
+
+// --- Undoable changes
+// ------------------------------------------------------------------------------------
+
+// NSString's capitalizedString: the first character of every word in upper case and the others
+// in lower case; words are separated by white space.
+QString capitalizedString(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i).isSpace()) {
+            result.append(text.at(i));
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace()) {
+            ++end;
+        }
+        const qsizetype firstLength
+            = text.at(i).isHighSurrogate() && i + 1 < end && text.at(i + 1).isLowSurrogate() ? 2
+                                                                                             : 1;
+        result.append(text.mid(i, firstLength).toUpper());
+        result.append(text.mid(i + firstLength, end - i - firstLength).toLower());
+        i = end;
+    }
+    return result;
+}
+
+QString changeActionName(const QString &name)
+{
+    return u"\u201C"_s + name + u"\u201D Change"_s;
+}
+
+} // namespace
+
+TVKInnerLibraryItemsHelper::~TVKInnerLibraryItemsHelper() = default;
+
+// --- Loading and saving
+// -----------------------------------------------------------------------------------
+
+bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
+    const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
+    platform::Error *error)
+{
+    platform::setError(error, {});
+    QLM_ASSERT(innerLibraryViewController(), u"controller expected"_s);
+    QObject *controller = m_innerLibraryViewController.data();
+
+    ItemsFile itemsFile(controller);
+    quint64 total = 0;
+    if (!itemsFile.itemCount(&total, error)) {
+        QLM_ERROR(u"Unable to obtain total count"_s);
+        return false;
+    }
+    Attributes attributes;
+    if (!readAttributes(controller, &attributes, false, error)) {
+        QLM_ERROR(u"Unable to obtain attribute uuids and names."_s);
+        return false;
+    }
+    if (!itemsFile.openForGettingAllItemsUsingAttributeUuidStrings(attributes.uuidStrings,
+                                                                   attributes.types, error)) {
+        QLM_ERROR(u"Unable to open"_s);
+        return false;
+    }
+    if (progressBlock) {
+        progressBlock(0, total);
+    }
+
+    // Built aside: the items in memory change only when the whole file has been read.
+    Items items;
+    ItemsDictionary dictionary;
+    items.reserve(size_t(total));
+    dictionary.reserve(qsizetype(total));
+    quint64 count = 0;
+    for (;;) {
+        if (cancelProgress && cancelProgress->load()) {
+            if (!itemsFile.closeAfterGettingAllItems()) {
+                QLM_ERROR(u"Unable to close before cancel."_s);
+                return false;
+            }
+            QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
+            return false;
+        }
+        bool available = false;
+        quint64 itemId = 0;
+        QString name;
+        QDateTime dateAdded;
+        bool status = false;
+        TVKFileSystemAttributes fileSystemAttributes;
+        QVariantMap attributeValues;
+        if (!itemsFile.itemAvailable(&available, &itemId, &name, &dateAdded, &status,
+                                     &fileSystemAttributes, &attributeValues)) {
+            // The items file has given up its database already; there is nothing to close.
+            QLM_ERROR(u"Unable to get item."_s);
+            return false;
+        }
+        if (!available) {
+            break;
+        }
+        auto item = std::make_shared<TVKItem>(itemId, name, dateAdded, status, fileSystemAttributes,
+                                              attributeValues);
+        items.push_back(item);
+        if (dictionary.contains(itemId)) {
+            QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
+                        + u". A count mismatch error is soon about to be produced."_s);
+        }
+        dictionary.insert(itemId, std::move(item));
+        ++count;
+        if (progressBlock) {
+            progressBlock(count, std::max(total, count));
+            if (count > total) {
+                QLM_ERROR(u"WARNING: More items encountered than expected. Did someone else add "
+                          u"data during this process?"_s);
+            }
+        }
+    }
+    if (count < total) {
+        QLM_ERROR(u"WARNING: Fewer items than expected. Did someone else delete data during this "
+                  u"process?"_s);
+    }
+    if (qsizetype(items.size()) != dictionary.size()) {
+        QLM_ERROR(u"Count mismatch. Set count: "_s + QString::number(items.size())
+                  + u". Dictionary count: "_s + QString::number(dictionary.size()));
+        if (!itemsFile.closeAfterGettingAllItems()) {
+            QLM_ERROR(u"Unable to close after mismatch."_s);
+        }
+        return false;
+    }
+    if (!itemsFile.closeAfterGettingAllItems()) {
+        QLM_ERROR(u"Unable to close at end."_s);
+        return false;
+    }
+    m_allItemsSet.swap(items);
+    m_allItemsDictionary.swap(dictionary);
+    return true;
+}
+
+bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
+    const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
+    platform::Error *error, qsizetype sliceSize)
+{
+    QLM_ASSERT(sliceSize > 0, u"positive slice size expected"_s);
+    platform::setError(error, {});
+    Items modified;
+    for (const std::shared_ptr<TVKItem> &item : m_allItemsSet) {
+        if (item->modified()) {
+            modified.push_back(item);
+        }
+    }
+    const auto total = quint64(modified.size());
+
+    QObject *controller = m_innerLibraryViewController.data();
+    Attributes attributes;
+    if (!readAttributes(controller, &attributes, false, error)) {
+        QLM_ERROR(u"Unable to obtain attribute uuids and names."_s);
+        return false;
+    }
+    QLM_ASSERT(innerLibraryViewController(), u"controller expected"_s);
+
+    ItemsFile itemsFile(controller);
+    if (!itemsFile.openForReplacingItemsUsingAttributeUuidStrings(attributes.uuidStrings,
+                                                                  attributes.types, error)) {
+        QLM_ERROR(u"Unable to open"_s);
+        return false;
+    }
+    if (total > 0 && progressBlock) {
+        progressBlock(0, total);
+    }
+
+    const auto slice = size_t(sliceSize);
+    const size_t wholeSlices = modified.size() / slice;
+    const std::span<const std::shared_ptr<TVKItem>> all(modified);
+    for (size_t k = 0; k < wholeSlices; ++k) {
+        if (cancelProgress && cancelProgress->load()) {
+            if (!itemsFile.closeAfterReplacingItems()) {
+                QLM_ERROR(u"Unable to close before cancel."_s);
+                return false;
+            }
+            return true;
+        }
+        if (!itemsFile.replaceItems(all.subspan(k * slice, slice), error)) {
+            QLM_ERROR(u"Unable to replace items."_s);
+            return false;
+        }
+        if (progressBlock) {
+            progressBlock(quint64((k + 1) * slice), total);
+        }
+    }
+    const std::span<const std::shared_ptr<TVKItem>> remainder = all.subspan(wholeSlices * slice);
+    if (!remainder.empty() && !itemsFile.replaceItems(remainder, error)) {
+        QLM_ERROR(u"Unable to replace items."_s);
+        return false;
+    }
+    if (total > 0 && progressBlock) {
+        progressBlock(total, total);
+    }
+    if (!itemsFile.closeAfterReplacingItems()) {
+        QLM_ERROR(u"Unable to close at end."_s);
+        return false;
+    }
+    for (const std::shared_ptr<TVKItem> &item : modified) {
+        item->setModified(false);
+    }
+    return true;
+}
+
+// --- The shown list
+// ---------------------------------------------------------------------------------------
+
+void TVKInnerLibraryItemsHelper::filterAndSortForItem(
+    TVKGeneralSidebarItemProtocol *item, const QList<TVKSortDescriptor> &sortDescriptors)
+{
+    m_filteredAndSortedItems.clear();
+    if (item && !m_allItemsSet.empty()
+        && qsizetype(m_allItemsSet.size()) == m_allItemsDictionary.size()) {
+        std::optional<Items> filtered = item->filterAllItems(m_allItemsSet, m_allItemsDictionary,
+                                                             innerLibraryViewController());
+        if (filtered && !filtered->empty()) {
+            // A row that breaks its contract with a null entry must not bring the list down.
+            std::erase(*filtered, nullptr);
+            m_filteredAndSortedItems = std::move(*filtered);
+            sortItems(&m_filteredAndSortedItems, sortDescriptors);
+        }
+    }
+    refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
+}
+
+void TVKInnerLibraryItemsHelper::sortExistingFilteredItems(
+    const QList<TVKSortDescriptor> &sortDescriptors)
+{
+    sortItems(&m_filteredAndSortedItems, sortDescriptors);
+    refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
+}
+
+void TVKInnerLibraryItemsHelper::applySearchFilterString(const QString &searchFilterString)
+{
+    m_searchFilterString = searchFilterString;
+    refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
+}
+
+void TVKInnerLibraryItemsHelper::
+    refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString()
+{
+    m_searchedItems.clear();
+    if (m_searchFilterString.isEmpty()) {
+        m_shown = Shown::Filtered;
+        return;
+    }
+    TVKInnerLibraryControllerInterface *controller = innerLibraryViewController();
+    QLM_ASSERT(controller, u"ilvc expected"_s);
+    Attributes attributes;
+    platform::Error error;
+    if (!readAttributes(m_innerLibraryViewController.data(), &attributes, false, &error)) {
+        QLM_ERROR(u"Unable to obtain attribute uuids and types. Error: "_s + errorText(error));
+        controller->genericShouldNotHaveOccurredModalAlert();
+        m_shown = Shown::Nothing;
+        return;
+    }
+    std::vector<QLMResolvedKey> textAttributes;
+    for (qsizetype i = 0; i < attributes.uuidStrings.size(); ++i) {
+        if (attributes.types.at(i) == kTextTypeIdentifier) {
+            textAttributes.push_back(TVKItem::resolveKey(attributes.uuidStrings.at(i)));
+        }
+    }
+
+    // Case-insensitive and nothing else: diacritics and character widths count.
+    const QStringMatcher matcher(m_searchFilterString, Qt::CaseInsensitive);
+    const auto contains
+        = [&matcher](const QString &text) { return !text.isEmpty() && matcher.indexIn(text) >= 0; };
+    for (const std::shared_ptr<TVKItem> &item : m_filteredAndSortedItems) {
+        bool admitted = contains(item->name()) || contains(item->lastResolvedFileName())
+            || contains(item->lastResolvedFilePath());
+        for (size_t k = 0; !admitted && k < textAttributes.size(); ++k) {
+            const QVariant value = item->valueForResolvedKey(textAttributes[k]);
+            admitted = value.typeId() == QMetaType::QString
+                && contains(*static_cast<const QString *>(value.constData()));
+        }
+        if (admitted) {
+            m_searchedItems.push_back(item);
+        }
+    }
+    m_shown = Shown::Searched;
+}
+
+const Items &TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
+{
+    static const Items none;
+    switch (m_shown) {
+    case Shown::Filtered:
+        return m_filteredAndSortedItems;
+    case Shown::Searched:
+        return m_searchedItems;
+    case Shown::NotBuilt:
+    case Shown::Nothing:
+        break;
+    }
+    return none;
+}
+
+bool TVKInnerLibraryItemsHelper::atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const
+{
+    return std::any_of(
+        m_filteredAndSortedItems.cbegin(), m_filteredAndSortedItems.cend(),
+        [](const std::shared_ptr<TVKItem> &item) { return !item->lastResolvedExistenceStatus(); });
+}
+
+QLocale TVKInnerLibraryItemsHelper::collationLocale()
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C) {
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    return locale;
+}
+
+void TVKInnerLibraryItemsHelper::sortItems(Items *items,
+                                           const QList<TVKSortDescriptor> &sortDescriptors)
+{
+    if (sortDescriptors.isEmpty() || items->size() < 2) {
+        return;
+    }
+    QCollator localized(collationLocale());
+    QCollator localizedStandard(collationLocale());
+    localizedStandard.setNumericMode(true);
+    localizedStandard.setCaseSensitivity(Qt::CaseInsensitive);
+
+    std::vector<SortColumn> columns;
+    columns.reserve(size_t(sortDescriptors.size()));
+    for (const TVKSortDescriptor &descriptor : sortDescriptors) {
+        const QCollator *collator = descriptor.comparison == TVKSortComparison::LocalizedStandard
+            ? &localizedStandard
+            : &localized;
+        columns.emplace_back(descriptor, collator).fill(*items);
+    }
+
+    std::vector<quint32> order(items->size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::stable_sort(order.begin(), order.end(), [&columns](quint32 a, quint32 b) {
+        for (const SortColumn &column : columns) {
+            const int result = column.compare(a, b);
+            if (result != 0) {
+                return result < 0;
+            }
+        }
+        return false;
+    });
+
+    Items sorted;
+    sorted.reserve(items->size());
+    for (const quint32 index : order) {
+        sorted.push_back(std::move((*items)[index]));
+    }
+    items->swap(sorted);
+}
+
+// --- Undoable changes
+// ------------------------------------------------------------------------------------
+
+void TVKInnerLibraryItemsHelper::
+    recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
+        const QVariant &value, const QList<quint64> &itemIds, const QString &key)
+{
+    if (itemIds.isEmpty()) {
+        QLM_WARNING(u"No item ids. Should probably never occur."_s);
+        return;
+    }
+    recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
+        QVariantList(itemIds.size(), value), itemIds, key);
+}
+
+void TVKInnerLibraryItemsHelper::
+    recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
+        const QVariantList &values, const QList<quint64> &itemIds, const QString &key)
+{
+    QLM_ASSERT(values.size() == itemIds.size(), u"same count expected"_s);
+    const QLMResolvedKey resolvedKey = TVKItem::resolveKey(key);
+    QList<quint64> ids;
+    QVariantList oldValues;
+    bool changed = false;
+    for (qsizetype i = 0; i < itemIds.size(); ++i) {
+        const std::shared_ptr<TVKItem> item = m_allItemsDictionary.value(itemIds.at(i));
+        if (!item) {
+            QLM_WARNING(u"Item with id "_s + QString::number(itemIds.at(i))
+                        + u" not found. Should probably never happen."_s);
+            continue;
+        }
+        const QVariant oldValue = item->valueForResolvedKey(resolvedKey);
+        ids.append(itemIds.at(i));
+        oldValues.append(oldValue);
+        // Whether storing the value changes nothing, by the rule of TVKItem's setters.
+        if (platform::ValueEquality::isEqual(oldValue, values.at(i))) {
+            continue;
+        }
+        item->setValue(values.at(i), resolvedKey);
+        // A value that the item refused (a read-only key, a value of the wrong kind) changed
+        // nothing and needs no undo step.
+        if (!platform::ValueEquality::isEqual(oldValue, item->valueForResolvedKey(resolvedKey))) {
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+
+    TVKInnerLibraryControllerInterface *controller = innerLibraryViewController();
+    if (!controller) {
+        return;
+    }
+    if (platform::UndoManager *undoManager = controller->undoManager()) {
+        const std::weak_ptr<int> alive = m_lifeToken;
+        undoManager->registerUndoWithTarget(this, [this, alive, oldValues, ids, key] {
+            if (!alive.expired()) {
+                recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(oldValues,
+                                                                                        ids, key);
+            }
+        });
+        undoManager->setActionName(actionNameForKey(key, controller));
+    }
+    controller->refreshValuesOfExistingTextFieldsInRightPane();
+}
+
+QString TVKInnerLibraryItemsHelper::actionNameForKey(const QString &key,
+                                                     TVKInnerLibraryControllerInterface *controller)
+{
+    if (!QLMUuid::isUuidString(key)) {
+        return changeActionName(capitalizedString(key));
+    }
+    Attributes attributes;
+    platform::Error error;
+    if (!readAttributes(m_innerLibraryViewController.data(), &attributes, true, &error)) {
+        QLM_ERROR(u"Unable to obtain attribute uuids and names. Error: "_s + errorText(error));
+        controller->genericShouldNotHaveOccurredModalAlert();
+        return QString();
+    }
+    const qsizetype index = attributes.uuidStrings.indexOf(key);
+    if (index < 0) {
+        QLM_ERROR(u"uuidStrings should contain key."_s);
+        controller->genericShouldNotHaveOccurredModalAlert();
+        return QString();
+    }
+    return changeActionName(attributes.names.at(index));
+}

@@ -1,0 +1,563 @@
+#include "storage/items/TVKItem.h"
+
+#include "companion/QLMUuid.h"
+#include "companion/TVKItemKeys.h"
+#include "platform/Log.h"
+#include "platform/ValueEquality.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+using Property = TVKItem::Property;
+
+// Attribute keys, one copy per run. A node-based set keeps each string at one address for the
+// rest of the run, so items store a pointer and resolved keys compare by address. Only attribute
+// UUID strings come here, a few dozen per library.
+class InternTable
+{
+public:
+    const QString *intern(const QString &key)
+    {
+        QMutexLocker locker(&m_mutex);
+        return &*m_strings.insert(key).first;
+    }
+
+private:
+    QMutex m_mutex;
+    std::unordered_set<QString> m_strings;
+};
+
+InternTable &internTable()
+{
+    static InternTable table;
+    return table;
+}
+
+// Folder paths and extensions repeat across items: an import of a folder gives hundreds of items
+// the same folder, and a library has a few dozen extensions. Equal texts share one buffer through
+// this table, which saves about a hundred bytes per item. Unlike the attribute keys these are not
+// bounded, so the table drops the entries that no item uses any longer (whose buffer only the
+// table holds) whenever it has doubled since the last sweep.
+class SharedStringTable
+{
+public:
+    QString share(const QString &string)
+    {
+        if (string.isEmpty()) {
+            return string;
+        }
+        QMutexLocker locker(&m_mutex);
+        const auto it = m_strings.constFind(string);
+        if (it != m_strings.cend()) {
+            return *it;
+        }
+        if (m_strings.size() >= m_sweepAt) {
+            for (auto entry = m_strings.begin(); entry != m_strings.end();) {
+                entry = entry->isDetached() ? m_strings.erase(entry) : std::next(entry);
+            }
+            m_sweepAt = std::max<qsizetype>(kMinimumSweepSize, 2 * m_strings.size());
+        }
+        m_strings.insert(string);
+        return string;
+    }
+
+private:
+    static constexpr qsizetype kMinimumSweepSize = 1024;
+    QMutex m_mutex;
+    QSet<QString> m_strings;
+    qsizetype m_sweepAt = kMinimumSweepSize;
+};
+
+QString sharedString(const QString &string)
+{
+    static SharedStringTable table;
+    return table.share(string);
+}
+
+const QHash<QString, Property> &propertiesByKey()
+{
+    static const QHash<QString, Property> properties = [] {
+        QHash<QString, Property> table;
+        const QStringList &keys = TVKItem::builtInKeys();
+        for (int i = 0; i < keys.size(); ++i) {
+            table.insert(keys[i], static_cast<Property>(i));
+        }
+        return table;
+    }();
+    return properties;
+}
+
+std::optional<Property> propertyForKey(const QString &key)
+{
+    const auto &table = propertiesByKey();
+    const auto it = table.constFind(key);
+    if (it == table.cend()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+QDateTime utcOrNull(const QDateTime &date)
+{
+    return date.isValid() ? date.toUTC() : QDateTime();
+}
+
+// nil and the empty string are different values: "" replacing nil is a change.
+bool sameString(const QString &stored, const QString &value)
+{
+    return stored.isNull() == value.isNull() && stored == value;
+}
+
+bool replaceString(QString &stored, const QString &value)
+{
+    if (sameString(stored, value)) {
+        return false;
+    }
+    stored = value;
+    return true;
+}
+
+bool replaceDate(QDateTime &stored, const QDateTime &value)
+{
+    const QDateTime date = utcOrNull(value);
+    if (stored.isValid() == date.isValid() && (!date.isValid() || stored == date)) {
+        return false;
+    }
+    stored = date;
+    return true;
+}
+
+QVariant variantFromString(const QString &string)
+{
+    return string.isNull() ? QVariant() : QVariant(string);
+}
+
+QVariant variantFromDate(const QDateTime &date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+QString kindName(const QVariant &value)
+{
+    return value.isValid() ? QString::fromUtf8(value.metaType().name()) : QStringLiteral("nil");
+}
+
+// The size of a value as the size property takes it: nil, or a whole number.
+std::optional<std::optional<qint64>> sizeFromVariant(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        return std::optional<qint64>();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return std::optional<qint64>(value.toLongLong());
+    case QMetaType::ULongLong:
+        if (value.toULongLong() <= quint64(std::numeric_limits<qint64>::max())) {
+            return std::optional<qint64>(qint64(value.toULongLong()));
+        }
+        return std::nullopt;
+    case QMetaType::Double: {
+        const double real = value.toDouble();
+        // 2^63 is the first double outside qint64.
+        if (real == double(qint64(real)) && real < 9223372036854775808.0) {
+            return std::optional<qint64>(qint64(real));
+        }
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+class ItemKeyResolver final : public QLMKeyResolver
+{
+public:
+    QLMResolvedKey resolveKey(const QString &key) const override
+    {
+        return TVKItem::resolveKey(key);
+    }
+};
+
+} // namespace
+
+TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
+                 bool lastResolvedExistenceStatus,
+                 const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
+                 const QVariantMap &attributeValues)
+    : m_itemId(itemId)
+    , m_name(name)
+    , m_dateAdded(utcOrNull(dateAdded))
+    , m_lastResolvedExistenceStatus(lastResolvedExistenceStatus)
+{
+    if (fileSystemAttributes) {
+        m_lastResolvedFileContentModificationDate
+            = utcOrNull(fileSystemAttributes->fileContentModificationDate());
+        m_lastResolvedFileCreationDate = utcOrNull(fileSystemAttributes->fileCreationDate());
+        m_lastResolvedFileExtension = sharedString(fileSystemAttributes->fileExtension());
+        m_lastResolvedFileName = fileSystemAttributes->fileName();
+        m_lastResolvedFilePath = sharedString(fileSystemAttributes->filePath());
+        m_hasLastResolvedFileSize = fileSystemAttributes->fileSize().has_value();
+        m_lastResolvedFileSize = fileSystemAttributes->fileSize().value_or(0);
+    }
+    // A QVariantMap iterates in key order, so the vector comes out sorted.
+    m_attributes.reserve(attributeValues.size());
+    for (auto it = attributeValues.cbegin(); it != attributeValues.cend(); ++it) {
+        if (it.value().isValid()) {
+            m_attributes.push_back({internedAttributeKey(it.key()), it.value()});
+        }
+    }
+    m_attributes.shrink_to_fit();
+}
+
+TVKItem::~TVKItem() = default;
+
+void TVKItem::setName(const QString &name)
+{
+    if (replaceString(m_name, name)) {
+        m_modified = true;
+    }
+}
+
+void TVKItem::setLastResolvedExistenceStatus(bool status)
+{
+    if (m_lastResolvedExistenceStatus != status) {
+        m_lastResolvedExistenceStatus = status;
+        m_modified = true;
+    }
+}
+
+void TVKItem::setLastResolvedFileContentModificationDate(const QDateTime &date)
+{
+    if (replaceDate(m_lastResolvedFileContentModificationDate, date)) {
+        m_modified = true;
+    }
+}
+
+void TVKItem::setLastResolvedFileCreationDate(const QDateTime &date)
+{
+    if (replaceDate(m_lastResolvedFileCreationDate, date)) {
+        m_modified = true;
+    }
+}
+
+void TVKItem::setLastResolvedFileExtension(const QString &extension)
+{
+    if (replaceString(m_lastResolvedFileExtension, extension)) {
+        m_lastResolvedFileExtension = sharedString(extension);
+        m_modified = true;
+    }
+}
+
+void TVKItem::setLastResolvedFileName(const QString &fileName)
+{
+    if (replaceString(m_lastResolvedFileName, fileName)) {
+        m_modified = true;
+    }
+}
+
+void TVKItem::setLastResolvedFilePath(const QString &filePath)
+{
+    if (replaceString(m_lastResolvedFilePath, filePath)) {
+        m_lastResolvedFilePath = sharedString(filePath);
+        m_modified = true;
+    }
+}
+
+std::optional<qint64> TVKItem::lastResolvedFileSize() const
+{
+    if (!m_hasLastResolvedFileSize) {
+        return std::nullopt;
+    }
+    return m_lastResolvedFileSize;
+}
+
+void TVKItem::setLastResolvedFileSize(std::optional<qint64> size)
+{
+    if (size == lastResolvedFileSize()) {
+        return;
+    }
+    m_hasLastResolvedFileSize = size.has_value();
+    m_lastResolvedFileSize = size.value_or(0);
+    m_modified = true;
+}
+
+TVKFileSystemAttributes TVKItem::fileSystemAttributes() const
+{
+    return TVKFileSystemAttributes(m_lastResolvedFileContentModificationDate,
+                                   m_lastResolvedFileCreationDate, m_lastResolvedFileExtension,
+                                   m_lastResolvedFileName, m_lastResolvedFilePath,
+                                   lastResolvedFileSize());
+}
+
+void TVKItem::setFileSystemAttributes(const TVKFileSystemAttributes &attributes)
+{
+    setLastResolvedFileContentModificationDate(attributes.fileContentModificationDate());
+    setLastResolvedFileCreationDate(attributes.fileCreationDate());
+    setLastResolvedFileExtension(attributes.fileExtension());
+    setLastResolvedFileName(attributes.fileName());
+    setLastResolvedFilePath(attributes.filePath());
+    setLastResolvedFileSize(attributes.fileSize());
+}
+
+QVariantMap TVKItem::attributesDictionary() const
+{
+    QVariantMap dictionary;
+    for (const Attribute &attribute : m_attributes) {
+        dictionary.insert(*attribute.key, attribute.value);
+    }
+    return dictionary;
+}
+
+std::vector<TVKItem::Attribute>::const_iterator TVKItem::findAttribute(const QString &key) const
+{
+    const auto it = std::lower_bound(
+        m_attributes.cbegin(), m_attributes.cend(), key,
+        [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
+    if (it != m_attributes.cend() && *it->key == key) {
+        return it;
+    }
+    return m_attributes.cend();
+}
+
+std::vector<TVKItem::Attribute>::const_iterator
+TVKItem::findAttribute(const QLMResolvedKey &key) const
+{
+    if (!key.attribute) {
+        return findAttribute(key.key);
+    }
+    return std::find_if(
+        m_attributes.cbegin(), m_attributes.cend(),
+        [&key](const Attribute &attribute) { return attribute.key == key.attribute; });
+}
+
+QVariant TVKItem::valueForKey(const QString &key) const
+{
+    if (QLMUuid::isUuidString(key)) {
+        return valueForKeyAssumingUuidStringKey(key);
+    }
+    if (const std::optional<Property> property = propertyForKey(key)) {
+        return propertyValue(*property);
+    }
+    return QVariant();
+}
+
+QVariant TVKItem::valueForKeyAssumingUuidStringKey(const QString &key) const
+{
+    const auto it = findAttribute(key);
+    return it == m_attributes.cend() ? QVariant() : it->value;
+}
+
+void TVKItem::setValue(const QVariant &value, const QString &key)
+{
+    if (QLMUuid::isUuidString(key)) {
+        setAttributeValue(value, key, nullptr);
+        return;
+    }
+    if (const std::optional<Property> property = propertyForKey(key)) {
+        setPropertyValue(value, *property, key);
+        return;
+    }
+    QLM_UNLIKELY_CONTINUE(u"Unknown item key '" + key + u"'. Ignoring the value.");
+}
+
+void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const QString *interned)
+{
+    const auto it = std::lower_bound(
+        m_attributes.begin(), m_attributes.end(), key,
+        [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
+    const bool present = it != m_attributes.end() && *it->key == key;
+    if (!value.isValid()) {
+        if (present) {
+            m_attributes.erase(it);
+            m_modified = true;
+        }
+        return;
+    }
+    if (!present) {
+        m_attributes.insert(it, {interned ? interned : internedAttributeKey(key), value});
+        m_modified = true;
+        return;
+    }
+    // Not QVariant's ==, which takes the text "5" for 5: storing the number over the text would
+    // then be lost on save.
+    if (!platform::ValueEquality::isEqual(it->value, value)) {
+        it->value = value;
+        m_modified = true;
+    }
+}
+
+QLMResolvedKey TVKItem::resolveKey(const QString &key)
+{
+    QLMResolvedKey resolved;
+    resolved.key = key;
+    if (QLMUuid::isUuidString(key)) {
+        resolved.kind = QLMResolvedKey::Kind::Attribute;
+        resolved.attribute = internedAttributeKey(key);
+    } else if (const std::optional<Property> property = propertyForKey(key)) {
+        resolved.kind = QLMResolvedKey::Kind::Property;
+        resolved.property = static_cast<qint32>(*property);
+    }
+    return resolved;
+}
+
+const QLMKeyResolver &TVKItem::keyResolver()
+{
+    static const ItemKeyResolver resolver;
+    return resolver;
+}
+
+QVariant TVKItem::valueForResolvedKey(const QLMResolvedKey &key) const
+{
+    switch (key.kind) {
+    case QLMResolvedKey::Kind::Attribute: {
+        const auto it = findAttribute(key);
+        return it == m_attributes.cend() ? QVariant() : it->value;
+    }
+    case QLMResolvedKey::Kind::Property:
+        if (key.property >= 0 && key.property < kPropertyCount) {
+            return propertyValue(static_cast<Property>(key.property));
+        }
+        return valueForKey(key.key);
+    case QLMResolvedKey::Kind::Unknown:
+        break;
+    }
+    return QVariant();
+}
+
+void TVKItem::setValue(const QVariant &value, const QLMResolvedKey &key)
+{
+    switch (key.kind) {
+    case QLMResolvedKey::Kind::Attribute:
+        setAttributeValue(value, key.attribute ? *key.attribute : key.key, key.attribute);
+        return;
+    case QLMResolvedKey::Kind::Property:
+        if (key.property >= 0 && key.property < kPropertyCount) {
+            setPropertyValue(value, static_cast<Property>(key.property), key.key);
+            return;
+        }
+        break;
+    case QLMResolvedKey::Kind::Unknown:
+        break;
+    }
+    setValue(value, key.key);
+}
+
+const QStringList &TVKItem::builtInKeys()
+{
+    static const QStringList keys{TVKItemKeys::itemId,
+                                  TVKItemKeys::name,
+                                  TVKItemKeys::dateAdded,
+                                  TVKItemKeys::lastResolvedExistenceStatus,
+                                  TVKItemKeys::lastResolvedFileContentModificationDate,
+                                  TVKItemKeys::lastResolvedFileCreationDate,
+                                  TVKItemKeys::lastResolvedFileExtension,
+                                  TVKItemKeys::lastResolvedFileName,
+                                  TVKItemKeys::lastResolvedFilePath,
+                                  TVKItemKeys::lastResolvedFileSize};
+    return keys;
+}
+
+const QString *TVKItem::internedAttributeKey(const QString &key)
+{
+    return internTable().intern(key);
+}
+
+QVariant TVKItem::propertyValue(Property property) const
+{
+    switch (property) {
+    case Property::ItemId:
+        return QVariant(m_itemId);
+    case Property::Name:
+        return variantFromString(m_name);
+    case Property::DateAdded:
+        return variantFromDate(m_dateAdded);
+    case Property::LastResolvedExistenceStatus:
+        return QVariant(m_lastResolvedExistenceStatus);
+    case Property::LastResolvedFileContentModificationDate:
+        return variantFromDate(m_lastResolvedFileContentModificationDate);
+    case Property::LastResolvedFileCreationDate:
+        return variantFromDate(m_lastResolvedFileCreationDate);
+    case Property::LastResolvedFileExtension:
+        return variantFromString(m_lastResolvedFileExtension);
+    case Property::LastResolvedFileName:
+        return variantFromString(m_lastResolvedFileName);
+    case Property::LastResolvedFilePath:
+        return variantFromString(m_lastResolvedFilePath);
+    case Property::LastResolvedFileSize:
+        return m_hasLastResolvedFileSize ? QVariant(m_lastResolvedFileSize) : QVariant();
+    }
+    return QVariant();
+}
+
+void TVKItem::setPropertyValue(const QVariant &value, Property property, const QString &key)
+{
+    const int type = value.metaType().id();
+    const bool nil = !value.isValid();
+    const auto refuse = [&](const QString &reason) {
+        QLM_UNLIKELY_CONTINUE(u"Unable to set " + kindName(value) + u" value for item key '" + key
+                              + u"': " + reason + u". Ignoring the value.");
+    };
+    switch (property) {
+    case Property::ItemId:
+    case Property::DateAdded:
+        refuse(QStringLiteral("read-only key"));
+        return;
+    case Property::Name:
+    case Property::LastResolvedFileExtension:
+    case Property::LastResolvedFileName:
+    case Property::LastResolvedFilePath: {
+        if (!nil && type != QMetaType::QString) {
+            refuse(QStringLiteral("a string or nil expected"));
+            return;
+        }
+        const QString string = nil ? QString() : value.toString();
+        if (property == Property::Name) {
+            setName(string);
+        } else if (property == Property::LastResolvedFileExtension) {
+            setLastResolvedFileExtension(string);
+        } else if (property == Property::LastResolvedFileName) {
+            setLastResolvedFileName(string);
+        } else {
+            setLastResolvedFilePath(string);
+        }
+        return;
+    }
+    case Property::LastResolvedFileContentModificationDate:
+    case Property::LastResolvedFileCreationDate: {
+        if (!nil && type != QMetaType::QDateTime) {
+            refuse(QStringLiteral("a date or nil expected"));
+            return;
+        }
+        const QDateTime date = nil ? QDateTime() : value.toDateTime();
+        if (property == Property::LastResolvedFileContentModificationDate) {
+            setLastResolvedFileContentModificationDate(date);
+        } else {
+            setLastResolvedFileCreationDate(date);
+        }
+        return;
+    }
+    case Property::LastResolvedExistenceStatus:
+        if (type != QMetaType::Bool && type != QMetaType::Int && type != QMetaType::LongLong
+            && type != QMetaType::UInt && type != QMetaType::ULongLong) {
+            refuse(QStringLiteral("a boolean expected"));
+            return;
+        }
+        setLastResolvedExistenceStatus(value.toBool());
+        return;
+    case Property::LastResolvedFileSize:
+        if (const std::optional<std::optional<qint64>> size = sizeFromVariant(value)) {
+            setLastResolvedFileSize(*size);
+        } else {
+            refuse(QStringLiteral("a whole number or nil expected"));
+        }
+        return;
+    }
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "companion/QLMKeyedValues.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+// One item of a library in memory: its id, name, date added, what was last known about its file,
+// its custom attribute values, and a modified flag that tells the save which items to write.
+//
+// Items are identities (std::shared_ptr<TVKItem>, never copied). A library holds all its items,
+// 100,000 and more, so an item keeps only its own fields and a small sorted vector of attribute
+// values whose keys are interned: every item shares one copy of each attribute's UUID string.
+// Items also share the text of equal folder paths and extensions. About 700 bytes per item with
+// three attribute values and typical names (measured in TVKItemTest).
+//
+// Values are read and written by key, the same way for built-in values and attributes: the keys
+// of TVKItemKeys, or an attribute's UUID string. A key is an attribute key exactly when it parses
+// as a UUID (either letter case); the attribute is then looked up with the key text unchanged, so
+// the lower- and upper-case text of one UUID are two keys. Values are QVariants: nil is an invalid
+// QVariant, texts QString, dates QDateTime in UTC, the size qint64, the item id quint64, the
+// existence flag bool.
+//
+// Every setter compares before it stores: `modified` becomes true only through a real change
+// (nil replacing a value, a value replacing nil, a value that is not equal), and is cleared only
+// by the save through setModified(false). Texts: nil and "" differ. Dates: equal moments are
+// equal in any time zone. Attribute values: numbers compare by value whatever their type, values
+// of different kinds are never equal (the text "5" is not the number 5).
+//
+// Not thread-safe: one thread at a time changes an item (the main thread, or a list action's
+// background work while its modal sheet keeps the user out).
+class TVKItem final : public QLMKeyedValues
+{
+public:
+    // The built-in keys by number, in the order of TVKItemKeys; the numbers of resolved keys.
+    enum class Property : qint32 {
+        ItemId,
+        Name,
+        DateAdded,
+        LastResolvedExistenceStatus,
+        LastResolvedFileContentModificationDate,
+        LastResolvedFileCreationDate,
+        LastResolvedFileExtension,
+        LastResolvedFileName,
+        LastResolvedFilePath,
+        LastResolvedFileSize,
+    };
+    static constexpr int kPropertyCount = 10;
+
+    // The six file values are copied from `fileSystemAttributes` (all nil without one); the
+    // attribute values are copied, leaving out nil values. Starts unmodified.
+    TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
+            bool lastResolvedExistenceStatus,
+            const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
+            const QVariantMap &attributeValues);
+    // Only the constructor above makes items.
+    TVKItem() = delete;
+    Q_DISABLE_COPY_MOVE(TVKItem)
+    ~TVKItem() override;
+
+    bool modified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+
+    quint64 itemId() const { return m_itemId; }
+    const QString &name() const { return m_name; }
+    void setName(const QString &name);
+    const QDateTime &dateAdded() const { return m_dateAdded; }
+    bool lastResolvedExistenceStatus() const { return m_lastResolvedExistenceStatus; }
+    void setLastResolvedExistenceStatus(bool status);
+
+    const QDateTime &lastResolvedFileContentModificationDate() const
+    {
+        return m_lastResolvedFileContentModificationDate;
+    }
+    void setLastResolvedFileContentModificationDate(const QDateTime &date);
+    const QDateTime &lastResolvedFileCreationDate() const { return m_lastResolvedFileCreationDate; }
+    void setLastResolvedFileCreationDate(const QDateTime &date);
+    const QString &lastResolvedFileExtension() const { return m_lastResolvedFileExtension; }
+    void setLastResolvedFileExtension(const QString &extension);
+    // The file's name with its extension.
+    const QString &lastResolvedFileName() const { return m_lastResolvedFileName; }
+    void setLastResolvedFileName(const QString &fileName);
+    // The folder that held the file.
+    const QString &lastResolvedFilePath() const { return m_lastResolvedFilePath; }
+    void setLastResolvedFilePath(const QString &filePath);
+    std::optional<qint64> lastResolvedFileSize() const;
+    void setLastResolvedFileSize(std::optional<qint64> size);
+
+    // A new value made from the six lastResolved file values.
+    TVKFileSystemAttributes fileSystemAttributes() const;
+    // Sets the six values through their setters (content modification date, creation date,
+    // extension, name, path, size), so the item is modified only when one of them changed.
+    void setFileSystemAttributes(const TVKFileSystemAttributes &attributes);
+
+    // A copy of the attribute values, UUID string -> value (no nil entries).
+    QVariantMap attributesDictionary() const;
+    qsizetype attributeCount() const { return qsizetype(m_attributes.size()); }
+
+    QVariant valueForKey(const QString &key) const override;
+    // The attribute value for `key` without testing whether the key is a UUID; nil when none.
+    QVariant valueForKeyAssumingUuidStringKey(const QString &key) const;
+    // For an attribute key: nil removes the value, anything else stores it when it differs. For a
+    // built-in key: the property's setter, after converting the value to its type. A key that
+    // names no value, a read-only key ("itemId", "dateAdded") and a value of the wrong kind are
+    // the caller's error: logged as an UnlikelyContinue and ignored.
+    void setValue(const QVariant &value, const QString &key);
+
+    // Resolving once per run: sorting and filtering 100,000 items must not parse the key per
+    // comparison. A resolved key stays valid for the rest of the run.
+    static QLMResolvedKey resolveKey(const QString &key);
+    static const QLMKeyResolver &keyResolver();
+    QVariant valueForResolvedKey(const QLMResolvedKey &key) const override;
+    void setValue(const QVariant &value, const QLMResolvedKey &key);
+
+    // The built-in keys, in the order of Property.
+    static const QStringList &builtInKeys();
+
+    // The run-wide copy of an attribute key, shared by every item (thread-safe).
+    static const QString *internedAttributeKey(const QString &key);
+
+private:
+    struct Attribute
+    {
+        const QString *key; // interned
+        QVariant value;
+    };
+
+    std::vector<Attribute>::const_iterator findAttribute(const QString &key) const;
+    std::vector<Attribute>::const_iterator findAttribute(const QLMResolvedKey &key) const;
+    void setAttributeValue(const QVariant &value, const QString &key, const QString *interned);
+    QVariant propertyValue(Property property) const;
+    void setPropertyValue(const QVariant &value, Property property, const QString &key);
+
+    quint64 m_itemId;
+    QString m_name;
+    QDateTime m_dateAdded;
+    QDateTime m_lastResolvedFileContentModificationDate;
+    QDateTime m_lastResolvedFileCreationDate;
+    QString m_lastResolvedFileExtension;
+    QString m_lastResolvedFileName;
+    QString m_lastResolvedFilePath;
+    qint64 m_lastResolvedFileSize = 0;
+    bool m_hasLastResolvedFileSize = false;
+    bool m_lastResolvedExistenceStatus;
+    bool m_modified = false;
+    // Sorted by key text; a handful of entries, so a vector beats any hash table in size.
+    std::vector<Attribute> m_attributes;
+};

@@ -1,0 +1,277 @@
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
+
+#include "platform/Bookmark.h"
+#include "platform/Log.h"
+#include "storage/settings/TVKArrayFileHelper.h"
+#include "storage/settings/TVKLibraryInfoObtainer.h"
+#include "storage/settings/TVKLibraryRegistryFile.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using platform::Bookmark;
+namespace Registry = TVKLibraryRegistryFile;
+
+namespace {
+
+std::function<bool(const QString &)> &startAccessingForTesting()
+{
+    static std::function<bool(const QString &)> start;
+    return start;
+}
+
+bool startAccessing(const QString &url)
+{
+    const auto &start = startAccessingForTesting();
+    return start ? start(url) : Bookmark::startAccessingSecurityScopedResource(url);
+}
+
+const QString &fileName()
+{
+    return TVKFileLibrariesFileGlobal::kFileLibrariesFileName;
+}
+
+bool isNameAndData(const QVariant &element)
+{
+    if (element.typeId() != QMetaType::QVariantList) {
+        return false;
+    }
+    const QVariantList entry = element.toList();
+    return entry.size() == 2 && entry[0].typeId() == QMetaType::QString
+        && entry[1].typeId() == QMetaType::QByteArray;
+}
+
+bool isBlank(const QString &name)
+{
+    return name.trimmed().isEmpty();
+}
+
+void warnUnreadableFile()
+{
+    QLM_WARNING(u"Unable to read " + fileName()
+                + u". Reading it as an empty list and leaving the file as it is.");
+}
+
+// The library's current name, or `storedName` when it cannot be read or is blank.
+QString refreshedName(const QString &url, const QString &storedName)
+{
+    if (!startAccessing(url)) {
+        // One library that cannot be reached now must not take the whole list down with it.
+        QLM_WARNING(u"Unable to start accessing URL: " + url + u". Keeping its stored name.");
+        return storedName;
+    }
+    QString name;
+    platform::Error error;
+    QString result = storedName;
+    if (!TVKLibraryInfoObtainer::name(&name, url, &error)) {
+        QLM_WARNING(u"Unable to get name of library: " + url + u". Error: " + error.description());
+    } else if (name.isNull() || isBlank(name)) {
+        QLM_WARNING(u"Nil or empty name for library: " + url);
+    } else {
+        result = name;
+    }
+    Bookmark::stopAccessingSecurityScopedResource(url);
+    return result;
+}
+
+} // namespace
+
+void TVKFileLibrariesFileGlobal::setStartAccessingForTesting(
+    std::function<bool(const QString &url)> start)
+{
+    startAccessingForTesting() = std::move(start);
+}
+
+QString TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(platform::Error *error)
+{
+    return Registry::fileUrl(fileName(), error);
+}
+
+bool TVKFileLibrariesFileGlobal::writeIntoFileLibrariesFileNameAndDataArray(
+    const QVariantList &nameAndDataArray, platform::Error *error)
+{
+    platform::setError(error, {});
+    for (const QVariant &element : nameAndDataArray) {
+        QLM_ASSERT(isNameAndData(element), u"not proper form"_s);
+    }
+    const QString url = fileLibrariesFileUrlWithError(error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain file-libraries URL."_s);
+        return false;
+    }
+    if (!TVKArrayFileHelper::writeNewArray(nameAndDataArray, url)) {
+        QLM_ERROR(u"Unable to write array to URL: " + url);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileIsUnreadable,
+                                                                     platform::Error *error)
+{
+    platform::setError(error, {});
+    *fileIsUnreadable = false;
+    const QString url = fileLibrariesFileUrlWithError(error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain file-libraries URL."_s);
+        return std::nullopt;
+    }
+    const std::optional<QVariantList> stored = Registry::readArray(url, fileIsUnreadable);
+    if (!stored) {
+        QLM_ERROR(u"Unable to obtain array from libraries file: " + url);
+        return std::nullopt;
+    }
+
+    QVariantList entries;
+    for (const QVariant &element : *stored) {
+        if (!isNameAndData(element)) {
+            QLM_WARNING(u"Incorrect type or count in file-libraries. Skipping."_s);
+            continue;
+        }
+        entries.append(element);
+    }
+
+    QVariantList cleaned = Registry::withOneEntryPerLibrary(
+        entries, fileName(), [](QVariantList &entry, const QString &url) {
+            entry[0] = refreshedName(url, entry[0].toString());
+        });
+
+    // Stable, so that libraries of equal names keep their order in the file.
+    QCollator collator{QLocale()};
+    std::stable_sort(cleaned.begin(), cleaned.end(), [&](const QVariant &a, const QVariant &b) {
+        return collator.compare(a.toList().at(0).toString(), b.toList().at(0).toString()) < 0;
+    });
+
+    if (!writeIntoFileLibrariesFileNameAndDataArray(cleaned, error)) {
+        QLM_ERROR(u"Unable to write array back to file."_s);
+        return std::nullopt;
+    }
+    return cleaned;
+}
+
+std::optional<QVariantList>
+TVKFileLibrariesFileGlobal::nameAndDataArrayFromFileLibrariesFileWithError(platform::Error *error)
+{
+    bool fileIsUnreadable = false;
+    std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
+    if (!entries && fileIsUnreadable) {
+        // The menu opens again and again; failing here would show an alert every time.
+        warnUnreadableFile();
+        platform::setError(error, {});
+        return QVariantList();
+    }
+    return entries;
+}
+
+bool TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(const QString &url,
+                                                                      platform::Error *error)
+{
+    platform::setError(error, {});
+    QString name;
+    if (!TVKLibraryInfoObtainer::name(&name, url, error)) {
+        QLM_ERROR(u"Unable to get name of library: " + url);
+        return false;
+    }
+    if (name.isNull() || isBlank(name)) {
+        QLM_ERROR(u"Nil or empty name of library: " + url);
+        return false;
+    }
+    const QByteArray data = UrlBookmarkData::bookmarkDataWithError(url, error);
+    if (data.isNull()) {
+        QLM_ERROR(u"Unable to create bookmark data from library: " + url);
+        return false;
+    }
+    bool fileIsUnreadable = false;
+    std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
+    if (!entries) {
+        QLM_ERROR(u"Unable to get name and data array."_s);
+        return false;
+    }
+    entries->append(QVariant(QVariantList{name, data}));
+    if (!writeIntoFileLibrariesFileNameAndDataArray(*entries, error)) {
+        QLM_ERROR(u"Unable to write name and data."_s);
+        return false;
+    }
+    if (!cleaningRead(&fileIsUnreadable, error)) {
+        QLM_ERROR(u"Unable to read again."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileItemWithData(const QByteArray &data,
+                                                                         platform::Error *error)
+{
+    bool fileIsUnreadable = false;
+    const std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
+    if (!entries) {
+        QLM_ERROR(u"Unable to get name and data array."_s);
+        return false;
+    }
+    // The caller's data comes from an earlier read; the cleaning read has since renewed it when
+    // it was stale (the library was renamed or moved), so only data that no longer resolves is
+    // still compared byte for byte.
+    QVariantList kept;
+    const Registry::Resolution resolution = Registry::resolve(data, false, fileName());
+    if (resolution.isResolved) {
+        kept = Registry::entriesWithoutLibraryAtUrl(*entries, resolution.url, fileName());
+    } else {
+        for (const QVariant &entry : *entries) {
+            if (Registry::dataOfEntry(entry) != data) {
+                kept.append(entry);
+            }
+        }
+    }
+    if (kept.size() == entries->size()) {
+        // Already removed, from another window for instance: what was asked for holds.
+        QLM_WARNING(u"No entry of " + fileName() + u" matches the given bookmark data.");
+    }
+    if (!writeIntoFileLibrariesFileNameAndDataArray(kept, error)) {
+        QLM_ERROR(u"Unable to write"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(const QString &url,
+                                                                         platform::Error *error)
+{
+    bool fileIsUnreadable = false;
+    const std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
+    if (!entries) {
+        QLM_ERROR(u"Unable to get name and data array."_s);
+        return false;
+    }
+    const QVariantList kept = Registry::entriesWithoutLibraryAtUrl(*entries, url, fileName());
+    if (!writeIntoFileLibrariesFileNameAndDataArray(kept, error)) {
+        QLM_ERROR(u"Unable to write"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKFileLibrariesFileGlobal::exists(bool *exists,
+                                        const QString &inFileLibrariesFileLibraryAtUrl,
+                                        platform::Error *error)
+{
+    QLM_ASSERT(exists, u"pointer expected"_s);
+    *exists = false;
+    bool fileIsUnreadable = false;
+    const std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
+    if (!entries) {
+        if (fileIsUnreadable) {
+            warnUnreadableFile();
+            platform::setError(error, {});
+            return true;
+        }
+        QLM_ERROR(u"Unable to get name and data array."_s);
+        return false;
+    }
+    *exists = Registry::entriesContainLibraryAtUrl(*entries, inFileLibrariesFileLibraryAtUrl,
+                                                   fileName());
+    return true;
+}

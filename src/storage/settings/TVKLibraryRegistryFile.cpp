@@ -1,0 +1,137 @@
+#include "storage/settings/TVKLibraryRegistryFile.h"
+
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "storage/ErrorCustom.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "storage/settings/TVKArrayFileHelper.h"
+#include "storage/settings/TVKDictionaryFileHelper.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace TVKLibraryRegistryFile {
+
+namespace {
+
+bool entryNamesLibrary(const QVariant &entry, const QString &identity, const QString &fileName)
+{
+    const Resolution resolution = resolve(dataOfEntry(entry), false, fileName);
+    return resolution.isResolved && identityOfUrl(resolution.url) == identity;
+}
+
+} // namespace
+
+QString fileUrl(const QString &fileName, platform::Error *error)
+{
+    const QString folder = FileManagerAppSupportFolder::appSupportAppLevelFolderWithError(error);
+    if (folder.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain app level folder."_s);
+        return {};
+    }
+    return folder + u'/' + fileName;
+}
+
+std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable)
+{
+    QLM_ASSERT(fileIsUnreadable, u"pointer expected"_s);
+    // Only a file that was there can be unreadable; a missing one that could not be created is
+    // a failure of the folder.
+    const bool existed = TVKDictionaryFileHelper::somethingExistsAtPath(path);
+    std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(path);
+    *fileIsUnreadable = !array && existed;
+    return array;
+}
+
+QString identityOfUrl(const QString &url)
+{
+    return platform::Paths::standardizedPath(url);
+}
+
+Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName)
+{
+    Resolution resolution;
+    platform::Error error;
+    const QString url = UrlBookmarkData::urlFromBookmarkData(
+        data, renewStaleData ? &resolution.renewedData : nullptr, &error);
+    if (!url.isEmpty()) {
+        resolution.isResolved = true;
+        resolution.url = url;
+        return resolution;
+    }
+    if (ErrorCustom::isSpecificWithCode(error, 0)) {
+        return resolution;
+    }
+    if (renewStaleData) {
+        // The library was found, but no fresh data could be made for it: keep the stale data,
+        // which still leads there, and try renewing again on the next read.
+        QLM_WARNING(u"Unable to renew stale bookmark data in " + fileName + u". Error: "
+                    + error.description() + u". Keeping the old data.");
+        Resolution withOldData = resolve(data, false, fileName);
+        withOldData.renewedData.clear();
+        return withOldData;
+    }
+    QLM_WARNING(u"failed to get URL from bookmark data in " + fileName + u". Error: "
+                + error.description() + u". Skipping the entry.");
+    return resolution;
+}
+
+QByteArray dataOfEntry(const QVariant &entry)
+{
+    const QVariantList pair = entry.toList();
+    QLM_ASSERT(pair.size() == 2 && pair[1].typeId() == QMetaType::QByteArray, u"data expected"_s);
+    return pair[1].toByteArray();
+}
+
+QVariantList withOneEntryPerLibrary(
+    const QVariantList &entries, const QString &fileName,
+    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry)
+{
+    QVariantList cleaned;
+    QSet<QString> identities;
+    for (const QVariant &element : entries) {
+        QVariantList entry = element.toList();
+        const Resolution resolution = resolve(entry[1].toByteArray(), true, fileName);
+        if (resolution.isResolved) {
+            const QString identity = identityOfUrl(resolution.url);
+            if (identities.contains(identity)) {
+                continue;
+            }
+            identities.insert(identity);
+            if (!resolution.renewedData.isNull()) {
+                entry[1] = resolution.renewedData;
+            }
+            refreshResolvedEntry(entry, resolution.url);
+        }
+        cleaned.append(QVariant(entry));
+    }
+    return cleaned;
+}
+
+QVariantList entriesWithoutLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                        const QString &fileName)
+{
+    const QString identity = identityOfUrl(url);
+    QVariantList kept;
+    for (const QVariant &entry : entries) {
+        if (!entryNamesLibrary(entry, identity, fileName)) {
+            kept.append(entry);
+        }
+    }
+    return kept;
+}
+
+bool entriesContainLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                const QString &fileName)
+{
+    const QString identity = identityOfUrl(url);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const QVariant &entry) {
+        return entryNamesLibrary(entry, identity, fileName);
+    });
+}
+
+} // namespace TVKLibraryRegistryFile

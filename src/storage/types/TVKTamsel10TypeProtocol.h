@@ -1,0 +1,85 @@
+#pragma once
+
+#include "storage/database/TVKSQLiteFile.h"
+#include "storage/items/TVKSortComparison.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class TVKAbstractComparisonItemFilter;
+
+// The contract of a type plug-in's principal class, the part that storage relies on: what the
+// type is called, how its values sort, which values it holds in memory, how they are stored in
+// items.sqlite3 and which smart-list comparison filters them. The editors and cells of the type
+// are the second facet, TVKTamsel10TypeWidgetProtocol (src/storage/widgets/), so that storage and
+// the background imports never see widgets.
+//
+// A plug-in's principal class is a QObject that derives from this class too and names it in
+// Q_INTERFACES; the registry (TVKAppLevelTypeHelper) finds the facet with qobject_cast. The
+// registry keeps one instance per plug-in for the whole run and calls it from any thread: the
+// import and the library loading convert values on background threads. Every operation is
+// therefore const and must not touch shared state or widgets.
+//
+// Values are QVariants in the program's value kinds (an invalid QVariant is nil).
+class TVKTamsel10TypeProtocol
+{
+public:
+    // The kinds of values in memory, in place of the original's value classes. An attribute's
+    // values are checked against the kind that its type names (valueIsOfItemValueType).
+    enum class ItemValueType {
+        String, // QString
+        Number, // any integer or floating-point QVariant; a bool is no number
+        Boolean, // bool
+        Date, // a valid QDateTime
+        Data, // QByteArray
+        Array, // QVariantList
+        Dictionary, // QVariantMap
+    };
+
+    virtual ~TVKTamsel10TypeProtocol();
+
+    // The user-visible name of the type ("Text").
+    virtual QString displayName() const = 0;
+
+    // How the item list compares two values of the type when it sorts an attribute column.
+    virtual TVKSortComparison tableColumnSortingSelector() const = 0;
+
+    // The kind of the values in memory; values of another kind are dropped with a warning when
+    // they are read from items.sqlite3.
+    virtual ItemValueType itemValueType() const = 0;
+
+    // How values are bound and read in the attribute's column of items.sqlite3 (the column
+    // itself is always declared as a blob column): a number for IntegerColumn and DoubleColumn,
+    // a QString for TextColumn, a QByteArray for BlobColumn.
+    virtual TVKSQLiteFile::ColumnType sqliteValueType() const = 0;
+
+    // The object to store for a value in memory (nil when the item has none); nil stores SQL
+    // NULL. A value that the type cannot store gives nil.
+    virtual QVariant sqliteObjectFromItemObject(const QVariant &itemObject) const = 0;
+
+    // The value in memory for a stored object (nil for SQL NULL); nil means no value. Anything
+    // that is not nil must be of itemValueType().
+    virtual QVariant itemObjectFromSqliteObject(const QVariant &sqliteObject) const = 0;
+
+    // The class of the smart-list filters that compare values of this type, by its name in the
+    // cooked property-list representation (the filter class's
+    // classNameInCookedPropertyListRepresentation()). A stored filter of another class is
+    // discarded by the smart-list sheet.
+    virtual QString comparisonItemFilterClass() const = 0;
+
+    // A new filter of comparisonItemFilterClass() whose left-hand side is
+    // `leftHandSideRepresentedObject` (an attribute's UUID string), with the class's default
+    // operator and no right-hand side: what making an instance of the class gives in the
+    // original.
+    virtual std::shared_ptr<TVKAbstractComparisonItemFilter>
+    newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const = 0;
+
+    // True when `value` is not nil and of the kind `type`.
+    static bool valueIsOfItemValueType(const QVariant &value, ItemValueType type);
+};
+
+#define TVKTamsel10TypeProtocol_iid "com.quillmarsh.Tamsel.TVKTamsel10TypeProtocol/1.0"
+Q_DECLARE_INTERFACE(TVKTamsel10TypeProtocol, TVKTamsel10TypeProtocol_iid)

@@ -1,0 +1,779 @@
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+
+#include "LibraryFolderFixture.h"
+#include "companion/TVKPureGMTDateItemFilter.h"
+#include "storage/ErrorCustom.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+
+#include <QDir>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using libraryfolder::RawDatabase;
+
+namespace {
+
+using Helper = TVKInnerLibrarySQLiteItemsFileWeakHelper;
+
+const QString kTextType = u"com.quillmarsh.Tamsel.type.builtin.text"_s;
+const QString kNumberType = u"com.quillmarsh.Tamsel.type.builtin.number"_s;
+const QString kDateType = u"com.quillmarsh.Tamsel.type.builtin.date"_s;
+const QString kMissingType = u"com.example.Tamsel.type.notInstalled"_s;
+
+const QString kTextUuid = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kNumberUuid = u"1A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kDateUuid = u"2A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kOtherUuid = u"3A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+
+QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+              int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), Qt::UTC);
+}
+
+// One row as the read group hands it out.
+struct ReadItem
+{
+    quint64 itemId = 0;
+    QString name;
+    QDateTime dateAdded;
+    bool status = false;
+    TVKFileSystemAttributes fileSystemAttributes;
+    QVariantMap attributeValues;
+};
+
+// A value that the read group must not overwrite when it reads no attribute column.
+const QVariantMap kUntouched = {{u"untouched"_s, true}};
+
+std::shared_ptr<TVKItem> item(quint64 itemId, const QString &name,
+                              const QVariantMap &attributeValues = {})
+{
+    return std::make_shared<TVKItem>(
+        itemId, name, utc(2023, 5, 6, 7, 8, 9, 250), false,
+        TVKFileSystemAttributes(utc(2022, 1, 2, 3, 4, 5, 678), QDateTime(), u"txt"_s,
+                                name + u".txt"_s, u"/home/user/Documents"_s, 42),
+        attributeValues);
+}
+
+bool sameAttributes(const TVKFileSystemAttributes &a, const TVKFileSystemAttributes &b)
+{
+    return a.fileContentModificationDate() == b.fileContentModificationDate()
+        && a.fileCreationDate() == b.fileCreationDate() && a.fileExtension() == b.fileExtension()
+        && a.fileName() == b.fileName() && a.filePath() == b.filePath()
+        && a.fileSize() == b.fileSize();
+}
+
+class TVKInnerLibrarySQLiteItemsFileWeakHelperTest : public libraryfolder::LibraryFolderFixture
+{
+protected:
+    QString itemsPath() const { return filePath(Helper::kItemsFileName); }
+
+    static bool haveBuiltInTypes()
+    {
+#ifdef TAMSEL_HAVE_BUILT_IN_TYPE_PLUGINS
+        return TVKAppLevelTypeHelper::sharedInstance() != nullptr;
+#else
+        return false;
+#endif
+    }
+
+    // Inserts one row per file name through an insert group; the new ids.
+    QList<quint64> insertFiles(const QStringList &fileNames)
+    {
+        QList<TVKFileSystemAttributes> objects;
+        for (const QString &fileName : fileNames) {
+            objects.append(TVKFileSystemAttributes(QDateTime(), QDateTime(), QString(), fileName,
+                                                   u"/files"_s, std::nullopt));
+        }
+        Helper helper(controller());
+        QList<quint64> ids;
+        platform::Error error;
+        EXPECT_TRUE(helper.openForInsertingNewItemsWithError(&error));
+        EXPECT_TRUE(helper.insertNewItemsWithFileSystemAttributesObjects(objects, &ids, &error));
+        EXPECT_TRUE(helper.closeAfterInsertingNewItems());
+        return ids;
+    }
+
+    void addColumns(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            Helper helper(controller());
+            ASSERT_TRUE(helper.addNewBlobColumnWithName(name, nullptr));
+        }
+    }
+
+    bool save(const std::vector<std::shared_ptr<TVKItem>> &items, const QStringList &uuids,
+              const QStringList &types)
+    {
+        Helper helper(controller());
+        platform::Error error;
+        return helper.openForReplacingItemsUsingAttributeUuidStrings(uuids, types, &error)
+            && helper.replaceItems(items, &error) && helper.closeAfterReplacingItems();
+    }
+
+    std::vector<ReadItem> readAll(const QStringList &uuids = {}, const QStringList &types = {})
+    {
+        std::vector<ReadItem> items;
+        Helper helper(controller());
+        platform::Error error;
+        EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, &error));
+        for (;;) {
+            ReadItem read;
+            read.attributeValues = kUntouched;
+            bool available = false;
+            EXPECT_TRUE(helper.itemAvailable(&available, &read.itemId, &read.name, &read.dateAdded,
+                                             &read.status, &read.fileSystemAttributes,
+                                             &read.attributeValues));
+            if (!available) {
+                break;
+            }
+            items.push_back(read);
+        }
+        EXPECT_TRUE(helper.closeAfterGettingAllItems());
+        return items;
+    }
+};
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, InsertedFilesGetNewIdsTheirNamesAndFileValues)
+{
+    struct Case
+    {
+        const char *name;
+        TVKFileSystemAttributes attributes;
+        QString expectedName;
+    };
+    const Case cases[] = {
+        {"only the last extension goes",
+         TVKFileSystemAttributes(utc(2021, 3, 4, 5, 6, 7, 891), utc(2020, 1, 1, 0, 0, 0, 1),
+                                 u"pdf"_s, u"report.final.pdf"_s, u"/home/user/Reports"_s, 1234),
+         u"report.final"_s},
+        {"no extension",
+         TVKFileSystemAttributes(QDateTime(), utc(1960, 6, 1, 12), QString(), u"README"_s,
+                                 u"/srv"_s, 0),
+         u"README"_s},
+        {"nothing known", TVKFileSystemAttributes(), QString()},
+    };
+    QList<TVKFileSystemAttributes> objects;
+    for (const Case &c : cases) {
+        objects.append(c.attributes);
+    }
+
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    Helper helper(controller());
+    platform::Error error;
+    QList<quint64> ids;
+    ASSERT_TRUE(helper.openForInsertingNewItemsWithError(&error));
+    ASSERT_TRUE(helper.insertNewItemsWithFileSystemAttributesObjects(objects, &ids, &error));
+    ASSERT_TRUE(helper.insertNewItemsWithFileSystemAttributesObjects({}, nullptr, &error));
+    ASSERT_TRUE(helper.closeAfterInsertingNewItems());
+    EXPECT_EQ(helper.sqliteFileHandle(), nullptr);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(ids, (QList<quint64>{1, 2, 3}));
+
+    const std::vector<ReadItem> items = readAll();
+    ASSERT_EQ(items.size(), std::size(cases));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Case &c = cases[i];
+        const ReadItem &read = items[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read.itemId, ids.at(qsizetype(i)));
+        EXPECT_EQ(read.name, c.expectedName);
+        EXPECT_EQ(read.name.isNull(), c.expectedName.isNull());
+        EXPECT_GE(read.dateAdded, before);
+        EXPECT_LE(read.dateAdded, after);
+        EXPECT_TRUE(read.status);
+        EXPECT_TRUE(sameAttributes(read.fileSystemAttributes, c.attributes));
+        // Dates keep their milliseconds through the file.
+        EXPECT_EQ(read.fileSystemAttributes.fileContentModificationDate(),
+                  c.attributes.fileContentModificationDate());
+        EXPECT_EQ(read.attributeValues, kUntouched) << "no attribute column was read";
+    }
+}
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, OddStoredValuesReadAsTheirDefaults)
+{
+    struct Case
+    {
+        const char *name;
+        QString update;
+        std::function<void(const ReadItem &)> check;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"no status reads as not found",
+         u"lastResolvedExistenceStatus = NULL"_s,
+         [](const ReadItem &read) { EXPECT_FALSE(read.status); },
+         {}},
+        {"any status but 0 reads as found",
+         u"lastResolvedExistenceStatus = 7"_s,
+         [](const ReadItem &read) { EXPECT_TRUE(read.status); },
+         {}},
+        {"an empty name reads as none",
+         u"name = ''"_s,
+         [](const ReadItem &read) { EXPECT_TRUE(read.name.isNull()); },
+         {}},
+        {"seconds beyond any date read as no date", u"dateAdded = 1e300"_s,
+         [](const ReadItem &read) { EXPECT_FALSE(read.dateAdded.isValid()); },
+         u"Warning: Value 1e+300 of column 'dateAdded' of item 1 is not a date."_s},
+        {"an infinite date reads as no date", u"lastResolvedFileCreationDate = -9e999"_s,
+         [](const ReadItem &read) {
+             EXPECT_FALSE(read.fileSystemAttributes.fileCreationDate().isValid());
+         },
+         u"Warning: Value -inf of column 'lastResolvedFileCreationDate' of item 1"_s},
+        {"a date before 1970 keeps its fraction",
+         u"lastResolvedFileCreationDate = -0.25"_s,
+         [](const ReadItem &read) {
+             EXPECT_EQ(read.fileSystemAttributes.fileCreationDate(),
+                       utc(1969, 12, 31, 23, 59, 59, 750));
+         },
+         {}},
+    };
+    ASSERT_EQ(insertFiles({u"a.txt"_s}), QList<quint64>{1});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        {
+            RawDatabase raw(itemsPath());
+            ASSERT_EQ(raw.run(u"update Item set "_s + c.update), SQLITE_DONE);
+        }
+        const std::vector<ReadItem> items = readAll();
+        ASSERT_EQ(items.size(), 1u);
+        c.check(items.front());
+        if (!c.warning.isEmpty()) {
+            EXPECT_TRUE(m_log.contains(c.warning)) << m_log.lines().join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AttributeValuesOfEveryTypeSurviveASave)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    const QStringList uuids = {kTextUuid, kNumberUuid, kDateUuid};
+    const QStringList types = {kTextType, kNumberType, kDateType};
+    addColumns(uuids);
+    ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s, u"three.txt"_s}), (QList<quint64>{1, 2, 3}));
+
+    const QDateTime leapDay = TVKPureGMTDateItemFilter::pureGmtDateFromDay(QDate(2024, 2, 29));
+    const QDateTime beforeEpoch = TVKPureGMTDateItemFilter::pureGmtDateFromDay(QDate(1901, 1, 1));
+    const std::vector<std::shared_ptr<TVKItem>> items = {
+        item(1, u"Zoë ✓"_s,
+             {{kTextUuid, u"Zoë ✓ «quoted» 'single'"_s}, {kNumberUuid, 2.5}, {kDateUuid, leapDay}}),
+        item(2, u"two"_s, {{kNumberUuid, qint64(-42)}, {kDateUuid, beforeEpoch}}),
+        item(3, u"three"_s, {}),
+    };
+    ASSERT_TRUE(save(items, uuids, types));
+
+    const std::vector<ReadItem> read = readAll(uuids, types);
+    ASSERT_EQ(read.size(), 3u);
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TVKItem &saved = *items[i];
+        EXPECT_EQ(read[i].itemId, saved.itemId());
+        EXPECT_EQ(read[i].name, saved.name());
+        EXPECT_EQ(read[i].dateAdded, saved.dateAdded());
+        EXPECT_FALSE(read[i].status);
+        EXPECT_TRUE(sameAttributes(read[i].fileSystemAttributes, saved.fileSystemAttributes()));
+    }
+    EXPECT_EQ(read[0].attributeValues,
+              (QVariantMap{{kTextUuid, u"Zoë ✓ «quoted» 'single'"_s},
+                           {kNumberUuid, 2.5},
+                           {kDateUuid, leapDay}}));
+    EXPECT_EQ(read[1].attributeValues,
+              (QVariantMap{{kNumberUuid, -42.0}, {kDateUuid, beforeEpoch}}));
+    EXPECT_EQ(read[2].attributeValues, QVariantMap()) << "read, and empty";
+
+    // Each value is stored in the storage class that its type names.
+    RawDatabase raw(itemsPath());
+    EXPECT_EQ(raw.rows(u"select typeof(\"%1\"), typeof(\"%2\"), typeof(\"%3\") from Item"_s.arg(
+                  kTextUuid, kNumberUuid, kDateUuid)),
+              (QStringList{u"text|real|real"_s, u"null|real|real"_s, u"null|null|null"_s}));
+}
+
+// A save lists the attributes of attributes.plist whose plug-in is installed; every other column
+// of a stored row keeps its value, so that an installation without a plug-in (or one that does
+// not know an attribute yet) destroys nothing when it saves.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveKeepsTheColumnsItDoesNotList)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    struct Case
+    {
+        const char *name;
+        QStringList uuids;
+        QStringList types;
+        QStringList keptUuids;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"unlisted, not installed and missing attributes",
+         {kTextUuid, kDateUuid, kOtherUuid},
+         {kTextType, kMissingType, kNumberType},
+         {kTextUuid},
+         {u"Warning: Type 'com.example.Tamsel.type.notInstalled' is not available. Skipping."_s,
+          u"Warning: Attribute '3A1B2C3D-4E5F-6789-ABCD-EF0123456789' not in SQL file. "
+          u"Skipping it."_s}},
+        {"no attributes at all", {}, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(itemsPath()) || !QFile::exists(itemsPath()));
+        addColumns({kTextUuid, kNumberUuid, kDateUuid});
+        ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}), (QList<quint64>{1, 2}));
+        {
+            RawDatabase raw(itemsPath());
+            ASSERT_EQ(raw.run(u"update Item set \"%1\" = 'old', \"%2\" = 7.5, \"%3\" = ?1"_s.arg(
+                                  kTextUuid, kNumberUuid, kDateUuid),
+                              {QByteArray("another installation's value")}),
+                      SQLITE_DONE);
+        }
+        m_log.clear();
+        Helper helper(controller());
+        platform::Error error;
+        ASSERT_TRUE(
+            helper.openForReplacingItemsUsingAttributeUuidStrings(c.uuids, c.types, &error));
+        EXPECT_EQ(helper.attributeUuidStrings(), c.keptUuids);
+        for (const QString &warning : c.warnings) {
+            EXPECT_TRUE(m_log.contains(warning)) << m_log.lines().join(u'\n').toStdString();
+        }
+        // Item 9 was deleted meanwhile: it comes back whole under its id.
+        ASSERT_TRUE(helper.replaceItems(
+            std::vector{item(1, u"renamed"_s, {{kTextUuid, u"new"_s}}), item(9, u"back"_s)},
+            &error));
+        ASSERT_TRUE(helper.closeAfterReplacingItems());
+
+        RawDatabase raw(itemsPath());
+        const QString expectedText = c.keptUuids.isEmpty() ? u"old"_s : u"new"_s;
+        EXPECT_EQ(
+            raw.rows(u"select itemId, name, \"%1\", \"%2\", CAST(\"%3\" AS TEXT) from Item "
+                     u"order by itemId"_s.arg(kTextUuid, kNumberUuid, kDateUuid)),
+            (QStringList{u"1|renamed|"_s + expectedText + u"|7.5|another installation's value"_s,
+                         u"2|two|old|7.5|another installation's value"_s,
+                         u"9|back|NULL|NULL|NULL"_s}));
+    }
+}
+
+// Every write call is one transaction: a statement failing in the middle of a call leaves none
+// of that call's rows written or deleted, and the group's close still succeeds.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAsItWas)
+{
+    const QString refuseName = u"create trigger refuseInsert before insert on Item when "
+                               u"new.name = 'poison' begin select raise(abort, 'refused'); end;"
+                               u"create trigger refuseUpdate before update on Item when "
+                               u"new.name = 'poison' begin select raise(abort, 'refused'); end;"_s;
+    const QString queryOnly = u"pragma query_only = 1"_s;
+    struct Case
+    {
+        const char *name;
+        QString trigger; // run on a raw connection before the group opens
+        QString pragma; // run on the group's own handle after it opened
+        std::function<bool(Helper &, platform::Error *)> open;
+        std::function<bool(Helper &, platform::Error *)> work;
+        std::function<bool(Helper &)> close;
+        QString failure;
+        std::optional<qint64> specificCode;
+    };
+    const auto openInsert
+        = [](Helper &h, platform::Error *e) { return h.openForInsertingNewItemsWithError(e); };
+    const auto insert = [](Helper &h, platform::Error *e) {
+        QList<TVKFileSystemAttributes> objects;
+        for (const QString &name : {u"a.txt"_s, u"b.txt"_s, u"poison.txt"_s, u"d.txt"_s}) {
+            objects.append(TVKFileSystemAttributes({}, {}, u"txt"_s, name, u"/f"_s, 1));
+        }
+        return h.insertNewItemsWithFileSystemAttributesObjects(objects, nullptr, e);
+    };
+    const auto closeInsert = [](Helper &h) { return h.closeAfterInsertingNewItems(); };
+    const auto openReplace = [](Helper &h, platform::Error *e) {
+        return h.openForReplacingItemsUsingAttributeUuidStrings({}, {}, e);
+    };
+    const auto replace = [](Helper &h, platform::Error *e) {
+        return h.replaceItems(std::vector{item(1, u"x"_s), item(2, u"poison"_s), item(3, u"z"_s)},
+                              e);
+    };
+    const auto closeReplace = [](Helper &h) { return h.closeAfterReplacingItems(); };
+    const Case cases[] = {
+        {"insert refused by the file",
+         refuseName,
+         {},
+         openInsert,
+         insert,
+         closeInsert,
+         u"Unable to insert."_s,
+         std::nullopt},
+        {"insert into a read-only file",
+         {},
+         queryOnly,
+         openInsert,
+         insert,
+         closeInsert,
+         u"Unable to insert."_s,
+         1},
+        {"save refused by the file",
+         refuseName,
+         {},
+         openReplace,
+         replace,
+         closeReplace,
+         u"Unable to replace"_s,
+         std::nullopt},
+        {"save into a read-only file",
+         {},
+         queryOnly,
+         openReplace,
+         replace,
+         closeReplace,
+         u"Unable to replace"_s,
+         1},
+        {"delete refused by the file",
+         u"create trigger refuseDelete before delete on Item when old.itemId = 2 "
+         u"begin select raise(abort, 'refused'); end;"_s,
+         {},
+         [](Helper &h, platform::Error *e) { return h.openForDeletingItemsWithError(e); },
+         [](Helper &h, platform::Error *) {
+             return h.deleteItemsWithIds({1, 2, 3});
+         },
+         [](Helper &h) { return h.closeAfterDeletingItems(); },
+         u"Unable to private delete"_s,
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(itemsPath());
+        ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s, u"three.txt"_s}).size(), 3);
+        QStringList before;
+        {
+            RawDatabase raw(itemsPath());
+            if (!c.trigger.isEmpty()) {
+                ASSERT_EQ(raw.exec(c.trigger), SQLITE_OK);
+            }
+            before = raw.rows(u"select * from Item order by itemId"_s);
+        }
+        m_log.clear();
+        Helper helper(controller());
+        platform::Error error;
+        ASSERT_TRUE(c.open(helper, &error));
+        if (!c.pragma.isEmpty()) {
+            ASSERT_TRUE(helper.sqliteFileHandle()->executeSingleNoResultQuery(c.pragma));
+        }
+        error = ErrorCustom::specificErrorWithCode(99); // cleared or replaced
+        EXPECT_FALSE(c.work(helper, &error));
+        EXPECT_TRUE(m_log.contains(c.failure)) << m_log.lines().join(u'\n').toStdString();
+        if (c.specificCode) {
+            EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, *c.specificCode));
+        } else {
+            // A refused statement is neither a read-only file nor a failing disk.
+            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 0));
+            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 1));
+        }
+        EXPECT_TRUE(c.close(helper));
+
+        RawDatabase raw(itemsPath());
+        EXPECT_EQ(raw.rows(u"select * from Item order by itemId"_s), before);
+        EXPECT_EQ(raw.exec(u"begin exclusive; commit;"_s), SQLITE_OK) << "no lock left behind";
+    }
+}
+
+// After a failed statement the group's connection is closed: every later work call fails as one
+// without a handle would, and the close still succeeds.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, WorkAfterAFailedStatementFailsAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(Helper &)> open;
+        std::function<bool(Helper &)> work;
+        std::function<bool(Helper &)> close;
+        QString failureWithoutHandle;
+    };
+    const Case cases[] = {
+        {"save",
+         [](Helper &h) {
+             return h.openForReplacingItemsUsingAttributeUuidStrings({}, {}, nullptr);
+         },
+         [](Helper &h) { return h.replaceItems(std::vector{item(1, u"renamed"_s)}, nullptr); },
+         [](Helper &h) { return h.closeAfterReplacingItems(); }, u"Unable to begin transaction"_s},
+        {"insert", [](Helper &h) { return h.openForInsertingNewItemsWithError(nullptr); },
+         [](Helper &h) {
+             return h.insertNewItemsWithFileSystemAttributesObjects(
+                 {TVKFileSystemAttributes({}, {}, u"txt"_s, u"new.txt"_s, u"/f"_s, 1)}, nullptr,
+                 nullptr);
+         },
+         [](Helper &h) { return h.closeAfterInsertingNewItems(); },
+         u"Unable to begin transaction"_s},
+        {"delete", [](Helper &h) { return h.openForDeletingItemsWithError(nullptr); },
+         [](Helper &h) {
+             return h.deleteItemsWithIds({1, 2});
+         },
+         [](Helper &h) { return h.closeAfterDeletingItems(); }, u"Unable to begin transaction"_s},
+        {"read",
+         [](Helper &h) {
+             return h.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, nullptr);
+         },
+         [](Helper &h) {
+             bool available = false;
+             return h.itemAvailable(&available, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr);
+         },
+         [](Helper &h) { return h.closeAfterGettingAllItems(); }, u"unable to get data"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(itemsPath());
+        ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}).size(), 2);
+        Helper helper(controller());
+        ASSERT_TRUE(c.open(helper));
+        {
+            // Another program takes the table away under the open group.
+            RawDatabase raw(itemsPath());
+            ASSERT_EQ(raw.exec(u"drop table Item"_s), SQLITE_OK);
+        }
+        m_log.clear();
+        EXPECT_FALSE(c.work(helper));
+        EXPECT_TRUE(m_log.contains(u"SQLite error: Error occurred during step."_s))
+            << m_log.lines().join(u'\n').toStdString();
+        ASSERT_NE(helper.sqliteFileHandle(), nullptr);
+        EXPECT_FALSE(helper.sqliteFileHandle()->isOpen());
+        m_log.clear();
+        EXPECT_FALSE(c.work(helper));
+        EXPECT_TRUE(m_log.contains(c.failureWithoutHandle))
+            << m_log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(c.close(helper));
+    }
+}
+
+// A table that another writer made need not keep itemId an integer; its rows without one are
+// no items and are skipped, the rest read on.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RowsWithoutAnIntegerItemIdAreSkipped)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant itemId;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"no id", QVariant(), u"(null)"_s},
+        {"text", u"seven"_s, u"seven"_s},
+        {"text of digits", u"5"_s, u"5"_s},
+        {"real", 2.5, u"2.5"_s},
+        {"data", QByteArray("\x01\xff"), u"<01ff>"_s},
+    };
+    {
+        RawDatabase raw(itemsPath());
+        // As this program's table, but for the type of itemId.
+        ASSERT_EQ(raw.exec(u"create table Item (itemId, name text, dateAdded real, "
+                           u"lastResolvedExistenceStatus integer, "
+                           u"lastResolvedFileContentModificationDate real, "
+                           u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+                           u"lastResolvedFileName text, lastResolvedFilePath text, "
+                           u"lastResolvedFileSize integer)"_s),
+                  SQLITE_OK);
+        const QString insert = u"insert into Item (itemId, name) values (?1, ?2)"_s;
+        ASSERT_EQ(raw.run(insert, {qint64(1), u"first"_s}), SQLITE_DONE);
+        for (const Case &c : cases) {
+            ASSERT_EQ(raw.run(insert, {c.itemId, QString::fromUtf8(c.name)}), SQLITE_DONE);
+        }
+        ASSERT_EQ(raw.run(insert, {qint64(3), u"last"_s}), SQLITE_DONE);
+    }
+
+    const std::vector<ReadItem> items = readAll();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].itemId, 1u);
+    EXPECT_EQ(items[0].name, u"first"_s);
+    EXPECT_EQ(items[1].itemId, 3u);
+    EXPECT_EQ(items[1].name, u"last"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(m_log.contains(u"Warning: Invalid itemId '"_s + c.shown
+                                   + u"' in table 'Item'. Skipping the row."_s))
+            << m_log.lines().join(u'\n').toStdString();
+    }
+}
+
+// A save while a read group (of the same thread, in the program) still has its select open can
+// never get the file; it gives up when the busy timeout is over instead of waiting for ever.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveBesideAnUnfinishedReadGivesUp)
+{
+    ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}).size(), 2);
+    const int savedTimeout = TVKSQLiteFile::busyTimeout();
+    TVKSQLiteFile::setBusyTimeout(200);
+    const auto restoreTimeout
+        = qScopeGuard([savedTimeout] { TVKSQLiteFile::setBusyTimeout(savedTimeout); });
+
+    Helper reader(controller());
+    ASSERT_TRUE(reader.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, nullptr));
+    bool available = false;
+    ASSERT_TRUE(
+        reader.itemAvailable(&available, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(available);
+
+    // On a thread of its own only so that a save that waits for ever can still be let go below.
+    Helper writer(controller());
+    std::future<bool> saved = std::async(std::launch::async, [&writer] {
+        return writer.openForReplacingItemsUsingAttributeUuidStrings({}, {}, nullptr)
+            && writer.replaceItems(std::vector{item(1, u"renamed"_s)}, nullptr);
+    });
+    EXPECT_TRUE(saved.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        << "the save still waits for the file";
+
+    // The read goes on to its end; that also lets a waiting save go.
+    int rows = 1;
+    for (;;) {
+        ASSERT_TRUE(
+            reader.itemAvailable(&available, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        if (!available) {
+            break;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(reader.closeAfterGettingAllItems());
+    EXPECT_FALSE(saved.get());
+    EXPECT_TRUE(writer.closeAfterReplacingItems());
+    EXPECT_TRUE(m_log.contains(u"SQLite error: The database stayed busy for 200 ms."_s))
+        << m_log.lines().join(u'\n').toStdString();
+
+    RawDatabase raw(itemsPath());
+    EXPECT_EQ(raw.rows(u"select name from Item order by itemId"_s),
+              (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_EQ(raw.exec(u"begin exclusive; commit;"_s), SQLITE_OK) << "no lock left behind";
+}
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, DeletedIdsAreNeverHandedOutAgain)
+{
+    ASSERT_EQ(insertFiles({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}).size(), 5);
+    {
+        Helper helper(controller());
+        ASSERT_TRUE(helper.openForDeletingItemsWithError(nullptr));
+        EXPECT_TRUE(helper.deleteItemsWithIds({}));
+        EXPECT_TRUE(helper.deleteItemsWithIds({4, 5, 77}));
+        EXPECT_TRUE(helper.closeAfterDeletingItems());
+    }
+    EXPECT_EQ(insertFiles({u"6"_s}), QList<quint64>{6});
+
+    // Removing a column rebuilds the table; the counter goes along, so 4, 5 and 6 stay used.
+    addColumns({kTextUuid, kNumberUuid});
+    {
+        Helper helper(controller());
+        ASSERT_TRUE(helper.openForDeletingItemsWithError(nullptr));
+        EXPECT_TRUE(helper.deleteItemsWithIds({6}));
+        EXPECT_TRUE(helper.closeAfterDeletingItems());
+        ASSERT_TRUE(helper.removeColumnsWithNames({kTextUuid}, nullptr));
+        const std::optional<QStringList> columns = helper.columnNamesWithError(nullptr);
+        ASSERT_TRUE(columns);
+        EXPECT_FALSE(columns->contains(kTextUuid));
+        EXPECT_TRUE(columns->contains(kNumberUuid));
+    }
+    EXPECT_EQ(insertFiles({u"7"_s}), QList<quint64>{7});
+    quint64 count = 0;
+    Helper helper(controller());
+    ASSERT_TRUE(helper.itemCount(&count, nullptr));
+    EXPECT_EQ(count, 4u);
+}
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, OneShotOperationsOpenWorkAndClose)
+{
+    Helper helper(controller());
+    platform::Error error;
+    ASSERT_TRUE(helper.onlyOpenWithError(&error));
+    EXPECT_TRUE(QFile::exists(itemsPath()));
+
+    std::optional<QStringList> columns = helper.columnNamesWithError(&error);
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(*columns,
+              (QStringList{u"itemId"_s, u"name"_s, u"dateAdded"_s, u"lastResolvedExistenceStatus"_s,
+                           u"lastResolvedFileContentModificationDate"_s,
+                           u"lastResolvedFileCreationDate"_s, u"lastResolvedFileExtension"_s,
+                           u"lastResolvedFileName"_s, u"lastResolvedFilePath"_s,
+                           u"lastResolvedFileSize"_s}));
+
+    ASSERT_TRUE(helper.addNewBlobColumnWithName(kTextUuid, &error));
+    EXPECT_FALSE(helper.addNewBlobColumnWithName(kTextUuid, &error));
+    EXPECT_TRUE(m_log.contains(u"Unable to add BLOB column with name '"_s + kTextUuid + u'\''));
+    EXPECT_FALSE(helper.removeColumnsWithNames(
+        {u"no such column"_s, u"itemId"_s, u"name"_s, u"dateAdded"_s,
+         u"lastResolvedExistenceStatus"_s, u"lastResolvedFileContentModificationDate"_s,
+         u"lastResolvedFileCreationDate"_s, u"lastResolvedFileExtension"_s,
+         u"lastResolvedFileName"_s, u"lastResolvedFilePath"_s, u"lastResolvedFileSize"_s,
+         kTextUuid},
+        &error));
+    EXPECT_TRUE(m_log.contains(u"Unable to remove columns: no such column, itemId"_s));
+
+    quint64 count = 99;
+    ASSERT_TRUE(helper.itemCount(&count, &error));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(helper.sqliteFileHandle(), nullptr);
+
+    RawDatabase raw(itemsPath());
+    EXPECT_EQ(
+        raw.rows(u"select name from pragma_table_info('Item') where name = '%1'"_s.arg(kTextUuid)),
+        QStringList{kTextUuid});
+    EXPECT_EQ(raw.exec(u"begin exclusive; commit;"_s), SQLITE_OK) << "no lock left behind";
+}
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, WithoutALibraryFolderNothingIsOpened)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> loseFolder;
+        bool errorFromFolder;
+    };
+    const Case cases[] = {
+        {"the folder cannot be found", [this] { m_windowController.unreachable = true; }, true},
+        {"the controller is gone", [this] { m_controller.reset(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Helper helper(controller());
+        c.loseFolder();
+        m_log.clear();
+        platform::Error error;
+        EXPECT_FALSE(helper.openForInsertingNewItemsWithError(&error));
+        EXPECT_EQ(!error.isNull(), c.errorFromFolder);
+        EXPECT_FALSE(helper.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, &error));
+        quint64 count = 0;
+        EXPECT_FALSE(helper.itemCount(&count, &error));
+        EXPECT_FALSE(helper.columnNamesWithError(&error));
+        EXPECT_TRUE(m_log.contains(u"Unable to obtain items file URL."_s));
+        EXPECT_TRUE(m_log.contains(u"Unable to obtain handle"_s));
+        EXPECT_TRUE(helper.closeAfterInsertingNewItems()) << "nothing to close";
+        EXPECT_FALSE(QFile::exists(itemsPath()));
+    }
+}
+
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, TheMigrationGetsAHandleOnAnyItemsFile)
+{
+    const QString path = filePath(u"new.sqlite3"_s);
+    std::unique_ptr<TVKSQLiteFile> handle = Helper::itemsFileHandleForUrl(path, nullptr);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->tableName(), u"Item"_s);
+    ASSERT_TRUE(handle->close());
+    RawDatabase raw(path);
+    EXPECT_EQ(raw.rows(u"select sql from sqlite_master where name = 'Item'"_s),
+              QStringList{u"CREATE TABLE Item (itemId integer primary key autoincrement, "
+                          u"name text, dateAdded real, lastResolvedExistenceStatus integer, "
+                          u"lastResolvedFileContentModificationDate real, "
+                          u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+                          u"lastResolvedFileName text, lastResolvedFilePath text, "
+                          u"lastResolvedFileSize integer)"_s});
+
+    // A folder where the file should be.
+    ASSERT_TRUE(QDir().mkpath(filePath(u"folder.sqlite3"_s)));
+    EXPECT_FALSE(Helper::itemsFileHandleForUrl(filePath(u"folder.sqlite3"_s), nullptr));
+    EXPECT_TRUE(
+        m_log.contains(u"Unable to obtain items SQL file: "_s + filePath(u"folder.sqlite3"_s)));
+}
+
+} // namespace

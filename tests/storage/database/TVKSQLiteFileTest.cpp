@@ -1,0 +1,674 @@
+#include "storage/database/TVKSQLiteFile.h"
+
+#include "storage/ErrorCustom.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Types = TVKSQLiteFile::ColumnTypes;
+constexpr uint kInt = TVKSQLiteFile::IntegerColumn;
+constexpr uint kDouble = TVKSQLiteFile::DoubleColumn;
+constexpr uint kText = TVKSQLiteFile::TextColumn;
+constexpr uint kBlob = TVKSQLiteFile::BlobColumn;
+
+const QStringList kItemColumnStrings
+    = {u"itemId integer primary key autoincrement"_s, u"name text"_s, u"size integer"_s,
+       u"added real"_s, u"extra blob"_s};
+const QStringList kItemColumns = {u"itemId"_s, u"name"_s, u"size"_s, u"added"_s, u"extra"_s};
+const Types kItemTypes = {kInt, kText, kInt, kDouble, kBlob};
+
+// A second connection of our own, the way another helper or another process sees the file. It
+// has no busy timeout, so a lock left behind shows as SQLITE_BUSY at once instead of a hang.
+class RawConnection
+{
+public:
+    explicit RawConnection(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+    }
+    ~RawConnection() { sqlite3_close_v2(m_db); }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    int exec(const QString &sql)
+    {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+
+    // The first column of every row, as text ("NULL" for no value).
+    QStringList column(const QString &sql)
+    {
+        QStringList values;
+        sqlite3_stmt *ps = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &ps, nullptr) != SQLITE_OK) {
+            return {u"prepare failed: "_s + QString::fromUtf8(sqlite3_errmsg(m_db))};
+        }
+        while (sqlite3_step(ps) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(ps, 0));
+            values.append(text ? QString::fromUtf8(text) : u"NULL"_s);
+        }
+        sqlite3_finalize(ps);
+        return values;
+    }
+
+    int insertTextBytes(const QString &sql, const QByteArray &bytes)
+    {
+        sqlite3_stmt *ps = nullptr;
+        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &ps, nullptr);
+        sqlite3_bind_text(ps, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(ps);
+        sqlite3_finalize(ps);
+        return rc;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class TVKSQLiteFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name = u"items.sqlite3"_s) const { return m_dir.filePath(name); }
+
+    std::unique_ptr<TVKSQLiteFile> openItems(const QString &name = u"items.sqlite3"_s) const
+    {
+        return TVKSQLiteFile::initWithSQLiteFileUrl(path(name), u"Item"_s, kItemColumnStrings);
+    }
+
+    // Inserts one row per name (size = position + 1) in one transaction.
+    static void insertNames(TVKSQLiteFile &file, const QStringList &names)
+    {
+        ASSERT_TRUE(
+            file.prepareMultipleInsertsWithColumnNames({u"name"_s, u"size"_s}, {kText, kInt}));
+        ASSERT_TRUE(file.beginTransaction());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            platform::Error error;
+            ASSERT_TRUE(file.insertData({names.at(i), qint64(i + 1)}, &error));
+        }
+        ASSERT_TRUE(file.endTransaction());
+        ASSERT_TRUE(file.finalizeMultipleInserts());
+    }
+
+    static QList<QVariantList> selectAll(TVKSQLiteFile &file, const QStringList &columns,
+                                         const Types &types)
+    {
+        QList<QVariantList> rows;
+        EXPECT_TRUE(file.prepareForGettingAllRowsWithColumnNames(columns, types));
+        QVariantList row;
+        while (file.data(&row) && !row.isEmpty()) {
+            rows.append(row);
+        }
+        EXPECT_TRUE(file.finalizeGetAllRows());
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+    testsupport::LogCapture m_log;
+};
+
+TEST_F(TVKSQLiteFileTest, OpeningCreatesTableAndIndexesAndLeavesAnExistingTableAlone)
+{
+    const QStringList bookmarkColumns = {u"uuid text"_s, u"itemId integer"_s, u"bookmark blob"_s,
+                                         u"primary key (itemId,uuid) on conflict replace"_s};
+    {
+        auto file = TVKSQLiteFile::initWithSQLiteFileUrl(path(), u"Bookmark"_s, bookmarkColumns,
+                                                         {{u"itemIdIndex"_s, {u"itemId"_s}}});
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->currentUrl(), path());
+        EXPECT_EQ(file->tableName(), u"Bookmark"_s);
+        quint64 count = 99;
+        EXPECT_TRUE(file->rowCount(&count));
+        EXPECT_EQ(count, 0u);
+        EXPECT_TRUE(selectAll(*file, {u"uuid"_s}, {kText}).isEmpty());
+        EXPECT_TRUE(file->close());
+        EXPECT_TRUE(file->close()); // closing a closed handle does nothing
+    }
+    RawConnection raw(path());
+    EXPECT_EQ(raw.column(u"select sql from sqlite_master where name='Bookmark'"_s),
+              QStringList{u"CREATE TABLE Bookmark (uuid text, itemId integer, bookmark blob, "
+                          "primary key (itemId,uuid) on conflict replace)"_s});
+    EXPECT_EQ(raw.column(u"select sql from sqlite_master where name='itemIdIndex'"_s),
+              QStringList{u"CREATE INDEX itemIdIndex on Bookmark (\"itemId\")"_s});
+
+    auto reopened = TVKSQLiteFile::initWithSQLiteFileUrl(path(), u"Bookmark"_s, {u"other text"_s});
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->columnNames(), (QStringList{u"uuid"_s, u"itemId"_s, u"bookmark"_s}));
+
+    // A folder where the file is expected cannot be opened.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"folder.sqlite3"_s));
+    EXPECT_FALSE(TVKSQLiteFile::initWithSQLiteFileUrl(path(u"folder.sqlite3"_s), u"Item"_s,
+                                                      kItemColumnStrings));
+    EXPECT_TRUE(m_log.contains(u"SQLite error: Could not open database file. ("_s
+                               + path(u"folder.sqlite3"_s)));
+}
+
+TEST_F(TVKSQLiteFileTest, ValuesComeBackAsBoundAndEmptyTextAndBlobAsNoValue)
+{
+    struct Case
+    {
+        const char *name;
+        QString column;
+        uint type;
+        QVariant in;
+        QVariant out;
+    };
+    const QString name = u"name"_s, size = u"size"_s, added = u"added"_s, extra = u"extra"_s;
+    const Case cases[] = {
+        {"64-bit integer", size, kInt, qint64(1) << 62, qint64(1) << 62},
+        {"double into integer truncates", size, kInt, 2.75, qint64(2)},
+        {"negative double truncates", size, kInt, -2.75, qint64(-2)},
+        {"integer into double", added, kDouble, qint64(3), 3.0},
+        {"fractional seconds", added, kDouble, 1700000000.125, 1700000000.125},
+        {"unicode text", name, kText, u"Zoë 📚 notes"_s, u"Zoë 📚 notes"_s},
+        {"empty text", name, kText, u""_s, QVariant()},
+        {"blob with zero bytes", extra, kBlob, QByteArray("\0a\0", 3), QByteArray("\0a\0", 3)},
+        {"empty blob", extra, kBlob, QByteArray(), QVariant()},
+        {"NULL text", name, kText, QVariant(), QVariant()},
+        {"NULL integer", size, kInt, QVariant(), QVariant()},
+    };
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file->prepareMultipleInsertsWithColumnNames({c.column}, {c.type}));
+        platform::Error error;
+        ASSERT_TRUE(file->insertData({c.in}, &error));
+        EXPECT_TRUE(error.isNull());
+        const quint64 id = file->lastInsertRowId();
+        ASSERT_TRUE(file->finalizeMultipleInserts());
+
+        ASSERT_TRUE(file->prepareForGettingAllRowsWithColumnNames({c.column}, {c.type},
+                                                                  u"itemId=?1"_s, {kInt}));
+        ASSERT_TRUE(file->bindWhereValues({qint64(id)}));
+        QVariantList row;
+        ASSERT_TRUE(file->data(&row));
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row.at(0), c.out);
+        EXPECT_EQ(row.at(0).isValid(), c.out.isValid());
+        ASSERT_TRUE(file->finalizeGetAllRows());
+    }
+}
+
+TEST_F(TVKSQLiteFileTest, InsertOrReplaceReplacesTheWholeRow)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->prepareMultipleInsertsWithColumnNames(kItemColumns, kItemTypes));
+    platform::Error error;
+    ASSERT_TRUE(
+        file->insertData({qint64(7), u"report"_s, qint64(12), 1.5, QByteArray("b")}, &error));
+    EXPECT_EQ(file->lastInsertRowId(), 7u);
+    ASSERT_TRUE(file->finalizeMultipleInserts());
+
+    ASSERT_TRUE(file->prepareMultipleInsertsWithColumnNames({u"itemId"_s, u"name"_s}, {}));
+    ASSERT_TRUE(file->insertData({qint64(7), u"renamed"_s}, {kInt, kText}, &error));
+    ASSERT_TRUE(file->finalizeMultipleInserts());
+
+    const QList<QVariantList> rows = selectAll(*file, kItemColumns, kItemTypes);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.at(0), (QVariantList{qint64(7), u"renamed"_s, {}, {}, {}}));
+}
+
+TEST_F(TVKSQLiteFileTest, SelectCanBeResetAndBoundAgainFromItsFirstRow)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    insertNames(*file, {u"a"_s, u"b"_s, u"c"_s});
+    ASSERT_TRUE(file->prepareForGettingAllRowsWithColumnNames({u"name"_s}, {kText},
+                                                              u"size>=?1 order by size"_s, {kInt}));
+    const auto readAll = [&file] {
+        QStringList names;
+        QVariantList row;
+        while (file->data(&row) && !row.isEmpty()) {
+            names.append(row.at(0).toString());
+        }
+        return names;
+    };
+    ASSERT_TRUE(file->bindWhereValues({qint64(2)}));
+    EXPECT_EQ(readAll(), (QStringList{u"b"_s, u"c"_s}));
+    ASSERT_TRUE(file->resetWhereClause());
+    ASSERT_TRUE(file->bindWhereValues({qint64(1)}));
+    EXPECT_EQ(readAll(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+
+    // A reset in the middle starts the next read from the first row.
+    ASSERT_TRUE(file->resetWhereClause());
+    ASSERT_TRUE(file->bindWhereValues({qint64(2)}));
+    QVariantList row;
+    ASSERT_TRUE(file->data(&row));
+    ASSERT_TRUE(file->resetWhereClause());
+    EXPECT_EQ(readAll(), (QStringList{u"b"_s, u"c"_s}));
+    EXPECT_TRUE(file->finalizeGetAllRows());
+}
+
+TEST_F(TVKSQLiteFileTest, DeleteBindsItsWhereValuesOrRunsUnbound)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    insertNames(*file, {u"a"_s, u"b"_s, u"c"_s});
+
+    ASSERT_TRUE(file->prepareForDeletingRowsWithWhereClause(u"itemId=?1"_s, {kInt}));
+    ASSERT_TRUE(file->beginTransaction());
+    EXPECT_TRUE(file->executeDeleteForWhereValues(QVariantList{qint64(2)}));
+    EXPECT_TRUE(file->executeDeleteForWhereValues(QVariantList{qint64(42)})); // no such row
+    ASSERT_TRUE(file->endTransaction());
+    ASSERT_TRUE(file->finalizeDeleteRows());
+    EXPECT_EQ(selectAll(*file, {u"name"_s}, {kText}), (QList<QVariantList>{{u"a"_s}, {u"c"_s}}));
+
+    ASSERT_TRUE(file->prepareForDeletingRowsWithWhereClause(QString(), {}));
+    EXPECT_TRUE(file->executeDeleteForWhereValues(std::nullopt));
+    ASSERT_TRUE(file->finalizeDeleteRows());
+    quint64 count = 99;
+    EXPECT_TRUE(file->rowCount(&count));
+    EXPECT_EQ(count, 0u);
+}
+
+// The statement texts show in the log line of a statement that does not compile; a failed
+// prepare has closed the handle, whose finalize and close then succeed.
+TEST_F(TVKSQLiteFileTest, FailedPrepareLogsTheQueryAndClosesTheHandle)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(TVKSQLiteFile &)> run;
+        QString query;
+        QString sqliteMessage;
+    };
+    const Case cases[] = {
+        {"insert run",
+         [](TVKSQLiteFile &f) {
+             return f.prepareMultipleInsertsWithColumnNames({u"name"_s, u"no\"pe"_s},
+                                                            {kText, kText});
+         },
+         u"insert or replace into Item (\"name\",\"no\"\"pe\") values (?1,?2);"_s,
+         u"table Item has no column named no\"pe"_s},
+        // (A quoted name that is no column would not fail: SQLite reads it as a string.)
+        {"select",
+         [](TVKSQLiteFile &f) {
+             return f.prepareForGettingAllRowsWithColumnNames({u"name"_s, u"size"_s}, {kText, kInt},
+                                                              u"nope=?1"_s, {kInt});
+         },
+         u"select \"name\",\"size\" from Item where nope=?1;"_s, u"no such column: nope"_s},
+        {"delete",
+         [](TVKSQLiteFile &f) {
+             return f.prepareForDeletingRowsWithWhereClause(u"nope=?1"_s, {kInt});
+         },
+         u"delete from Item where nope=?1;"_s, u"no such column: nope"_s},
+        {"add column", [](TVKSQLiteFile &f) { return f.addNewBlobColumnWithName(u"name"_s); },
+         u"alter table Item add column \"name\" blob"_s, u"duplicate column name: name"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        auto file = openItems();
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(c.run(*file));
+        EXPECT_TRUE(m_log.contains(u"SQLite error: Unable to create prepared statement. Query: "_s
+                                   + c.query + u"\nError string:(" + path() + u", "
+                                   + c.sqliteMessage + u')'))
+            << m_log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(file->finalizeMultipleInserts());
+        EXPECT_TRUE(file->close());
+    }
+}
+
+// Only a failed insert step hands an error to its caller: the specific error 1 for a read-only
+// database, none for a full disk. Either way the handle is closed and the open transaction gone.
+TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsReadOnlyOnly)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(TVKSQLiteFile &)> breakFile;
+        QString logLine;
+        std::optional<qint64> specificCode;
+    };
+    const Case cases[] = {
+        {"read-only database",
+         // The connection refuses every write with SQLITE_READONLY, as one on a file that
+         // cannot be written does.
+         [](TVKSQLiteFile &f) {
+             ASSERT_TRUE(f.executeSingleNoResultQuery(u"pragma query_only = 1"_s));
+         },
+         u"Return code: 8. (%1, attempt to write a readonly database)"_s, 1},
+        {"full disk",
+         // The file may not grow beyond the pages it has (the pragma answers a row).
+         [](TVKSQLiteFile &f) {
+             sqlite3_stmt *ps = nullptr;
+             ASSERT_TRUE(f.prepareQuery(u"pragma max_page_count = 1"_s, &ps));
+             bool gotResults = false;
+             ASSERT_TRUE(f.executeNext(nullptr, &gotResults, nullptr, ps));
+             ASSERT_TRUE(f.finalizePreparedStatement(ps));
+         },
+         u"Return code: 13. (%1, database or disk is full)"_s, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3";
+        auto file = openItems(fileName);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(
+            file->prepareMultipleInsertsWithColumnNames({u"name"_s, u"extra"_s}, {kText, kBlob}));
+        ASSERT_TRUE(file->beginTransaction());
+        platform::Error error;
+        ASSERT_TRUE(file->insertData({u"small"_s, QVariant()}, &error));
+        c.breakFile(*file);
+
+        error = ErrorCustom::specificErrorWithCode(99); // must be cleared or replaced
+        EXPECT_FALSE(file->insertData({u"large"_s, QByteArray(200000, 'x')}, &error));
+        if (c.specificCode) {
+            EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, *c.specificCode));
+        } else {
+            EXPECT_TRUE(error.isNull());
+        }
+        EXPECT_TRUE(m_log.contains(c.logLine.arg(path(fileName))))
+            << m_log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(file->finalizeMultipleInserts());
+        EXPECT_TRUE(file->close());
+
+        RawConnection raw(path(fileName));
+        EXPECT_EQ(raw.column(u"select count(*) from Item"_s), QStringList{u"0"_s});
+    }
+}
+
+// A commit that fails (here on a deferred foreign key) leaves the transaction open and the
+// insert run still prepared; closing must still let go of the file.
+TEST_F(TVKSQLiteFileTest, CloseAfterAFailedEndTransactionLeavesTheFileWritable)
+{
+    {
+        RawConnection setup(path());
+        ASSERT_EQ(setup.exec(u"create table Parent (id integer primary key);"_s), SQLITE_OK);
+    }
+    auto file = TVKSQLiteFile::initWithSQLiteFileUrl(
+        path(), u"Child"_s,
+        {u"id integer primary key"_s,
+         u"parent integer references Parent(id) deferrable initially deferred"_s});
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->executeSingleNoResultQuery(u"pragma foreign_keys = on"_s));
+    sqlite3_stmt *own = nullptr;
+    ASSERT_TRUE(file->prepareQuery(u"select id from Parent;"_s, &own));
+
+    ASSERT_TRUE(file->prepareMultipleInsertsWithColumnNames({u"id"_s, u"parent"_s}, {kInt, kInt}));
+    ASSERT_TRUE(file->beginTransaction());
+    platform::Error error;
+    ASSERT_TRUE(file->insertData({qint64(1), qint64(99)}, &error));
+    EXPECT_FALSE(file->endTransaction());
+
+    EXPECT_TRUE(file->finalizeMultipleInserts());
+    EXPECT_TRUE(file->finalizePreparedStatement(own)); // finalized by the close: a no-op now
+    EXPECT_TRUE(file->close());
+
+    RawConnection other(path());
+    EXPECT_EQ(other.exec(u"insert into Parent values (1);"_s), SQLITE_OK);
+    EXPECT_EQ(other.column(u"select count(*) from Child"_s), QStringList{u"0"_s});
+}
+
+TEST_F(TVKSQLiteFileTest, DestroyingAnOpenHandleReleasesItsConnection)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    insertNames(*file, {u"a"_s});
+    // A caller's statement in the middle of a read, an insert run in an open transaction.
+    sqlite3_stmt *own = nullptr;
+    ASSERT_TRUE(file->prepareQuery(u"select name from Item;"_s, &own));
+    bool gotResults = false;
+    ASSERT_TRUE(file->executeNext(nullptr, &gotResults, nullptr, own));
+    ASSERT_TRUE(gotResults);
+    ASSERT_TRUE(file->prepareMultipleInsertsWithColumnNames({u"name"_s}, {kText}));
+    ASSERT_TRUE(file->beginTransaction());
+    platform::Error error;
+    ASSERT_TRUE(file->insertData({u"b"_s}, &error));
+    file.reset();
+
+    RawConnection other(path());
+    EXPECT_EQ(other.exec(u"insert into Item (name) values ('c');"_s), SQLITE_OK);
+    EXPECT_EQ(other.column(u"select name from Item order by itemId"_s),
+              (QStringList{u"a"_s, u"c"_s}));
+}
+
+TEST_F(TVKSQLiteFileTest, RemovingColumnsKeepsRowsIdsAndTheAutoincrementCounter)
+{
+    struct Case
+    {
+        const char *name;
+        QVariantList deletedIds;
+    };
+    const Case cases[] = {
+        {"largest id deleted", {qint64(3)}},
+        {"every row deleted", {qint64(1), qint64(2), qint64(3)}},
+        {"nothing deleted", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3";
+        auto file = openItems(fileName);
+        ASSERT_TRUE(file);
+        insertNames(*file, {u"a"_s, u"b"_s, u"c"_s});
+        ASSERT_TRUE(file->prepareForDeletingRowsWithWhereClause(u"itemId=?1"_s, {kInt}));
+        for (const QVariant &id : c.deletedIds) {
+            ASSERT_TRUE(file->executeDeleteForWhereValues(QVariantList{id}));
+        }
+        ASSERT_TRUE(file->finalizeDeleteRows());
+        const QList<QVariantList> before
+            = selectAll(*file, {u"itemId"_s, u"name"_s, u"size"_s}, {kInt, kText, kInt});
+
+        // A name that is no column is ignored.
+        ASSERT_TRUE(file->removeColumnsWithNames({u"extra"_s, u"missing"_s}, u"itemId"_s));
+
+        QStringList names;
+        QStringList types;
+        ASSERT_TRUE(file->columnNames(&names, &types));
+        EXPECT_EQ(names, (QStringList{u"itemId"_s, u"name"_s, u"size"_s, u"added"_s}));
+        EXPECT_EQ(types.join(u',').toLower(), u"integer,text,integer,real"_s);
+        EXPECT_EQ(selectAll(*file, {u"itemId"_s, u"name"_s, u"size"_s}, {kInt, kText, kInt}),
+                  before);
+
+        insertNames(*file, {u"new"_s});
+        EXPECT_EQ(file->lastInsertRowId(), 4u);
+        EXPECT_TRUE(file->close());
+    }
+}
+
+TEST_F(TVKSQLiteFileTest, RemovingEveryColumnFailsAndLeavesTheTableAsItWas)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    insertNames(*file, {u"a"_s});
+    EXPECT_FALSE(file->removeColumnsWithNames(kItemColumns, u"itemId"_s));
+    EXPECT_TRUE(m_log.contains(u"Unable to create temporary table."_s));
+    EXPECT_FALSE(m_log.contains(u"rollback failed"_s));
+    EXPECT_TRUE(file->close());
+
+    RawConnection raw(path());
+    EXPECT_EQ(raw.column(u"select name from pragma_table_info('Item')"_s), kItemColumns);
+    EXPECT_EQ(raw.column(u"select name from Item"_s), QStringList{u"a"_s});
+}
+
+// Names and declared types come back from the library file; a crafted file must not change
+// what the rebuild does.
+TEST_F(TVKSQLiteFileTest, ColumnRemovalQuotesNamesFromTheFile)
+{
+    {
+        RawConnection setup(path());
+        ASSERT_EQ(setup.exec(u"create table Item (itemId integer primary key autoincrement, "
+                             "\"we\"\"ird\" text, \"a\"\",\"\"b\" text, extra blob);"
+                             "insert into Item values (1, 'x', 'y', x'00');"_s),
+                  SQLITE_OK);
+    }
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s));
+    const QStringList kept = {u"itemId"_s, u"we\"ird"_s, u"a\",\"b"_s};
+    EXPECT_EQ(file->columnNames(), kept);
+    EXPECT_EQ(selectAll(*file, kept, {kInt, kText, kText}),
+              (QList<QVariantList>{{qint64(1), u"x"_s, u"y"_s}}));
+}
+
+TEST_F(TVKSQLiteFileTest, ColumnRemovalAcceptsOnlyPlainDeclaredTypes)
+{
+    struct Case
+    {
+        const char *name;
+        QString columnDefinition;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"sized type", u"c varchar(255)"_s, true},
+        {"two-word type", u"c \"unsigned big int\""_s, true},
+        // Plain characters, but read back unquoted they would be a constraint and make
+        // "insert or replace" delete other rows with the same value.
+        {"constraint word", u"c \"blob unique\""_s, true},
+        {"table constraint", u"c \"blob, unique(name)\""_s, true},
+        {"semicolon and comment", u"c 'text); drop table Other; --'"_s, false},
+        {"double quote", u"c \"p\"\"q\""_s, false},
+        {"minus sign", u"c 'decimal(10,-2)'"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3";
+        QString declaredType;
+        {
+            RawConnection setup(path(fileName));
+            ASSERT_EQ(setup.exec(u"create table Item (itemId integer primary key autoincrement, "
+                                 "name text, "_s
+                                 + c.columnDefinition + u", extra blob);"),
+                      SQLITE_OK);
+            declaredType
+                = setup.column(u"select type from pragma_table_info('Item') where name='c'"_s)
+                      .value(0);
+        }
+        auto file = openItems(fileName);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s), c.accepted);
+        EXPECT_EQ(m_log.contains(u"Refusing to rebuild table 'Item': column 'c'"_s), !c.accepted);
+        quint64 count = 99;
+        EXPECT_TRUE(file->rowCount(&count)); // still open either way
+        EXPECT_TRUE(file->close());
+
+        RawConnection raw(path(fileName));
+        EXPECT_EQ(raw.column(u"select type from pragma_table_info('Item') where name='c'"_s),
+                  QStringList{declaredType});
+        EXPECT_EQ(raw.column(u"select count(*) from pragma_table_info('Item')"_s),
+                  QStringList{c.accepted ? u"3"_s : u"4"_s});
+        EXPECT_EQ(raw.column(u"select count(*) from sqlite_master where tbl_name='Item' and "
+                             "type='index'"_s),
+                  QStringList{u"0"_s});
+        if (c.accepted) {
+            EXPECT_EQ(raw.exec(u"insert into Item (name, c) values ('n', 1), ('n', 1);"_s),
+                      SQLITE_OK);
+        }
+    }
+}
+
+TEST_F(TVKSQLiteFileTest, ColumnWithoutDeclaredTypeFailsTheListingWithAWarning)
+{
+    {
+        RawConnection setup(path());
+        ASSERT_EQ(setup.exec(u"create table Item (itemId integer primary key autoincrement, "
+                             "name text, untyped);"_s),
+                  SQLITE_OK);
+    }
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    QStringList names;
+    EXPECT_FALSE(file->columnNames(&names, nullptr));
+    EXPECT_TRUE(m_log.contains(
+        u"Warning: Column 'untyped' of table 'Item' has no name or no declared type."_s));
+    EXPECT_FALSE(file->columnNames().has_value());
+    EXPECT_FALSE(file->removeColumnsWithNames({u"name"_s}, u"itemId"_s));
+    EXPECT_TRUE(m_log.contains(u"Unable to obtain all column names and types."_s));
+    quint64 count = 99;
+    EXPECT_TRUE(file->rowCount(&count)); // the handle stays usable
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(TVKSQLiteFileTest, TextThatIsNotUtf8ReadsAsNoValueWithAWarning)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray stored;
+        QVariant read;
+    };
+    const Case cases[] = {
+        {"invalid byte", QByteArray("a\xff"), QVariant()},
+        {"lone continuation byte", QByteArray("\x80"), QVariant()},
+        {"overlong encoding", QByteArray("\xc0\xaf"), QVariant()},
+        {"encoded surrogate", QByteArray("\xed\xa0\x80"), QVariant()},
+        {"truncated sequence", QByteArray("ab\xe2\x82"), QVariant()},
+        {"byte order mark is kept", QByteArray("\xef\xbb\xbfx"), u"\uFEFFx"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3";
+        auto file = openItems(fileName);
+        ASSERT_TRUE(file);
+        {
+            RawConnection writer(path(fileName));
+            ASSERT_EQ(writer.insertTextBytes(u"insert into Item (name) values (?1);"_s, c.stored),
+                      SQLITE_DONE);
+        }
+        const QList<QVariantList> rows = selectAll(*file, {u"name"_s}, {kText});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.at(0).at(0), c.read);
+        EXPECT_EQ(
+            m_log.contains(u"Warning: Text in column 0 of table 'Item' is not valid UTF-8."_s),
+            !c.read.isValid());
+    }
+}
+
+} // namespace
+
+// The typed readers that a load of many rows uses give what the variant readers give.
+TEST_F(TVKSQLiteFileTest, TypedColumnReadersGiveTheVariantReadersValues)
+{
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    {
+        RawConnection writer(path());
+        ASSERT_EQ(writer.exec(u"insert into Item (name, size, added) values "
+                              u"('Zoë', 7, 0.001), (NULL, NULL, NULL), ('', -3, -2.5);"_s),
+                  SQLITE_OK);
+    }
+    struct Row
+    {
+        QString name;
+        std::optional<qint64> size;
+        std::optional<double> added;
+    };
+    const Row expected[]
+        = {{u"Zoë"_s, 7, 0.001}, {QString(), std::nullopt, std::nullopt}, {QString(), -3, -2.5}};
+
+    sqlite3_stmt *ps = nullptr;
+    ASSERT_TRUE(file->prepareQuery(u"select name, size, added from Item order by itemId;"_s, &ps));
+    for (const Row &row : expected) {
+        bool gotResults = false;
+        ASSERT_TRUE(file->executeNext(nullptr, &gotResults, nullptr, ps));
+        ASSERT_TRUE(gotResults);
+        EXPECT_EQ(file->stringFromColumn(0, ps), row.name);
+        EXPECT_EQ(file->stringFromColumn(0, ps).isNull(), row.name.isNull());
+        EXPECT_EQ(file->integerFromColumn(1, ps), row.size);
+        EXPECT_EQ(file->doubleFromColumn(2, ps), row.added);
+        EXPECT_EQ(file->stringResultFromColumn(0, ps),
+                  row.name.isNull() ? QVariant() : QVariant(row.name));
+        EXPECT_EQ(file->integerResultFromColumn(1, ps),
+                  row.size ? QVariant(*row.size) : QVariant());
+        EXPECT_EQ(file->doubleResultFromColumn(2, ps),
+                  row.added ? QVariant(*row.added) : QVariant());
+    }
+    EXPECT_TRUE(file->finalizePreparedStatement(ps));
+}

@@ -1,0 +1,855 @@
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+
+#include "LibraryFolderFixture.h"
+#include "platform/PropertyList.h"
+#include "platform/UndoManager.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKInnerLibraryItemsUndoHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Helper = TVKInnerLibraryItemsHelper;
+using Items = Helper::Items;
+using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
+
+const QString kTextType = u"com.quillmarsh.Tamsel.type.builtin.text"_s;
+const QString kNumberType = u"com.quillmarsh.Tamsel.type.builtin.number"_s;
+const QString kDateType = u"com.quillmarsh.Tamsel.type.builtin.date"_s;
+
+const QString kNotes = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s; // text "Notes"
+const QString kRating = u"1A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s; // number "Rating"
+const QString kDue = u"2A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s; // date "Due"
+const QString kTags = u"3A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s; // text "Tags"
+
+QDateTime utc(int year, int month, int day)
+{
+    return QDateTime(QDate(year, month, day), QTime(12, 0), QTimeZone::utc());
+}
+
+std::shared_ptr<TVKItem> makeItem(quint64 itemId, const QString &name,
+                                  const QVariantMap &attributeValues = {}, bool exists = true,
+                                  const QString &fileName = {}, const QString &filePath = {})
+{
+    return std::make_shared<TVKItem>(
+        itemId, name, utc(2023, 1, 1), exists,
+        TVKFileSystemAttributes(utc(2022, 1, 1), QDateTime(), u"pdf"_s,
+                                fileName.isNull() ? name + u".pdf"_s : fileName,
+                                filePath.isNull() ? u"/docs"_s : filePath, 42),
+        attributeValues);
+}
+
+std::vector<quint64> idsOf(const Items &items)
+{
+    std::vector<quint64> ids;
+    for (const auto &item : items) {
+        ids.push_back(item->itemId());
+    }
+    return ids;
+}
+
+// The Library row: every item.
+class LibraryRow final : public TVKGeneralSidebarItemProtocol
+{
+public:
+    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                        TVKInnerLibraryControllerInterface *controller) override
+    {
+        ++calls;
+        seenController = controller;
+        return allItems;
+    }
+    int calls = 0;
+    TVKInnerLibraryControllerInterface *seenController = nullptr;
+};
+
+// A row that answers what it was given, whatever the library holds.
+class FixedRow final : public TVKGeneralSidebarItemProtocol
+{
+public:
+    explicit FixedRow(std::optional<Items> items) : m_items(std::move(items)) { }
+    std::optional<Items> filterAllItems(const Items &, const ItemsDictionary &,
+                                        TVKInnerLibraryControllerInterface *) override
+    {
+        return m_items;
+    }
+
+private:
+    std::optional<Items> m_items;
+};
+
+class TVKInnerLibraryItemsHelperTest : public libraryfolder::LibraryFolderFixture
+{
+protected:
+    static bool haveBuiltInTypes()
+    {
+#ifdef TAMSEL_HAVE_BUILT_IN_TYPE_PLUGINS
+        return TVKAppLevelTypeHelper::sharedInstance() != nullptr;
+#else
+        return false;
+#endif
+    }
+
+    libraryfolder::TestInnerLibraryController &innerController()
+    {
+        return *m_controller;
+    }
+
+    // attributes.plist with the four attributes, and their columns in items.sqlite3.
+    void declareAttributes()
+    {
+        const auto entry = [](const QString &uuid, const QString &type, const QString &name) {
+            return QVariantMap{{u"uuid"_s, uuid}, {u"type"_s, type}, {u"name"_s, name}};
+        };
+        ASSERT_TRUE(platform::PropertyList::writeFile(
+            filePath(u"attributes.plist"_s),
+            QVariantList{entry(kNotes, kTextType, u"Notes"_s),
+                         entry(kRating, kNumberType, u"Rating"_s), entry(kDue, kDateType, u"Due"_s),
+                         entry(kTags, kTextType, u"Tags"_s)}));
+        for (const QString &uuid : {kNotes, kRating, kDue, kTags}) {
+            ItemsFile file(controller());
+            ASSERT_TRUE(file.addNewBlobColumnWithName(uuid, nullptr));
+        }
+        m_haveAttributeColumns = true;
+    }
+
+    // Writes `items` into items.sqlite3 under their own ids.
+    void writeItems(const Items &items)
+    {
+        const bool withAttributes = m_haveAttributeColumns;
+        const QStringList uuids
+            = withAttributes ? QStringList{kNotes, kRating, kDue, kTags} : QStringList{};
+        const QStringList types = withAttributes
+            ? QStringList{kTextType, kNumberType, kDateType, kTextType}
+            : QStringList{};
+        ItemsFile file(controller());
+        ASSERT_TRUE(file.openForReplacingItemsUsingAttributeUuidStrings(uuids, types, nullptr));
+        ASSERT_TRUE(file.replaceItems(items, nullptr));
+        ASSERT_TRUE(file.closeAfterReplacingItems());
+    }
+
+    void writeNamedItems(int count, const QString &prefix = u"Item "_s)
+    {
+        Items items;
+        for (int i = 1; i <= count; ++i) {
+            items.push_back(makeItem(quint64(i), prefix + QString::number(i)));
+        }
+        writeItems(items);
+    }
+
+    // The names in items.sqlite3, by id.
+    QStringList namesOnDisk()
+    {
+        libraryfolder::RawDatabase database(filePath(ItemsFile::kItemsFileName));
+        return database.rows(u"select name from Item order by itemId"_s);
+    }
+
+    bool load(Helper &helper, const Helper::ProgressBlock &progress = {},
+              const std::atomic<bool> *cancel = nullptr)
+    {
+        platform::Error error;
+        return helper.loadAllItemsFromDiskWithProgressBlock(progress, cancel, &error);
+    }
+
+    void makeItemsFileUnreadable()
+    {
+        ASSERT_TRUE(QFile::remove(filePath(ItemsFile::kItemsFileName)));
+        ASSERT_TRUE(QDir().mkdir(filePath(ItemsFile::kItemsFileName)));
+    }
+
+    bool m_haveAttributeColumns = false;
+};
+
+// --- Loading
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(TVKInnerLibraryItemsHelperTest, EmptyLibraryLoadsAndShowsNothing)
+{
+    Helper helper(controller());
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+    ASSERT_TRUE(load(helper));
+    EXPECT_TRUE(helper.allItemsSet().empty());
+    EXPECT_TRUE(helper.allItemsDictionary().isEmpty());
+
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    EXPECT_EQ(library.calls, 0) << "rows are asked only while items are loaded";
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, LoadReadsEveryRowWithProgress)
+{
+    writeNamedItems(3);
+    Helper helper(controller());
+    std::vector<std::pair<quint64, quint64>> progress;
+    ASSERT_TRUE(
+        load(helper, [&](quint64 done, quint64 total) { progress.emplace_back(done, total); }));
+
+    EXPECT_EQ(idsOf(helper.allItemsSet()), (std::vector<quint64>{1, 2, 3}));
+    ASSERT_EQ(helper.allItemsDictionary().size(), 3);
+    EXPECT_EQ(helper.allItemsDictionary().value(2), helper.allItemsSet()[1]);
+    EXPECT_EQ(helper.allItemsDictionary().value(2)->name(), u"Item 2"_s);
+    EXPECT_FALSE(helper.allItemsSet()[0]->modified());
+    const std::vector<std::pair<quint64, quint64>> expected = {{0, 3}, {1, 3}, {2, 3}, {3, 3}};
+    EXPECT_EQ(progress, expected);
+
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    EXPECT_EQ(library.seenController, &innerController());
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              (std::vector<quint64>{1, 2, 3}));
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, LoadReadsAttributeValues)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are not available";
+    }
+    declareAttributes();
+    const QDateTime day(QDate(2024, 5, 6), QTime(0, 0), QTimeZone::utc());
+    writeItems({makeItem(7, u"Report"_s, {{kNotes, u"draft"_s}, {kRating, 4.5}, {kDue, day}})});
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    const std::shared_ptr<TVKItem> item = helper.allItemsDictionary().value(7);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->valueForKey(kNotes), QVariant(u"draft"_s));
+    EXPECT_EQ(item->valueForKey(kRating).toDouble(), 4.5);
+    EXPECT_EQ(item->valueForKey(kDue).toDateTime(), day);
+}
+
+// A reload that does not finish must leave the items that were there: regular lists forget the
+// ids they do not find among the items, and would save that loss at close.
+TEST_F(TVKInnerLibraryItemsHelperTest, FailedOrCancelledReloadKeepsThePreviousItems)
+{
+    enum class Damage { None, ItemsFileUnreadable, AttributesNotAnArray };
+    struct Case
+    {
+        const char *name;
+        Damage damage;
+        int cancelAfterRows; // -1: no cancel flag
+    };
+    const Case cases[] = {
+        {"items file unreadable", Damage::ItemsFileUnreadable, -1},
+        {"attributes file not an array", Damage::AttributesNotAnArray, -1},
+        {"cancelled before the first row", Damage::None, 0},
+        {"cancelled after two rows", Damage::None, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(filePath(u"attributes.plist"_s));
+        QDir(filePath(ItemsFile::kItemsFileName)).removeRecursively();
+        QFile::remove(filePath(ItemsFile::kItemsFileName));
+        writeNamedItems(3);
+        Helper helper(controller());
+        ASSERT_TRUE(load(helper));
+        const Items before = helper.allItemsSet();
+
+        writeNamedItems(5, u"Changed "_s);
+        if (c.damage == Damage::ItemsFileUnreadable) {
+            makeItemsFileUnreadable();
+        } else if (c.damage == Damage::AttributesNotAnArray) {
+            ASSERT_TRUE(platform::PropertyList::writeFile(filePath(u"attributes.plist"_s),
+                                                          QVariantMap{{u"a"_s, 1}}));
+        }
+        std::atomic<bool> cancel = c.cancelAfterRows == 0;
+        const auto progress = [&](quint64 done, quint64) {
+            if (c.cancelAfterRows > 0 && done == quint64(c.cancelAfterRows)) {
+                cancel = true;
+            }
+        };
+        m_log.clear();
+        EXPECT_FALSE(load(helper, progress, c.cancelAfterRows >= 0 ? &cancel : nullptr));
+
+        EXPECT_EQ(helper.allItemsSet(), before);
+        EXPECT_EQ(helper.allItemsDictionary().size(), 3);
+        EXPECT_EQ(helper.allItemsDictionary().value(3), before[2]);
+        EXPECT_EQ(helper.allItemsDictionary().value(3)->name(), u"Item 3"_s);
+        EXPECT_FALSE(m_log.lines().isEmpty()) << "a failed load is logged";
+    }
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, ShownItemsStayValidAcrossAReload)
+{
+    writeNamedItems(2);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    helper.applySearchFilterString(u"item"_s);
+    const std::weak_ptr<TVKItem> old = helper.allItemsSet()[0];
+
+    writeNamedItems(2, u"Renamed "_s);
+    ASSERT_TRUE(load(helper));
+    // Until the caller filters again the list still shows the previous objects, alive.
+    ASSERT_FALSE(old.expired());
+    EXPECT_EQ(helper.filteredAndSortedItems()[0]->name(), u"Item 1"_s);
+    EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered()[0]->name(), u"Item 1"_s);
+
+    helper.applySearchFilterString(QString());
+    helper.filterAndSortForItem(&library, {});
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered()[0]->name(), u"Renamed 1"_s);
+}
+
+// --- Saving
+// ----------------------------------------------------------------------------------------------
+
+TEST_F(TVKInnerLibraryItemsHelperTest, SavesModifiedItemsInSlices)
+{
+    writeNamedItems(6);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    // Five of six items changed: two and a half slices of two.
+    for (quint64 id : {1, 2, 3, 5, 6}) {
+        helper.allItemsDictionary().value(id)->setName(u"New "_s + QString::number(id));
+    }
+    std::vector<std::pair<quint64, quint64>> progress;
+    ASSERT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock(
+        [&](quint64 done, quint64 total) { progress.emplace_back(done, total); }, nullptr, nullptr,
+        2));
+    const std::vector<std::pair<quint64, quint64>> expected = {{0, 5}, {2, 5}, {4, 5}, {5, 5}};
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(
+        namesOnDisk(),
+        (QStringList{u"New 1"_s, u"New 2"_s, u"New 3"_s, u"Item 4"_s, u"New 5"_s, u"New 6"_s}));
+    for (const auto &item : helper.allItemsSet()) {
+        EXPECT_FALSE(item->modified()) << item->itemId();
+    }
+
+    // Nothing modified: the file is opened and closed, nothing is reported.
+    progress.clear();
+    EXPECT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock(
+        [&](quint64 done, quint64 total) { progress.emplace_back(done, total); }, nullptr, nullptr,
+        2));
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, CancelledSaveStopsBeforeAWholeSliceAndKeepsEveryFlag)
+{
+    struct Case
+    {
+        const char *name;
+        int modifiedCount;
+        bool cancelAtStart;
+        bool cancelAfterFirstSlice;
+        QStringList expectedOnDisk;
+        bool flagsCleared;
+    };
+    const Case cases[] = {
+        {"cancelled before the first slice",
+         5,
+         true,
+         false,
+         {u"Item 1"_s, u"Item 2"_s, u"Item 3"_s, u"Item 4"_s, u"Item 5"_s},
+         false},
+        {"cancelled after the first slice",
+         5,
+         false,
+         true,
+         {u"New 1"_s, u"New 2"_s, u"Item 3"_s, u"Item 4"_s, u"Item 5"_s},
+         false},
+        // The remainder is written without looking at the flag.
+        {"less than one slice",
+         1,
+         true,
+         false,
+         {u"New 1"_s, u"Item 2"_s, u"Item 3"_s, u"Item 4"_s, u"Item 5"_s},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeNamedItems(5);
+        Helper helper(controller());
+        ASSERT_TRUE(load(helper));
+        for (int id = 1; id <= c.modifiedCount; ++id) {
+            helper.allItemsDictionary()
+                .value(quint64(id))
+                ->setName(u"New "_s + QString::number(id));
+        }
+        std::atomic<bool> cancel = c.cancelAtStart;
+        EXPECT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock(
+            [&](quint64 done, quint64) {
+                if (c.cancelAfterFirstSlice && done == 2) {
+                    cancel = true;
+                }
+            },
+            &cancel, nullptr, 2));
+        EXPECT_EQ(namesOnDisk(), c.expectedOnDisk);
+        for (int id = 1; id <= c.modifiedCount; ++id) {
+            EXPECT_EQ(helper.allItemsDictionary().value(quint64(id))->modified(), !c.flagsCleared);
+        }
+    }
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, FailedSaveKeepsTheFlags)
+{
+    writeNamedItems(2);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    helper.allItemsSet()[0]->setName(u"Changed"_s);
+    makeItemsFileUnreadable();
+    EXPECT_FALSE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr));
+    EXPECT_TRUE(m_log.contains(u"Unable to open"_s));
+    EXPECT_TRUE(helper.allItemsSet()[0]->modified());
+}
+
+// --- Text search
+// -----------------------------------------------------------------------------------------
+
+TEST_F(TVKInnerLibraryItemsHelperTest, SearchLooksIntoTextsOnlyIgnoringCase)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are not available";
+    }
+    declareAttributes();
+    writeItems({
+        makeItem(1, u"Quarterly Report"_s),
+        makeItem(2, u"Plain"_s, {}, true, u"Budget-2024.xlsx"_s),
+        makeItem(3, u"Misc"_s, {}, true, {}, u"/Archive/Photos"_s),
+        makeItem(4, u"Other"_s, {{kNotes, u"A needle in the text"_s}}),
+        makeItem(5, u"Numbers"_s, {{kRating, 12345.0}, {kDue, utc(2024, 5, 6)}}),
+        makeItem(6, u"Tagged"_s, {{kTags, u"zebra"_s}}),
+        makeItem(7, u"\u00D1and\u00FA"_s),
+    });
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+
+    struct Case
+    {
+        QString text;
+        std::vector<quint64> expected;
+    };
+    const std::vector<quint64> all = {1, 2, 3, 4, 5, 6, 7};
+    const Case cases[] = {
+        {QString(), all},
+        {u""_s, all},
+        {u"quarterly"_s, {1}}, // name
+        {u"BUDGET"_s, {2}}, // file name
+        {u"photos"_s, {3}}, // folder path
+        {u"NEEDLE"_s, {4}}, // text attribute
+        {u"Zebra"_s, {6}}, // the second text attribute
+        {u"123"_s, {}}, // numbers never match
+        {u"2024"_s, {2}}, // dates never match: only the file name
+        {u"\u00F1AND\u00DA"_s, {7}}, // case of accented letters is ignored
+        {u"nandu"_s, {}}, // diacritics count
+        {u"pdf"_s, {1, 3, 4, 5, 6, 7}}, // the file names made from their names
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        helper.applySearchFilterString(c.text);
+        EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()), c.expected);
+    }
+
+    // The text stays through filtering and reloading, and the search follows the order.
+    helper.applySearchFilterString(u"er"_s);
+    ASSERT_TRUE(load(helper));
+    helper.filterAndSortForItem(&library, {{u"name"_s, true, TVKSortComparison::Plain}});
+    EXPECT_EQ(helper.searchFilterString(), u"er"_s);
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              (std::vector<quint64>{5, 4, 1}));
+    EXPECT_EQ(innerController().genericAlerts, 0);
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, SearchWithUnreadableAttributesShowsNothingAndAlerts)
+{
+    writeNamedItems(2);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    ASSERT_TRUE(platform::PropertyList::writeFile(filePath(u"attributes.plist"_s), u"broken"_s));
+
+    helper.applySearchFilterString(u"item"_s);
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+    EXPECT_EQ(innerController().genericAlerts, 1);
+    EXPECT_TRUE(m_log.contains(u"Unable to obtain attribute uuids and types. Error: "_s));
+    // Without a search text the attributes are not read and the list shows again.
+    helper.applySearchFilterString(QString());
+    EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered().size(), 2u);
+    EXPECT_EQ(innerController().genericAlerts, 1);
+}
+
+// --- Filtering and the existence test
+// -------------------------------------------------------------------
+
+TEST_F(TVKInnerLibraryItemsHelperTest, RowsThatShowNothingGiveAnEmptyList)
+{
+    writeNamedItems(2);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    ASSERT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered().size(), 2u);
+
+    FixedRow group{std::nullopt};
+    FixedRow empty{Items{}};
+    FixedRow withNull{Items{nullptr, helper.allItemsSet()[1]}};
+    helper.filterAndSortForItem(nullptr, {});
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+    helper.filterAndSortForItem(&group, {});
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+    helper.filterAndSortForItem(&empty, {});
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+    helper.filterAndSortForItem(&withNull, {{u"name"_s, true, TVKSortComparison::Plain}});
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              std::vector<quint64>{2});
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, ExistenceTestLooksAtTheFilteredItemsBeforeTheSearch)
+{
+    writeItems({makeItem(1, u"Present"_s), makeItem(2, u"Missing"_s, {}, false)});
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    EXPECT_FALSE(helper.atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
+
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    EXPECT_TRUE(helper.atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
+    helper.applySearchFilterString(u"present"_s);
+    EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered().size(), 1u);
+    EXPECT_TRUE(helper.atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
+
+    FixedRow presentOnly{Items{helper.allItemsDictionary().value(1)}};
+    helper.filterAndSortForItem(&presentOnly, {});
+    EXPECT_FALSE(helper.atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
+}
+
+// --- Sorting
+// ---------------------------------------------------------------------------------------------
+
+const QString kValue = u"4A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+
+// One item per value, the value under kValue, the id its position.
+Items itemsWithValues(const QVariantList &values)
+{
+    Items items;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QVariantMap attributes;
+        if (values[i].isValid()) {
+            attributes.insert(kValue, values[i]);
+        }
+        items.push_back(makeItem(quint64(i), u"Item"_s, attributes));
+    }
+    return items;
+}
+
+std::vector<quint64> sortedIds(Items items, const QList<TVKSortDescriptor> &descriptors)
+{
+    Helper::sortItems(&items, descriptors);
+    return idsOf(items);
+}
+
+TEST(TVKInnerLibraryItemsHelperSort, MixedAndMissingValuesSortByKindThenValue)
+{
+    const qint64 big = qint64(1) << 53;
+    const QVariantList values = {
+        u"b"_s, // 0
+        QVariant(), // 1
+        std::numeric_limits<double>::quiet_NaN(), // 2
+        QVariant(big + 1), // 3: exact, above the double 2^53
+        QVariant(double(big)), // 4: equal to 5
+        QVariant(big), // 5
+        QByteArray("data"), // 6
+        utc(2020, 1, 1), // 7
+        QVariant(1.5), // 8
+        u"B"_s, // 9
+        QVariant(), // 10
+        -std::numeric_limits<double>::infinity(), // 11
+        QVariant(true), // 12: the number 1
+        QDateTime(QDate(2020, 1, 1), QTime(13, 0), QTimeZone(3600)), // 13
+    };
+    const Items items = itemsWithValues(values);
+    EXPECT_EQ(sortedIds(items, {{kValue, true, TVKSortComparison::Plain}}),
+              (std::vector<quint64>{1, 10, 2, 11, 12, 8, 4, 5, 3, 7, 13, 9, 0, 6}));
+    // Descending reverses the kinds and the values; equal values keep their order.
+    EXPECT_EQ(sortedIds(items, {{kValue, false, TVKSortComparison::Plain}}),
+              (std::vector<quint64>{6, 0, 9, 7, 13, 3, 4, 5, 8, 12, 11, 2, 1, 10}));
+}
+
+// A consistent order gives the same sequence of values from every starting order; an
+// inconsistent comparator (std::stable_sort's undefined behaviour) would not.
+TEST(TVKInnerLibraryItemsHelperSort, EveryStartingOrderSortsToTheSameSequence)
+{
+    const qint64 big = qint64(1) << 53;
+    QVariantList values = {QVariant(),        std::nan(""),          QVariant(big),
+                           QVariant(big + 1), QVariant(double(big)), QVariant(quint64(-1)),
+                           QVariant(-1),      QVariant(0.5),         u"Item 10"_s,
+                           u"item 9"_s,       u"Item 9"_s,           u"\u00E9t\u00E9"_s,
+                           u"ete"_s,          utc(2001, 1, 1),       QVariantList{1},
+                           QVariant(false)};
+    const auto describe = [](const Items &items) {
+        QStringList texts;
+        for (const auto &item : items) {
+            const QVariant value = item->valueForKey(kValue);
+            texts << QString::fromUtf8(value.typeName() ? value.typeName() : "nil") + u':'
+                    + value.toString().toLower();
+        }
+        return texts;
+    };
+    for (const TVKSortComparison comparison :
+         {TVKSortComparison::Plain, TVKSortComparison::Localized,
+          TVKSortComparison::LocalizedStandard}) {
+        SCOPED_TRACE(int(comparison));
+        std::mt19937 random(7);
+        QStringList first;
+        for (int round = 0; round < 30; ++round) {
+            std::shuffle(values.begin(), values.end(), random);
+            Items items = itemsWithValues(values);
+            Helper::sortItems(&items, {{kValue, true, comparison}});
+            QStringList sequence = describe(items);
+            if (round == 0) {
+                first = sequence;
+            }
+            // Ties (2^53 as integer and as double, texts equal but for case) may come in either
+            // order; compare as values that tie compare.
+            EXPECT_EQ(sequence.size(), first.size());
+            for (qsizetype i = 0; i < sequence.size(); ++i) {
+                const bool bigTie = sequence[i].endsWith(u":9007199254740992"_s)
+                    && first[i].endsWith(u":9007199254740992"_s);
+                if (!bigTie) {
+                    EXPECT_EQ(sequence[i], first[i]) << "position " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(TVKInnerLibraryItemsHelperSort, TextComparisons)
+{
+    struct Case
+    {
+        const char *name;
+        TVKSortComparison comparison;
+        QStringList values;
+        std::vector<quint64> expected;
+    };
+    const Case cases[] = {
+        {"plain: by character codes",
+         TVKSortComparison::Plain,
+         {u"b"_s, u"B"_s, u"a"_s, u"\u00E9"_s, u"A"_s},
+         {4, 1, 2, 0, 3}},
+        {"localized: the language's order, case counts",
+         TVKSortComparison::Localized,
+         {u"b"_s, u"B"_s, u"a"_s, u"\u00E9"_s, u"A"_s},
+         {2, 4, 0, 1, 3}},
+        {"localized standard: digits by value, case ignored",
+         TVKSortComparison::LocalizedStandard,
+         {u"Item 10"_s, u"item 9"_s, u"Item 1"_s, u"Item 9"_s, u"item 02"_s},
+         {2, 4, 1, 3, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList values(c.values.cbegin(), c.values.cend());
+        EXPECT_EQ(sortedIds(itemsWithValues(values), {{kValue, true, c.comparison}}), c.expected);
+    }
+}
+
+TEST(TVKInnerLibraryItemsHelperSort, LaterDescriptorsBreakTiesAndTheSortIsStable)
+{
+    Items items;
+    const std::pair<const char *, int> rows[]
+        = {{"b", 2}, {"a", 1}, {"b", 1}, {"a", 2}, {"b", 1}, {"a", 1}};
+    quint64 id = 0;
+    for (const auto &[name, rating] : rows) {
+        items.push_back(makeItem(id++, QString::fromLatin1(name), {{kValue, rating}}));
+    }
+    EXPECT_EQ(sortedIds(items,
+                        {{u"name"_s, true, TVKSortComparison::LocalizedStandard},
+                         {kValue, false, TVKSortComparison::Plain}}),
+              (std::vector<quint64>{3, 1, 5, 0, 2, 4}));
+    // Equal under the only descriptor: the given order stays.
+    EXPECT_EQ(sortedIds(items, {{u"name"_s, true, TVKSortComparison::Plain}}),
+              (std::vector<quint64>{1, 3, 5, 0, 2, 4}));
+    // A key no item has: every value nil, nothing moves; no descriptors: nothing moves.
+    EXPECT_EQ(sortedIds(items, {{u"noSuchKey"_s, true, TVKSortComparison::Plain}}),
+              (std::vector<quint64>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(sortedIds(items, {}), (std::vector<quint64>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(TVKInnerLibraryItemsHelperTest, ResortingShowsThroughTheShownArray)
+{
+    writeNamedItems(3);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {{u"itemId"_s, false, TVKSortComparison::Plain}});
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              (std::vector<quint64>{3, 2, 1}));
+    helper.sortExistingFilteredItems({{u"name"_s, true, TVKSortComparison::Localized}});
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(&helper.filteredAndSortedItemsPossiblySearchFiltered(),
+              &helper.filteredAndSortedItems());
+}
+
+// --- Undoable changes
+// ------------------------------------------------------------------------------------
+
+class TVKInnerLibraryItemsHelperUndoTest : public TVKInnerLibraryItemsHelperTest
+{
+protected:
+    void SetUp() override
+    {
+        TVKInnerLibraryItemsHelperTest::SetUp();
+        ASSERT_TRUE(platform::PropertyList::writeFile(
+            filePath(u"attributes.plist"_s),
+            QVariantList{QVariantMap{
+                {u"uuid"_s, kNotes}, {u"type"_s, kTextType}, {u"name"_s, u"Notes"_s}}}));
+        ItemsFile file(controller());
+        ASSERT_TRUE(file.addNewBlobColumnWithName(kNotes, nullptr));
+        writeItems({makeItem(1, u"A"_s), makeItem(2, u"B"_s), makeItem(3, u"C"_s)});
+        innerController().undoManagerForTesting = m_undoHelper.undoManager();
+        ASSERT_TRUE(load(m_helper));
+    }
+
+    QStringList names() const
+    {
+        QStringList names;
+        for (const auto &item : m_helper.allItemsSet()) {
+            names << item->name();
+        }
+        return names;
+    }
+
+    platform::UndoManager &undoManager() { return *m_undoHelper.undoManager(); }
+
+    TVKInnerLibraryItemsUndoHelper m_undoHelper{controller()};
+    Helper m_helper{controller()};
+};
+
+TEST_F(TVKInnerLibraryItemsHelperUndoTest, OneChangeOverSeveralItemsUndoesAndRedoesAsOneStep)
+{
+    m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
+        u"B"_s, {1, 2, 3}, u"name"_s);
+    EXPECT_EQ(names(), (QStringList{u"B"_s, u"B"_s, u"B"_s}));
+    EXPECT_FALSE(m_helper.allItemsSet()[1]->modified()) << "the item that had the value";
+    EXPECT_EQ(innerController().rightPaneRefreshes, 1);
+    ASSERT_TRUE(undoManager().canUndo());
+    EXPECT_EQ(undoManager().undoActionName(), u"\u201CName\u201D Change"_s);
+
+    undoManager().undo();
+    EXPECT_EQ(names(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_FALSE(undoManager().canUndo());
+    ASSERT_TRUE(undoManager().canRedo());
+    EXPECT_EQ(undoManager().redoActionName(), u"\u201CName\u201D Change"_s);
+    EXPECT_EQ(innerController().rightPaneRefreshes, 2);
+
+    // Redo runs what undoing registered, which registers the undo step again.
+    undoManager().redo();
+    EXPECT_EQ(names(), (QStringList{u"B"_s, u"B"_s, u"B"_s}));
+    EXPECT_EQ(undoManager().undoActionName(), u"\u201CName\u201D Change"_s);
+    undoManager().undo();
+    EXPECT_EQ(names(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+    EXPECT_EQ(innerController().genericAlerts, 0);
+}
+
+TEST_F(TVKInnerLibraryItemsHelperUndoTest, ManyValuesAndAttributeKeysAreNamedAfterTheAttribute)
+{
+    m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
+        {u"one"_s, QVariant(), u"three"_s}, {1, 2, 3}, kNotes);
+    EXPECT_EQ(m_helper.allItemsDictionary().value(1)->valueForKey(kNotes), QVariant(u"one"_s));
+    EXPECT_FALSE(m_helper.allItemsDictionary().value(2)->valueForKey(kNotes).isValid());
+    EXPECT_EQ(undoManager().undoActionName(), u"\u201CNotes\u201D Change"_s);
+    undoManager().undo();
+    for (quint64 id : {1, 2, 3}) {
+        EXPECT_FALSE(m_helper.allItemsDictionary().value(id)->valueForKey(kNotes).isValid());
+    }
+}
+
+TEST_F(TVKInnerLibraryItemsHelperUndoTest, ChangesThatChangeNothingLeaveNoStep)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant value;
+        QList<quint64> ids;
+        QString key;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"nil over no value", QVariant(), {1, 2}, kNotes, {}},
+        {"the value it has", u"A"_s, {1}, u"name"_s, {}},
+        {"a read-only key", QVariant(quint64(9)), {1}, u"itemId"_s, {}},
+        {"no ids", u"X"_s, {}, u"name"_s, u"Warning: No item ids. Should probably never occur."_s},
+        {"unknown id",
+         u"X"_s,
+         {99},
+         u"name"_s,
+         u"Warning: Item with id 99 not found. Should probably never happen."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
+            c.value, c.ids, c.key);
+        EXPECT_FALSE(undoManager().canUndo());
+        EXPECT_EQ(innerController().rightPaneRefreshes, 0);
+        EXPECT_EQ(names(), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+        if (!c.warning.isEmpty()) {
+            EXPECT_TRUE(m_log.contains(c.warning)) << m_log.lines().join(u'\n').toStdString();
+        }
+    }
+}
+
+TEST_F(TVKInnerLibraryItemsHelperUndoTest, UnknownAttributeGetsAnEmptyNameAndAnAlert)
+{
+    struct Case
+    {
+        const char *name;
+        bool breakFile;
+        QString log;
+    };
+    const Case cases[] = {
+        {"attribute not declared", false, u"uuidStrings should contain key."_s},
+        {"attributes unreadable", true, u"Unable to obtain attribute uuids and names. Error: "_s},
+    };
+    int alerts = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.breakFile) {
+            ASSERT_TRUE(platform::PropertyList::writeFile(filePath(u"attributes.plist"_s), 1));
+        }
+        m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
+            QString::fromLatin1(c.name), {1}, kTags);
+        EXPECT_EQ(m_helper.allItemsDictionary().value(1)->valueForKey(kTags).toString(),
+                  QString::fromLatin1(c.name))
+            << "the change itself is made";
+        EXPECT_TRUE(undoManager().canUndo());
+        EXPECT_EQ(undoManager().undoActionName(), QString());
+        EXPECT_EQ(innerController().genericAlerts, ++alerts);
+        EXPECT_TRUE(m_log.contains(c.log));
+        undoManager().removeAllActions();
+    }
+}
+
+TEST_F(TVKInnerLibraryItemsHelperUndoTest, StepsOutlivingTheHelperDoNothing)
+{
+    {
+        Helper shortLived(controller());
+        ASSERT_TRUE(load(shortLived));
+        shortLived.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
+            u"Z"_s, {1}, u"name"_s);
+    }
+    ASSERT_TRUE(undoManager().canUndo());
+    undoManager().undo();
+    EXPECT_EQ(innerController().rightPaneRefreshes, 1) << "only the change, not its undo";
+}
+
+} // namespace

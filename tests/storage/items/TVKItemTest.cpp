@@ -1,0 +1,440 @@
+#include "storage/items/TVKItem.h"
+
+#include "companion/TVKCompoundItemFilter.h"
+#include "companion/TVKNumberItemFilter.h"
+#include "companion/TVKStringItemFilter.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUpper = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+const QString kLower = u"0a1b2c3d-4e5f-6789-abcd-ef0123456789"_s;
+const QString kOther = u"FFFFFFFF-0000-0000-0000-000000000000"_s;
+
+QDateTime utc(int year, int month, int day, int hour = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC);
+}
+
+TVKFileSystemAttributes sampleAttributes()
+{
+    return TVKFileSystemAttributes(utc(2020, 1, 2), utc(2019, 5, 6), u"pdf"_s, u"Report.pdf"_s,
+                                   u"/home/user/Documents"_s, qint64(1500));
+}
+
+std::shared_ptr<TVKItem> sampleItem(const QVariantMap &attributes = {})
+{
+    return std::make_shared<TVKItem>(7, u"Report"_s, utc(2021, 3, 4), true, sampleAttributes(),
+                                     attributes);
+}
+
+TEST(TVKItem, StartsUnmodifiedWithTheGivenValues)
+{
+    const auto item = sampleItem({{kUpper, u"x"_s}, {kOther, QVariant()}});
+    EXPECT_FALSE(item->modified());
+    EXPECT_EQ(item->attributesDictionary(), (QVariantMap{{kUpper, u"x"_s}})) << "nil is no entry";
+    EXPECT_EQ(item->lastResolvedFileSize(), 1500);
+
+    const TVKItem bare(1, QString(), QDateTime(), false, std::nullopt, {});
+    EXPECT_TRUE(bare.lastResolvedFileName().isNull());
+    EXPECT_FALSE(bare.lastResolvedFileSize().has_value());
+    EXPECT_FALSE(bare.lastResolvedFileContentModificationDate().isValid());
+
+    const TVKItem offset(2, u"n"_s,
+                         QDateTime(QDate(2021, 1, 1), QTime(1, 0), Qt::OffsetFromUTC, 3600), true,
+                         std::nullopt, {});
+    EXPECT_EQ(offset.dateAdded().timeSpec(), Qt::UTC);
+    EXPECT_EQ(offset.dateAdded(), utc(2021, 1, 1, 0));
+}
+
+// --- Change tracking --------------------------------------------------------------------------
+
+struct ChangeCase
+{
+    const char *name;
+    QVariant before;
+    QVariant after;
+    bool changes;
+};
+
+// A key, and how to write it directly (not through setValue).
+struct Setter
+{
+    const char *key;
+    std::function<void(TVKItem &, const QVariant &)> set;
+};
+
+void expectChangeTracking(const Setter &setter, const std::vector<ChangeCase> &cases)
+{
+    for (const ChangeCase &c : cases) {
+        for (const bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(setter.key) + " " + c.name + (byKey ? " by key" : ""));
+            TVKItem item(1, QString(), QDateTime(), true, std::nullopt, {});
+            const QString key = QString::fromLatin1(setter.key);
+            item.setValue(c.before, key);
+            item.setModified(false);
+            if (byKey) {
+                item.setValue(c.after, key);
+            } else {
+                setter.set(item, c.after);
+            }
+            EXPECT_EQ(item.modified(), c.changes);
+            EXPECT_EQ(item.valueForKey(key), c.after);
+        }
+    }
+}
+
+TEST(TVKItem, StringSettersMarkOnlyRealChanges)
+{
+    // A string made at run time, so that "equal" is not "the same object".
+    const QVariant name(QString::fromLatin1("Re") + u"port"_s);
+    const std::vector<ChangeCase> cases{
+        {"nilToNil", QVariant(), QVariant(), false},
+        {"equalText", QVariant(u"Report"_s), name, false},
+        {"otherText", QVariant(u"Report"_s), QVariant(u"Other"_s), true},
+        {"nilOverText", QVariant(u"Report"_s), QVariant(), true},
+        {"textOverNil", QVariant(), QVariant(u"Report"_s), true},
+        {"emptyOverNil", QVariant(), QVariant(u""_s), true},
+        {"nilOverEmpty", QVariant(u""_s), QVariant(), true},
+    };
+    const auto string = [](const QVariant &v) { return v.isValid() ? v.toString() : QString(); };
+    expectChangeTracking({"name", [&](TVKItem &i, const QVariant &v) { i.setName(string(v)); }},
+                         cases);
+    expectChangeTracking(
+        {"lastResolvedFileExtension",
+         [&](TVKItem &i, const QVariant &v) { i.setLastResolvedFileExtension(string(v)); }},
+        cases);
+    expectChangeTracking(
+        {"lastResolvedFileName",
+         [&](TVKItem &i, const QVariant &v) { i.setLastResolvedFileName(string(v)); }},
+        cases);
+    expectChangeTracking(
+        {"lastResolvedFilePath",
+         [&](TVKItem &i, const QVariant &v) { i.setLastResolvedFilePath(string(v)); }},
+        cases);
+}
+
+TEST(TVKItem, DateSizeAndStatusSettersMarkOnlyRealChanges)
+{
+    const std::vector<ChangeCase> dates{
+        {"nilToNil", QVariant(), QVariant(), false},
+        {"sameMoment", QVariant(utc(2020, 1, 1, 12)), QVariant(utc(2020, 1, 1, 12)), false},
+        {"otherMoment", QVariant(utc(2020, 1, 1, 12)), QVariant(utc(2020, 1, 1, 13)), true},
+        {"nilOverDate", QVariant(utc(2020, 1, 1)), QVariant(), true},
+        {"dateOverNil", QVariant(), QVariant(utc(2020, 1, 1)), true},
+    };
+    expectChangeTracking({"lastResolvedFileContentModificationDate",
+                          [](TVKItem &i, const QVariant &v) {
+                              i.setLastResolvedFileContentModificationDate(v.toDateTime());
+                          }},
+                         dates);
+    expectChangeTracking(
+        {"lastResolvedFileCreationDate",
+         [](TVKItem &i, const QVariant &v) { i.setLastResolvedFileCreationDate(v.toDateTime()); }},
+        dates);
+
+    expectChangeTracking({"lastResolvedFileSize",
+                          [](TVKItem &i, const QVariant &v) {
+                              i.setLastResolvedFileSize(v.isValid()
+                                                            ? std::optional<qint64>(v.toLongLong())
+                                                            : std::nullopt);
+                          }},
+                         {{"nilToNil", QVariant(), QVariant(), false},
+                          {"same", QVariant(qint64(5)), QVariant(qint64(5)), false},
+                          {"other", QVariant(qint64(5)), QVariant(qint64(6)), true},
+                          {"zeroOverNil", QVariant(), QVariant(qint64(0)), true},
+                          {"nilOverZero", QVariant(qint64(0)), QVariant(), true}});
+
+    expectChangeTracking(
+        {"lastResolvedExistenceStatus",
+         [](TVKItem &i, const QVariant &v) { i.setLastResolvedExistenceStatus(v.toBool()); }},
+        {{"same", QVariant(true), QVariant(true), false},
+         {"differs", QVariant(true), QVariant(false), true}});
+}
+
+TEST(TVKItem, EqualMomentInAnotherZoneIsNoChange)
+{
+    TVKItem item(1, QString(), QDateTime(), true, std::nullopt, {});
+    item.setLastResolvedFileCreationDate(utc(2020, 1, 1, 12));
+    item.setModified(false);
+    item.setLastResolvedFileCreationDate(
+        QDateTime(QDate(2020, 1, 1), QTime(14, 0), Qt::OffsetFromUTC, 7200));
+    EXPECT_FALSE(item.modified());
+}
+
+TEST(TVKItem, FileSystemAttributesChangeOnlyWhatDiffers)
+{
+    const auto item = sampleItem();
+    item->setFileSystemAttributes(sampleAttributes());
+    EXPECT_FALSE(item->modified()) << "equal values";
+
+    const TVKFileSystemAttributes a = sampleAttributes();
+    item->setFileSystemAttributes(
+        TVKFileSystemAttributes(a.fileContentModificationDate(), a.fileCreationDate(),
+                                a.fileExtension(), a.fileName(), a.filePath(), qint64(1501)));
+    EXPECT_TRUE(item->modified()) << "only the size changed";
+    EXPECT_EQ(item->lastResolvedFileSize(), 1501);
+    EXPECT_EQ(item->lastResolvedFileName(), u"Report.pdf"_s);
+
+    const TVKFileSystemAttributes back = item->fileSystemAttributes();
+    EXPECT_EQ(back.fileContentModificationDate(), utc(2020, 1, 2));
+    EXPECT_EQ(back.fileCreationDate(), utc(2019, 5, 6));
+    EXPECT_EQ(back.fileExtension(), u"pdf"_s);
+    EXPECT_EQ(back.filePath(), u"/home/user/Documents"_s);
+    EXPECT_EQ(back.fileSize(), 1501);
+
+    item->setModified(false);
+    item->setFileSystemAttributes(TVKFileSystemAttributes());
+    EXPECT_TRUE(item->modified());
+    EXPECT_TRUE(item->lastResolvedFilePath().isNull());
+    EXPECT_FALSE(item->lastResolvedFileSize().has_value());
+}
+
+TEST(TVKItem, AttributeValuesByKey)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant before;
+        QVariant after;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nilRemovesEntry", QVariant(u"x"_s), QVariant(), true},
+        {"nilWithoutEntry", QVariant(), QVariant(), false},
+        {"newEntry", QVariant(), QVariant(u"x"_s), true},
+        {"equalValue", QVariant(qint64(5)), QVariant(qint64(5)), false},
+        {"equalNumberOfAnotherType", QVariant(qint64(5)), QVariant(5.0), false},
+        {"otherValue", QVariant(u"x"_s), QVariant(u"y"_s), true},
+        {"textAndNumberDiffer", QVariant(u"5"_s), QVariant(qint64(5)), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto item
+            = sampleItem(c.before.isValid() ? QVariantMap{{kUpper, c.before}} : QVariantMap{});
+        item->setValue(c.after, kUpper);
+        EXPECT_EQ(item->modified(), c.changes);
+        EXPECT_EQ(item->valueForKey(kUpper), c.after);
+        EXPECT_EQ(item->attributeCount(), c.after.isValid() ? 1 : 0);
+    }
+}
+
+TEST(TVKItem, LowerAndUpperCaseUuidsAreTwoAttributeKeys)
+{
+    const auto item = sampleItem();
+    item->setValue(u"upper"_s, kUpper);
+    item->setValue(u"lower"_s, kLower);
+    EXPECT_EQ(item->attributeCount(), 2);
+    EXPECT_EQ(item->valueForKey(kUpper), QVariant(u"upper"_s));
+    EXPECT_EQ(item->valueForKey(kLower), QVariant(u"lower"_s));
+    EXPECT_EQ(item->valueForKeyAssumingUuidStringKey(kLower), QVariant(u"lower"_s));
+    EXPECT_EQ(TVKItem::resolveKey(kLower).kind, QLMResolvedKey::Kind::Attribute);
+    item->setValue(QVariant(), kLower);
+    EXPECT_EQ(item->attributesDictionary(), (QVariantMap{{kUpper, u"upper"_s}}));
+}
+
+TEST(TVKItem, BuiltInValuesByKey)
+{
+    const auto item = sampleItem({{kUpper, qint64(3)}});
+    const struct
+    {
+        const char *key;
+        QVariant value;
+    } cases[] = {
+        {"itemId", QVariant(quint64(7))},
+        {"name", QVariant(u"Report"_s)},
+        {"dateAdded", QVariant(utc(2021, 3, 4))},
+        {"lastResolvedExistenceStatus", QVariant(true)},
+        {"lastResolvedFileContentModificationDate", QVariant(utc(2020, 1, 2))},
+        {"lastResolvedFileCreationDate", QVariant(utc(2019, 5, 6))},
+        {"lastResolvedFileExtension", QVariant(u"pdf"_s)},
+        {"lastResolvedFileName", QVariant(u"Report.pdf"_s)},
+        {"lastResolvedFilePath", QVariant(u"/home/user/Documents"_s)},
+        {"lastResolvedFileSize", QVariant(qint64(1500))},
+        {"0A1B2C3D-4E5F-6789-ABCD-EF0123456789", QVariant(qint64(3))},
+        {"FFFFFFFF-0000-0000-0000-000000000000", QVariant()},
+        {"unknownKey", QVariant()},
+        {"modified", QVariant()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromLatin1(c.key);
+        const QVariant value = item->valueForKey(key);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(value.metaType(), c.value.metaType());
+        EXPECT_EQ(item->valueForResolvedKey(TVKItem::resolveKey(key)), c.value) << "resolved";
+        EXPECT_EQ(item->valueForResolvedKey(QLMKeyResolver::byName().resolveKey(key)), c.value)
+            << "resolved by name";
+    }
+    EXPECT_EQ(TVKItem::resolveKey(u"unknownKey"_s).kind, QLMResolvedKey::Kind::Unknown);
+    EXPECT_EQ(TVKItem::resolveKey(u"lastResolvedFileSize"_s).property,
+              qint32(TVKItem::Property::LastResolvedFileSize));
+}
+
+TEST(TVKItem, ValueForKeyAssumingUuidStringKeySkipsTheUuidTest)
+{
+    const auto item = sampleItem({{u"legacyColumn"_s, u"v"_s}});
+    EXPECT_EQ(item->valueForKeyAssumingUuidStringKey(u"legacyColumn"_s), QVariant(u"v"_s));
+    EXPECT_FALSE(item->valueForKey(u"legacyColumn"_s).isValid())
+        << "not a UUID, so not an attribute";
+    EXPECT_FALSE(item->valueForKeyAssumingUuidStringKey(u"name"_s).isValid());
+}
+
+TEST(TVKItem, RefusedWritesChangeNothing)
+{
+    const auto item = sampleItem();
+    testsupport::LogCapture log;
+    item->setValue(quint64(9), u"itemId"_s);
+    item->setValue(QVariant(utc(2000, 1, 1)), u"dateAdded"_s);
+    item->setValue(qint64(1), u"name"_s);
+    item->setValue(u"big"_s, u"lastResolvedFileSize"_s);
+    item->setValue(1.5, u"lastResolvedFileSize"_s);
+    item->setValue(QVariant(), u"lastResolvedExistenceStatus"_s);
+    item->setValue(u"x"_s, u"noSuchKey"_s);
+    EXPECT_FALSE(item->modified());
+    EXPECT_EQ(item->itemId(), 7u);
+    EXPECT_EQ(item->name(), u"Report"_s);
+    EXPECT_EQ(item->lastResolvedFileSize(), 1500);
+    EXPECT_EQ(log.lines().size(), 7);
+    EXPECT_TRUE(log.contains(u"UnlikelyContinue("_s));
+    EXPECT_TRUE(log.contains(u"Unknown item key 'noSuchKey'. Ignoring the value."_s));
+
+    item->setValue(2000.0, u"lastResolvedFileSize"_s);
+    EXPECT_EQ(item->lastResolvedFileSize(), 2000) << "a whole real is a size";
+}
+
+TEST(TVKItem, AttributeKeysAreSharedByAllItems)
+{
+    // Two separately built copies of the same text.
+    const QString first = QString::fromLatin1("0A1B2C3D-4E5F-6789-ABCD-EF0123456789");
+    const QString second = QString::fromUtf8("0A1B2C3D-4E5F-6789-ABCD-EF0123456789");
+    ASSERT_NE(first.constData(), second.constData());
+    const auto a = sampleItem({{first, qint64(1)}});
+    const auto b = sampleItem();
+    b->setValue(qint64(2), second);
+    EXPECT_EQ(a->attributesDictionary().firstKey().constData(),
+              b->attributesDictionary().firstKey().constData());
+    EXPECT_EQ(TVKItem::resolveKey(second).attribute, TVKItem::internedAttributeKey(first));
+}
+
+TEST(TVKItem, EqualFolderPathsShareOneBufferAndSurviveSweeps)
+{
+    const auto folder
+        = [](int n) -> QString { return u"/home/user/folder "_s + QString::number(n); };
+    const auto a = sampleItem();
+    const auto b = sampleItem();
+    a->setLastResolvedFilePath(folder(1));
+    b->setLastResolvedFilePath(folder(1));
+    EXPECT_EQ(a->lastResolvedFilePath().constData(), b->lastResolvedFilePath().constData());
+
+    // Enough distinct folders to make the table sweep its unused entries several times.
+    std::vector<std::shared_ptr<TVKItem>> items;
+    for (int i = 0; i < 5000; ++i) {
+        auto item = std::make_shared<TVKItem>(
+            i, QString(), QDateTime(), true,
+            TVKFileSystemAttributes(QDateTime(), QDateTime(), QString::number(i % 7), QString(),
+                                    folder(i), std::nullopt),
+            QVariantMap());
+        if (i % 2 == 0) {
+            items.push_back(item);
+        }
+    }
+    for (const auto &item : items) {
+        EXPECT_EQ(item->lastResolvedFilePath(), folder(int(item->itemId())));
+        EXPECT_EQ(item->lastResolvedFileExtension(), QString::number(item->itemId() % 7));
+    }
+    EXPECT_EQ(a->lastResolvedFilePath(), folder(1));
+    a->setModified(false);
+    a->setLastResolvedFilePath(folder(1));
+    EXPECT_FALSE(a->modified());
+}
+
+TEST(TVKItem, FiltersReadItemsThroughResolvedKeys)
+{
+    std::vector<std::shared_ptr<TVKItem>> items;
+    for (int i = 0; i < 6; ++i) {
+        items.push_back(std::make_shared<TVKItem>(
+            i, u"Item "_s + QString::number(i), QDateTime(), true, std::nullopt,
+            QVariantMap{{kUpper, qint64(i)}, {kLower, u"low"_s}}));
+    }
+    auto number = std::make_shared<TVKNumberItemFilter>(kUpper);
+    number->setOperator(TVKItemFilterConstants::OrderedOperator::IsGreaterThan);
+    number->setRightHandSide(qint64(1));
+    auto lower = std::make_shared<TVKStringItemFilter>(kLower);
+    lower->setOperator(TVKItemFilterConstants::StringOperator::Is);
+    lower->setRightHandSide(u"LOW"_s);
+    auto notFour = std::make_shared<TVKStringItemFilter>(u"name"_s);
+    notFour->setOperator(TVKItemFilterConstants::StringOperator::DoesNotEndWith);
+    notFour->setRightHandSide(u"4"_s);
+    TVKCompoundItemFilter root;
+    root.subfilters() = {number, lower, notFour};
+
+    const std::vector<std::shared_ptr<TVKItem>> passing = root.filterItems(items);
+    EXPECT_EQ(passing, (std::vector<std::shared_ptr<TVKItem>>{items[2], items[3], items[5]}));
+
+    testsupport::LogCapture log;
+    TVKStringItemFilter unknown(u"nmae"_s);
+    EXPECT_TRUE(unknown.filterItems(items).size() == items.size()) << "contains nothing";
+    EXPECT_TRUE(
+        log.contains(u"Warning: Unknown left hand side 'nmae'. No item has a value for it."_s));
+    EXPECT_EQ(log.lines().size(), 1) << "one warning per run, not per item";
+}
+
+// Printed, not asserted: a library holds 100,000 items and should stay under 800 bytes each
+// with three attribute values.
+TEST(TVKItem, MemoryPerItem)
+{
+    constexpr int count = 20000;
+    const QString keys[] = {QStringLiteral("11111111-2222-3333-4444-555555555555"),
+                            QStringLiteral("66666666-7777-8888-9999-AAAAAAAAAAAA"),
+                            QStringLiteral("BBBBBBBB-CCCC-DDDD-EEEE-FFFFFFFFFFFF")};
+    const size_t before = mallinfo2().uordblks;
+    std::vector<std::shared_ptr<TVKItem>> items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        // Typical lengths: a 20-character name, a 50-character folder, a short text value.
+        const QString name = u"Quarterly report "_s + QString::number(1000 + i % 1000);
+        items.push_back(std::make_shared<TVKItem>(
+            i, name, utc(2021, 1, 1), true,
+            TVKFileSystemAttributes(
+                utc(2020, 1, 1), utc(2020, 1, 1), QString::fromLatin1("pdf"), name + u".pdf"_s,
+                u"/home/someone/Documents/Reports/"_s + QString::number(i % 997), qint64(i)),
+            QVariantMap{{keys[0], QString(u"draft "_s + QString::number(i))},
+                        {keys[1], qint64(i)},
+                        {keys[2], utc(2022, 2, 2)}}));
+    }
+    const size_t after = mallinfo2().uordblks;
+    const double measured = after > before
+        ? double(after - items.capacity() * sizeof(void *) * 2 - before) / count
+        : 0;
+
+    // Estimate: the object with its shared_ptr control block, the name and file name buffers
+    // (16-byte header + UTF-16 text, in malloc's 16-byte chunks with 8 bytes of overhead), the
+    // attribute vector (key pointer + QVariant per entry) and the one text value's buffer; the
+    // folder path and the extension are shared with the other items of the same folder. Qt rounds
+    // some string capacities up, so the measured figure is a little higher.
+    const auto chunk = [](size_t bytes) { return (bytes + 8 + 15) / 16 * 16; };
+    const auto text = [&](qsizetype length) { return chunk(16 + 2 * (size_t(length) + 1)); };
+    const size_t estimate = chunk(sizeof(TVKItem) + 16) + text(21) + text(25)
+        + chunk(3 * (sizeof(void *) + sizeof(QVariant))) + text(11);
+    std::printf(
+        "sizeof(TVKItem) = %zu bytes, sizeof(QVariant) = %zu; per item with three attribute "
+        "values: estimate %zu bytes, measured %.0f bytes (0 when the allocator is "
+        "replaced, as under the sanitizers)\n",
+        sizeof(TVKItem), sizeof(QVariant), estimate, measured);
+    EXPECT_EQ(items.size(), size_t(count));
+}
+
+} // namespace

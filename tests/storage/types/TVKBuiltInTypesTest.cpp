@@ -1,0 +1,266 @@
+#include "storage/types/TVKAppLevelTypeHelper.h"
+
+#include "companion/TVKAbstractComparisonItemFilter.h"
+#include "companion/TVKNumberItemFilter.h"
+#include "companion/TVKPureGMTDateItemFilter.h"
+#include "companion/TVKStringItemFilter.h"
+#include "platform/Bundle.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+// The three built-in type plug-ins, loaded the way the program loads them: by the shared registry
+// from the TypePlugIns folder next to bin/ (the build tree's, for this test program).
+
+namespace {
+
+using ValueType = TVKTamsel10TypeProtocol::ItemValueType;
+
+const QString kText = u"com.quillmarsh.Tamsel.type.builtin.text"_s;
+const QString kNumber = u"com.quillmarsh.Tamsel.type.builtin.number"_s;
+const QString kDate = u"com.quillmarsh.Tamsel.type.builtin.date"_s;
+const QString kUuid = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+
+QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
+}
+
+class TVKBuiltInTypesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifndef TAMSEL_HAVE_BUILT_IN_TYPE_PLUGINS
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+#endif
+        m_helper = TVKAppLevelTypeHelper::sharedInstance();
+        ASSERT_TRUE(m_helper) << "no registry from "
+                              << platform::Bundle::mainBundle()->builtInPlugInsPath().toStdString();
+    }
+
+    TVKAppLevelTypeHelper *m_helper = nullptr;
+};
+
+TEST_F(TVKBuiltInTypesTest, TheThreeTypesAreAvailableWithTheirContracts)
+{
+    EXPECT_EQ(m_helper->allAvailableTypes(), (QStringList{kDate, kNumber, kText}));
+
+    struct Row
+    {
+        QString type;
+        QString displayName;
+        TVKSortComparison sort;
+        ValueType valueType;
+        TVKSQLiteFile::ColumnType storage;
+        QString filterClass;
+    };
+    const std::vector<Row> rows = {
+        {kText, u"Text"_s, TVKSortComparison::LocalizedStandard, ValueType::String,
+         TVKSQLiteFile::TextColumn,
+         TVKStringItemFilter::classNameInCookedPropertyListRepresentation()},
+        {kNumber, u"Number"_s, TVKSortComparison::Plain, ValueType::Number,
+         TVKSQLiteFile::DoubleColumn,
+         TVKNumberItemFilter::classNameInCookedPropertyListRepresentation()},
+        {kDate, u"Date"_s, TVKSortComparison::Plain, ValueType::Date, TVKSQLiteFile::DoubleColumn,
+         TVKPureGMTDateItemFilter::classNameInCookedPropertyListRepresentation()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.type.toStdString());
+        EXPECT_STREQ(m_helper->typeDictionary().value(row.type)->metaObject()->className(),
+                     ("TVKBuiltIn" + row.displayName.toStdString() + "Type").c_str());
+        EXPECT_EQ(m_helper->displayNameForType(row.type), row.displayName);
+        EXPECT_EQ(m_helper->tableColumnSortingSelectorForType(row.type), row.sort);
+        EXPECT_EQ(m_helper->itemValueTypeForType(row.type), row.valueType);
+        EXPECT_EQ(m_helper->sqliteValueTypeForType(row.type), row.storage);
+        EXPECT_EQ(m_helper->comparisonItemFilterClassForType(row.type), row.filterClass);
+
+        // A new filter per call, on the attribute, with the class's defaults.
+        const auto filter = m_helper->newComparisonItemFilter(kUuid, row.type);
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(filter->cookedClassName(), row.filterClass);
+        EXPECT_EQ(filter->leftHandSideRepresentedObject(), kUuid);
+        EXPECT_EQ(filter->filterOperator(), 0u);
+        EXPECT_FALSE(filter->rightHandSide().isValid());
+        EXPECT_NE(filter, m_helper->newComparisonItemFilter(kUuid, row.type));
+    }
+}
+
+struct Conversion
+{
+    const char *name;
+    QVariant input;
+    QVariant expected; // invalid: nil
+};
+
+void expectConversions(const std::vector<Conversion> &conversions,
+                       const std::function<QVariant(const QVariant &)> &convert)
+{
+    for (const Conversion &conversion : conversions) {
+        SCOPED_TRACE(conversion.name);
+        const QVariant result = convert(conversion.input);
+        if (!conversion.expected.isValid()) {
+            EXPECT_FALSE(result.isValid()) << result.toString().toStdString();
+            continue;
+        }
+        // Same class as well as same value: the items database checks the class.
+        EXPECT_EQ(result.metaType(), conversion.expected.metaType());
+        EXPECT_EQ(result, conversion.expected);
+        if (conversion.expected.typeId() == QMetaType::QDateTime) {
+            EXPECT_EQ(result.toDateTime().timeSpec(), Qt::UTC);
+        }
+    }
+}
+
+TEST_F(TVKBuiltInTypesTest, TextKeepsStringsAndRefusesEverythingElse)
+{
+    const std::vector<Conversion> both = {
+        {"string", u"Résumé"_s, u"Résumé"_s},     {"empty string", u""_s, u""_s},
+        {"nil", QVariant(), QVariant()},          {"number", qint64(5), QVariant()},
+        {"data", QByteArray("text"), QVariant()}, {"date", utc(2024, 3, 5), QVariant()},
+    };
+    expectConversions(
+        both, [&](const QVariant &v) { return m_helper->sqliteObjectFromItemObject(v, kText); });
+    expectConversions(
+        both, [&](const QVariant &v) { return m_helper->itemObjectFromSqliteObject(v, kText); });
+}
+
+TEST_F(TVKBuiltInTypesTest, NumbersAreDoublesWhateverNumberComesIn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<Conversion> both = {
+        {"double", 2.5, 2.5},
+        {"negative zero", -0.0, -0.0},
+        {"infinity", -infinity, -infinity},
+        {"integer, as the migration writes", qint64(42), 42.0},
+        {"large integer", qint64(1) << 53, double(qint64(1) << 53)},
+        {"int", -7, -7.0},
+        {"nil", QVariant(), QVariant()},
+        {"NaN", nan, QVariant()},
+        {"bool", true, QVariant()},
+        {"numeric string", u"5"_s, QVariant()},
+        {"data", QByteArray("5"), QVariant()},
+        {"date", utc(2024, 3, 5), QVariant()},
+    };
+    expectConversions(
+        both, [&](const QVariant &v) { return m_helper->sqliteObjectFromItemObject(v, kNumber); });
+    expectConversions(
+        both, [&](const QVariant &v) { return m_helper->itemObjectFromSqliteObject(v, kNumber); });
+}
+
+TEST_F(TVKBuiltInTypesTest, DatesAreStoredAsTheSecondsOfTheirDay)
+{
+    const double march5 = 1709596800.0; // 2024-03-05T00:00:00Z
+    const std::vector<Conversion> toSqlite = {
+        {"pure GMT date", utc(2024, 3, 5), march5},
+        {"time of day", utc(2024, 3, 5, 23, 59), march5},
+        // 05:00 at +10:00 is 19:00 UTC of the day before.
+        {"other time zone", QDateTime(QDate(2024, 3, 5), QTime(5, 0), QTimeZone(10 * 3600)),
+         march5 - 86400},
+        {"before 1970", utc(1969, 12, 31, 12), -86400.0},
+        {"first day", utc(-9999, 1, 1), double(utc(-9999, 1, 1).toSecsSinceEpoch())},
+        {"before the first day", utc(-10000, 12, 31), QVariant()},
+        {"after the last day", utc(10000, 1, 1), QVariant()},
+        {"invalid date", QDateTime(), QVariant()},
+        {"nil", QVariant(), QVariant()},
+        {"seconds", march5, QVariant()},
+        {"string", u"2024-03-05"_s, QVariant()},
+    };
+    expectConversions(toSqlite, [&](const QVariant &v) {
+        return m_helper->sqliteObjectFromItemObject(v, kDate);
+    });
+
+    const std::vector<Conversion> fromSqlite = {
+        {"real, as the migration writes", march5, utc(2024, 3, 5)},
+        {"integer", qint64(1709596800), utc(2024, 3, 5)},
+        {"fraction of a day", march5 + 0.5, utc(2024, 3, 5)},
+        {"last second of the day", march5 + 86399.9, utc(2024, 3, 5)},
+        {"before 1970", -0.5, utc(1969, 12, 31)},
+        {"last day", double(utc(9999, 12, 31, 23, 59).toSecsSinceEpoch()), utc(9999, 12, 31)},
+        {"far future", 1e300, QVariant()},
+        {"far past", -1e300, QVariant()},
+        {"infinity", std::numeric_limits<double>::infinity(), QVariant()},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), QVariant()},
+        {"bool", true, QVariant()},
+        {"nil", QVariant(), QVariant()},
+        {"date", utc(2024, 3, 5), QVariant()},
+        {"string", u"1709596800"_s, QVariant()},
+    };
+    expectConversions(fromSqlite, [&](const QVariant &v) {
+        return m_helper->itemObjectFromSqliteObject(v, kDate);
+    });
+}
+
+// Through a real items file: each value is bound with the type's storage code into a blob
+// column, read back with that code and converted, as the items database does. The migration
+// writes integers for numbers and dates, which the types read back as well.
+TEST_F(TVKBuiltInTypesTest, ValuesSurviveTheItemsFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto file
+        = TVKSQLiteFile::initWithSQLiteFileUrl(folder.filePath(u"items.sqlite3"_s), u"Item"_s,
+                                               {u"itemId integer primary key autoincrement"_s});
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->addNewBlobColumnWithName(kUuid));
+
+    struct Row
+    {
+        const char *name;
+        QString type;
+        QVariant stored; // bound with storageCode
+        uint storageCode;
+        QVariant expected;
+    };
+    const std::vector<Row> rows = {
+        {"text", kText, m_helper->sqliteObjectFromItemObject(u"Zoë"_s, kText),
+         TVKSQLiteFile::TextColumn, u"Zoë"_s},
+        {"number", kNumber, m_helper->sqliteObjectFromItemObject(-12.25, kNumber),
+         TVKSQLiteFile::DoubleColumn, -12.25},
+        {"number written as an integer", kNumber, qint64(42), TVKSQLiteFile::IntegerColumn, 42.0},
+        {"date", kDate, m_helper->sqliteObjectFromItemObject(utc(1999, 12, 31), kDate),
+         TVKSQLiteFile::DoubleColumn, utc(1999, 12, 31)},
+        {"date written as an integer", kDate, qint64(951782400), TVKSQLiteFile::IntegerColumn,
+         utc(2000, 2, 29)},
+        {"no value", kNumber, QVariant(), TVKSQLiteFile::DoubleColumn, QVariant()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::Error error;
+        ASSERT_TRUE(file->prepareMultipleInsertsWithColumnNames({kUuid}, {row.storageCode}));
+        ASSERT_TRUE(file->insertData({row.stored}, &error));
+        ASSERT_TRUE(file->finalizeMultipleInserts());
+        const quint64 id = file->lastInsertRowId();
+
+        ASSERT_TRUE(file->prepareForGettingAllRowsWithColumnNames(
+            {u"itemId"_s, kUuid},
+            {TVKSQLiteFile::IntegerColumn, m_helper->sqliteValueTypeForType(row.type)},
+            u"itemId=?1"_s, {TVKSQLiteFile::IntegerColumn}));
+        ASSERT_TRUE(file->bindWhereValues({id}));
+        QVariantList values;
+        ASSERT_TRUE(file->data(&values));
+        ASSERT_EQ(values.size(), 2);
+        ASSERT_TRUE(file->finalizeGetAllRows());
+
+        const QVariant item = m_helper->itemObjectFromSqliteObject(values.at(1), row.type);
+        EXPECT_EQ(item, row.expected);
+        if (item.isValid()) {
+            EXPECT_TRUE(TVKTamsel10TypeProtocol::valueIsOfItemValueType(
+                item, m_helper->itemValueTypeForType(row.type)));
+        }
+    }
+    EXPECT_TRUE(file->close());
+}
+
+} // namespace
