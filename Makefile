@@ -1,7 +1,7 @@
 # The two set-up commands of the README. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps bench fuzz clean
+.PHONY: run test ci-2core build deps bench fuzz clean
 
 deps:
 	./scripts/install-deps.sh
@@ -14,12 +14,13 @@ run: build
 	./build/dev/bin/tamsel
 
 test: deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	./scripts/run-fuzzers.sh build/fuzz
+	./scripts/test-phases.sh $(JOBS)
+
+# What CI does on a 2-core machine: `make test` with two jobs on two cores, from a clean clone of
+# the committed tree (the working tree's changes are not in it), with its phase times at the end.
+ci-2core: deps
+	rm -rf build/ci-2core && git clone -q . build/ci-2core
+	cd build/ci-2core && taskset -c 0,1 $(MAKE) test JOBS=2
 
 bench: deps
 	cmake --preset release

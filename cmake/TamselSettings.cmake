@@ -17,7 +17,7 @@ target_include_directories(tamsel_compile_settings INTERFACE ${PROJECT_SOURCE_DI
 # the other libraries through $ORIGIN. A layer whose folders hold no source yet is an interface
 # target that passes its links on, so that the layers above can name it already.
 function(tamsel_add_shared_library name)
-    cmake_parse_arguments(ARG "" "" "DIRS;LINKS;PRIVATE_LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "DIRS;LINKS;PRIVATE_LINKS" ${ARGN})
     set(sources)
     foreach(dir IN LISTS ARG_DIRS)
         file(GLOB dir_sources CONFIGURE_DEPENDS
@@ -37,4 +37,31 @@ function(tamsel_add_shared_library name)
     set_target_properties(${name} PROPERTIES
         BUILD_RPATH "$ORIGIN"
         AUTOUIC_SEARCH_PATHS "${ARG_DIRS}")
+    if(ARG_WIDGETS)
+        tamsel_precompile_headers(${name} WIDGETS)
+    else()
+        tamsel_precompile_headers(${name} CORE)
+    endif()
+endfunction()
+
+# Precompiled headers: one per target, from cmake/pch/. TAMSEL_PRECOMPILED_HEADERS=OFF builds
+# without them, which shows a source that forgot an include.
+option(TAMSEL_PRECOMPILED_HEADERS "Precompile the common Qt and standard headers" ON)
+
+# tamsel_precompile_headers(<target> CORE|WIDGETS [TEST])
+function(tamsel_precompile_headers target kind)
+    if(NOT TAMSEL_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    set(pch_dir ${PROJECT_SOURCE_DIR}/cmake/pch)
+    if(kind STREQUAL "WIDGETS")
+        set(headers ${pch_dir}/TamselWidgetsPch.h)
+    else()
+        set(headers ${pch_dir}/TamselCorePch.h)
+    endif()
+    if(ARG_TEST)
+        list(APPEND headers ${pch_dir}/TamselTestPch.h)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

@@ -1,5 +1,6 @@
 #include "platform/PropertyList.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Log.h"
 
 #include <QDate>
@@ -1444,7 +1445,7 @@ QVariant readFile(const QString &path, Error *error, Format *format)
         return {};
     }
     // Read one byte past the limit rather than trust size(), which is 0 for pipes and /proc.
-    const QByteArray data = file.read(MaximumFileSize + 1);
+    const QByteArray data = readAtMost(file, MaximumFileSize);
     if (file.error() != QFileDevice::NoError) {
         setError(error,
                  makeError(FileError,

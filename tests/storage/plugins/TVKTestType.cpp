@@ -2,9 +2,8 @@
 
 #include "companion/TVKStringItemFilter.h"
 
-#ifndef TAMSEL_TEST_TYPE_DISPLAY_NAME
-#define TAMSEL_TEST_TYPE_DISPLAY_NAME "Test"
-#endif
+// Defined by a source of each module that links this class (see CMakeLists.txt).
+extern const char kTVKTestTypeDisplayName[];
 
 namespace {
 
@@ -21,7 +20,7 @@ TVKTestType::~TVKTestType() = default;
 
 QString TVKTestType::displayName() const
 {
-    return QString::fromUtf8(TAMSEL_TEST_TYPE_DISPLAY_NAME);
+    return QString::fromUtf8(kTVKTestTypeDisplayName);
 }
 
 TVKSortComparison TVKTestType::tableColumnSortingSelector() const

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# `make test`: the sanitizer build and its tests, then the fuzz targets, each phase timed. The
+# wall time of every phase is printed at the end, also when a phase fails, so that the budget of
+# CI (2 cores) can be watched as the program grows.
+set -uo pipefail
+jobs=${1:-$(nproc)}
+cd "$(dirname "$0")/.."
+
+names=()
+seconds=()
+status=0
+phase() {
+    local name=$1
+    shift
+    local start=$SECONDS
+    echo "== $name"
+    "$@"
+    local rc=$?
+    names+=("$name")
+    seconds+=($((SECONDS - start)))
+    if [ $rc -ne 0 ]; then
+        echo "== $name failed (exit code $rc)"
+        status=$rc
+    fi
+    return $rc
+}
+
+summary() {
+    echo
+    echo "Phase times (wall, $jobs jobs):"
+    local total=0 i
+    for i in "${!names[@]}"; do
+        printf '  %-32s %4d:%02d\n' "${names[$i]}" $((seconds[i] / 60)) $((seconds[i] % 60))
+        total=$((total + seconds[i]))
+    done
+    printf '  %-32s %4d:%02d\n' "total" $((total / 60)) $((total % 60))
+}
+trap summary EXIT
+
+# Tests spend part of their time waiting for child processes and the file system, so ctest runs
+# a few more of them than there are cores.
+test_jobs=$((jobs + jobs / 2 + 1))
+
+phase "configure (asan)" cmake --preset asan >/dev/null &&
+    phase "build (asan)" cmake --build --preset asan -j "$jobs" &&
+    phase "tests (asan)" ctest --preset asan -j "$test_jobs" &&
+    phase "configure (fuzz)" cmake --preset fuzz >/dev/null &&
+    phase "build (fuzz targets)" cmake --build --preset fuzz -j "$jobs" --target tamsel_fuzzers &&
+    phase "fuzz runs" ./scripts/run-fuzzers.sh build/fuzz
+exit $status
