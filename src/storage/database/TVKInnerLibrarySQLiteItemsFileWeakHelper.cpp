@@ -3,10 +3,10 @@
 #include "companion/QLMUuid.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -347,15 +347,18 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::attributeUuidStrings(
 {
     QLM_ASSERT(keptAttributes, u"pointers expected"_s);
     keptAttributes->clear();
-    const std::optional<QStringList> columnNames = m_sqliteFileHandle->columnNames();
-    if (!columnNames) {
+    QStringList columnNames;
+    QStringList columnTypes;
+    if (!m_sqliteFileHandle->columnNames(&columnNames, &columnTypes)) {
         QLM_ERROR(u"Unable to obtain column names in SQL file."_s);
         return false;
     }
+    // Attribute columns are ours, declared blob; a column that another program added under a
+    // UUID without a declared type (listed with an empty one) is not an attribute's.
     QSet<QString> attributeColumns;
-    for (const QString &name : *columnNames) {
-        if (QLMUuid::isUuidString(name)) {
-            attributeColumns.insert(name);
+    for (qsizetype i = 0; i < columnNames.size(); ++i) {
+        if (!columnTypes.at(i).isEmpty() && QLMUuid::isUuidString(columnNames.at(i))) {
+            attributeColumns.insert(columnNames.at(i));
         }
     }
     // Without a registry (start-up has already refused to go on then) no type is available.

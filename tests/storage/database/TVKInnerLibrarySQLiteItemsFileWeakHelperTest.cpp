@@ -3,9 +3,9 @@
 #include "LibraryFolderFixture.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "storage/ErrorCustom.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -362,6 +362,53 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveKeepsTheColumnsItDoesN
                          u"2|two|old|7.5|another installation's value"_s,
                          u"9|back|NULL|NULL|NULL"_s}));
     }
+}
+
+// Columns that another program added, without a declared type or under a name that is not
+// UTF-8, take no part in reading and saving; they keep their values, and only the removal of an
+// attribute column (a rebuild, which would have to declare them again) is refused.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ColumnsAddedByOtherProgramsStopNothing)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    addColumns({kTextUuid});
+    ASSERT_EQ(insertFiles({u"one.txt"_s}), QList<quint64>{1});
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.exec(u"alter table Item add column note; alter table Item add column "
+                           u"\"%1\"; update Item set note = 'kept', \"%1\" = 'not ours';"_s.arg(
+                               kOtherUuid)),
+                  SQLITE_OK);
+        ASSERT_EQ(raw.exec(QByteArray("alter table Item add column \"n\xffte\" text;"
+                                      "update Item set \"n\xffte\" = 'also kept';")),
+                  SQLITE_OK);
+    }
+    const QStringList uuids = {kTextUuid, kOtherUuid};
+    const QStringList types = {kTextType, kTextType};
+    ASSERT_TRUE(save({item(1, u"renamed"_s, {{kTextUuid, u"value"_s}, {kOtherUuid, u"x"_s}})},
+                     uuids, types));
+    EXPECT_TRUE(m_log.contains(u"Warning: Attribute '"_s + kOtherUuid
+                               + u"' not in SQL file. Skipping it."_s))
+        << "a UUID column without a declared type is not an attribute's";
+
+    const std::vector<ReadItem> read = readAll(uuids, types);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, u"renamed"_s);
+    EXPECT_EQ(read[0].attributeValues, (QVariantMap{{kTextUuid, u"value"_s}}));
+    RawDatabase raw(itemsPath());
+    EXPECT_EQ(raw.rows(u"select note, \"%1\" from Item"_s.arg(kOtherUuid)),
+              QStringList{u"kept|not ours"_s});
+    EXPECT_EQ(raw.rows(u"select * from Item"_s).value(0).section(u'|', -1), u"also kept"_s);
+
+    Helper helper(controller());
+    const std::optional<QStringList> columns = helper.columnNamesWithError(nullptr);
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->mid(Helper::kFixedColumnCount),
+              (QStringList{kTextUuid, u"note"_s, kOtherUuid, u"n\uFFFDte"_s}));
+    EXPECT_FALSE(helper.removeColumnsWithNames({kTextUuid}, nullptr));
+    EXPECT_TRUE(m_log.contains(u"Warning: Column 'note' of table 'Item' has no declared type"_s));
+    EXPECT_EQ(helper.columnNamesWithError(nullptr), columns) << "nothing was rebuilt";
 }
 
 // Every write call is one transaction: a statement failing in the middle of a call leaves none
