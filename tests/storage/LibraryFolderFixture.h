@@ -93,9 +93,11 @@ public:
     RawDatabase(const RawDatabase &) = delete;
     RawDatabase &operator=(const RawDatabase &) = delete;
 
-    int exec(const QString &sql)
+    int exec(const QString &sql) { return exec(sql.toUtf8()); }
+    // Bytes as they are, for SQL text that is not UTF-8.
+    int exec(const QByteArray &sql)
     {
-        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     }
 
     // Runs `sql` with `values` bound in order (qint64, double, QString, QByteArray, invalid for

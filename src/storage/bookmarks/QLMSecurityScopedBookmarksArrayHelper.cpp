@@ -105,7 +105,8 @@ void QLMSecurityScopedBookmarksArrayHelper::refreshArray()
             // Stale data whose renewal failed. The data still leads to the folder, so the entry
             // stays: dropping it would lose the folder for good once the list is stored, and
             // would shift every later entry against the rows that show the list by index.
-            QLM_ERROR(u"Warning. Real error resolving bookmark data. Skipping. Old path: "
+            QLM_ERROR(u"Warning. Real error resolving bookmark data. Keeping the entry with its "
+                      u"old data. Old path: "
                       + storedPath + u". Error: " + error.description());
         }
         refreshed.append(QVariant(entry(data, Bookmark::standardizedPath(storedPath))));

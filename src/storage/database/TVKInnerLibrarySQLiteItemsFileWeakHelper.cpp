@@ -3,10 +3,10 @@
 #include "companion/QLMUuid.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -57,6 +57,17 @@ enum FixedColumn {
     FilePathColumn,
     FileSizeColumn,
 };
+// The item's properties come in table order, so a column marks the property of its number.
+static_assert(int(NameColumn) == int(TVKItem::Property::Name)
+              && int(DateAddedColumn) == int(TVKItem::Property::DateAdded)
+              && int(ContentModificationDateColumn)
+                  == int(TVKItem::Property::LastResolvedFileContentModificationDate)
+              && int(CreationDateColumn) == int(TVKItem::Property::LastResolvedFileCreationDate)
+              && int(ExtensionColumn) == int(TVKItem::Property::LastResolvedFileExtension)
+              && int(FileNameColumn) == int(TVKItem::Property::LastResolvedFileName)
+              && int(FilePathColumn) == int(TVKItem::Property::LastResolvedFilePath)
+              && int(FileSizeColumn) == int(TVKItem::Property::LastResolvedFileSize)
+              && int(FileSizeColumn) + 1 == TVKItem::kPropertyCount);
 
 // QDateTime counts milliseconds in 64 bits; a stored number of seconds beyond about 300,000
 // years (another writer's, or a damaged file's) is no date.
@@ -72,7 +83,9 @@ QVariant stringOrNil(const QString &string)
     return string.isNull() ? QVariant() : QVariant(string);
 }
 
-QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, qint64 itemId)
+// A number that is no date reads as no date and is marked undecoded under `property`.
+QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, qint64 itemId,
+                          TVKItem::Property property, TVKItem::UndecodedValues *undecodedValues)
 {
     if (!seconds) {
         return {};
@@ -82,15 +95,20 @@ QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, 
         QLM_WARNING(u"Value "_s + QString::number(value) + u" of column '"_s + column
                     + u"' of item "_s + QString::number(itemId)
                     + u" is not a date. Reading it as no date."_s);
+        if (undecodedValues) {
+            undecodedValues->addProperty(property);
+        }
         return {};
     }
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value * 1000.0)), Qt::UTC);
 }
 
-// An attribute column's value in its storage kind: a number, a string or data; nil for NULL.
+// An attribute column's value in its storage kind: a number, a string or data; nil for NULL and
+// for text that is not UTF-8 (`notUtf8` then says so).
 QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType sqliteType,
-                      sqlite3_stmt *row)
+                      sqlite3_stmt *row, bool *notUtf8)
 {
+    *notUtf8 = false;
     switch (sqliteType) {
     case TVKSQLiteFile::IntegerColumn:
         if (const std::optional<qint64> value = file.integerFromColumn(column, row)) {
@@ -103,7 +121,7 @@ QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType
         }
         return {};
     case TVKSQLiteFile::TextColumn: {
-        const QString text = file.stringFromColumn(column, row);
+        const QString text = file.stringFromColumn(column, row, notUtf8);
         return text.isNull() ? QVariant() : QVariant(text);
     }
     case TVKSQLiteFile::BlobColumn:
@@ -228,6 +246,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openHandle(platform::Error *error
 {
     // The previous handle closes as it goes, finalizing the statements it still holds.
     m_replaceStatement = nullptr;
+    m_replaceStatementsLeaving.clear();
     m_selectStatement = nullptr;
     m_sqliteFileHandle = itemsFileHandleWithError(error);
     if (!m_sqliteFileHandle) {
@@ -347,15 +366,18 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::attributeUuidStrings(
 {
     QLM_ASSERT(keptAttributes, u"pointers expected"_s);
     keptAttributes->clear();
-    const std::optional<QStringList> columnNames = m_sqliteFileHandle->columnNames();
-    if (!columnNames) {
+    QStringList columnNames;
+    QStringList columnTypes;
+    if (!m_sqliteFileHandle->columnNames(&columnNames, &columnTypes)) {
         QLM_ERROR(u"Unable to obtain column names in SQL file."_s);
         return false;
     }
+    // Attribute columns are ours, declared blob; a column that another program added under a
+    // UUID without a declared type (listed with an empty one) is not an attribute's.
     QSet<QString> attributeColumns;
-    for (const QString &name : *columnNames) {
-        if (QLMUuid::isUuidString(name)) {
-            attributeColumns.insert(name);
+    for (qsizetype i = 0; i < columnNames.size(); ++i) {
+        if (!columnTypes.at(i).isEmpty() && QLMUuid::isUuidString(columnNames.at(i))) {
+            attributeColumns.insert(columnNames.at(i));
         }
     }
     // Without a registry (start-up has already refused to go on then) no type is available.
@@ -426,6 +448,19 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForReplacingItemsUsingAttribu
         columns.append(attribute.uuidString);
         types.append(attribute.sqliteType);
     }
+    m_replaceColumns = std::move(columns);
+    if (!m_sqliteFileHandle->prepareQuery(replaceQuery({}), &m_replaceStatement)) {
+        QLM_ERROR(u"prepare multiple inserts failed"_s);
+        return false;
+    }
+    m_replaceColumnTypes = types;
+    keepAttributes(std::move(kept));
+    return true;
+}
+
+QString
+TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceQuery(const QList<int> &columnsLeftAlone) const
+{
     // An upsert, not "insert or replace": a replaced row would lose the values of every column
     // that is not listed here, the attributes of plug-ins that another installation of the
     // library has and this one lacks among them. A row that is no longer in the table is still
@@ -433,24 +468,47 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForReplacingItemsUsingAttribu
     QStringList quoted;
     QStringList parameters;
     QStringList updates;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const QString column = quotedIdentifier(columns.at(i));
+    for (int i = 0; i < int(m_replaceColumns.size()); ++i) {
+        const QString column = quotedIdentifier(m_replaceColumns.at(i));
         quoted.append(column);
         parameters.append(u'?' + QString::number(i + 1));
-        if (i != ItemIdColumn) {
+        if (i != ItemIdColumn && !columnsLeftAlone.contains(i)) {
             updates.append(column + u"=excluded."_s + column);
         }
     }
-    const QString query = u"insert into "_s + kTableName + u" ("_s + quoted.join(u',')
-        + u") values ("_s + parameters.join(u',') + u") on conflict("_s + quotedIdentifier(kItemId)
-        + u") do update set "_s + updates.join(u',') + u';';
-    if (!m_sqliteFileHandle->prepareQuery(query, &m_replaceStatement)) {
-        QLM_ERROR(u"prepare multiple inserts failed"_s);
-        return false;
+    return u"insert into "_s + kTableName + u" ("_s + quoted.join(u',') + u") values ("_s
+        + parameters.join(u',') + u") on conflict("_s + quotedIdentifier(kItemId) + u") do "_s
+        + (updates.isEmpty() ? u"nothing"_s : u"update set "_s + updates.join(u',')) + u';';
+}
+
+sqlite3_stmt *TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceStatementFor(const TVKItem &item)
+{
+    if (!item.hasUndecodedValues()) {
+        return m_replaceStatement;
     }
-    m_replaceColumnTypes = types;
-    keepAttributes(std::move(kept));
-    return true;
+    QList<int> columnsLeftAlone;
+    for (int column = 0; column < kFixedColumnCount; ++column) {
+        if (item.hasUndecodedValue(static_cast<TVKItem::Property>(column))) {
+            columnsLeftAlone.append(column);
+        }
+    }
+    for (size_t i = 0; i < m_keptAttributes.size(); ++i) {
+        if (item.hasUndecodedAttributeValue(m_keptAttributes[i].key)) {
+            columnsLeftAlone.append(kFixedColumnCount + int(i));
+        }
+    }
+    if (columnsLeftAlone.isEmpty()) {
+        return m_replaceStatement;
+    }
+    if (sqlite3_stmt *statement = m_replaceStatementsLeaving.value(columnsLeftAlone)) {
+        return statement;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (!m_sqliteFileHandle->prepareQuery(replaceQuery(columnsLeftAlone), &statement)) {
+        return nullptr;
+    }
+    m_replaceStatementsLeaving.insert(columnsLeftAlone, statement);
+    return statement;
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(
@@ -508,9 +566,10 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateReplaceItemWithItem(const 
     }
 
     TVKSQLiteFile &file = *m_sqliteFileHandle;
+    sqlite3_stmt *statement = replaceStatementFor(item);
     bool isDone = false;
-    if (!file.bindDataArray(m_row, m_replaceColumnTypes, m_replaceStatement)
-        || !file.executeNext(&isDone, nullptr, error, m_replaceStatement)) {
+    if (!statement || !file.bindDataArray(m_row, m_replaceColumnTypes, statement)
+        || !file.executeNext(&isDone, nullptr, error, statement)) {
         QLM_ERROR(u"Insert data failed."_s);
         return false;
     }
@@ -520,7 +579,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateReplaceItemWithItem(const 
         file.close();
         return false;
     }
-    if (!file.resetPreparedStatement(m_replaceStatement)) {
+    if (!file.resetPreparedStatement(statement)) {
         QLM_ERROR(u"Insert data failed."_s);
         return false;
     }
@@ -533,8 +592,12 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterReplacingItems()
         return true;
     }
     // After a failed statement the handle has finalized it already; this is then a no-op.
-    const bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_replaceStatement);
+    bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_replaceStatement);
     m_replaceStatement = nullptr;
+    for (sqlite3_stmt *statement : std::as_const(m_replaceStatementsLeaving)) {
+        finalized = m_sqliteFileHandle->finalizePreparedStatement(statement) && finalized;
+    }
+    m_replaceStatementsLeaving.clear();
     if (!finalized) {
         QLM_ERROR(u"unable to finalize multiple inserts"_s);
         return false;
@@ -590,10 +653,13 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttrib
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
     bool *lastResolvedExistenceStatus, TVKFileSystemAttributes *fileSystemAttributes,
-    QVariantMap *attributeValues)
+    QVariantMap *attributeValues, TVKItem::UndecodedValues *undecodedValues)
 {
     QLM_ASSERT(available, u"available pointer expected"_s);
     *available = false;
+    if (undecodedValues) {
+        undecodedValues->clear();
+    }
     sqlite3_stmt *row = m_selectStatement;
     for (;;) {
         bool gotRow = false;
@@ -618,14 +684,26 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     // list of values per row would cost as much again as the rest of the reading.
     TVKSQLiteFile &file = *m_sqliteFileHandle;
     const std::optional<qint64> id = file.integerFromColumn(ItemIdColumn, row);
+    const auto text = [&](FixedColumn column) {
+        bool notUtf8 = false;
+        QString string = file.stringFromColumn(column, row, &notUtf8);
+        if (notUtf8 && undecodedValues) {
+            undecodedValues->addProperty(static_cast<TVKItem::Property>(column));
+        }
+        return string;
+    };
+    const auto date = [&](FixedColumn column, const QString &columnName) {
+        return dateFromSeconds(file.doubleFromColumn(column, row), columnName, *id,
+                               static_cast<TVKItem::Property>(column), undecodedValues);
+    };
     if (itemId) {
         *itemId = quint64(*id);
     }
     if (name) {
-        *name = file.stringFromColumn(NameColumn, row);
+        *name = text(NameColumn);
     }
     if (dateAdded) {
-        *dateAdded = dateFromSeconds(file.doubleFromColumn(DateAddedColumn, row), kDateAdded, *id);
+        *dateAdded = date(DateAddedColumn, kDateAdded);
     }
     if (lastResolvedExistenceStatus) {
         const std::optional<qint64> status = file.integerFromColumn(ExistenceStatusColumn, row);
@@ -633,32 +711,45 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     }
     if (fileSystemAttributes) {
         *fileSystemAttributes = TVKFileSystemAttributes(
-            dateFromSeconds(file.doubleFromColumn(ContentModificationDateColumn, row),
-                            kLastResolvedFileContentModificationDate, *id),
-            dateFromSeconds(file.doubleFromColumn(CreationDateColumn, row),
-                            kLastResolvedFileCreationDate, *id),
-            file.stringFromColumn(ExtensionColumn, row), file.stringFromColumn(FileNameColumn, row),
-            file.stringFromColumn(FilePathColumn, row),
+            date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate),
+            date(CreationDateColumn, kLastResolvedFileCreationDate), text(ExtensionColumn),
+            text(FileNameColumn), text(FilePathColumn),
             file.integerFromColumn(FileSizeColumn, row));
     }
     if (attributeValues && !m_keptAttributes.empty()) {
         QVariantMap values;
         for (const size_t i : m_readOrder) {
             const KeptAttribute &attribute = m_keptAttributes[i];
-            const QVariant object
-                = sqliteObject(file, kFixedColumnCount + int(i), attribute.sqliteType, row);
+            bool notUtf8 = false;
+            const QVariant object = sqliteObject(file, kFixedColumnCount + int(i),
+                                                 attribute.sqliteType, row, &notUtf8);
+            // A stored value that reads as none, or that the plug-in refuses, was not decoded.
+            const auto undecoded = [&] {
+                if (undecodedValues) {
+                    undecodedValues->attributeKeys.append(attribute.uuidString);
+                }
+            };
+            if (notUtf8) {
+                undecoded();
+                continue;
+            }
             if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
                 QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
                             + attribute.uuidString + u"' has invalid type. Skipping."_s);
+                undecoded();
                 continue;
             }
             const QVariant value = attribute.type->itemObjectFromSqliteObject(object);
             if (isNil(value)) {
+                if (!isNil(object)) {
+                    undecoded();
+                }
                 continue;
             }
             if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, attribute.itemValueType)) {
                 QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
                             + attribute.uuidString + u"' has invalid type. Skipping."_s);
+                undecoded();
                 continue;
             }
             // The attributes are read in key order, so each value goes in at the end without a

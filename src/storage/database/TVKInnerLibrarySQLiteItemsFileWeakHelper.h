@@ -4,9 +4,11 @@
 #include "platform/Error.h"
 #include "storage/TVKInnerLibraryHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
+#include "storage/items/TVKItem.h"
 #include "storage/types/TVKTamsel10TypeProtocol.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,6 @@
 #include <vector>
 
 class TVKFileSystemAttributes;
-class TVKItem;
 
 // The only reader and writer of a library's "items.sqlite3" (table "Item": ten fixed columns,
 // then one blob-declared column per custom attribute, named by the attribute's UUID string).
@@ -37,7 +38,9 @@ class TVKItem;
 //
 // Saving writes only the columns that it lists: a row that is already in the table keeps the
 // values of every other column (attributes of plug-ins that this installation lacks, attributes
-// that the caller did not name), so a library shared by two installations loses nothing.
+// that the caller did not name), so a library shared by two installations loses nothing. Nor
+// does it write back a value that the reader could not decode (text that is not UTF-8, another
+// program's): the item says which ones, and the row keeps those as stored.
 //
 // Failures are logged and answered with false; error out-parameters carry only the library
 // folder's resolution error and the specific errors of a failed insert step (0 for an I/O error,
@@ -104,9 +107,12 @@ public:
     // warning.
     // `attributeValues` is replaced by the row's attribute values (UUID string -> value in
     // memory) when the group reads attribute columns, and is not touched when it reads none.
+    // `undecodedValues` names the values that were stored but read as nil because they could not
+    // be decoded, among those handed out; the item made from the row keeps it.
     bool itemAvailable(bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
                        bool *lastResolvedExistenceStatus,
-                       TVKFileSystemAttributes *fileSystemAttributes, QVariantMap *attributeValues);
+                       TVKFileSystemAttributes *fileSystemAttributes, QVariantMap *attributeValues,
+                       TVKItem::UndecodedValues *undecodedValues = nullptr);
     bool closeAfterGettingAllItems();
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
@@ -150,6 +156,10 @@ private:
     bool privateInsertNewItemWithFileSystemAttributes(const TVKFileSystemAttributes &attributes,
                                                       platform::Error *error, quint64 *newItemId);
     bool privateReplaceItemWithItem(const TVKItem &item, platform::Error *error);
+    // The replace statement that leaves the item's undecoded values as they are stored; null
+    // (logged, the handle closed) when it cannot be prepared.
+    sqlite3_stmt *replaceStatementFor(const TVKItem &item);
+    QString replaceQuery(const QList<int> &columnsLeftAlone) const;
     bool privateDeleteItemWithId(quint64 itemId);
     // Picks the attributes that have an installed plug-in and a column in the open file.
     bool attributeUuidStrings(const QStringList &attributeUuidStrings,
@@ -167,7 +177,11 @@ private:
     std::vector<size_t> m_readOrder;
     // The replace and read groups' statements; the handle finalizes them when it closes.
     sqlite3_stmt *m_replaceStatement = nullptr;
+    QStringList m_replaceColumns;
     TVKSQLiteFile::ColumnTypes m_replaceColumnTypes;
+    // Statements for items with undecoded values, by the columns that they leave alone; made when
+    // the first such item comes, so a few per save at most.
+    QHash<QList<int>, sqlite3_stmt *> m_replaceStatementsLeaving;
     sqlite3_stmt *m_selectStatement = nullptr;
     // Reused by every row that a group writes, so that a row costs no list allocation.
     QVariantList m_row;

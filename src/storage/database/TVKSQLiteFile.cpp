@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -21,6 +22,43 @@ constexpr unsigned long kBusyPollMilliseconds = 10;
 // Long enough for another writer's transaction of a big import; a lock held longer is one that
 // will not go while we wait.
 std::atomic<int> g_busyTimeoutMilliseconds{10000};
+
+QMutex g_busyPollObserverMutex;
+TVKSQLiteFile::BusyPollObserver g_busyPollObserver;
+
+void notifyBusyPoll(int pause)
+{
+    TVKSQLiteFile::BusyPollObserver observer;
+    {
+        QMutexLocker locker(&g_busyPollObserverMutex);
+        observer = g_busyPollObserver;
+    }
+    if (observer) {
+        observer(pause);
+    }
+}
+
+// The bytes of a result column as SQLite holds them; empty for NULL.
+QByteArrayView columnBytes(sqlite3_stmt *preparedStatement, int columnIndex)
+{
+    const auto *text
+        = reinterpret_cast<const char *>(sqlite3_column_text(preparedStatement, columnIndex));
+    const int length = sqlite3_column_bytes(preparedStatement, columnIndex);
+    return text ? QByteArrayView(text, length) : QByteArrayView();
+}
+
+// Valid UTF-8 as text. A leading byte order mark is part of the stored text and is kept;
+// fromUtf8 would drop it.
+QString textFromUtf8(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xef\xbb\xbf")) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless
+                                   | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
 
 // A column name stands between double quotes; one inside it is doubled, so that a name read
 // back from a library file can never end the identifier early.
@@ -129,6 +167,12 @@ int TVKSQLiteFile::busyTimeout()
 void TVKSQLiteFile::setBusyTimeout(int milliseconds)
 {
     g_busyTimeoutMilliseconds.store(milliseconds, std::memory_order_relaxed);
+}
+
+void TVKSQLiteFile::setBusyPollObserverForTesting(BusyPollObserver observer)
+{
+    QMutexLocker locker(&g_busyPollObserverMutex);
+    g_busyPollObserver = std::move(observer);
 }
 
 std::unique_ptr<TVKSQLiteFile>
@@ -534,20 +578,15 @@ bool TVKSQLiteFile::columnNames(QStringList *names, QStringList *types)
     QStringList allNames;
     QStringList allTypes;
     while (gotResults) {
-        const QString name = stringResultFromColumn(1, ps).toString();
-        const QString type = stringResultFromColumn(2, ps).toString();
-        // This program always declares a type; a column without a name or type (or with one that
-        // is not UTF-8) comes from another writer, and the table is then not one we can work on.
-        if (name.isEmpty() || type.isEmpty()) {
-            QLM_WARNING(u"Column '" + name + u"' of table '" + m_tableName
-                        + u"' has no name or no declared type.");
-            if (!finalizePreparedStatement(ps)) {
-                QLM_ERROR(QStringLiteral("could not finalize count prepared statement"));
-            }
-            return false;
-        }
-        allNames.append(name);
-        allTypes.append(type);
+        // This program always declares a UTF-8 name and a type. A column that another program
+        // added without either is still listed, so that the rest of the table stays usable; its
+        // empty type keeps it out of the attributes and out of a rebuild.
+        const QByteArrayView name = columnBytes(ps, 1);
+        const QByteArrayView type = columnBytes(ps, 2);
+        const bool declarable
+            = !name.isEmpty() && name.isValidUtf8() && !type.isEmpty() && type.isValidUtf8();
+        allNames.append(name.isValidUtf8() ? textFromUtf8(name) : QString::fromUtf8(name));
+        allTypes.append(declarable ? textFromUtf8(type) : QString());
         if (!executeNext(nullptr, &gotResults, nullptr, ps)) {
             QLM_ERROR(QStringLiteral("could not execute next (in while loop)"));
             return false;
@@ -609,6 +648,12 @@ bool TVKSQLiteFile::removeColumnsWithNames(const QStringList &removedNames,
             continue;
         }
         const QString &type = allTypes.at(i);
+        if (type.isEmpty()) {
+            QLM_WARNING(u"Column '" + name + u"' of table '" + m_tableName
+                        + u"' has no declared type or a name that is not UTF-8, so it cannot be "
+                          u"declared again. Not rebuilding the table.");
+            return false;
+        }
         if (!isPlainDeclaredType(type)) {
             QLM_ERROR(u"Refusing to rebuild table '" + m_tableName + u"': column '" + name
                       + u"' has the declared type '" + type + u"', which is not a plain type.");
@@ -932,7 +977,9 @@ bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error 
     if (rc == SQLITE_BUSY) {
         const int timeout = busyTimeout();
         const QDeadlineTimer deadline(timeout);
+        int pause = 0;
         while (rc == SQLITE_BUSY && !deadline.hasExpired()) {
+            notifyBusyPoll(++pause);
             QThread::msleep(kBusyPollMilliseconds);
             rc = sqlite3_step(preparedStatement);
         }
@@ -1039,36 +1086,30 @@ std::optional<double> TVKSQLiteFile::doubleFromColumn(int columnIndex,
     return sqlite3_column_double(preparedStatement, columnIndex);
 }
 
-QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
+QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement,
+                                        bool *notUtf8)
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     assertColumnIndex(columnIndex, preparedStatement);
-    const auto *text
-        = reinterpret_cast<const char *>(sqlite3_column_text(preparedStatement, columnIndex));
-    const int length = sqlite3_column_bytes(preparedStatement, columnIndex);
-    if (!text) {
+    if (notUtf8) {
+        *notUtf8 = false;
+    }
+    const QByteArrayView bytes = columnBytes(preparedStatement, columnIndex);
+    if (bytes.isEmpty()) {
         return {};
     }
     // Other writers can store bytes that are not UTF-8; they read as no value. Checked apart from
     // the conversion, whose fast form serves a library's load, which reads every text of every
     // item here.
-    const QByteArrayView bytes(text, length);
     if (!bytes.isValidUtf8()) {
         QLM_WARNING(u"Text in column " + QString::number(columnIndex) + u" of table '" + m_tableName
                     + u"' is not valid UTF-8. Reading it as no value.");
+        if (notUtf8) {
+            *notUtf8 = true;
+        }
         return {};
     }
-    if (bytes.isEmpty()) {
-        return {};
-    }
-    // A leading byte order mark is part of the stored text and is kept; fromUtf8 would drop it.
-    if (bytes.startsWith("\xef\xbb\xbf")) {
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless
-                                   | QStringConverter::Flag::ConvertInitialBom);
-        return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
+    return textFromUtf8(bytes);
 }
 
 QVariant TVKSQLiteFile::dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,11 @@ public:
     // a save runs), which never lets go while we wait. Tests shorten it.
     static int busyTimeout();
     static void setBusyTimeout(int milliseconds);
+    // Called on the stepping thread before each pause of a step that found the file busy, with
+    // the number of the pause (1, 2, ...). Lets a test let go of another connection's lock after
+    // a chosen number of pauses instead of racing the step with a timer; empty: none.
+    using BusyPollObserver = std::function<void(int pause)>;
+    static void setBusyPollObserverForTesting(BusyPollObserver observer);
 
     QString currentUrl() const { return m_currentUrl; }
     // False once the connection is closed, by close() or by a failed statement.
@@ -113,12 +119,17 @@ public:
 
     // Whole-table operations.
     bool rowCount(quint64 *count);
-    // Names and declared types in table order; either pointer may be null.
+    // Names and declared types in table order; either pointer may be null. Other programs can add
+    // columns that this one would never declare: without a declared type ("alter table Item add
+    // column note"), or under a name that is not UTF-8 (listed with U+FFFD for its bad bytes).
+    // They are listed with an empty type, which no column of ours has.
     bool columnNames(QStringList *names, QStringList *types);
     std::optional<QStringList> columnNames();
     bool addNewBlobColumnWithName(const QString &columnName);
     // Rebuilds the table without the named columns, keeping rows, ids and the autoincrement
-    // counter of `primaryKeyAutoincrementColumn` (empty: no such column).
+    // counter of `primaryKeyAutoincrementColumn` (empty: no such column). Refused, with a
+    // warning, when a column that would be kept is listed with an empty type: it could not be
+    // declared again as it is.
     bool removeColumnsWithNames(const QStringList &columnNames,
                                 const QString &primaryKeyAutoincrementColumn);
 
@@ -141,10 +152,13 @@ public:
     QVariant doubleResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QVariant stringResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     // The same values without a QVariant around them, for code that reads many rows column by
-    // column (loading a library's items): nothing, or a null QString, for no value.
+    // column (loading a library's items): nothing, or a null QString, for no value. Text that is
+    // not UTF-8 reads as no value with a warning; `notUtf8` (may be null) then says so, so that
+    // the caller can tell it from a stored NULL.
     std::optional<qint64> integerFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     std::optional<double> doubleFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
-    QString stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
+    QString stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement,
+                             bool *notUtf8 = nullptr);
     QVariant dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     void assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement);
     bool resetPreparedStatement(sqlite3_stmt *preparedStatement);

@@ -306,8 +306,9 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         bool status = false;
         TVKFileSystemAttributes fileSystemAttributes;
         QVariantMap attributeValues;
+        TVKItem::UndecodedValues undecodedValues;
         if (!itemsFile.itemAvailable(&available, &itemId, &name, &dateAdded, &status,
-                                     &fileSystemAttributes, &attributeValues)) {
+                                     &fileSystemAttributes, &attributeValues, &undecodedValues)) {
             // The items file has given up its database already; there is nothing to close.
             QLM_ERROR(u"Unable to get item."_s);
             return false;
@@ -316,7 +317,7 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
             break;
         }
         auto item = std::make_shared<TVKItem>(itemId, name, dateAdded, status, fileSystemAttributes,
-                                              attributeValues);
+                                              attributeValues, undecodedValues);
         items.push_back(item);
         if (dictionary.contains(itemId)) {
             QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)

@@ -191,7 +191,7 @@ public:
 TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
                  bool lastResolvedExistenceStatus,
                  const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
-                 const QVariantMap &attributeValues)
+                 const QVariantMap &attributeValues, const UndecodedValues &undecodedValues)
     : m_itemId(itemId)
     , m_name(name)
     , m_dateAdded(utcOrNull(dateAdded))
@@ -208,13 +208,32 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
         m_lastResolvedFileSize = fileSystemAttributes->fileSize().value_or(0);
     }
     // A QVariantMap iterates in key order, so the vector comes out sorted.
-    m_attributes.reserve(attributeValues.size());
+    m_attributes.reserve(attributeValues.size() + undecodedValues.attributeKeys.size());
     for (auto it = attributeValues.cbegin(); it != attributeValues.cend(); ++it) {
         if (it.value().isValid()) {
             m_attributes.push_back({internedAttributeKey(it.key()), it.value()});
         }
     }
+    m_undecoded = undecodedValues.properties & quint16(~kUndecodedAttributeBit);
+    for (const QString &key : undecodedValues.attributeKeys) {
+        const auto it = std::lower_bound(
+            m_attributes.begin(), m_attributes.end(), key,
+            [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
+        if (it == m_attributes.end() || *it->key != key) {
+            m_attributes.insert(it, {internedAttributeKey(key), QVariant()});
+            m_undecoded |= kUndecodedAttributeBit;
+        }
+    }
     m_attributes.shrink_to_fit();
+}
+
+TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
+                 bool lastResolvedExistenceStatus,
+                 const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
+                 const QVariantMap &attributeValues)
+    : TVKItem(itemId, name, dateAdded, lastResolvedExistenceStatus, fileSystemAttributes,
+              attributeValues, UndecodedValues())
+{
 }
 
 TVKItem::~TVKItem() = default;
@@ -222,7 +241,7 @@ TVKItem::~TVKItem() = default;
 void TVKItem::setName(const QString &name)
 {
     if (replaceString(m_name, name)) {
-        m_modified = true;
+        markChanged(Property::Name);
     }
 }
 
@@ -230,21 +249,21 @@ void TVKItem::setLastResolvedExistenceStatus(bool status)
 {
     if (m_lastResolvedExistenceStatus != status) {
         m_lastResolvedExistenceStatus = status;
-        m_modified = true;
+        markChanged(Property::LastResolvedExistenceStatus);
     }
 }
 
 void TVKItem::setLastResolvedFileContentModificationDate(const QDateTime &date)
 {
     if (replaceDate(m_lastResolvedFileContentModificationDate, date)) {
-        m_modified = true;
+        markChanged(Property::LastResolvedFileContentModificationDate);
     }
 }
 
 void TVKItem::setLastResolvedFileCreationDate(const QDateTime &date)
 {
     if (replaceDate(m_lastResolvedFileCreationDate, date)) {
-        m_modified = true;
+        markChanged(Property::LastResolvedFileCreationDate);
     }
 }
 
@@ -252,14 +271,14 @@ void TVKItem::setLastResolvedFileExtension(const QString &extension)
 {
     if (replaceString(m_lastResolvedFileExtension, extension)) {
         m_lastResolvedFileExtension = sharedString(extension);
-        m_modified = true;
+        markChanged(Property::LastResolvedFileExtension);
     }
 }
 
 void TVKItem::setLastResolvedFileName(const QString &fileName)
 {
     if (replaceString(m_lastResolvedFileName, fileName)) {
-        m_modified = true;
+        markChanged(Property::LastResolvedFileName);
     }
 }
 
@@ -267,7 +286,7 @@ void TVKItem::setLastResolvedFilePath(const QString &filePath)
 {
     if (replaceString(m_lastResolvedFilePath, filePath)) {
         m_lastResolvedFilePath = sharedString(filePath);
-        m_modified = true;
+        markChanged(Property::LastResolvedFilePath);
     }
 }
 
@@ -286,7 +305,7 @@ void TVKItem::setLastResolvedFileSize(std::optional<qint64> size)
     }
     m_hasLastResolvedFileSize = size.has_value();
     m_lastResolvedFileSize = size.value_or(0);
-    m_modified = true;
+    markChanged(Property::LastResolvedFileSize);
 }
 
 TVKFileSystemAttributes TVKItem::fileSystemAttributes() const
@@ -311,9 +330,26 @@ QVariantMap TVKItem::attributesDictionary() const
 {
     QVariantMap dictionary;
     for (const Attribute &attribute : m_attributes) {
-        dictionary.insert(*attribute.key, attribute.value);
+        if (attribute.value.isValid()) {
+            dictionary.insert(*attribute.key, attribute.value);
+        }
     }
     return dictionary;
+}
+
+qsizetype TVKItem::attributeCount() const
+{
+    return std::count_if(m_attributes.cbegin(), m_attributes.cend(),
+                         [](const Attribute &attribute) { return attribute.value.isValid(); });
+}
+
+bool TVKItem::hasUndecodedAttributeValue(const QLMResolvedKey &key) const
+{
+    if ((m_undecoded & kUndecodedAttributeBit) == 0) {
+        return false;
+    }
+    const auto it = findAttribute(key);
+    return it != m_attributes.cend() && !it->value.isValid();
 }
 
 std::vector<TVKItem::Attribute>::const_iterator TVKItem::findAttribute(const QString &key) const
@@ -374,8 +410,10 @@ void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const
         m_attributes.begin(), m_attributes.end(), key,
         [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
     const bool present = it != m_attributes.end() && *it->key == key;
+    // A value that could not be decoded reads as nil, so nil over it changes nothing.
+    const bool undecoded = present && !it->value.isValid();
     if (!value.isValid()) {
-        if (present) {
+        if (present && !undecoded) {
             m_attributes.erase(it);
             m_modified = true;
         }
@@ -388,9 +426,14 @@ void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const
     }
     // Not QVariant's ==, which takes the text "5" for 5: storing the number over the text would
     // then be lost on save.
-    if (!platform::ValueEquality::isEqual(it->value, value)) {
+    if (undecoded || !platform::ValueEquality::isEqual(it->value, value)) {
         it->value = value;
         m_modified = true;
+    }
+    if (undecoded
+        && std::all_of(m_attributes.cbegin(), m_attributes.cend(),
+                       [](const Attribute &attribute) { return attribute.value.isValid(); })) {
+        m_undecoded &= quint16(~kUndecodedAttributeBit);
     }
 }
 

@@ -34,6 +34,13 @@
 // equal in any time zone. Attribute values: numbers compare by value whatever their type, values
 // of different kinds are never equal (the text "5" is not the number 5).
 //
+// Stored values that the reader could not decode (text that is not UTF-8, a number that is no
+// date, a value that the attribute's plug-in refused) read as nil, and the item remembers which
+// they are, so that a save leaves them in the file as they are instead of writing NULL over
+// them. A setter that stores a new value ends that: the new value is saved. The memory for this
+// is a spare 16 bits of the item and, per undecoded attribute value, an entry without a value;
+// items that decoded fine pay nothing.
+//
 // Not thread-safe: one thread at a time changes an item (the main thread, or a list action's
 // background work while its modal sheet keeps the user out).
 class TVKItem final : public QLMKeyedValues
@@ -53,9 +60,30 @@ public:
         LastResolvedFileSize,
     };
     static constexpr int kPropertyCount = 10;
+    static constexpr quint16 propertyBit(Property property) { return quint16(1u << int(property)); }
+
+    // What the reader of a stored row could not decode: built-in values by Property, attribute
+    // values by key.
+    struct UndecodedValues
+    {
+        quint16 properties = 0; // bit (1 << Property)
+        QStringList attributeKeys;
+
+        void addProperty(Property property) { properties |= propertyBit(property); }
+        void clear()
+        {
+            properties = 0;
+            attributeKeys.clear();
+        }
+    };
 
     // The six file values are copied from `fileSystemAttributes` (all nil without one); the
-    // attribute values are copied, leaving out nil values. Starts unmodified.
+    // attribute values are copied, leaving out nil values. `undecodedValues` names the stored
+    // values that read as nil because they could not be decoded. Starts unmodified.
+    TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
+            bool lastResolvedExistenceStatus,
+            const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
+            const QVariantMap &attributeValues, const UndecodedValues &undecodedValues);
     TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
             bool lastResolvedExistenceStatus,
             const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
@@ -101,7 +129,15 @@ public:
 
     // A copy of the attribute values, UUID string -> value (no nil entries).
     QVariantMap attributesDictionary() const;
-    qsizetype attributeCount() const { return qsizetype(m_attributes.size()); }
+    qsizetype attributeCount() const;
+
+    // True while a stored value that could not be decoded has not been replaced by a setter.
+    bool hasUndecodedValues() const { return m_undecoded != 0; }
+    bool hasUndecodedValue(Property property) const
+    {
+        return (m_undecoded & propertyBit(property)) != 0;
+    }
+    bool hasUndecodedAttributeValue(const QLMResolvedKey &key) const;
 
     QVariant valueForKey(const QString &key) const override;
     // The attribute value for `key` without testing whether the key is a UUID; nil when none.
@@ -132,6 +168,16 @@ private:
         QVariant value;
     };
 
+    // An attribute whose stored value could not be decoded is an entry with an invalid value;
+    // no other entry has one.
+    static constexpr quint16 kUndecodedAttributeBit = 0x8000;
+
+    // A setter stored a new value: the item is modified, and the value is one to save.
+    void markChanged(Property property)
+    {
+        m_modified = true;
+        m_undecoded &= quint16(~propertyBit(property));
+    }
     std::vector<Attribute>::const_iterator findAttribute(const QString &key) const;
     std::vector<Attribute>::const_iterator findAttribute(const QLMResolvedKey &key) const;
     void setAttributeValue(const QVariant &value, const QString &key, const QString *interned);
@@ -150,6 +196,9 @@ private:
     bool m_hasLastResolvedFileSize = false;
     bool m_lastResolvedExistenceStatus;
     bool m_modified = false;
+    // Bits of Property, and kUndecodedAttributeBit. Lies in what would be padding before the
+    // vector.
+    quint16 m_undecoded = 0;
     // Sorted by key text; a handful of entries, so a vector beats any hash table in size.
     std::vector<Attribute> m_attributes;
 };

@@ -184,8 +184,10 @@ TEST_F(FolderListTest, AFolderWhoseStaleDataCannotBeRenewedKeepsItsEntryAndPlace
 
     EXPECT_EQ(helper.resolvedPathsOrOldPathsWhereResolutionFailed(),
               (QStringList{root + u"/one", root + u"/two"}));
-    EXPECT_TRUE(log.contains(u"Warning. Real error resolving bookmark data. Skipping. Old path: "
-                             + root + u"/one"));
+    EXPECT_TRUE(log.contains(u"Warning. Real error resolving bookmark data. Keeping the entry "
+                             u"with its old data. Old path: "
+                             + root + u"/one. Error: "));
+    EXPECT_FALSE(log.contains(QStringLiteral("Skipping"))) << "nothing is skipped";
     EXPECT_EQ(helper.entries(), before);
     helper.removeEntryAtIndex(1);
     EXPECT_EQ(helper.entries(), QVariantList{before[0]});

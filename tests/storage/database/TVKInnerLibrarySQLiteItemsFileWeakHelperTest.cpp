@@ -3,9 +3,9 @@
 #include "LibraryFolderFixture.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "storage/ErrorCustom.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -362,6 +362,133 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveKeepsTheColumnsItDoesN
                          u"2|two|old|7.5|another installation's value"_s,
                          u"9|back|NULL|NULL|NULL"_s}));
     }
+}
+
+// Columns that another program added, without a declared type or under a name that is not
+// UTF-8, take no part in reading and saving; they keep their values, and only the removal of an
+// attribute column (a rebuild, which would have to declare them again) is refused.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ColumnsAddedByOtherProgramsStopNothing)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    addColumns({kTextUuid});
+    ASSERT_EQ(insertFiles({u"one.txt"_s}), QList<quint64>{1});
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.exec(u"alter table Item add column note; alter table Item add column "
+                           u"\"%1\"; update Item set note = 'kept', \"%1\" = 'not ours';"_s.arg(
+                               kOtherUuid)),
+                  SQLITE_OK);
+        ASSERT_EQ(raw.exec(QByteArray("alter table Item add column \"n\xffte\" text;"
+                                      "update Item set \"n\xffte\" = 'also kept';")),
+                  SQLITE_OK);
+    }
+    const QStringList uuids = {kTextUuid, kOtherUuid};
+    const QStringList types = {kTextType, kTextType};
+    ASSERT_TRUE(save({item(1, u"renamed"_s, {{kTextUuid, u"value"_s}, {kOtherUuid, u"x"_s}})},
+                     uuids, types));
+    EXPECT_TRUE(m_log.contains(u"Warning: Attribute '"_s + kOtherUuid
+                               + u"' not in SQL file. Skipping it."_s))
+        << "a UUID column without a declared type is not an attribute's";
+
+    const std::vector<ReadItem> read = readAll(uuids, types);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, u"renamed"_s);
+    EXPECT_EQ(read[0].attributeValues, (QVariantMap{{kTextUuid, u"value"_s}}));
+    RawDatabase raw(itemsPath());
+    EXPECT_EQ(raw.rows(u"select note, \"%1\" from Item"_s.arg(kOtherUuid)),
+              QStringList{u"kept|not ours"_s});
+    EXPECT_EQ(raw.rows(u"select * from Item"_s).value(0).section(u'|', -1), u"also kept"_s);
+
+    Helper helper(controller());
+    const std::optional<QStringList> columns = helper.columnNamesWithError(nullptr);
+    ASSERT_TRUE(columns);
+    EXPECT_EQ(columns->mid(Helper::kFixedColumnCount),
+              (QStringList{kTextUuid, u"note"_s, kOtherUuid, u"n\uFFFDte"_s}));
+    EXPECT_FALSE(helper.removeColumnsWithNames({kTextUuid}, nullptr));
+    EXPECT_TRUE(m_log.contains(u"Warning: Column 'note' of table 'Item' has no declared type"_s));
+    EXPECT_EQ(helper.columnNamesWithError(nullptr), columns) << "nothing was rebuilt";
+}
+
+// Another program can store text that is not UTF-8 (or a number that is no date). It reads as
+// nil, and a save of the item leaves it as stored, until the item gets a new value for it.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ValuesThatCouldNotBeDecodedAreNotWrittenBack)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    using Property = TVKItem::Property;
+    const QStringList uuids = {kTextUuid, kNumberUuid};
+    const QStringList types = {kTextType, kNumberType};
+    addColumns(uuids);
+    ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}), (QList<quint64>{1, 2}));
+    const QString latin1 = u"CAST(x'52e970' AS TEXT)"_s; // "Rép" in Latin-1
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.run(u"update Item set name = %1, lastResolvedFilePath = %1, \"%2\" = %1, "
+                          u"\"%3\" = 5, dateAdded = 1e300 where itemId = 1"_s.arg(latin1, kTextUuid,
+                                                                                  kNumberUuid)),
+                  SQLITE_DONE);
+    }
+    const auto load = [&] {
+        std::vector<std::shared_ptr<TVKItem>> items;
+        Helper helper(controller());
+        EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, nullptr));
+        for (;;) {
+            ReadItem read;
+            TVKItem::UndecodedValues undecoded;
+            bool available = false;
+            EXPECT_TRUE(helper.itemAvailable(&available, &read.itemId, &read.name, &read.dateAdded,
+                                             &read.status, &read.fileSystemAttributes,
+                                             &read.attributeValues, &undecoded));
+            if (!available) {
+                break;
+            }
+            items.push_back(std::make_shared<TVKItem>(read.itemId, read.name, read.dateAdded,
+                                                      read.status, read.fileSystemAttributes,
+                                                      read.attributeValues, undecoded));
+        }
+        EXPECT_TRUE(helper.closeAfterGettingAllItems());
+        return items;
+    };
+    const auto stored = [&] {
+        RawDatabase raw(itemsPath());
+        return raw.rows(u"select hex(name), dateAdded = 1e300, lastResolvedExistenceStatus, "
+                        u"hex(lastResolvedFileName), hex(lastResolvedFilePath), hex(\"%1\"), "
+                        u"\"%2\" from Item order by itemId"_s.arg(kTextUuid, kNumberUuid));
+    };
+
+    std::vector<std::shared_ptr<TVKItem>> items = load();
+    ASSERT_EQ(items.size(), 2u);
+    TVKItem &odd = *items[0];
+    EXPECT_TRUE(odd.name().isNull());
+    EXPECT_TRUE(odd.hasUndecodedValue(Property::Name));
+    EXPECT_TRUE(odd.hasUndecodedValue(Property::DateAdded));
+    EXPECT_TRUE(odd.hasUndecodedValue(Property::LastResolvedFilePath));
+    EXPECT_FALSE(odd.hasUndecodedValue(Property::LastResolvedFileName));
+    EXPECT_TRUE(odd.hasUndecodedAttributeValue(TVKItem::resolveKey(kTextUuid)));
+    EXPECT_EQ(odd.valueForKey(kNumberUuid).toDouble(), 5.0);
+    EXPECT_FALSE(items[1]->hasUndecodedValues());
+
+    // Saved for another change: what could not be read stays as it is in the file.
+    for (const auto &item : items) {
+        item->setLastResolvedFileName(u"seen.txt"_s);
+    }
+    ASSERT_TRUE(save(items, uuids, types));
+    EXPECT_EQ(stored(),
+              (QStringList{u"52E970|1|1|7365656E2E747874|52E970|52E970|5.0"_s,
+                           u"74776F|0|1|7365656E2E747874|2F66696C6573||NULL"_s}));
+
+    // A new value is written; the rest stays.
+    odd.setName(u"Rép"_s);
+    odd.setValue(u"noted"_s, kTextUuid);
+    ASSERT_TRUE(save({items[0]}, uuids, types));
+    EXPECT_EQ(stored().value(0), u"52C3A970|1|1|7365656E2E747874|52E970|6E6F746564|5.0"_s);
+    items = load();
+    EXPECT_EQ(items[0]->name(), u"Rép"_s);
+    EXPECT_FALSE(items[0]->hasUndecodedValue(Property::Name));
+    EXPECT_TRUE(items[0]->hasUndecodedValue(Property::LastResolvedFilePath));
 }
 
 // Every write call is one transaction: a statement failing in the middle of a call leaves none

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,9 +42,11 @@ public:
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
 
-    int exec(const QString &sql)
+    int exec(const QString &sql) { return exec(sql.toUtf8()); }
+    // Bytes as they are, for SQL text that is not UTF-8.
+    int exec(const QByteArray &sql)
     {
-        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr);
     }
 
     // The first column of every row, as text ("NULL" for no value).
@@ -385,6 +388,65 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsReadOnlyOnly)
 
 // A commit that fails (here on a deferred foreign key) leaves the transaction open and the
 // insert run still prepared; closing must still let go of the file.
+// Another helper or another process can hold the file for a moment. A step waits for it and
+// then does its work: here the other connection lets go after the tenth pause of the poll, about
+// 100 ms.
+TEST_F(TVKSQLiteFileTest, AStepWaitsForAFileHeldBusyForAWhileAndThenSucceeds)
+{
+    const auto insertRun = [](TVKSQLiteFile &file) {
+        platform::Error error;
+        return file.beginTransaction()
+            && file.prepareMultipleInsertsWithColumnNames({u"name"_s}, {kText})
+            && file.insertData({u"run"_s}, &error) && file.endTransaction()
+            && file.finalizeMultipleInserts();
+    };
+    struct Case
+    {
+        const char *name;
+        QString hold; // on the other connection; "commit;" lets go
+        std::function<bool(TVKSQLiteFile &)> work;
+        quint64 rowsAfter;
+    };
+    const Case cases[] = {
+        {"a statement waits for a writer", u"begin exclusive;"_s,
+         [](TVKSQLiteFile &file) {
+             return file.executeSingleNoResultQuery(u"insert into Item (name) values ('one');"_s);
+         },
+         1},
+        {"a read waits for a writer", u"begin exclusive;"_s,
+         [](TVKSQLiteFile &file) {
+             return selectAll(file, {u"name"_s}, {kText})
+                 == QList<QVariantList>{QVariantList{u"one"_s}};
+         },
+         1},
+        {"an insert waits for another writer's transaction", u"begin immediate;"_s, insertRun, 2},
+        {"a commit waits for a reader", u"begin; select count(*) from Item;"_s, insertRun, 3},
+    };
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    RawConnection other(path());
+    const auto removeObserver
+        = qScopeGuard([] { TVKSQLiteFile::setBusyPollObserverForTesting({}); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(other.exec(c.hold), SQLITE_OK);
+        int pauses = 0;
+        TVKSQLiteFile::setBusyPollObserverForTesting([&](int pause) {
+            pauses = pause;
+            if (pause == 10) {
+                EXPECT_EQ(other.exec(u"commit;"_s), SQLITE_OK);
+            }
+        });
+        EXPECT_TRUE(c.work(*file));
+        EXPECT_EQ(pauses, 10) << "the step waited until the file was free, and no longer";
+        EXPECT_TRUE(file->isOpen());
+        TVKSQLiteFile::setBusyPollObserverForTesting({});
+        quint64 count = 0;
+        EXPECT_TRUE(file->rowCount(&count));
+        EXPECT_EQ(count, c.rowsAfter);
+    }
+}
+
 TEST_F(TVKSQLiteFileTest, CloseAfterAFailedEndTransactionLeavesTheFileWritable)
 {
     {
@@ -573,26 +635,61 @@ TEST_F(TVKSQLiteFileTest, ColumnRemovalAcceptsOnlyPlainDeclaredTypes)
     }
 }
 
-TEST_F(TVKSQLiteFileTest, ColumnWithoutDeclaredTypeFailsTheListingWithAWarning)
+// Other programs add columns that this one never declares. They are listed with an empty type,
+// and only the rebuild that would have to declare them again is refused.
+TEST_F(TVKSQLiteFileTest, ColumnsThatCannotBeDeclaredAgainAreListedWithAnEmptyType)
 {
+    struct Case
     {
-        RawConnection setup(path());
-        ASSERT_EQ(setup.exec(u"create table Item (itemId integer primary key autoincrement, "
-                             "name text, untyped);"_s),
-                  SQLITE_OK);
+        const char *name;
+        QByteArray addColumn;
+        QString listedName;
+    };
+    const Case cases[] = {
+        {"no declared type", QByteArray("alter table Item add column note;"), u"note"_s},
+        {"name that is not UTF-8", QByteArray("alter table Item add column \"n\xffte\" text;"),
+         u"n\uFFFDte"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3";
+        auto file = openItems(fileName);
+        ASSERT_TRUE(file);
+        {
+            RawConnection writer(path(fileName));
+            ASSERT_EQ(writer.exec(c.addColumn), SQLITE_OK);
+            ASSERT_EQ(writer.exec(u"insert into Item (name) values ('a');"_s), SQLITE_OK);
+        }
+
+        QStringList names;
+        QStringList types;
+        ASSERT_TRUE(file->columnNames(&names, &types));
+        EXPECT_EQ(names, kItemColumns + QStringList{c.listedName});
+        EXPECT_EQ(
+            types,
+            (QStringList{u"INTEGER"_s, u"TEXT"_s, u"INTEGER"_s, u"REAL"_s, u"BLOB"_s, QString()}));
+        EXPECT_EQ(file->columnNames(), names);
+        EXPECT_EQ(selectAll(*file, {u"name"_s}, {kText}), (QList<QVariantList>{{u"a"_s}}));
+
+        EXPECT_FALSE(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s));
+        EXPECT_TRUE(m_log.contains(u"Warning: Column '"_s + c.listedName
+                                   + u"' of table 'Item' has no declared type or a name that is "
+                                     u"not UTF-8, so it cannot be declared again. Not rebuilding "
+                                     u"the table."_s))
+            << m_log.lines().join(u'\n').toStdString();
+        quint64 count = 99;
+        EXPECT_TRUE(file->rowCount(&count)); // the handle stays usable
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(file->columnNames(), names) << "nothing was rebuilt";
     }
-    auto file = openItems();
+
+    // A rebuild that drops such a column has nothing to declare.
+    auto file = openItems(u"no declared type.sqlite3"_s);
     ASSERT_TRUE(file);
-    QStringList names;
-    EXPECT_FALSE(file->columnNames(&names, nullptr));
-    EXPECT_TRUE(m_log.contains(
-        u"Warning: Column 'untyped' of table 'Item' has no name or no declared type."_s));
-    EXPECT_FALSE(file->columnNames().has_value());
-    EXPECT_FALSE(file->removeColumnsWithNames({u"name"_s}, u"itemId"_s));
-    EXPECT_TRUE(m_log.contains(u"Unable to obtain all column names and types."_s));
-    quint64 count = 99;
-    EXPECT_TRUE(file->rowCount(&count)); // the handle stays usable
-    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(file->removeColumnsWithNames({u"note"_s}, u"itemId"_s));
+    EXPECT_EQ(file->columnNames(), kItemColumns);
+    EXPECT_EQ(selectAll(*file, {u"name"_s}, {kText}), (QList<QVariantList>{{u"a"_s}}));
 }
 
 TEST_F(TVKSQLiteFileTest, TextThatIsNotUtf8ReadsAsNoValueWithAWarning)

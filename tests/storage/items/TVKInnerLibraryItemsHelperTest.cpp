@@ -3,14 +3,16 @@
 #include "LibraryFolderFixture.h"
 #include "platform/PropertyList.h"
 #include "platform/UndoManager.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/database/TVKSQLiteFile.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsUndoHelper.h"
-#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKItem.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -406,6 +408,70 @@ TEST_F(TVKInnerLibraryItemsHelperTest, FailedSaveKeepsTheFlags)
     EXPECT_FALSE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr));
     EXPECT_TRUE(m_log.contains(u"Unable to open"_s));
     EXPECT_TRUE(helper.allItemsSet()[0]->modified());
+}
+
+// Another writer that holds the file past the busy bound fails the save. Every item keeps its
+// flag, also those of the slice that was written before, and the next save writes them all.
+TEST_F(TVKInnerLibraryItemsHelperTest, SaveThatFindsTheFileBusyKeepsTheFlagsForTheNextSave)
+{
+    writeNamedItems(3);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    for (quint64 id : {1, 2, 3}) {
+        helper.allItemsDictionary().value(id)->setName(u"New "_s + QString::number(id));
+    }
+    const int savedTimeout = TVKSQLiteFile::busyTimeout();
+    TVKSQLiteFile::setBusyTimeout(50);
+    const auto restoreTimeout
+        = qScopeGuard([savedTimeout] { TVKSQLiteFile::setBusyTimeout(savedTimeout); });
+
+    // The other writer begins its transaction once the first slice has been written.
+    libraryfolder::RawDatabase other(filePath(ItemsFile::kItemsFileName));
+    EXPECT_FALSE(helper.saveAllModifiedItemsToDiskWithProgressBlock(
+        [&](quint64 done, quint64) {
+            if (done == 2) {
+                ASSERT_EQ(other.exec(u"begin immediate;"_s), SQLITE_OK);
+            }
+        },
+        nullptr, nullptr, 2));
+    EXPECT_TRUE(m_log.contains(u"SQLite error: The database stayed busy for 50 ms."_s))
+        << m_log.lines().join(u'\n').toStdString();
+    ASSERT_EQ(other.exec(u"commit;"_s), SQLITE_OK);
+    EXPECT_EQ(namesOnDisk(), (QStringList{u"New 1"_s, u"New 2"_s, u"Item 3"_s}));
+    for (const auto &item : helper.allItemsSet()) {
+        EXPECT_TRUE(item->modified()) << item->itemId();
+    }
+
+    ASSERT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr, 2));
+    EXPECT_EQ(namesOnDisk(), (QStringList{u"New 1"_s, u"New 2"_s, u"New 3"_s}));
+    for (const auto &item : helper.allItemsSet()) {
+        EXPECT_FALSE(item->modified()) << item->itemId();
+    }
+}
+
+// A name that another program stored in another encoding reads as none; saving the item for
+// another change leaves the stored bytes alone.
+TEST_F(TVKInnerLibraryItemsHelperTest, ANameThatIsNotUtf8SurvivesALoadAndASave)
+{
+    writeNamedItems(2);
+    {
+        libraryfolder::RawDatabase raw(filePath(ItemsFile::kItemsFileName));
+        ASSERT_EQ(raw.run(u"update Item set name = CAST(x'52e970' AS TEXT) where itemId = 1"_s),
+                  SQLITE_DONE);
+    }
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    const std::shared_ptr<TVKItem> item = helper.allItemsDictionary().value(1);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->name().isNull());
+    item->setLastResolvedExistenceStatus(false);
+    helper.allItemsDictionary().value(2)->setName(u"Renamed"_s);
+    ASSERT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr));
+
+    libraryfolder::RawDatabase raw(filePath(ItemsFile::kItemsFileName));
+    EXPECT_EQ(
+        raw.rows(u"select hex(name), lastResolvedExistenceStatus from Item order by itemId"_s),
+        (QStringList{u"52E970|0"_s, u"52656E616D6564|1"_s}));
 }
 
 // --- Text search

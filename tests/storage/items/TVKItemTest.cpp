@@ -245,6 +245,56 @@ TEST(TVKItem, LowerAndUpperCaseUuidsAreTwoAttributeKeys)
     EXPECT_EQ(item->attributesDictionary(), (QVariantMap{{kUpper, u"upper"_s}}));
 }
 
+// A stored value that could not be decoded reads as nil; the item remembers it until a setter
+// stores a new value, so that the save leaves the stored one alone meanwhile.
+TEST(TVKItem, UndecodedValuesReadAsNilUntilANewValueIsSet)
+{
+    using Property = TVKItem::Property;
+    TVKItem::UndecodedValues undecoded;
+    undecoded.addProperty(Property::Name);
+    undecoded.addProperty(Property::LastResolvedFilePath);
+    undecoded.attributeKeys = {kUpper, kLower};
+    TVKItem item(7, QString(), utc(2021, 3, 4), true, std::nullopt, {{kOther, u"fine"_s}},
+                 undecoded);
+    const QLMResolvedKey upper = TVKItem::resolveKey(kUpper);
+    const QLMResolvedKey lower = TVKItem::resolveKey(kLower);
+    EXPECT_TRUE(item.hasUndecodedValues());
+    EXPECT_TRUE(item.hasUndecodedValue(Property::Name));
+    EXPECT_TRUE(item.hasUndecodedValue(Property::LastResolvedFilePath));
+    EXPECT_FALSE(item.hasUndecodedValue(Property::LastResolvedFileName));
+    EXPECT_TRUE(item.hasUndecodedAttributeValue(upper));
+    EXPECT_FALSE(item.hasUndecodedAttributeValue(TVKItem::resolveKey(kOther)));
+    EXPECT_FALSE(item.valueForKey(kUpper).isValid());
+    EXPECT_FALSE(item.valueForResolvedKey(upper).isValid());
+    EXPECT_EQ(item.attributesDictionary(), (QVariantMap{{kOther, u"fine"_s}}));
+    EXPECT_EQ(item.attributeCount(), 1);
+
+    // nil over a value that reads as nil is no change.
+    item.setName(QString());
+    item.setValue(QVariant(), kUpper);
+    item.setValue(QVariant(), upper);
+    EXPECT_FALSE(item.modified());
+    EXPECT_TRUE(item.hasUndecodedValue(Property::Name));
+    EXPECT_TRUE(item.hasUndecodedAttributeValue(upper));
+
+    // Another value changes only what it replaces.
+    item.setLastResolvedFileName(u"Report.pdf"_s);
+    EXPECT_TRUE(item.modified());
+    EXPECT_TRUE(item.hasUndecodedValue(Property::Name));
+
+    item.setName(u"New"_s);
+    item.setValue(u"upper"_s, upper);
+    EXPECT_FALSE(item.hasUndecodedValue(Property::Name));
+    EXPECT_FALSE(item.hasUndecodedAttributeValue(upper));
+    EXPECT_EQ(item.valueForKey(kUpper), QVariant(u"upper"_s));
+    EXPECT_TRUE(item.hasUndecodedValues()) << "the path and the lower-case key are left";
+
+    item.setValue(u"/new"_s, u"lastResolvedFilePath"_s);
+    item.setValue(u"lower"_s, kLower);
+    EXPECT_FALSE(item.hasUndecodedValues());
+    EXPECT_EQ(item.attributeCount(), 3);
+}
+
 TEST(TVKItem, BuiltInValuesByKey)
 {
     const auto item = sampleItem({{kUpper, qint64(3)}});
