@@ -18,24 +18,24 @@
 #include "companion/TVKItemFilterEvaluation.h"
 #include "companion/TVKNumberItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
+#include "platform/Collation.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
-#include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
-#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKItem.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -349,9 +349,7 @@ void sortBenchmark(benchmark::State &state, SortBy by)
         ? TVKSortDescriptor{u"name"_s, true, TVKSortComparison::LocalizedStandard}
         : TVKSortDescriptor{kRating, true, TVKSortComparison::Plain};
 
-    QCollator collator(ItemsHelper::collationLocale());
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const platform::Collation collation;
 
     Times ours;
     Times baseline;
@@ -365,8 +363,8 @@ void sortBenchmark(benchmark::State &state, SortBy by)
         addTimes(&baseline, [&] {
             if (by == SortBy::Name) {
                 std::stable_sort(items.begin(), items.end(),
-                                 [&collator](const PlainItem &a, const PlainItem &b) {
-                                     return collator.compare(a.name, b.name) < 0;
+                                 [&collation](const PlainItem &a, const PlainItem &b) {
+                                     return collation.compare(a.name, b.name) < 0;
                                  });
             } else {
                 std::stable_sort(

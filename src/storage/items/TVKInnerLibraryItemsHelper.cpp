@@ -1,17 +1,16 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 
 #include "companion/QLMUuid.h"
+#include "platform/Collation.h"
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
 #include "platform/ValueEquality.h"
-#include "storage/items/TVKFileSystemAttributes.h"
-#include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
+#include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QDateTime>
 #include <QStringMatcher>
 #include <QUuid>
@@ -88,11 +87,11 @@ int compareNumbers(long double a, long double b)
 class SortColumn
 {
 public:
-    SortColumn(const TVKSortDescriptor &descriptor, const QCollator *collator)
+    SortColumn(const TVKSortDescriptor &descriptor, const platform::Collation *collation)
         : m_key(TVKItem::resolveKey(descriptor.key))
         , m_ascending(descriptor.ascending)
         , m_comparison(descriptor.comparison)
-        , m_collator(collator)
+        , m_collation(collation)
     {
     }
 
@@ -104,7 +103,7 @@ public:
         if (m_comparison == TVKSortComparison::Plain) {
             m_texts.assign(count, QString());
         } else {
-            m_sortKeys.assign(count, std::nullopt);
+            m_sortKeys.assign(count, {});
         }
         for (size_t i = 0; i < count; ++i) {
             put(i, items[i]->valueForResolvedKey(m_key));
@@ -167,7 +166,7 @@ private:
             if (m_comparison == TVKSortComparison::Plain) {
                 m_texts[i] = text;
             } else {
-                m_sortKeys[i].emplace(m_collator->sortKey(text));
+                m_sortKeys[i] = m_collation->sortKey(text);
             }
             return;
         }
@@ -198,7 +197,7 @@ private:
             if (m_comparison == TVKSortComparison::Plain) {
                 return m_texts[a].compare(m_texts[b]);
             }
-            return m_sortKeys[a]->compare(*m_sortKeys[b]);
+            return m_sortKeys[a].compare(m_sortKeys[b]);
         default:
             return 0;
         }
@@ -207,11 +206,11 @@ private:
     QLMResolvedKey m_key;
     bool m_ascending;
     TVKSortComparison m_comparison;
-    const QCollator *m_collator;
+    const platform::Collation *m_collation;
     std::vector<quint8> m_ranks;
     std::vector<long double> m_numbers;
     std::vector<QString> m_texts;
-    std::vector<std::optional<QCollatorSortKey>> m_sortKeys;
+    std::vector<platform::Collation::SortKey> m_sortKeys;
 };
 
 // --- Undoable changes
@@ -523,33 +522,19 @@ bool TVKInnerLibraryItemsHelper::atLeastOneItemInExistingFilteredItemsIsMarkedAs
         [](const std::shared_ptr<TVKItem> &item) { return !item->lastResolvedExistenceStatus(); });
 }
 
-QLocale TVKInnerLibraryItemsHelper::collationLocale()
-{
-    const QLocale locale;
-    if (locale.language() == QLocale::C) {
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    }
-    return locale;
-}
-
 void TVKInnerLibraryItemsHelper::sortItems(Items *items,
                                            const QList<TVKSortDescriptor> &sortDescriptors)
 {
     if (sortDescriptors.isEmpty() || items->size() < 2) {
         return;
     }
-    QCollator localized(collationLocale());
-    QCollator localizedStandard(collationLocale());
-    localizedStandard.setNumericMode(true);
-    localizedStandard.setCaseSensitivity(Qt::CaseInsensitive);
-
+    // Both localized comparisons are the program's one collation, which also orders library and
+    // attribute names, so that a name sorts alike in the item list and in the menus.
+    const platform::Collation collation;
     std::vector<SortColumn> columns;
     columns.reserve(size_t(sortDescriptors.size()));
     for (const TVKSortDescriptor &descriptor : sortDescriptors) {
-        const QCollator *collator = descriptor.comparison == TVKSortComparison::LocalizedStandard
-            ? &localizedStandard
-            : &localized;
-        columns.emplace_back(descriptor, collator).fill(*items);
+        columns.emplace_back(descriptor, &collation).fill(*items);
     }
 
     std::vector<quint32> order(items->size());

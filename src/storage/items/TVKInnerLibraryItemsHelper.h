@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/Error.h"
-#include "storage/items/TVKGeneralSidebarItemProtocol.h"
 #include "storage/TVKInnerLibraryHelper.h"
+#include "storage/items/TVKGeneralSidebarItemProtocol.h"
 #include "storage/items/TVKSortDescriptor.h"
 
 #include <QList>
-#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -117,11 +116,6 @@ public:
 
     // Stable sort of `items` by `sortDescriptors` (the rules in the class comment).
     static void sortItems(Items *items, const QList<TVKSortDescriptor> &sortDescriptors);
-
-    // The locale whose collation the localized comparisons use: the user's, except that the C
-    // locale (no language set) collates as English, because Qt's collator compares code units
-    // there and would drop both case-insensitivity and numeric ordering.
-    static QLocale collationLocale();
 
 private:
     enum class Shown {

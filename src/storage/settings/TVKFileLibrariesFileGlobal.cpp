@@ -1,14 +1,12 @@
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 
 #include "platform/Bookmark.h"
+#include "platform/Collation.h"
 #include "platform/Log.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/settings/TVKArrayFileHelper.h"
 #include "storage/settings/TVKLibraryInfoObtainer.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
-#include "storage/bookmarks/UrlBookmarkData.h"
-
-#include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -140,10 +138,11 @@ std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileI
             entry[0] = refreshedName(url, entry[0].toString());
         });
 
-    // Stable, so that libraries of equal names keep their order in the file.
-    QCollator collator{QLocale()};
+    // The File menu lists them in this order. Stable, so that libraries of equal names keep
+    // their order in the file.
+    const platform::Collation collation;
     std::stable_sort(cleaned.begin(), cleaned.end(), [&](const QVariant &a, const QVariant &b) {
-        return collator.compare(a.toList().at(0).toString(), b.toList().at(0).toString()) < 0;
+        return collation.compare(a.toList().at(0).toString(), b.toList().at(0).toString()) < 0;
     });
 
     if (!writeIntoFileLibrariesFileNameAndDataArray(cleaned, error)) {

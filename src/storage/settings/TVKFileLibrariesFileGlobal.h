@@ -11,7 +11,7 @@
 
 // The app-level file "file-libraries": the libraries that the File menu lists besides those in
 // the application's own Libraries folder. An XML property list whose root is an array of
-// [name, bookmark data] entries, sorted by name (localized comparison); the name is the library's
+// [name, bookmark data] entries, sorted by name (platform::Collation); the name is the library's
 // "name" as last read from its info.plist.
 //
 // Every successful read cleans the file and writes it back: entries of the wrong shape are

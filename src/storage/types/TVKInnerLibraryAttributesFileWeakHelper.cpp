@@ -1,12 +1,11 @@
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 
 #include "companion/QLMUuid.h"
+#include "platform/Collation.h"
 #include "platform/Log.h"
-#include "storage/settings/TVKArrayFileHelper.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/settings/TVKArrayFileHelper.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <QMetaType>
 #include <QSet>
 #include <QVariantMap>
@@ -115,10 +114,11 @@ bool TVKInnerLibraryAttributesFileWeakHelper::attributeUuids(QList<QUuid> *uuids
         attributes.push_back({*uuid, type.toString(), name.toString()});
     }
 
-    const QCollator collator{QLocale()};
+    // Stable: attributes of equal names keep their order in the file.
+    const platform::Collation collation;
     std::stable_sort(attributes.begin(), attributes.end(),
-                     [&collator](const Attribute &a, const Attribute &b) {
-                         return collator.compare(a.name, b.name) < 0;
+                     [&collation](const Attribute &a, const Attribute &b) {
+                         return collation.compare(a.name, b.name) < 0;
                      });
 
     if (uuids) {

@@ -47,8 +47,8 @@ public:
     Q_DISABLE_COPY_MOVE(TVKInnerLibraryAttributesFileWeakHelper)
 
     // attributeUuids:types:names:error: — the valid entries as three parallel lists sorted by
-    // name in the user's language (entries of equal names keep their file order). Each
-    // out-parameter may be null; on failure none is touched.
+    // name in the program's collation, platform::Collation (entries of equal names keep their
+    // file order). Each out-parameter may be null; on failure none is touched.
     bool attributeUuids(QList<QUuid> *uuids, QStringList *types, QStringList *names,
                         platform::Error *error) const;
 

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTimeZone>
 
@@ -711,7 +712,7 @@ TEST(TVKInnerLibraryItemsHelperSort, TextComparisons)
          TVKSortComparison::Plain,
          {u"b"_s, u"B"_s, u"a"_s, u"\u00E9"_s, u"A"_s},
          {4, 1, 2, 0, 3}},
-        {"localized: the language's order, case counts",
+        {"localized: the language's order",
          TVKSortComparison::Localized,
          {u"b"_s, u"B"_s, u"a"_s, u"\u00E9"_s, u"A"_s},
          {2, 4, 0, 1, 3}},
@@ -724,6 +725,29 @@ TEST(TVKInnerLibraryItemsHelperSort, TextComparisons)
         SCOPED_TRACE(c.name);
         QVariantList values(c.values.cbegin(), c.values.cend());
         EXPECT_EQ(sortedIds(itemsWithValues(values), {{kValue, true, c.comparison}}), c.expected);
+    }
+}
+
+// Both localized comparisons are the program's one collation, which orders the item list as it
+// orders library and attribute names: case ignored, digits by value, the same under the C locale
+// of a program started from a script as under English. Equal texts keep their order.
+TEST(TVKInnerLibraryItemsHelperSort, LocalizedComparisonsSortAlikeUnderTheCAndAnEnglishLocale)
+{
+    const QLocale previous;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+    // 0 "item 10", 1 "Zeta", 2 "Beta", 3 "item 9", 4 "été", 5 "alpha", 6 "ALPHA"
+    const QVariantList values = {u"item 10"_s,       u"Zeta"_s,  u"Beta"_s, u"item 9"_s,
+                                 u"\u00E9t\u00E9"_s, u"alpha"_s, u"ALPHA"_s};
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const TVKSortComparison comparison :
+             {TVKSortComparison::Localized, TVKSortComparison::LocalizedStandard}) {
+            SCOPED_TRACE(locale.name().toStdString() + " " + std::to_string(int(comparison)));
+            EXPECT_EQ(sortedIds(itemsWithValues(values), {{kValue, true, comparison}}),
+                      (std::vector<quint64>{5, 6, 2, 4, 3, 0, 1}));
+            EXPECT_EQ(sortedIds(itemsWithValues(values), {{kValue, false, comparison}}),
+                      (std::vector<quint64>{1, 0, 3, 4, 2, 5, 6}));
+        }
     }
 }
 

@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 
+using namespace Qt::StringLiterals;
 using settingsfixture::readBytes;
 using settingsfixture::writeBytes;
 using FileLibraries = TVKFileLibrariesFileGlobal;
@@ -60,6 +63,29 @@ TEST_F(FileLibrariesFileTest, EntriesAreKeptSortedByName)
         (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
     EXPECT_TRUE(listed(rootPath(QStringLiteral("beta.tqlib"))));
     EXPECT_FALSE(listed(makeLibrary(QStringLiteral("delta.tqlib"), QStringLiteral("delta"))));
+}
+
+// The menu's order is the program's collation whatever the locale: under the C locale of a
+// program started from a script the libraries must not come by character code ("Beta" before
+// "alpha", "item 10" before "item 9", "été" last).
+TEST_F(FileLibrariesFileTest, NamesSortAlikeUnderTheCAndAnEnglishLocale)
+{
+    const QLocale previous;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
+    QVariantList unsorted;
+    for (const QString &name :
+         {u"item 10"_s, u"Zeta"_s, u"Beta"_s, u"item 9"_s, u"\u00E9t\u00E9"_s, u"alpha"_s}) {
+        unsorted.append(entry(name, dataFor(makeLibrary(name + u".tqlib", name))));
+    }
+    const QStringList expected
+        = {u"alpha"_s, u"Beta"_s, u"\u00E9t\u00E9"_s, u"item 9"_s, u"item 10"_s, u"Zeta"_s};
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        ASSERT_TRUE(FileLibraries::writeIntoFileLibrariesFileNameAndDataArray(unsorted, nullptr));
+        EXPECT_EQ(menuNames(), expected);
+        EXPECT_EQ(namesOf(stored()), expected);
+    }
 }
 
 TEST_F(FileLibrariesFileTest, NamesFollowTheLibrariesInfoFiles)

@@ -95,7 +95,7 @@ TEST_F(AttributesFileTest, AMissingFileReadsAsNoAttributesAndIsCreatedEmpty)
 // the order of adding, with canonical UUID strings.
 TEST_F(AttributesFileTest, AddedAttributesAreStoredInOrderAndReadSortedByName)
 {
-    // The tests run in the C locale, whose order is the character codes'.
+    // English whatever the environment's locale is.
     const QLocale previousLocale;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(previousLocale); });
@@ -121,6 +121,34 @@ TEST_F(AttributesFileTest, AddedAttributesAreStoredInOrderAndReadSortedByName)
     QStringList names;
     ASSERT_TRUE(helper().attributeUuids(nullptr, nullptr, &names, nullptr));
     EXPECT_EQ(names, result.names);
+}
+
+// Attribute names (column titles, inspector labels) sort as the program's other texts do, under
+// the C locale of a program started from a script as under English: case ignored, "été" beside
+// "e", "item 9" before "item 10".
+TEST_F(AttributesFileTest, NamesSortAlikeUnderTheCAndAnEnglishLocale)
+{
+    const QLocale previousLocale;
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(previousLocale); });
+    const QStringList fileOrder
+        = {u"item 10"_s, u"Zeta"_s, u"Beta"_s, u"item 9"_s, u"\u00E9t\u00E9"_s, u"alpha"_s};
+    QList<QUuid> uuids;
+    for (qsizetype i = 0; i < fileOrder.size(); ++i) {
+        uuids.append(QUuid::createUuid());
+    }
+    ASSERT_TRUE(helper().addAttributesWithUuids(uuids, QStringList(fileOrder.size(), kText),
+                                                fileOrder, nullptr));
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const Read result = read();
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.names,
+                  (QStringList{u"alpha"_s, u"Beta"_s, u"\u00E9t\u00E9"_s, u"item 9"_s, u"item 10"_s,
+                               u"Zeta"_s}));
+        EXPECT_EQ(result.uuids,
+                  (QList<QUuid>{uuids[5], uuids[2], uuids[4], uuids[3], uuids[0], uuids[1]}));
+    }
 }
 
 // Nothing is remembered between operations, not even within one helper: a change made to the
