@@ -48,6 +48,26 @@ void QLMButton::setMouseOver(bool mouseOver)
     update();
 }
 
+bool QLMButton::event(QEvent *event)
+{
+    // Qt refuses mouse events to a disabled widget and hands them to its parent, so a press on a
+    // disabled button would drag a window that moves by its background, or select what lies
+    // behind. The button keeps them: a disabled button ignores the press, it does not pass it on.
+    if (!isEnabled()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void QLMButton::mousePressEvent(QMouseEvent *event)
 {
     // The press is ours in every case, so that it does not reach a window that moves by its

@@ -16,7 +16,8 @@ struct Notification;
 //
 // Drawing is left to the subclasses; every change of a drawn flag asks for a repaint. The
 // enabled state is the widget's own (setEnabled()); a disabled button ignores presses but keeps
-// following the pointer for its hover look.
+// following the pointer for its hover look. Every press on a button stays with it, enabled or
+// not: none reaches the widgets behind it.
 class QLMButton : public QWidget
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
     void setMouseOver(bool mouseOver);
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

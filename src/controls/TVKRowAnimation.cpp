@@ -34,15 +34,18 @@ void TVKRowAnimation::setCurrentProgress(double progress)
 {
     TVKBlockingAnimation::setCurrentProgress(progress);
     const double value = currentValue();
-    // Intermediate heights are aligned to device pixels so the rows move in whole pixels, but
-    // the end heights must be exact: later steps compare a row's height with its full height,
-    // and at a scale of 1.25 a 35-point row would otherwise end at 35.2.
+    // Only the heights of the rows that move are aligned to device pixels, so that their edges
+    // step in whole pixels. A row that stands still (outside the ranges, or not yet opening or
+    // closing) keeps its exact height: aligned one by one, ten 30-point rows measure 304 at a
+    // scale of 1.25, and a window that follows the stack would jump by 4 points at the first
+    // frame and back at the last. An aligned height never passes the row's full height. The end
+    // heights are exact too: later steps compare a row's height with its full height, and at
+    // 1.25 a 35-point row would otherwise end at 35.2.
     const bool lastFrame = currentProgress() >= 1.0;
     QVariantList rowHeights;
     rowHeights.reserve(m_rows.size());
     for (TVKFullAndIntrinsicHeightView *row : m_rows) {
-        const double height
-            = lastFrame ? endHeightOfRow(row) : m_superview->alignedHeight(heightOfRow(row, value));
+        const double height = lastFrame ? endHeightOfRow(row) : frameHeightOfRow(row, value);
         row->setIntrinsicHeight(height);
         rowHeights.append(height);
     }
@@ -103,6 +106,17 @@ double TVKRowAnimation::heightOfRow(const TVKFullAndIntrinsicHeightView *row, do
         qlm_assert(false, QStringLiteral("invalid animation type"));
     }
     return fullHeight;
+}
+
+double TVKRowAnimation::frameHeightOfRow(const TVKFullAndIntrinsicHeightView *row,
+                                         double progress) const
+{
+    const double height = heightOfRow(row, progress);
+    const double fullHeight = row->fullHeight();
+    if (height <= 0.0 || height >= fullHeight) {
+        return height;
+    }
+    return std::clamp(m_superview->alignedHeight(height), 0.0, fullHeight);
 }
 
 double TVKRowAnimation::endHeightOfRow(const TVKFullAndIntrinsicHeightView *row) const

@@ -36,15 +36,18 @@ public:
     quint64 animationType() const { return m_animationType; }
     TVKRowsContainer *superview() const { return m_superview; }
 
-    // Sets every row's height for the frame (aligned to device pixels, except on the last frame,
-    // which sets the exact end heights), lays the container out at once and posts the frame
-    // notification.
+    // Sets every row's height for the frame (frameHeightOfRow(), or on the last frame the exact
+    // end heights), lays the container out at once and posts the frame notification.
     void setCurrentProgress(double progress) override;
 
     // The index of the first range that holds the row index, or none.
     std::optional<qsizetype> rangeOfRow(qsizetype rowIndex) const;
     // The row's height at `progress` (0 to 1), before the alignment to device pixels.
     double heightOfRow(const TVKFullAndIntrinsicHeightView *row, double progress) const;
+    // The row's height in a frame at `progress`: a row between closed and open is aligned to
+    // device pixels (never past its full height); a closed or fully open one keeps its exact
+    // height.
+    double frameHeightOfRow(const TVKFullAndIntrinsicHeightView *row, double progress) const;
     // The row's height when the animation has ended: exactly 0 or its full height.
     double endHeightOfRow(const TVKFullAndIntrinsicHeightView *row) const;
 

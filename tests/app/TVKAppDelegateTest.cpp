@@ -1,6 +1,7 @@
-#include "app/TVKAboutWindowController.h"
 #include "app/TVKAppDelegate.h"
+#include "app/TVKAboutWindowController.h"
 #include "app/TVKMainInterface.h"
+#include "platform/Bundle.h"
 #include "platform/widgets/MainMenu.h"
 #include "support/TestSupport.h"
 
@@ -8,9 +9,13 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -88,23 +93,50 @@ TEST(TVKAppDelegateDeathTest, AboutItemOutsideAnyMenuIsABrokenInvariant)
         "about tamsel menu item expected");
 }
 
+// About while the window is visible brings that same window to the front, its texts as they
+// were; once it has been closed, About builds a new controller with a new window.
 TEST(TVKAppDelegate, AboutReusesAVisibleWindowAndRebuildsAClosedOne)
 {
     LoadedInterface ui;
-    ui.delegate->about();
-    TVKAboutWindowController *first = ui.delegate->aboutWindowController();
-    ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->window()->isVisible());
-    EXPECT_TRUE(first->versionTextField()->text().startsWith(QStringLiteral("Version ")));
-    EXPECT_FALSE(first->copyrightTextField()->text().isEmpty());
+    const platform::Bundle *bundle = platform::Bundle::mainBundle();
+    const QString version = u"Version "_s + bundle->shortVersionString();
+    const QString copyright
+        = bundle->objectForInfoDictionaryKey(u"NSHumanReadableCopyright"_s).toString();
+    ASSERT_FALSE(copyright.isEmpty());
+    QWidget other;
+    other.show();
 
     ui.delegate->about();
-    EXPECT_EQ(ui.delegate->aboutWindowController(), first);
+    const QPointer<TVKAboutWindowController> first = ui.delegate->aboutWindowController();
+    ASSERT_FALSE(first.isNull());
+    const QPointer<QWidget> firstWindow = first->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(firstWindow));
+    EXPECT_EQ(first->versionTextField()->text(), version);
+    EXPECT_EQ(first->copyrightTextField()->text(), copyright);
 
-    first->window()->close();
+    // Visible behind another window: the same controller and window come to the front.
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     ui.delegate->about();
-    EXPECT_NE(ui.delegate->aboutWindowController(), nullptr);
-    EXPECT_TRUE(ui.delegate->aboutWindowController()->window()->isVisible());
+    ASSERT_FALSE(first.isNull()) << "replaced while its window was visible";
+    EXPECT_EQ(ui.delegate->aboutWindowController(), first.data());
+    EXPECT_EQ(ui.delegate->aboutWindowController()->window(), firstWindow.data());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(firstWindow));
+    EXPECT_EQ(first->versionTextField()->text(), version);
+
+    // Closed: the next About replaces the controller and its window by new ones.
+    firstWindow->close();
+    ui.delegate->about();
+    EXPECT_TRUE(first.isNull()) << "a closed about window was shown again";
+    TVKAboutWindowController *second = ui.delegate->aboutWindowController();
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstWindow.isNull()) << "the old window went with its controller";
+    ASSERT_NE(second->window(), nullptr);
+    EXPECT_TRUE(second->window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(second->window()));
+    EXPECT_EQ(second->versionTextField()->text(), version);
+    EXPECT_EQ(second->copyrightTextField()->text(), copyright);
 }
 
 TEST(TVKAboutWindowController, AcknowledgmentsSheetClosesWithItsButton)

@@ -10,6 +10,8 @@
 #include "controls/QuestionButton.h"
 #include "controls/WelcomeToTamselWindowViewCloseButton.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
 #include <QWindow>
@@ -174,6 +176,93 @@ TEST(QLMButton, aDisabledButtonIgnoresPressesButKeepsItsHover)
     window.moveTo(ButtonWindow::kAway);
     EXPECT_FALSE(button->mouseOver());
 }
+
+namespace {
+
+// A background that records the mouse events that reach it, as a window that moves by its
+// background would act on them.
+class RecordingBackground final : public QWidget
+{
+public:
+    std::vector<QEvent::Type> received;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { record(event); }
+    void mouseMoveEvent(QMouseEvent *event) override { record(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { record(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { record(event); }
+
+private:
+    void record(QEvent *event)
+    {
+        received.push_back(event->type());
+        event->accept();
+    }
+};
+
+struct SwallowCase
+{
+    const char *name;
+    std::function<QLMButton *()> make;
+    bool enabled;
+};
+
+void PrintTo(const SwallowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QLMButtonSwallows : public ::testing::TestWithParam<SwallowCase>
+{
+};
+
+} // namespace
+
+// Qt hands a press that a disabled widget refuses to its parent; a self-drawn button keeps every
+// press, enabled or not, so that a click on a disabled button neither drags a window that moves
+// by its background nor reaches the view behind it.
+TEST_P(QLMButtonSwallows, pressesEnabledOrNot)
+{
+    const SwallowCase &c = GetParam();
+    RecordingBackground background;
+    background.resize(300, 200);
+    QLMButton *button = c.make();
+    button->setParent(&background);
+    button->setGeometry(20, 20, 40, 30);
+    button->setEnabled(c.enabled);
+    background.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&background));
+    QWindow *handle = background.windowHandle();
+    NotificationRecorder clicks(QLMButton::clickedNotificationName());
+
+    QTest::mouseMove(handle, ButtonWindow::kInside);
+    QTest::mousePress(handle, Qt::LeftButton, {}, ButtonWindow::kInside);
+    QTest::mouseMove(handle, ButtonWindow::kOutside);
+    QTest::mouseMove(handle, ButtonWindow::kInside);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, ButtonWindow::kInside);
+    QTest::mouseDClick(handle, Qt::LeftButton, {}, ButtonWindow::kInside);
+    QTest::mouseClick(handle, Qt::RightButton, {}, ButtonWindow::kInside);
+    EXPECT_EQ(background.received, std::vector<QEvent::Type>{}) << "reached the background";
+
+    // The background itself still gets its own presses.
+    QTest::mouseClick(handle, Qt::LeftButton, {}, ButtonWindow::kAway);
+    EXPECT_EQ(background.received,
+              (std::vector<QEvent::Type>{QEvent::MouseButtonPress, QEvent::MouseButtonRelease}));
+    if (!c.enabled) {
+        EXPECT_TRUE(clicks.notifications.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QLMButtonSwallows,
+    ::testing::Values(
+        SwallowCase{"disabledQuestion", [] { return new QuestionButton; }, false},
+        SwallowCase{"disabledClose", [] { return new WelcomeToTamselWindowViewCloseButton; },
+                    false},
+        SwallowCase{"disabledTools", [] { return new LibraryBottomBarToolsButton; }, false},
+        SwallowCase{"disabledPlus", [] { return new LibraryBottomBarPlusButton; }, false},
+        SwallowCase{"enabledQuestion", [] { return new QuestionButton; }, true}),
+    [](const ::testing::TestParamInfo<SwallowCase> &info) { return std::string(info.param.name); });
 
 TEST(QLMButton, disablingDuringAPressEndsItWithoutAClick)
 {

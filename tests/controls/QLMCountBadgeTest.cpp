@@ -92,25 +92,94 @@ TEST(QLMCountBadge, buildsAClosedClockwiseOutline)
     EXPECT_TRUE(badge.upperMiddlePoints(8).isEmpty());
 }
 
-TEST(QLMCountBadge, sizesTheBadgeByTheWidthOfItsText)
+namespace {
+
+// The measures of the badge with its constants (radius 10, 11 triangles per half, allowance 4,
+// margins 2 and 3, shadow offset (1.1, -1.1)), written out rather than computed by the badge.
+constexpr double kSide = 2.8463;
+constexpr double kSemicircleWidth = 12.3632;
+constexpr double kCircleWidth = 29.826; // the image without a middle section
+constexpr double kHeight = 32.030;
+
+// The triangles of the middle section for a text `width` wide: none up to 8 points, otherwise
+// as many as make the middle at least as wide as what the two halves cannot hold.
+int expectedTriangles(double width)
+{
+    int b = 0;
+    while (width > b * kSide + 8) {
+        ++b;
+    }
+    return b;
+}
+
+// The extent of the red fill, in points (y-down), of a rendering at `ratio`.
+QRectF redExtent(const QImage &image)
+{
+    const double ratio = image.devicePixelRatio();
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            // Premultiplied: red shows over the shadow's black even where the fill only
+            // partly covers the pixel.
+            if (qRed(pixel) - qGreen(pixel) > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    return QRectF(QPointF(left / ratio, top / ratio), QPointF(right / ratio, bottom / ratio));
+}
+
+} // namespace
+
+// The rendered badge: as large as its geometry says for the width of its number, with the red
+// serrated shape inside the margins and the room for the shadow below and to the right.
+TEST(QLMCountBadge, rendersAsWideAsItsNumberNeeds)
 {
     const QLMCountBadge badge;
-    EXPECT_NEAR(badge.badgeSizeForTextWidth(8).width(), 29.826, 1e-3);
-    EXPECT_NEAR(badge.badgeSizeForTextWidth(8).height(), 32.030, 1e-3);
-    EXPECT_NEAR(badge.badgeSizeForTextWidth(12).width(), 35.519, 1e-3);
-    EXPECT_DOUBLE_EQ(badge.badgeSizeForTextWidth(12).height(),
-                     badge.badgeSizeForTextWidth(8).height());
+    EXPECT_NEAR(badge.badgeSizeForTextWidth(8).width(), kCircleWidth, 1e-3);
+    EXPECT_NEAR(badge.badgeSizeForTextWidth(8).height(), kHeight, 1e-3);
+    EXPECT_NEAR(badge.badgeSizeForTextWidth(12).width(), kCircleWidth + 2 * kSide, 1e-3);
+    EXPECT_NEAR(badge.badgeSizeForTextWidth(12).height(), kHeight, 1e-3);
 
-    // One digit fits inside the serrated circle; more digits widen the middle section.
-    const QLMDrawnImage one = badge.badgeImageForCount(7);
-    EXPECT_NEAR(one.size().width(), 29.826, 1e-3);
-    for (const qint64 count : {7, 42, 512, -3}) {
-        const QLMDrawnImage image = badge.badgeImageForCount(count);
-        EXPECT_EQ(image.size(), badge.badgeSizeForTextWidth(textWidth(count))) << count;
-        EXPECT_NEAR(image.size().height(), 32.030, 1e-3);
+    constexpr double kRatio = 4.0;
+    // Sharp tips cover little of their last pixel, so the measured edge lies a little inside.
+    constexpr double kTolerance = 0.5;
+    for (const qint64 count : {7, -3, 42, 512, 123456}) {
+        SCOPED_TRACE(count);
+        const int b = expectedTriangles(textWidth(count));
+        const QSizeF size(kCircleWidth + b * kSide, kHeight);
+        const QLMDrawnImage drawn = badge.badgeImageForCount(count);
+        EXPECT_NEAR(drawn.size().width(), size.width(), 1e-3) << b << " triangles";
+        EXPECT_NEAR(drawn.size().height(), size.height(), 1e-3);
+
+        const QImage image = drawn.toImage(kRatio);
+        EXPECT_EQ(image.size(),
+                  QSize(int(std::ceil(drawn.size().width() * kRatio - 1e-9)),
+                        int(std::ceil(drawn.size().height() * kRatio - 1e-9))));
+        const QRectF red = redExtent(image);
+        // Left and right: the outermost tips of the halves, 2 points in from the left edge and
+        // 2 + 1.1 from the right one (the shadow's room).
+        EXPECT_NEAR(red.left(), 2, kTolerance);
+        EXPECT_NEAR(red.right(), 2 + 2 * kSemicircleWidth + b * kSide, kTolerance);
+        EXPECT_NEAR(size.width() - red.right(), 2 + 1.1, kTolerance);
+        if (b > 0) {
+            // The tips of the straight middle: 3 points from the top, 3 + 1.1 from the bottom.
+            EXPECT_NEAR(red.top(), 3, kTolerance);
+            EXPECT_NEAR(size.height() - red.bottom(), 3 + 1.1, kTolerance);
+        } else {
+            // A serrated circle: its highest tips stand (r cos(pi/22) + h) cos(pi/22) = 12.237
+            // points above and below the centre, which lies 3 + 2.465 + 1.1 + 10 above the bottom.
+            const double centre = size.height() - 16.565;
+            EXPECT_NEAR(red.top(), centre - 12.237, kTolerance);
+            EXPECT_NEAR(red.bottom(), centre + 12.237, kTolerance);
+        }
+        // The height never depends on the count.
+        EXPECT_EQ(image.height(), int(std::ceil(kHeight * kRatio)));
     }
-    EXPECT_GT(badge.badgeImageForCount(512).size().width(),
-              badge.badgeImageForCount(42).size().width());
 }
 
 TEST(QLMCountBadge, drawsARedBadgeWithAShadowBelowRight)

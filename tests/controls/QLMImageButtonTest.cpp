@@ -24,6 +24,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -70,6 +71,33 @@ class QLMImageButtonOpacity : public ::testing::TestWithParam<OpacityCase>
 
 } // namespace
 
+namespace {
+
+// What the button paints by itself, without any background: the button rendered onto a
+// transparent image.
+QImage rendering(QLMImageButton *button)
+{
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+int largestAlpha(const QImage &image)
+{
+    int alpha = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+        }
+    }
+    return alpha;
+}
+
+} // namespace
+
+// Read from the painted pixels: the most opaque pixel of the artwork is painted at the opacity
+// of the state, and hovering changes nothing about it.
 TEST_P(QLMImageButtonOpacity, dependsOnEnabledAndMainWindow)
 {
     const OpacityCase &c = GetParam();
@@ -78,20 +106,27 @@ TEST_P(QLMImageButtonOpacity, dependsOnEnabledAndMainWindow)
     button->setParent(&windows.own);
     button->setGeometry(10, 10, 30, 24);
     button->show();
-    button->repaint();
-    ASSERT_FALSE(button->needsImageRecalculation());
-
     windows.activate(&windows.own);
-    EXPECT_TRUE(button->isInMainWindow());
-    EXPECT_DOUBLE_EQ(button->drawingOpacity(), c.enabledMain);
+    const QImage first = rendering(button);
+    ASSERT_FALSE(button->image().isNull());
+    const int artworkAlpha = largestAlpha(button->image());
+    ASSERT_GT(artworkAlpha, 200) << "the artwork has an opaque part";
+    const auto paintedOpacity
+        = [&] { return largestAlpha(rendering(button)) / double(artworkAlpha); };
+    // One step of 8 bits.
+    constexpr double kStep = 1.0 / 255 + 1e-9;
+
+    EXPECT_NEAR(largestAlpha(first) / double(artworkAlpha), c.enabledMain, kStep);
+    button->setMouseOver(true);
+    EXPECT_NEAR(paintedOpacity(), c.enabledMain, kStep) << "hovered";
+    button->setMouseOver(false);
     button->setEnabled(false);
-    EXPECT_DOUBLE_EQ(button->drawingOpacity(), c.disabledMain);
+    EXPECT_NEAR(paintedOpacity(), c.disabledMain, kStep);
 
     windows.activate(&windows.other);
-    EXPECT_FALSE(button->isInMainWindow());
-    EXPECT_DOUBLE_EQ(button->drawingOpacity(), c.disabledNonmain);
+    EXPECT_NEAR(paintedOpacity(), c.disabledNonmain, kStep);
     button->setEnabled(true);
-    EXPECT_DOUBLE_EQ(button->drawingOpacity(), c.enabledNonmain);
+    EXPECT_NEAR(paintedOpacity(), c.enabledNonmain, kStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(

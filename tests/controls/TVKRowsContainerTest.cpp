@@ -27,7 +27,9 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using controlstest::NotificationRecorder;
@@ -500,7 +502,7 @@ bool isWholeDevicePixels(double height, double ratio)
 
 } // namespace
 
-// Intermediate heights are aligned to device pixels, the end heights are exact: at 1.25 a
+// Only the rows that move are aligned to device pixels, and the end heights are exact: at 1.25 a
 // 35-point row aligned at its end would be 35.2 high, and the cross-fade that follows (which
 // requires a fully open row) would end the program.
 TEST_P(TVKRowsContainerScale, alignsIntermediateHeightsAndEndsOnExactOnes)
@@ -519,8 +521,12 @@ TEST_P(TVKRowsContainerScale, alignsIntermediateHeightsAndEndsOnExactOnes)
         TVKRowAnimation animation(0.1, stack.container->rows(), {{0, 1}}, 1);
         animation.setCurrentProgress(0.5);
         EXPECT_DOUBLE_EQ(row->intrinsicHeight(), std::round(17.5 * ratio) / ratio);
+        // Nearly open: aligned, or at its full height where the nearest pixel lies beyond it.
         animation.setCurrentProgress(0.999);
-        EXPECT_TRUE(isWholeDevicePixels(row->intrinsicHeight(), ratio));
+        EXPECT_TRUE(row->intrinsicHeight() == 35.0
+                    || isWholeDevicePixels(row->intrinsicHeight(), ratio))
+            << row->intrinsicHeight();
+        EXPECT_LE(row->intrinsicHeight(), 35.0);
         animation.setCurrentProgress(1.0);
         EXPECT_EQ(row->intrinsicHeight(), 35.0);
     }
@@ -534,19 +540,98 @@ TEST_P(TVKRowsContainerScale, alignsIntermediateHeightsAndEndsOnExactOnes)
     ASSERT_EQ(opened->intrinsicHeight(), 35.0);
     stack.container->replaceSingleRowWithRow(RowStack::makeRow(35));
     EXPECT_EQ(stack.container->intrinsicHeight(), 35.0);
-
     ASSERT_GE(frames.notifications.size(), 2u);
-    for (std::size_t i = 0; i < frames.notifications.size(); ++i) {
-        const Frame frame = decode(frames.notifications.at(i));
-        const bool last = i + 1 == frames.notifications.size()
-            || decode(frames.notifications.at(i + 1)).animationType != frame.animationType;
-        for (const double height : frame.rowHeights) {
-            if (last) {
-                EXPECT_TRUE(height == 0.0 || height == 35.0) << height;
-            } else {
-                EXPECT_TRUE(isWholeDevicePixels(height, ratio)) << height << " at " << ratio;
+    const Frame last = decode(frames.notifications.back());
+    for (const double height : last.rowHeights) {
+        EXPECT_TRUE(height == 0.0 || height == 35.0) << height;
+    }
+}
+
+// A window that follows the stack is as high as the rows in every frame. The rows that stand
+// still keep their exact heights: ten 31-point rows aligned one by one would measure 312 at 1.25
+// and 313.3 at 1.5, so the stack would jump by several points at the first frame and back at the
+// last. Only the moving rows are aligned, so the stack grows or shrinks steadily between its
+// exact start and end heights.
+TEST_P(TVKRowsContainerScale, keepsTheRowsThatDoNotMoveExact)
+{
+    const double ratio = GetParam();
+    constexpr double kRow = 31.0;
+    RowStack stack(400);
+    stack.container->setAlignmentDevicePixelRatio(ratio);
+    stack.container->setAnimationDuration(0.05);
+    QList<TVKFullAndIntrinsicHeightView *> rows;
+    for (int i = 0; i < 10; ++i) {
+        rows.append(RowStack::makeRow(kRow));
+    }
+    stack.container->resetWithRows(rows);
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+        int rowsAfter;
+    };
+    const Step steps[] = {
+        {"open", [&] { stack.container->addNewRow(RowStack::makeRow(kRow), 4, nullptr); }, 11},
+        {"close", [&] { stack.container->removeRowAtIndex(5, nullptr); }, 10},
+        {"openTwo",
+         [&] {
+             stack.container->addNewRows(stack.makeRows({kRow, kRow}), 2);
+         },
+         12},
+        {"closeTwo",
+         [&] {
+             stack.container->removeRowsInRange({3, 2});
+         },
+         10},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const double from = stack.container->intrinsicHeight();
+        const double to = kRow * step.rowsAfter;
+        std::vector<double> stackHeights;
+        std::vector<Frame> decoded;
+        const platform::NotificationToken token
+            = platform::NotificationCenter::defaultCenter()->addObserver(
+                kTVKRowAnimationAnimationFrameNotification, stack.container,
+                platform::NotificationQueue::Main, [&](const platform::Notification &notification) {
+                    stackHeights.push_back(stack.container->intrinsicHeight());
+                    decoded.push_back(decode(notification));
+                });
+        step.run();
+        ASSERT_GE(decoded.size(), 2u) << "no frame between the start and the end";
+
+        double previous = from;
+        for (std::size_t i = 0; i < decoded.size(); ++i) {
+            const Frame &frame = decoded.at(i);
+            double sum = 0.0;
+            for (qsizetype row = 0; row < frame.rowHeights.size(); ++row) {
+                const double height = frame.rowHeights.at(row);
+                sum += height;
+                const bool moving
+                    = std::any_of(frame.ranges.cbegin(), frame.ranges.cend(),
+                                  [row](const TVKRowRange &range) { return range.contains(row); });
+                if (!moving) {
+                    EXPECT_EQ(height, kRow) << "row " << row << " of frame " << i;
+                    continue;
+                }
+                EXPECT_GE(height, 0.0);
+                EXPECT_LE(height, kRow);
+                EXPECT_TRUE(height == 0.0 || height == kRow || isWholeDevicePixels(height, ratio))
+                    << height << " in frame " << i;
             }
+            EXPECT_DOUBLE_EQ(stackHeights.at(i), sum);
+            EXPECT_GE(stackHeights.at(i), std::min(from, to)) << "frame " << i;
+            EXPECT_LE(stackHeights.at(i), std::max(from, to)) << "frame " << i;
+            if (to > from) {
+                EXPECT_GE(stackHeights.at(i), previous) << "frame " << i;
+            } else {
+                EXPECT_LE(stackHeights.at(i), previous) << "frame " << i;
+            }
+            previous = stackHeights.at(i);
         }
+        EXPECT_EQ(stackHeights.back(), to);
+        EXPECT_EQ(stack.container->height(), int(to));
     }
 }
 

@@ -8,11 +8,21 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMSEL_EXACT_ALLOCATION_COUNTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMSEL_EXACT_ALLOCATION_COUNTS 1
+#endif
+#endif
+#if TAMSEL_EXACT_ALLOCATION_COUNTS
+// From the sanitizer runtime's allocator interface; g++ 12 installs no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
-#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -442,49 +452,85 @@ TEST(TVKItem, FiltersReadItemsThroughResolvedKeys)
     EXPECT_EQ(log.lines().size(), 1) << "one warning per run, not per item";
 }
 
-// Printed, not asserted: a library holds 100,000 items and should stay under 800 bytes each
-// with three attribute values.
+// The bytes the allocator hands out at the moment, when it can tell them exactly: the sanitizer's
+// allocator counts requested sizes; glibc's figures include chunk headers and the thread caches,
+// which hold freed blocks as if they were in use.
+std::optional<size_t> allocatedBytes()
+{
+#if TAMSEL_EXACT_ALLOCATION_COUNTS
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return std::nullopt;
+#endif
+}
+
+// The attribute keys of the measurement, interned before it.
+QString measuredKey(int index)
+{
+    return QString::fromLatin1("00000000-0000-0000-0000-%1").arg(index, 12, 10, QLatin1Char('0'));
+}
+
+// What one item costs the allocator when it is made as a load makes it: the same name and
+// file values as the items before it, and `values` attribute values read under fresh copies of
+// the key texts among `nils` NULL columns. The copies go with the values read.
+size_t bytesPerLoadedItem(int values, int nils)
+{
+    constexpr int kItems = 32;
+    const QString name = u"Quarterly report 1042"_s;
+    const std::optional<TVKFileSystemAttributes> file = sampleAttributes();
+    std::vector<std::shared_ptr<TVKItem>> items;
+    items.reserve(kItems);
+    const size_t before = *allocatedBytes();
+    for (int i = 0; i < kItems; ++i) {
+        QVariantMap read;
+        int valuesLeft = values;
+        int nilsLeft = nils;
+        for (int column = 0; column < values + nils; ++column) {
+            // Every other column is NULL while both last, so that the NULLs lie between values.
+            const bool nil = nilsLeft > 0 && (valuesLeft == 0 || column % 2 == 1);
+            --(nil ? nilsLeft : valuesLeft);
+            read.insert(measuredKey(column), nil ? QVariant() : QVariant(qint64(i)));
+        }
+        items.push_back(std::make_shared<TVKItem>(i, name, utc(2021, 1, 1), true, file, read));
+    }
+    const size_t after = *allocatedBytes();
+    EXPECT_EQ(items.back()->attributeCount(), values);
+    return (after - before) / kItems;
+}
+
+// A library holds 100,000 items and more, so an item's memory is its layout: the object itself,
+// and for each attribute value only the value and a pointer to the one interned copy of its key,
+// in a vector that holds no spare room after a load, however many values it holds and however
+// many NULL columns it skipped. (What this comes to per item is reported by the in-memory items
+// benchmark.)
 TEST(TVKItem, MemoryPerItem)
 {
-    constexpr int count = 20000;
-    const QString keys[] = {QStringLiteral("11111111-2222-3333-4444-555555555555"),
-                            QStringLiteral("66666666-7777-8888-9999-AAAAAAAAAAAA"),
-                            QStringLiteral("BBBBBBBB-CCCC-DDDD-EEEE-FFFFFFFFFFFF")};
-    const size_t before = mallinfo2().uordblks;
-    std::vector<std::shared_ptr<TVKItem>> items;
-    items.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        // Typical lengths: a 20-character name, a 50-character folder, a short text value.
-        const QString name = u"Quarterly report "_s + QString::number(1000 + i % 1000);
-        items.push_back(std::make_shared<TVKItem>(
-            i, name, utc(2021, 1, 1), true,
-            TVKFileSystemAttributes(
-                utc(2020, 1, 1), utc(2020, 1, 1), QString::fromLatin1("pdf"), name + u".pdf"_s,
-                u"/home/someone/Documents/Reports/"_s + QString::number(i % 997), qint64(i)),
-            QVariantMap{{keys[0], QString(u"draft "_s + QString::number(i))},
-                        {keys[1], qint64(i)},
-                        {keys[2], utc(2022, 2, 2)}}));
+    if (!allocatedBytes()) {
+        GTEST_SKIP() << "exact allocation counts need the sanitizer allocator";
     }
-    const size_t after = mallinfo2().uordblks;
-    const double measured = after > before
-        ? double(after - items.capacity() * sizeof(void *) * 2 - before) / count
-        : 0;
+    for (int column = 0; column < 20; ++column) {
+        TVKItem::internedAttributeKey(measuredKey(column));
+    }
+    sampleItem(); // the file's folder and extension join the shared texts
 
-    // Estimate: the object with its shared_ptr control block, the name and file name buffers
-    // (16-byte header + UTF-16 text, in malloc's 16-byte chunks with 8 bytes of overhead), the
-    // attribute vector (key pointer + QVariant per entry) and the one text value's buffer; the
-    // folder path and the extension are shared with the other items of the same folder. Qt rounds
-    // some string capacities up, so the measured figure is a little higher.
-    const auto chunk = [](size_t bytes) { return (bytes + 8 + 15) / 16 * 16; };
-    const auto text = [&](qsizetype length) { return chunk(16 + 2 * (size_t(length) + 1)); };
-    const size_t estimate = chunk(sizeof(TVKItem) + 16) + text(21) + text(25)
-        + chunk(3 * (sizeof(void *) + sizeof(QVariant))) + text(11);
-    std::printf(
-        "sizeof(TVKItem) = %zu bytes, sizeof(QVariant) = %zu; per item with three attribute "
-        "values: estimate %zu bytes, measured %.0f bytes (0 when the allocator is "
-        "replaced, as under the sanitizers)\n",
-        sizeof(TVKItem), sizeof(QVariant), estimate, measured);
-    EXPECT_EQ(items.size(), size_t(count));
+    // The item and its shared_ptr control block, no buffer of its own: name and file values
+    // share the texts they were given.
+    const size_t bare = bytesPerLoadedItem(0, 0);
+    EXPECT_LE(bare, sizeof(TVKItem) + 2 * sizeof(void *));
+    // The value and the key pointer (a flag word more at the most), not a copy of the key text.
+    const size_t perValue = bytesPerLoadedItem(1, 0) - bare;
+    EXPECT_GE(perValue, sizeof(QVariant) + sizeof(void *));
+    EXPECT_LE(perValue, sizeof(QVariant) + 2 * sizeof(void *));
+
+    const struct
+    {
+        int values;
+        int nils;
+    } cases[] = {{2, 0}, {3, 0}, {5, 0}, {9, 0}, {3, 4}, {5, 3}, {1, 8}, {0, 6}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(bytesPerLoadedItem(c.values, c.nils) - bare, size_t(c.values) * perValue)
+            << c.values << " values among " << c.nils << " NULL columns";
+    }
 }
 
 } // namespace
