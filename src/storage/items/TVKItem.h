@@ -19,7 +19,7 @@
 // 100,000 and more, so an item keeps only its own fields and a small sorted vector of attribute
 // values whose keys are interned: every item shares one copy of each attribute's UUID string.
 // Items also share the text of equal folder paths and extensions. About 700 bytes per item with
-// three attribute values and typical names (measured in TVKItemTest).
+// three attribute values and typical names (measured by bench/bench_in_memory_items.cpp).
 //
 // Values are read and written by key, the same way for built-in values and attributes: the keys
 // of TVKItemKeys, or an attribute's UUID string. A key is an attribute key exactly when it parses
