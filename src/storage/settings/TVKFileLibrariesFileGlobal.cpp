@@ -2,10 +2,9 @@
 
 #include "platform/Bookmark.h"
 #include "platform/Log.h"
-#include "storage/settings/TVKArrayFileHelper.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/settings/TVKLibraryInfoObtainer.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
-#include "storage/bookmarks/UrlBookmarkData.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -98,16 +97,7 @@ bool TVKFileLibrariesFileGlobal::writeIntoFileLibrariesFileNameAndDataArray(
     for (const QVariant &element : nameAndDataArray) {
         QLM_ASSERT(isNameAndData(element), u"not proper form"_s);
     }
-    const QString url = fileLibrariesFileUrlWithError(error);
-    if (url.isEmpty()) {
-        QLM_ERROR(u"Unable to obtain file-libraries URL."_s);
-        return false;
-    }
-    if (!TVKArrayFileHelper::writeNewArray(nameAndDataArray, url)) {
-        QLM_ERROR(u"Unable to write array to URL: " + url);
-        return false;
-    }
-    return true;
+    return Registry::writeEntries(fileName(), nameAndDataArray, error);
 }
 
 std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileIsUnreadable,
@@ -146,9 +136,9 @@ std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileI
         return collator.compare(a.toList().at(0).toString(), b.toList().at(0).toString()) < 0;
     });
 
-    if (!writeIntoFileLibrariesFileNameAndDataArray(cleaned, error)) {
-        QLM_ERROR(u"Unable to write array back to file."_s);
-        return std::nullopt;
+    platform::Error writeError;
+    if (!writeIntoFileLibrariesFileNameAndDataArray(cleaned, &writeError)) {
+        Registry::warnCleanedEntriesNotWrittenBack(url, writeError);
     }
     return cleaned;
 }

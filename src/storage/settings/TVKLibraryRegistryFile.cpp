@@ -3,10 +3,10 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "storage/ErrorCustom.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKArrayFileHelper.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
-#include "storage/bookmarks/UrlBookmarkData.h"
 
 #include <QSet>
 
@@ -34,6 +34,26 @@ QString fileUrl(const QString &fileName, platform::Error *error)
         return {};
     }
     return folder + u'/' + fileName;
+}
+
+bool writeEntries(const QString &fileName, const QVariantList &entries, platform::Error *error)
+{
+    const QString url = fileUrl(fileName, error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain " + fileName + u" URL.");
+        return false;
+    }
+    if (!TVKArrayFileHelper::writeNewArray(entries, url, error)) {
+        QLM_ERROR(u"Unable to write array to URL: " + url);
+        return false;
+    }
+    return true;
+}
+
+void warnCleanedEntriesNotWrittenBack(const QString &path, const platform::Error &error)
+{
+    QLM_WARNING(u"Unable to write array back to file. Keeping " + path
+                + u" as it is; the cleaned list is used as read. Error: " + error.description());
 }
 
 std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable)
