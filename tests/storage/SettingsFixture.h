@@ -13,6 +13,7 @@
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "storage/settings/TVKLibraryRegistryFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -220,7 +221,7 @@ protected:
     void TearDown() override
     {
         platform::Bookmark::setCreationRefusedForTesting(false);
-        TVKFileLibrariesFileGlobal::setStartAccessingForTesting({});
+        TVKLibraryRegistryFile::setStartAccessingForTesting({});
         removeRegistryFiles();
     }
 

@@ -1,6 +1,5 @@
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 
-#include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/settings/TVKLibraryInfoObtainer.h"
@@ -12,22 +11,9 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using platform::Bookmark;
 namespace Registry = TVKLibraryRegistryFile;
 
 namespace {
-
-std::function<bool(const QString &)> &startAccessingForTesting()
-{
-    static std::function<bool(const QString &)> start;
-    return start;
-}
-
-bool startAccessing(const QString &url)
-{
-    const auto &start = startAccessingForTesting();
-    return start ? start(url) : Bookmark::startAccessingSecurityScopedResource(url);
-}
 
 const QString &fileName()
 {
@@ -58,7 +44,7 @@ void warnUnreadableFile()
 // The library's current name, or `storedName` when it cannot be read or is blank.
 QString refreshedName(const QString &url, const QString &storedName)
 {
-    if (!startAccessing(url)) {
+    if (!Registry::startAccessingLibrary(url)) {
         // One library that cannot be reached now must not take the whole list down with it.
         QLM_WARNING(u"Unable to start accessing URL: " + url + u". Keeping its stored name.");
         return storedName;
@@ -73,17 +59,11 @@ QString refreshedName(const QString &url, const QString &storedName)
     } else {
         result = name;
     }
-    Bookmark::stopAccessingSecurityScopedResource(url);
+    Registry::stopAccessingLibrary(url);
     return result;
 }
 
 } // namespace
-
-void TVKFileLibrariesFileGlobal::setStartAccessingForTesting(
-    std::function<bool(const QString &url)> start)
-{
-    startAccessingForTesting() = std::move(start);
-}
 
 QString TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(platform::Error *error)
 {

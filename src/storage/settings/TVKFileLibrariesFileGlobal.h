@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <optional>
 
 // The app-level file "file-libraries": the libraries that the File menu lists besides those in
@@ -67,10 +66,6 @@ public:
     // the error, when the file cannot be written.
     static bool writeIntoFileLibrariesFileNameAndDataArray(const QVariantList &nameAndDataArray,
                                                            platform::Error *error);
-
-    // Tests: replaces the start of security-scoped access around each name read (which always
-    // succeeds on this platform); an empty function restores it.
-    static void setStartAccessingForTesting(std::function<bool(const QString &url)> start);
 
 private:
     static std::optional<QVariantList> cleaningRead(bool *fileIsUnreadable, platform::Error *error);

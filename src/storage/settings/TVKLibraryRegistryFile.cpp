@@ -1,5 +1,6 @@
 #include "storage/settings/TVKLibraryRegistryFile.h"
 
+#include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "storage/ErrorCustom.h"
@@ -17,6 +18,12 @@ using namespace Qt::StringLiterals;
 namespace TVKLibraryRegistryFile {
 
 namespace {
+
+std::function<bool(const QString &)> &startAccessingForTesting()
+{
+    static std::function<bool(const QString &)> start;
+    return start;
+}
 
 bool entryNamesLibrary(const QVariant &entry, const QString &identity, const QString &fileName)
 {
@@ -65,6 +72,22 @@ std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadabl
     std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(path);
     *fileIsUnreadable = !array && existed;
     return array;
+}
+
+bool startAccessingLibrary(const QString &url)
+{
+    const auto &start = startAccessingForTesting();
+    return start ? start(url) : platform::Bookmark::startAccessingSecurityScopedResource(url);
+}
+
+void stopAccessingLibrary(const QString &url)
+{
+    platform::Bookmark::stopAccessingSecurityScopedResource(url);
+}
+
+void setStartAccessingForTesting(std::function<bool(const QString &url)> start)
+{
+    startAccessingForTesting() = std::move(start);
 }
 
 QString identityOfUrl(const QString &url)

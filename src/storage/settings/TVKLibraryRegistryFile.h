@@ -36,6 +36,14 @@ bool writeEntries(const QString &fileName, const QVariantList &entries, platform
 // warning.
 void warnCleanedEntriesNotWrittenBack(const QString &path, const platform::Error &error);
 
+// Starts and stops security-scoped access to a listed library (the file-libraries reader around
+// each name it reads, the launch around opening the startup libraries). Starting always succeeds
+// on this platform; tests replace it with `setStartAccessingForTesting` (an empty function
+// restores it).
+bool startAccessingLibrary(const QString &url);
+void stopAccessingLibrary(const QString &url);
+void setStartAccessingForTesting(std::function<bool(const QString &url)> start);
+
 // The identity of a library: its URL's standardized path, compared by exact string equality.
 QString identityOfUrl(const QString &url);
 

@@ -195,7 +195,7 @@ TEST_F(FileLibrariesFileTest, AnEntryWhoseAccessCannotBeStartedKeepsItsName)
     setLibraryName(a, QStringLiteral("A renamed"));
     setLibraryName(b, QStringLiteral("B renamed"));
     const platform::Bookmark::AccessCount before = platform::Bookmark::accessCount(b);
-    FileLibraries::setStartAccessingForTesting([&](const QString &url) {
+    TVKLibraryRegistryFile::setStartAccessingForTesting([&](const QString &url) {
         return url == a ? false : platform::Bookmark::startAccessingSecurityScopedResource(url);
     });
 
