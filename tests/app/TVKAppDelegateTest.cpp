@@ -1,14 +1,18 @@
 #include "app/TVKAppDelegate.h"
 #include "app/TVKAboutWindowController.h"
 #include "app/TVKMainInterface.h"
+#include "platform/Application.h"
 #include "platform/Bookmark.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -16,6 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSessionManager>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +159,39 @@ TEST(TVKAppDelegate, LaunchOpensTheStartupLibrariesInOrderWithAccessHeldWhileThe
         EXPECT_EQ(Bookmark::accessCount(library).starts, before[library].starts);
         EXPECT_EQ(Bookmark::accessCount(library).stops, before[library].stops);
     }
+}
+
+// The session manager asks the program to save and quit at logout: the delegate's decision
+// answers, so that a running migration keeps the program (and the session waits), and otherwise
+// the program ends as by any other quit.
+TEST(TVKAppDelegate, TheSessionsEndQuitsThroughTheDelegatesDecision)
+{
+    testsupport::RecordingAlertPresenter presenter;
+    LoadedInterface ui;
+    auto *manager = qApp->findChild<QSessionManager *>();
+    ASSERT_NE(manager, nullptr);
+    const QMetaObject::Connection sessionEnd = platform::widgets::connectSessionEnd(*qApp);
+    const auto disconnect = qScopeGuard([sessionEnd] { QObject::disconnect(sessionEnd); });
+
+    bool keptRunning = false;
+    // Queued twice, so that it comes after the launch's own step on the first turn of the loop.
+    platform::Dispatch::mainAsync([&] {
+        platform::Dispatch::mainAsync([&] {
+            ui.delegate->setDisallowTermination(true);
+            Q_EMIT qApp->commitDataRequest(*manager);
+            keptRunning = !platform::Application::sharedApplication()->isTerminating();
+            ui.delegate->setDisallowTermination(false);
+            Q_EMIT qApp->commitDataRequest(*manager);
+        });
+    });
+    QObject watchdog;
+    QTimer::singleShot(10000, &watchdog, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(platform::Application::run(*qApp, *ui.owner, {},
+                                         QStringLiteral("com.quillmarsh.TamselSessionTest")),
+              0);
+    EXPECT_TRUE(keptRunning);
+    EXPECT_EQ(presenter.beeps, 1);
+    EXPECT_TRUE(presenter.alerts.empty());
 }
 
 TEST(TVKAppDelegateDeathTest, AboutItemOutsideAnyMenuIsABrokenInvariant)
