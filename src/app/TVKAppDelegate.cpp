@@ -5,21 +5,20 @@
 #include "app/TVKAppLevelUuidHelper.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
-#include "platform/Bookmark.h"
 #include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UpdaterController.h"
 #include "storage/AlertCustom.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
 
 TVKAppDelegate::TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent)
-    : QObject(parent)
-    , m_aboutTamselMenuItem(aboutTamselMenuItem)
+    : QObject(parent), m_aboutTamselMenuItem(aboutTamselMenuItem)
 {
 }
 
@@ -64,7 +63,8 @@ void TVKAppDelegate::applicationDidFinishLaunching()
 {
     m_updater = platform::widgets::UpdaterController::sharedUpdater();
 
-    QMenu *menu = platform::widgets::MainMenu::sharedMenu()->menuContainingItem(m_aboutTamselMenuItem);
+    QMenu *menu
+        = platform::widgets::MainMenu::sharedMenu()->menuContainingItem(m_aboutTamselMenuItem);
     const int index = menu ? int(menu->actions().indexOf(m_aboutTamselMenuItem.data())) : -1;
     QLM_ASSERT(index >= 0, QStringLiteral("about tamsel menu item expected"));
     auto *item = new QAction(QStringLiteral("Check for Updates…"), menu);
@@ -76,8 +76,8 @@ void TVKAppDelegate::applicationDidFinishLaunching()
 
     // The read also cleans the file and refreshes its dates.
     platform::Error error;
-    const std::optional<QStringList> urls =
-        TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(&error);
+    const std::optional<QStringList> urls
+        = TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(&error);
     if (!urls) {
         QLM_ERROR(QStringLiteral("Unable to obtain URLs. Error: %1").arg(error.description()));
         AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
@@ -86,18 +86,22 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     if (!urls->isEmpty()) {
         platform::widgets::activateIgnoringOtherApps();
     }
+    // One library that cannot be reached now must not end every launch: the others open, and
+    // it is tried again at the next one.
+    QStringList accessible;
     for (const QString &url : *urls) {
-        if (!platform::Bookmark::startAccessingSecurityScopedResource(url)) {
-            QLM_ERROR(QStringLiteral("Unable to start accessing library: %1").arg(url));
-            AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
-            return;
+        if (TVKLibraryRegistryFile::startAccessingLibrary(url)) {
+            accessible.append(url);
+        } else {
+            QLM_WARNING(
+                QStringLiteral("Unable to start accessing library: %1. Skipping it.").arg(url));
         }
     }
-    if (!urls->isEmpty()) {
-        applicationOpenFiles(*urls);
+    if (!accessible.isEmpty()) {
+        applicationOpenFiles(accessible);
     }
-    for (const QString &url : *urls) {
-        platform::Bookmark::stopAccessingSecurityScopedResource(url);
+    for (const QString &url : accessible) {
+        TVKLibraryRegistryFile::stopAccessingLibrary(url);
     }
 }
 
@@ -140,8 +144,7 @@ void TVKAppDelegate::setDisallowTermination(bool disallow)
         return;
     }
     int current = m_disallowTermination.load();
-    while (current > 0 && !m_disallowTermination.compare_exchange_weak(current, current - 1)) {
-    }
+    while (current > 0 && !m_disallowTermination.compare_exchange_weak(current, current - 1)) { }
     if (current <= 0) {
         QLM_UNLIKELY_CONTINUE(QStringLiteral("termination allowed again without being disallowed"));
     }

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -22,7 +23,8 @@ namespace {
 
 Application *g_sharedApplication = nullptr;
 
-// The signals a session or a terminal sends to end a program; each becomes terminate(0).
+// The signals a session or a terminal sends to end a program; each becomes
+// requestTermination().
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int TerminationSignalCount = int(std::size(TerminationSignals));
 struct sigaction g_previousActions[TerminationSignalCount];
@@ -73,7 +75,8 @@ QList<RunningApplication> Application::runningApplications() const
 }
 
 int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
-                     const QStringList &filesToOpen, const QString &bundleIdentifier)
+                     const QStringList &filesToOpen, const QString &bundleIdentifier,
+                     int instanceReplyTimeoutMs)
 {
     QLM_ASSERT(!g_sharedApplication, QStringLiteral("The application runs already"));
     Application application(delegate, bundleIdentifier);
@@ -81,6 +84,7 @@ int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
     const auto clearShared = qScopeGuard([] { g_sharedApplication = nullptr; });
 
     application.m_instance = std::make_unique<SingleInstance>(bundleIdentifier);
+    application.m_instance->setReplyTimeout(instanceReplyTimeoutMs);
     Error error;
     switch (application.m_instance->claim(&error)) {
     case SingleInstance::Role::Secondary:
@@ -159,7 +163,29 @@ void Application::openFilesFromAnotherLaunch(const QStringList &paths)
 
 void Application::terminate(int exitCode)
 {
-    if (m_terminating || m_deciding) {
+    if (m_terminating) {
+        // The code whose alert a request from outside ended says why the program ends.
+        if (!m_exitCodeIsFinal) {
+            m_exitCode = exitCode;
+            m_exitCodeIsFinal = true;
+        }
+        return;
+    }
+    decideTermination(exitCode, true);
+}
+
+void Application::requestTermination()
+{
+    if (!m_terminating) {
+        // Only code that runs a loop of its own is still to go on after the decision.
+        const int ownLevel = m_eventLoopRunning ? 1 : 0;
+        decideTermination(0, thread()->loopLevel() <= ownLevel);
+    }
+}
+
+void Application::decideTermination(int exitCode, bool exitCodeIsFinal)
+{
+    if (m_deciding) {
         return;
     }
     m_deciding = true;
@@ -170,9 +196,13 @@ void Application::terminate(int exitCode)
     }
     m_terminating = true;
     m_exitCode = exitCode;
+    m_exitCodeIsFinal = exitCodeIsFinal;
     Q_EMIT willTerminate();
-    if (m_eventLoopRunning) {
-        // Leaves nested loops (a modal alert) too, as the original's termination does.
+    // Leaves nested loops (a modal alert) too, as the original's termination does, also while
+    // the launch steps run an alert before the event loop: nobody may be there to answer it. Qt
+    // then also returns at once from any loop started later. With no loop running at all the
+    // call would only leave that state behind; run() returns the exit code by itself.
+    if (thread()->loopLevel() > 0) {
         QCoreApplication::exit(exitCode);
     }
 }
@@ -180,7 +210,7 @@ void Application::terminate(int exitCode)
 bool Application::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
-        terminate(0);
+        requestTermination();
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -233,7 +263,7 @@ void Application::handleSignal()
         received = true;
     }
     if (received) {
-        terminate(0);
+        requestTermination();
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -37,8 +39,6 @@ struct RunningApplication
     qint64 processIdentifier = 0;
 };
 
-class SingleInstance;
-
 // The application object: the single-instance rule, the launch phases, the event loop and the
 // termination decision.
 class Application final : public QObject
@@ -63,8 +63,10 @@ public:
     //  4. on the first turn of the event loop: applicationOpenFiles with `filesToOpen` (when
     //     any), then applicationDidFinishLaunching;
     //  5. the event loop, until a terminate() is allowed. Returns the exit code.
+    // `instanceReplyTimeoutMs` is how long step 1 waits for a running instance to answer.
     static int run(QCoreApplication &app, ApplicationDelegate &delegate,
-                   const QStringList &filesToOpen, const QString &bundleIdentifier);
+                   const QStringList &filesToOpen, const QString &bundleIdentifier,
+                   int instanceReplyTimeoutMs = SingleInstance::DefaultReplyTimeoutMs);
 
     ApplicationDelegate &delegate() const { return m_delegate; }
     QString bundleIdentifier() const { return m_bundleIdentifier; }
@@ -74,9 +76,18 @@ public:
     QList<RunningApplication> runningApplications() const;
 
     // Asks the delegate whether to terminate; when it answers Now, the program ends with
-    // `exitCode` (at once before the event loop runs, else when the loop returns). A request
-    // made while the delegate is deciding, or after the decision to end, changes nothing.
+    // `exitCode`: every event loop that runs ends at once, the nested loop of an alert too, and
+    // run() returns (before the event loop runs, as soon as the launch step returns). A loop
+    // started after the decision returns at once. A request made while the delegate is
+    // deciding, or after the decision to end, changes nothing, with one exception: see
+    // requestTermination().
     void terminate(int exitCode = 0);
+    // A quit request from outside the program (a termination signal, the session's end, the
+    // platform's quit event): the same decision as terminate(0). When it is accepted while the
+    // program's own code runs a nested loop (an alert before the event loop), that code goes on
+    // once its loop ended; the first terminate() it then makes gives the exit code, so that a
+    // start-up failure still ends with its own code when a SIGTERM cut its alert short.
+    void requestTermination();
     bool isTerminating() const { return m_terminating; }
     bool isEventLoopRunning() const { return m_eventLoopRunning; }
 
@@ -86,7 +97,7 @@ Q_SIGNALS:
 
 protected:
     // Turns QEvent::Quit (QCoreApplication::quit(), the platform's own quit requests) into
-    // terminate(0), so that no quit path passes the delegate's decision by.
+    // requestTermination(), so that no quit path passes the delegate's decision by.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -95,6 +106,7 @@ private:
     void installSignalHandlers();
     void removeSignalHandlers();
     void handleSignal();
+    void decideTermination(int exitCode, bool exitCodeIsFinal);
     void finishLaunching(const QStringList &filesToOpen);
     void openFilesFromAnotherLaunch(const QStringList &paths);
 
@@ -104,6 +116,9 @@ private:
     bool m_otherInstanceRuns = false;
     qint64 m_otherProcessIdentifier = 0;
     bool m_terminating = false;
+    // False while a termination requested from outside may still get its exit code from the
+    // program's own terminate().
+    bool m_exitCodeIsFinal = true;
     bool m_deciding = false;
     bool m_eventLoopRunning = false;
     bool m_didFinishLaunching = false;

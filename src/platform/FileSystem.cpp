@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
@@ -605,6 +606,61 @@ bool moveWithoutRenameFlag(const QByteArray &from, const QByteArray &to, Error *
     return true;
 }
 
+// Renames within one file system without replacing what is at `to`: RENAME_NOREPLACE, or the
+// claim of moveWithoutRenameFlag where the file system refuses the flag. An item on another file
+// system fails with EXDEV.
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to, Error *error)
+{
+    int code = EINVAL;
+    if (!hooks().renameNoReplaceUnsupported) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE)
+            == 0) {
+            return true;
+        }
+        code = errno;
+    }
+    if (code == EINVAL || code == ENOSYS) {
+        // Also the answer for a folder moved into itself; the fallback gets EINVAL again then.
+        return moveWithoutRenameFlag(from, to, error);
+    }
+    setError(error, errorFor(code, QStringLiteral("Unable to move"), from, to));
+    return false;
+}
+
+bool syncFolder(const QByteArray &folder, Error *error)
+{
+    Descriptor descriptor(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (descriptor.fd < 0 || !syncToDisk(descriptor.fd)) {
+        setError(error, errorFor(errno, QStringLiteral("Unable to write"), folder));
+        return false;
+    }
+    return true;
+}
+
+// The copy of a move between file systems goes to a hidden name of its own in the target folder
+// and takes the final name only once it is whole and on the disk: a move killed or failing
+// half-way never leaves a truncated item under the final name beside the original. The name is
+// short, so that it fits wherever the final one does.
+bool copyUnderTemporaryName(const QByteArray &from, const QByteArray &folder, QByteArray *temporary,
+                            Error *error)
+{
+    constexpr int Attempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        *temporary = joined(folder,
+                            ".tamsel-move-"
+                                + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
+        Error copyError;
+        if (copy(from, *temporary, &copyError)) {
+            return true;
+        }
+        // Only a name taken by something else is worth another try.
+        if (!FileSystem::isAlreadyExistsError(copyError) || attempt == Attempts) {
+            setError(error, copyError);
+            return false;
+        }
+    }
+}
+
 bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *error)
 {
     FileFacts facts;
@@ -612,16 +668,28 @@ bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *
         setError(error, errorFor(code, QStringLiteral("Unable to read"), from));
         return false;
     }
-    if (!copy(from, to, error)) {
+    // A taken name is known before a long copy; the rename below still never replaces.
+    struct stat existing;
+    if (::lstat(to.constData(), &existing) == 0) {
+        setError(error, errorFor(EEXIST, QStringLiteral("Unable to move"), from, to));
         return false;
     }
-    // The original goes only once the copy's own name is on the disk too.
     const QByteArray targetFolder = parentOf(to);
-    Descriptor target(::open(targetFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (target.fd < 0 || !syncToDisk(target.fd)) {
-        const Error syncError = errorFor(errno, QStringLiteral("Unable to write"), targetFolder);
+    QByteArray temporary;
+    if (!copyUnderTemporaryName(from, targetFolder, &temporary, error)) {
+        return false;
+    }
+    if (hooks().beforeRenamingMovedCopy) {
+        hooks().beforeRenamingMovedCopy(decode(temporary));
+    }
+    // The copy's contents and the copy's name are on the disk before it takes the final name,
+    // and the final name is before the original goes.
+    if (!syncFolder(targetFolder, error) || !renameWithoutReplacing(temporary, to, error)) {
+        removeAt(AT_FDCWD, temporary, temporary, nullptr);
+        return false;
+    }
+    if (!syncFolder(targetFolder, error)) {
         removeAt(AT_FDCWD, to, to, nullptr);
-        setError(error, syncError);
         return false;
     }
     Error removeError;
@@ -786,26 +854,17 @@ bool FileSystem::moveItem(const QString &from, const QString &to, Error *error)
 {
     const QByteArray source = withoutTrailingSlashes(encode(from));
     const QByteArray target = withoutTrailingSlashes(encode(to));
-    int code = EINVAL;
-    if (!hooks().renameNoReplaceUnsupported) {
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE)
-            == 0) {
-            return true;
-        }
-        code = errno;
+    Error renameError;
+    if (hooks().movesCrossFileSystems) {
+        renameError = errorFor(EXDEV, QStringLiteral("Unable to move"), source, target);
+    } else if (renameWithoutReplacing(source, target, &renameError)) {
+        return true;
     }
-    switch (code) {
-    case EXDEV:
+    if (renameError.domain == ErrorDomain::Posix && renameError.code == EXDEV) {
         return moveAcrossFileSystems(source, target, error);
-    case EINVAL:
-    case ENOSYS:
-        // Also the answer for a folder moved into itself; the fallback gets EINVAL again then.
-        return moveWithoutRenameFlag(source, target, error);
-    default:
-        setError(error, errorFor(code, QStringLiteral("Unable to move"), source, target));
-        return false;
     }
+    setError(error, renameError);
+    return false;
 }
 
 bool FileSystem::copyItem(const QString &from, const QString &to, Error *error)

@@ -59,8 +59,9 @@ struct FileFacts
 // mkfifo fail on an existing name by themselves), so that a name chosen as free a moment ago is
 // never overwritten when something appeared there meanwhile: the operation fails with EEXIST
 // (isAlreadyExistsError) and the caller picks another name. A move between file systems (EXDEV)
-// copies and then removes the original. Paths are absolute, in the local 8-bit encoding of
-// QFile::encodeName. All functions can be called from any thread.
+// copies to a hidden temporary name in the target folder, syncs, renames the copy to the final
+// name without replacing, and then removes the original. Paths are absolute, in the local 8-bit
+// encoding of QFile::encodeName. All functions can be called from any thread.
 class FileSystem
 {
 public:
@@ -110,11 +111,16 @@ public:
 
     // Test seams. `openDirectory` answers an errno value with which opening that folder (in a
     // walk or a copy) fails, or 0; `renameNoReplaceUnsupported` makes moves take the way used on
-    // file systems that refuse RENAME_NOREPLACE (EINVAL). Only for tests; not thread-safe.
+    // file systems that refuse RENAME_NOREPLACE (EINVAL); `movesCrossFileSystems` makes every
+    // move take the way used between file systems (EXDEV), where `beforeRenamingMovedCopy` is
+    // called with the whole copy's temporary path before it takes its final name. Only for
+    // tests; not thread-safe.
     struct TestHooks
     {
         std::function<int(const QString &path)> openDirectory;
         bool renameNoReplaceUnsupported = false;
+        bool movesCrossFileSystems = false;
+        std::function<void(const QString &temporaryPath)> beforeRenamingMovedCopy{};
     };
     static void setTestHooks(const TestHooks &hooks);
 

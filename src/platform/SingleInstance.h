@@ -39,6 +39,8 @@ public:
     enum class Role { Primary, Secondary, Failed };
 
     static constexpr qint64 MaximumMessageSize = 1024 * 1024;
+    // A primary under load (a long load, a modal alert) answers within a few seconds.
+    static constexpr int DefaultReplyTimeoutMs = 5000;
     static constexpr int MaximumPathCount = 4096;
     // PATH_MAX: no path the file system can open is longer.
     static constexpr int MaximumPathLength = 4096;
@@ -66,7 +68,7 @@ public:
 
     QString socketPath() const { return m_socketPath; }
 
-    // How long a secondary waits for each answer of the primary (5 s); tests shorten it.
+    // How long a secondary waits for each answer of the primary; tests shorten it.
     void setReplyTimeout(int milliseconds) { m_replyTimeout = milliseconds; }
 
 Q_SIGNALS:
@@ -86,7 +88,7 @@ private:
     QString m_lockPath;
     Role m_role = Role::Failed;
     qint64 m_primaryPid = 0;
-    int m_replyTimeout = 5000;
+    int m_replyTimeout = DefaultReplyTimeoutMs;
     int m_connectionCount = 0;
     QLocalServer *m_server = nullptr;
     std::unique_ptr<QLocalSocket> m_client;

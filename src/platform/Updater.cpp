@@ -64,6 +64,11 @@ Updater::Result failure(const QString &message)
 
 } // namespace
 
+bool Updater::isHttpsUrl(const QUrl &url)
+{
+    return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
+}
+
 Updater::Updater(const QUrl &feedUrl, const QString &currentVersion, QObject *parent)
     : QObject(parent), m_feedUrl(feedUrl), m_currentVersion(currentVersion)
 {
@@ -110,13 +115,12 @@ Updater::Result Updater::resultForFeed(const QByteArray &feed, const QString &cu
         return failure(QStringLiteral("The update feed names no valid version."));
     }
     // Only a web page is ever opened from a feed: never a file: or any other kind of address
-    // that the desktop would hand to a program.
+    // that the desktop would hand to a program, and never a plain http one, which anybody on the
+    // way could change into a page that offers something else.
     const QVariant page = map.value(DownloadPageKey);
     const QUrl pageUrl(page.toString(), QUrl::StrictMode);
-    if (page.typeId() != QMetaType::QString || !pageUrl.isValid()
-        || (pageUrl.scheme() != u"https" && pageUrl.scheme() != u"http")
-        || pageUrl.host().isEmpty()) {
-        return failure(QStringLiteral("The update feed names no http or https download page."));
+    if (page.typeId() != QMetaType::QString || !isHttpsUrl(pageUrl)) {
+        return failure(QStringLiteral("The update feed names no https download page."));
     }
 
     Result result;
@@ -153,7 +157,9 @@ void Updater::checkForUpdates(std::function<void(const Result &)> completion)
         QTimer::singleShot(0, this, [this, result] { finish(result); });
         return;
     }
-    if ((scheme != u"https" && scheme != u"http") || m_feedUrl.host().isEmpty()) {
+    // A feed read over plain http could be changed on the way, and with it the version and the
+    // page the user is sent to.
+    if (!isHttpsUrl(m_feedUrl)) {
         const Result result
             = failure(u"The update feed address is not supported: " + m_feedUrl.toDisplayString());
         QTimer::singleShot(0, this, [this, result] { finish(result); });
@@ -170,9 +176,9 @@ void Updater::checkForUpdates(std::function<void(const Result &)> completion)
     request.setTransferTimeout(FeedTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
 
-    // A redirect may lead only to https, whatever the feed's own scheme.
+    // A redirect may lead only to https too.
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (target.scheme() == u"https" && !target.host().isEmpty()) {
+        if (isHttpsUrl(target)) {
             Q_EMIT reply->redirectAllowed();
         } else {
             reply->setProperty(PropertyRefusedRedirect, target.toDisplayString());

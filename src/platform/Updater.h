@@ -11,10 +11,11 @@ class QNetworkAccessManager;
 
 namespace platform {
 
-// Looks for a newer version of the program. The feed at `feedUrl` (https, http or file) is an
-// XML property list: a dictionary with "version" (string, as "1.2" or "1.2.3") and
-// "downloadPage" (the http(s) address of the page that offers it), optionally "notes".
-// The updater reads and compares; it never downloads or runs anything.
+// Looks for a newer version of the program. The feed at `feedUrl` (https; file for tests and
+// local installations) is an XML property list: a dictionary with "version" (string, as "1.2"
+// or "1.2.3") and "downloadPage" (the https address of the page that offers it), optionally
+// "notes". Plain http is refused for both, and for redirects: what it carries can be changed on
+// the way. The updater reads and compares; it never downloads or runs anything.
 class Updater final : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
     // Negative, 0 or positive as a is older, the same as or newer than b; numeric components,
     // missing ones count as 0 ("1.2" == "1.2.0" < "1.10").
     static int compareVersions(const QString &a, const QString &b);
+    // An https address with a host: the only kind the updater reads from or sends the user to.
+    static bool isHttpsUrl(const QUrl &url);
     // The result of a feed's bytes for `currentVersion`.
     static Result resultForFeed(const QByteArray &feed, const QString &currentVersion);
 

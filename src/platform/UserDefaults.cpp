@@ -69,6 +69,8 @@ struct UserDefaults::Private
     // the file until it is.
     QByteArray damagedContent;
     bool damagedCopyPending = false;
+    // The file exists but could not be read: no write may replace it.
+    bool unreadable = false;
 
     bool load(Error *error);
     bool keepDamagedCopy(Error *error);
@@ -80,44 +82,63 @@ struct UserDefaults::Private
 bool UserDefaults::Private::load(Error *error)
 {
     values.clear();
+    unreadable = false;
     QFile file(filePath);
     if (!file.exists()) {
         return true;
     }
-    Error failure;
+    // Never opened unless it is a regular file: a FIFO would block the launch until a writer
+    // came. Bounded by its size, so that the whole file is read or none of it: a damaged copy
+    // must be all of it.
+    const QFileInfo info(filePath);
+    QString reason;
     QByteArray content;
-    QVariant value;
-    if (!file.open(QIODevice::ReadOnly)) {
-        failure = Error{ErrorDomain::Platform, PropertyList::FileError, file.errorString(), {}};
+    if (!info.isFile()) {
+        reason = QStringLiteral("it is not a regular file");
+    } else if (info.size() > PropertyList::MaximumFileSize) {
+        reason = u"it is larger than " + QString::number(PropertyList::MaximumFileSize) + u" bytes";
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
     } else {
-        content = file.read(PropertyList::MaximumFileSize + 1);
-        value = PropertyList::read(content, &failure);
-        if (value.isValid() && !hasType(value, QMetaType::QVariantMap)) {
-            failure = Error{ErrorDomain::Platform,
-                            PropertyList::MalformedError,
-                            QStringLiteral("its root is not a dictionary"),
-                            {}};
-            value = QVariant();
+        content = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            reason = file.errorString();
         }
+    }
+    if (!reason.isEmpty()) {
+        // What could not be read may hold every setting (a file left to another user by a run
+        // under sudo, a disk error): it is never written over, and this run keeps its changes
+        // in memory. A reload once the file can be read again brings them all back.
+        unreadable = true;
+        QLM_WARNING(u"The user defaults file \"" + filePath + u"\" cannot be read (" + reason
+                    + u"); it is left as it is, and changes are kept for this run only.");
+        setError(error, Error{ErrorDomain::Platform, PropertyList::FileError, reason, {}});
+        return false;
+    }
+
+    Error failure;
+    QVariant value = PropertyList::read(content, &failure);
+    if (value.isValid() && !hasType(value, QMetaType::QVariantMap)) {
+        failure = Error{ErrorDomain::Platform,
+                        PropertyList::MalformedError,
+                        QStringLiteral("its root is not a dictionary"),
+                        {}};
+        value = QVariant();
     }
     if (value.isValid()) {
         values = value.toMap();
         return true;
     }
+    damagedContent = content;
+    damagedCopyPending = true;
+    Error copyFailure;
     QString outcome;
-    if (!file.isOpen()) {
-        outcome = QStringLiteral("the defaults start empty");
+    if (keepDamagedCopy(&copyFailure)) {
+        outcome
+            = u"it is kept as \"" + damagedCopyPath(filePath) + u"\" and the defaults start empty";
     } else {
-        damagedContent = content;
-        damagedCopyPending = true;
-        Error copyFailure;
-        if (keepDamagedCopy(&copyFailure)) {
-            outcome = u"it is kept as \"" + damagedCopyPath(filePath)
-                + u"\" and the defaults start empty";
-        } else {
-            outcome = u"it could not be kept aside (" + copyFailure.message
-                + u"), so it is not replaced; the defaults start empty";
-        }
+        outcome = u"it could not be kept aside (" + copyFailure.message
+            + u"), so it is not replaced; the defaults start empty";
     }
     QLM_WARNING(u"The user defaults file \"" + filePath + u"\" is damaged (" + failure.message
                 + u"); " + outcome + u'.');
@@ -156,6 +177,16 @@ bool UserDefaults::Private::makeFolder(Error *error) const
 
 bool UserDefaults::Private::save(Error *error)
 {
+    if (unreadable) {
+        setError(error,
+                 Error{ErrorDomain::Platform,
+                       PropertyList::FileError,
+                       u"The user defaults file \"" + filePath
+                           + u"\" could not be read, so it is not written over; the "
+                             u"change is kept for this run.",
+                       {}});
+        return false;
+    }
     if (!keepDamagedCopy(error) || !makeFolder(error)) {
         return false;
     }

@@ -22,7 +22,9 @@ namespace platform {
 //
 // A file that cannot be read as a dictionary on loading is logged with a "Warning: " line and
 // copied beside itself as defaults.plist.damaged before anything replaces it; the settings then
-// start empty.
+// start empty. A file that exists but cannot be read at all (permissions, not a regular file,
+// too large) is logged the same way and never written over: the settings start empty, and
+// changes stay in memory for this run (the setters answer false with the error).
 class UserDefaults
 {
 public:
@@ -63,7 +65,8 @@ public:
     void registerDefaults(const QVariantMap &defaults);
 
     // Reads the file again (values set by this process are replaced by the file's). A missing
-    // file is empty settings; a damaged one is handled as on loading and answers false.
+    // file is empty settings; a damaged or unreadable one is handled as on loading and answers
+    // false.
     bool reload(Error *error = nullptr);
 
 private:

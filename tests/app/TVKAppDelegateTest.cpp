@@ -1,21 +1,36 @@
 #include "app/TVKAppDelegate.h"
 #include "app/TVKAboutWindowController.h"
 #include "app/TVKMainInterface.h"
+#include "platform/Application.h"
+#include "platform/Bookmark.h"
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
+#include "storage/settings/TVKLibraryRegistryFile.h"
+#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSessionManager>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
-using namespace Qt::Literals::StringLiterals;
+#include <map>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -80,6 +95,106 @@ TEST(TVKAppDelegate, CheckForUpdatesItemSitsDirectlyBelowAbout)
     EXPECT_EQ(items.value(about + 1), QStringLiteral("Check for Updates…"));
     ASSERT_NE(ui.delegate->checkForUpdatesMenuItem(), nullptr);
     EXPECT_TRUE(ui.delegate->checkForUpdatesMenuItem()->shortcut().isEmpty());
+}
+
+// The startup list reopens its libraries in the list's order, each with access started while it
+// opens and stopped afterwards; one whose access cannot be started is skipped with a warning
+// instead of ending the launch, and one that is gone is left out.
+TEST(TVKAppDelegate, LaunchOpensTheStartupLibrariesInOrderWithAccessHeldWhileTheyOpen)
+{
+    using platform::Bookmark;
+    testsupport::RecordingAlertPresenter presenter;
+    const QString root = testsupport::processTemporaryFolder() + u"/startup-launch";
+    QDir(root).removeRecursively();
+    const QStringList names{u"Cats.tqlib"_s, u"Gone.tqlib"_s, u"Apes.tqlib"_s,
+                            u"Unreachable.tqlib"_s, u"Bees.tqlib"_s};
+    QStringList libraries;
+    for (const QString &name : names) {
+        libraries.append(root + u'/' + name);
+        ASSERT_TRUE(QDir().mkpath(libraries.constLast()));
+        ASSERT_TRUE(TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(
+            libraries.constLast(), nullptr));
+    }
+    const auto cleanUp = qScopeGuard([] {
+        TVKLibraryRegistryFile::setStartAccessingForTesting({});
+        QFile::remove(TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(nullptr));
+    });
+    const QString &cats = libraries[0], &gone = libraries[1], &apes = libraries[2],
+                  &unreachable = libraries[3], &bees = libraries[4];
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    TVKLibraryRegistryFile::setStartAccessingForTesting([&](const QString &url) {
+        return url != unreachable && Bookmark::startAccessingSecurityScopedResource(url);
+    });
+    const QStringList opened{cats, apes, bees};
+    std::map<QString, Bookmark::AccessCount> before;
+    for (const QString &library : libraries) {
+        before[library] = Bookmark::accessCount(library);
+    }
+
+    // What is held while the libraries open.
+    QString openLine;
+    std::map<QString, Bookmark::AccessCount> whileOpening;
+    platform::Log::ScopedCapture capture([&](const QString &line) {
+        if (line.contains(u"Opening libraries")) {
+            openLine = line;
+            for (const QString &library : libraries) {
+                whileOpening[library] = Bookmark::accessCount(library);
+            }
+        }
+    });
+    testsupport::LogCapture log;
+    LoadedInterface ui;
+    ui.delegate->applicationDidFinishLaunching();
+
+    EXPECT_TRUE(openLine.endsWith(opened.join(u", "_s))) << qPrintable(openLine);
+    EXPECT_TRUE(presenter.alerts.empty());
+    EXPECT_TRUE(log.contains(u"Warning: Unable to start accessing library: " + unreachable
+                             + u". Skipping it."));
+    for (const QString &library : opened) {
+        SCOPED_TRACE(qPrintable(library));
+        EXPECT_EQ(whileOpening[library].starts, before[library].starts + 1);
+        EXPECT_EQ(whileOpening[library].stops, before[library].stops);
+        EXPECT_EQ(Bookmark::accessCount(library).stops, before[library].stops + 1);
+        EXPECT_TRUE(Bookmark::accessCount(library).isBalanced());
+    }
+    for (const QString &library : {gone, unreachable}) {
+        SCOPED_TRACE(qPrintable(library));
+        EXPECT_EQ(Bookmark::accessCount(library).starts, before[library].starts);
+        EXPECT_EQ(Bookmark::accessCount(library).stops, before[library].stops);
+    }
+}
+
+// The session manager asks the program to save and quit at logout: the delegate's decision
+// answers, so that a running migration keeps the program (and the session waits), and otherwise
+// the program ends as by any other quit.
+TEST(TVKAppDelegate, TheSessionsEndQuitsThroughTheDelegatesDecision)
+{
+    testsupport::RecordingAlertPresenter presenter;
+    LoadedInterface ui;
+    auto *manager = qApp->findChild<QSessionManager *>();
+    ASSERT_NE(manager, nullptr);
+    const QMetaObject::Connection sessionEnd = platform::widgets::connectSessionEnd(*qApp);
+    const auto disconnect = qScopeGuard([sessionEnd] { QObject::disconnect(sessionEnd); });
+
+    bool keptRunning = false;
+    // Queued twice, so that it comes after the launch's own step on the first turn of the loop.
+    platform::Dispatch::mainAsync([&] {
+        platform::Dispatch::mainAsync([&] {
+            ui.delegate->setDisallowTermination(true);
+            Q_EMIT qApp->commitDataRequest(*manager);
+            keptRunning = !platform::Application::sharedApplication()->isTerminating();
+            ui.delegate->setDisallowTermination(false);
+            Q_EMIT qApp->commitDataRequest(*manager);
+        });
+    });
+    QObject watchdog;
+    QTimer::singleShot(10000, &watchdog, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(platform::Application::run(*qApp, *ui.owner, {},
+                                         QStringLiteral("com.quillmarsh.TamselSessionTest")),
+              0);
+    EXPECT_TRUE(keptRunning);
+    EXPECT_EQ(presenter.beeps, 1);
+    EXPECT_TRUE(presenter.alerts.empty());
 }
 
 TEST(TVKAppDelegateDeathTest, AboutItemOutsideAnyMenuIsABrokenInvariant)

@@ -15,12 +15,19 @@ namespace {
 class Launch
 {
 public:
+    enum class Alerts { Answered, Waiting };
+
     Launch(const QString &runtimeFolder, const QStringList &arguments,
-           const QString &program = QStringLiteral(TAMSEL_LAUNCH_HELPER))
+           const QString &program = QStringLiteral(TAMSEL_LAUNCH_HELPER),
+           Alerts alerts = Alerts::Answered)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (alerts == Alerts::Waiting) {
+            environment.insert(QStringLiteral("TAMSEL_LAUNCH_HELPER_ALERTS"),
+                               QStringLiteral("wait"));
+        }
         m_process.setProcessEnvironment(environment);
         m_process.start(program, arguments);
         m_process.waitForStarted(5000);
@@ -71,9 +78,10 @@ private:
     QByteArray m_errors;
 };
 
-QString freshRuntimeFolder()
+// A runtime folder of its own makes a launch the first one there.
+QString freshRuntimeFolder(const QString &name = QStringLiteral("launch-runtime"))
 {
-    const QString folder = testsupport::processTemporaryFolder() + u"/launch-runtime";
+    const QString folder = testsupport::processTemporaryFolder() + u'/' + name;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -88,17 +96,27 @@ TEST(TVKLaunch, SecondLaunchWithoutFilesIsRefusedAndOneWithFilesHandsThemOver)
     Launch first(runtime, {});
     ASSERT_TRUE(first.waitFor(QStringLiteral("did-finish"))) << qPrintable(first.errors());
 
+    // Each of the later launches talks to the first one only: they run side by side.
+    const QString library = testsupport::processTemporaryFolder() + u"/Books.tqlib";
     Launch refused(runtime, {});
+    Launch handing(runtime, {library});
+    // Its alert is still up when the session ends it: it ends at once, as its button would.
+    Launch cutShort(runtime, {}, QStringLiteral(TAMSEL_LAUNCH_HELPER), Launch::Alerts::Waiting);
+
     EXPECT_EQ(refused.waitForExit(), 0) << qPrintable(refused.errors());
     EXPECT_TRUE(refused.output().contains(QStringLiteral("alert Tamsel Is Already Running")));
     // Refused before the event loop ran: launching never finished.
     EXPECT_FALSE(refused.output().contains(QStringLiteral("did-finish")));
 
-    const QString library = testsupport::processTemporaryFolder() + u"/Books.tqlib";
-    Launch handing(runtime, {library});
     EXPECT_EQ(handing.waitForExit(), 0) << qPrintable(handing.errors());
     EXPECT_FALSE(handing.output().contains(QStringLiteral("alert")));
     EXPECT_TRUE(first.waitForError(library)) << qPrintable(first.errors());
+
+    ASSERT_TRUE(cutShort.waitFor(QStringLiteral("alert Tamsel Is Already Running")))
+        << qPrintable(cutShort.errors());
+    cutShort.terminate();
+    EXPECT_EQ(cutShort.waitForExit(), 0) << qPrintable(cutShort.errors());
+    EXPECT_FALSE(cutShort.output().contains(QStringLiteral("did-finish")));
 
     EXPECT_FALSE(first.output().contains(QStringLiteral("alert")));
     first.terminate();
@@ -130,12 +148,23 @@ QString installationWithBrokenTypePlugIn()
 TEST(TVKLaunch, UnusableTypePlugInEndsTheLaunchWithTheTerminatingAlert)
 {
     const QString program = installationWithBrokenTypePlugIn();
-    Launch launch(freshRuntimeFolder(), {}, program);
-    EXPECT_EQ(launch.waitForExit(), 1) << qPrintable(launch.errors());
-    EXPECT_TRUE(launch.output().contains(QStringLiteral("alert An error occurred")));
-    EXPECT_FALSE(launch.output().contains(QStringLiteral("did-finish")));
-    EXPECT_TRUE(launch.errors().contains(QStringLiteral("Unable to read type bundle")));
-    EXPECT_TRUE(launch.errors().contains(QStringLiteral("Unable to create type helper")));
+    // Answered, or ended by SIGTERM while it waits: the launch failed either way, and says so.
+    Launch answered(freshRuntimeFolder(), {}, program);
+    Launch cutShort(freshRuntimeFolder(QStringLiteral("launch-runtime-2")), {}, program,
+                    Launch::Alerts::Waiting);
+    for (Launch *launch : {&answered, &cutShort}) {
+        SCOPED_TRACE(launch == &answered ? "answered" : "cut short");
+        if (launch == &cutShort) {
+            ASSERT_TRUE(launch->waitFor(QStringLiteral("alert An error occurred")))
+                << qPrintable(launch->errors());
+            launch->terminate();
+        }
+        EXPECT_EQ(launch->waitForExit(), 1) << qPrintable(launch->errors());
+        EXPECT_TRUE(launch->output().contains(QStringLiteral("alert An error occurred")));
+        EXPECT_FALSE(launch->output().contains(QStringLiteral("did-finish")));
+        EXPECT_TRUE(launch->errors().contains(QStringLiteral("Unable to read type bundle")));
+        EXPECT_TRUE(launch->errors().contains(QStringLiteral("Unable to create type helper")));
+    }
 }
 
 TEST(TVKLaunch, DamagedStartupListDoesNotStopTheLaunch)

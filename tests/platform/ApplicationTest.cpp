@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -88,6 +89,14 @@ int run(ScriptedDelegate &delegate, const QStringList &files = {})
 Application *app()
 {
     return Application::sharedApplication();
+}
+
+// A termination accepted before the event loop leaves Qt's quit state behind, in which every
+// event loop returns at once; the next exec() clears it, so a test that made one runs one.
+void leaveQuitState()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 } // namespace
@@ -223,6 +232,59 @@ TEST(Application, EveryQuitPathGoesThroughTheDecision)
     }
 }
 
+// A quit request that comes while the launch steps run an alert's nested loop (before the event
+// loop, nobody may be there to answer it) ends that loop at once; the code that showed the alert
+// then ends the program with its own exit code.
+TEST(Application, AQuitRequestEndsANestedLoopOfTheLaunchStepsAndTheirCodeGivesTheExitCode)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> request;
+        int codeAfterTheLoop; // what the alert's code asks for once its loop ended; -1: nothing
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"SIGTERM, a terminating alert", [] { ::kill(::getpid(), SIGTERM); }, 1, 1},
+        {"SIGINT, the already-running alert", [] { ::kill(::getpid(), SIGINT); }, 0, 0},
+        {"SIGHUP, code that asks for nothing", [] { ::kill(::getpid(), SIGHUP); }, -1, 0},
+        {"the platform's quit event",
+         [] {
+             QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::Quit));
+         },
+         1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDelegate delegate;
+        int loopResult = 0;
+        int laterLoopResult = 0;
+        delegate.onWillFinish = [&] {
+            // Stands for the alert: only the termination can end it.
+            QEventLoop alert;
+            QTimer::singleShot(0, &alert, c.request);
+            loopResult = alert.exec();
+            delegate.events.append(QStringLiteral("alert ended"));
+            // A second alert after the decision does not wait for anybody either.
+            QEventLoop later;
+            laterLoopResult = later.exec();
+            if (c.codeAfterTheLoop >= 0) {
+                app()->terminate(c.codeAfterTheLoop);
+                // Once given, the exit code stays.
+                app()->terminate(5);
+            }
+        };
+
+        EXPECT_EQ(run(delegate), c.exitCode);
+        EXPECT_EQ(loopResult, 0);
+        EXPECT_EQ(laterLoopResult, -1);
+        EXPECT_EQ(delegate.events,
+                  (QStringList{u"will-finish"_s, u"should-terminate"_s, u"will-terminate"_s,
+                               u"alert ended"_s}));
+        leaveQuitState();
+    }
+}
+
 namespace {
 
 // One launch of the helper program, whose delegate prints each phase on a line of its own.
@@ -334,8 +396,10 @@ TEST(ApplicationInstances, ALaunchBesideAFirstOneTooBusyToAnswerSeesItRunning)
     ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
     const auto resume = qScopeGuard([firstPid] { ::kill(firstPid, SIGCONT); });
 
-    // It waits for the answer as long as the program does, 5 s.
-    Launch later(folder, {QStringLiteral("--quit-if-another")});
+    // The program waits 5 s for the answer; that it waits at all is what counts here.
+    Launch later(folder,
+                 {QStringLiteral("--quit-if-another"), QStringLiteral("--reply-timeout"),
+                  QStringLiteral("200")});
     EXPECT_EQ(later.waitForExit(), 2) << qPrintable(later.errors());
     EXPECT_EQ(later.lines(),
               (QStringList{u"running " + later.pid() + u" 0", QStringLiteral("should-terminate")}));

@@ -293,6 +293,81 @@ TEST_F(FileSystemTest, MovesBetweenFileSystemsCopyThenRemoveTheOriginal)
     EXPECT_EQ(readFile(otherFolder.path() + u"/file"), "file contents");
 }
 
+// Killed or failing half-way, a move between file systems must never leave a truncated item under
+// the final name beside the original: the copy takes that name only once it is whole.
+TEST_F(FileSystemTest, AMoveBetweenFileSystemsGivesTheFinalNameOnlyToAWholeCopy)
+{
+    const QString target = path(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const auto leftovers = [&target] {
+        return QDir(target)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+            .filter(QStringLiteral(".tamsel-move-"));
+    };
+    for (const bool unsupportedFlag : {false, true}) {
+        SCOPED_TRACE(unsupportedFlag ? "without RENAME_NOREPLACE" : "renameat2");
+        const QString suffix = unsupportedFlag ? QStringLiteral("-b") : QStringLiteral("-a");
+        writeFile(path(u"file" + suffix), "file contents");
+        writeFile(path(u"folder" + suffix + u"/inner/deep"), "deep");
+        QStringList seen;
+        FileSystem::TestHooks hooks;
+        hooks.renameNoReplaceUnsupported = unsupportedFlag;
+        hooks.movesCrossFileSystems = true;
+        hooks.beforeRenamingMovedCopy = [&](const QString &temporary) {
+            // The whole copy lies hidden in the target folder; the final name is still free and
+            // the original still there.
+            const QString name = (seen.isEmpty() ? u"file"_s : u"folder"_s) + suffix;
+            const QString final = target + u'/' + name;
+            const QString original = path(name);
+            EXPECT_EQ(QFileInfo(temporary).absolutePath(), target);
+            EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(u'.'));
+            EXPECT_FALSE(FileSystem::exists(final));
+            EXPECT_TRUE(FileSystem::exists(original));
+            seen.append(QString::fromUtf8(seen.isEmpty() ? readFile(temporary)
+                                                         : readFile(temporary + u"/inner/deep")));
+        };
+        FileSystem::setTestHooks(hooks);
+
+        Error error;
+        ASSERT_TRUE(
+            FileSystem::moveItem(path(u"file" + suffix), target + u"/file" + suffix, &error))
+            << error.description().toStdString();
+        ASSERT_TRUE(
+            FileSystem::moveItem(path(u"folder" + suffix), target + u"/folder" + suffix, &error))
+            << error.description().toStdString();
+        EXPECT_EQ(seen, (QStringList{u"file contents"_s, u"deep"_s}));
+        EXPECT_EQ(readFile(target + u"/file" + suffix), "file contents");
+        EXPECT_EQ(readFile(target + u"/folder" + suffix + u"/inner/deep"), "deep");
+        EXPECT_FALSE(FileSystem::exists(path(u"file" + suffix)));
+        EXPECT_FALSE(FileSystem::exists(path(u"folder" + suffix)));
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+
+    // A copy that fails half-way leaves the original alone and nothing in the target folder.
+    writeFile(path(QStringLiteral("tree/a")), "a");
+    writeFile(path(QStringLiteral("tree/unreadable/b")), "b");
+    FileSystem::TestHooks failing;
+    failing.openDirectory = [](const QString &p) { return p.endsWith(u"/unreadable") ? EIO : 0; };
+    failing.movesCrossFileSystems = true;
+    FileSystem::setTestHooks(failing);
+    Error error;
+    EXPECT_FALSE(FileSystem::moveItem(path(QStringLiteral("tree")), target + u"/tree", &error));
+    EXPECT_EQ(error.code, EIO);
+    EXPECT_FALSE(FileSystem::exists(target + u"/tree"));
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(readFile(path(QStringLiteral("tree/unreadable/b"))), "b");
+
+    // A taken name is refused before anything is copied.
+    failing.openDirectory = {};
+    failing.beforeRenamingMovedCopy = [](const QString &) { ADD_FAILURE() << "copied"; };
+    FileSystem::setTestHooks(failing);
+    writeFile(target + u"/taken", "kept");
+    EXPECT_FALSE(FileSystem::moveItem(path(QStringLiteral("tree")), target + u"/taken", &error));
+    EXPECT_TRUE(FileSystem::isAlreadyExistsError(error));
+    EXPECT_EQ(readFile(target + u"/taken"), "kept");
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 // --- facts and rules -----------------------------------------------------------------------------
 
 TEST_F(FileSystemTest, FactsTellTypesWithoutFollowingLinksUnlessAsked)

@@ -8,14 +8,21 @@
 #include <QFile>
 #include <QHash>
 #include <QNetworkProxy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
 #include <optional>
 
 using platform::Updater;
 using Kind = Updater::Result::Kind;
 using testsupport::waitUntil;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -56,7 +63,45 @@ std::optional<Updater::Result> check(Updater &updater)
     return result;
 }
 
-// Enough HTTP/1.1 for the updater: one request per connection, answered from a table by path.
+// A certificate of our own for 127.0.0.1 and localhost, valid from 2000 to 2100, that the tests
+// make the process trust; the key exists for these tests only.
+const QByteArray TestKey = "-----BEGIN PRIVATE KEY-----\n"
+                           "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQge0ylssLoGVAcXOc4\n"
+                           "uWzgr4lt1vS+KHZNqfiq2n1WZDahRANCAATuDgLTu6yLud9/WY1sj6CWs7Lf36x/\n"
+                           "soFXdB3Nau6Ev0wlwUC8iREyR8TOXUcnSIoyx4pQPLQsMj4f4HBODpZt\n"
+                           "-----END PRIVATE KEY-----\n";
+const QByteArray TestCertificate
+    = "-----BEGIN CERTIFICATE-----\n"
+      "MIIBZTCCAQqgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w\n"
+      "LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEwMDAwMDBaMBQxEjAQBgNVBAMM\n"
+      "CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABO4OAtO7rIu5339Z\n"
+      "jWyPoJazst/frH+ygVd0Hc1q7oS/TCXBQLyJETJHxM5dRydIijLHilA8tCwyPh/g\n"
+      "cE4Olm2jSzBJMBoGA1UdEQQTMBGHBH8AAAGCCWxvY2FsaG9zdDAMBgNVHRMBAf8E\n"
+      "AjAAMB0GA1UdDgQWBBQKxVXutbzjZF5BeZDgzK/V6g5NuTAKBggqhkjOPQQDAgNJ\n"
+      "ADBGAiEAuNCZ8TB+Jb3eJKnO+KHhCR8Z//cT7kKjdGGstiVIW/kCIQD39P/HBODe\n"
+      "rejG4cFtk5CfJ69ktN5T93Z5rYjd97+jZA==\n"
+      "-----END CERTIFICATE-----\n";
+
+// While it lives, the process trusts the test certificate.
+class TrustedTestCertificate
+{
+public:
+    TrustedTestCertificate() : m_previous(QSslConfiguration::defaultConfiguration())
+    {
+        QSslConfiguration trusting = m_previous;
+        trusting.addCaCertificate(QSslCertificate(TestCertificate));
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedTestCertificate() { QSslConfiguration::setDefaultConfiguration(m_previous); }
+    TrustedTestCertificate(const TrustedTestCertificate &) = delete;
+    TrustedTestCertificate &operator=(const TrustedTestCertificate &) = delete;
+
+private:
+    QSslConfiguration m_previous;
+};
+
+// Enough HTTP/1.1 for the updater, over TLS with the test certificate or in plain text: one
+// request per connection, answered from a table by path.
 class FeedServer
 {
 public:
@@ -67,24 +112,42 @@ public:
         QByteArray body;
     };
 
-    FeedServer()
+    enum class Transport { Https, PlainHttp };
+
+    explicit FeedServer(Transport transport) : m_transport(transport)
     {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                                 [this, socket] { serve(socket); });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
+        if (transport == Transport::Https) {
+            auto *server = new QSslServer;
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(QSslCertificate(TestCertificate));
+            configuration.setPrivateKey(QSslKey(TestKey, QSsl::Ec));
+            server->setSslConfiguration(configuration);
+            m_server.reset(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_server->listen(QHostAddress::LocalHost);
+        // Emitted once a connection can be taken: for TLS, after the handshake.
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(),
+                         [this] {
+                             while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+                                 QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                                  [this, socket] { serve(socket); });
+                                 QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                                                  &QObject::deleteLater);
+                             }
+                         });
     }
 
     QUrl url(const QString &path) const
     {
-        return QUrl(u"http://127.0.0.1:" + QString::number(m_server.serverPort()) + path);
+        const QString scheme
+            = m_transport == Transport::Https ? QStringLiteral("https") : QStringLiteral("http");
+        return QUrl(scheme + u"://127.0.0.1:" + QString::number(m_server->serverPort()) + path);
     }
 
     QHash<QByteArray, Answer> answers;
+    int requests = 0;
 
 private:
     void serve(QTcpSocket *socket)
@@ -94,6 +157,7 @@ private:
         if (!request.contains("\r\n\r\n")) {
             return;
         }
+        ++requests;
         const QByteArray path = request.split(' ').value(1);
         m_requests.remove(socket);
         const Answer answer = answers.value(path, Answer{404, {}, "not here"});
@@ -103,7 +167,8 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
+    Transport m_transport;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket *, QByteArray> m_requests;
 };
 
@@ -167,11 +232,14 @@ TEST(Updater, ReadsLocalFeeds)
               "<key>downloadPage</key><string>https://a.b/</string></dict>"),
          Kind::Failed, QStringLiteral("no valid version")},
         {"a file: download page", feedFor("2.0", "file:///usr/bin/xterm"), Kind::Failed,
-         QStringLiteral("no http or https download page")},
+         QStringLiteral("no https download page")},
         {"a javascript: download page", feedFor("2.0", "javascript:alert(1)"), Kind::Failed,
-         QStringLiteral("no http or https download page")},
+         QStringLiteral("no https download page")},
         {"a download page without host", feedFor("2.0", "https:///x"), Kind::Failed,
-         QStringLiteral("no http or https download page")},
+         QStringLiteral("no https download page")},
+        // Anybody on the way could send the user to another page.
+        {"a plain http download page", feedFor("2.0", "http://quillmarsh.com/tamsel"), Kind::Failed,
+         QStringLiteral("no https download page")},
         {"missing", {}, Kind::Failed, QStringLiteral("could not be opened")},
         {"larger than allowed",
          feed("<dict><key>notes</key><string>" + QByteArray(Updater::MaximumFeedSize, 'x')
@@ -221,25 +289,41 @@ TEST(Updater, ChecksAskedForWhileOneRunsShareItsResult)
 
 TEST(Updater, RefusesAddressesItDoesNotRead)
 {
-    for (const char *address : {"ftp://quillmarsh.com/feed.plist", "https:///feed.plist", ""}) {
-        SCOPED_TRACE(address);
-        Updater updater(QUrl(QString::fromLatin1(address)), QStringLiteral("1.2"));
+    // A plain http feed is refused before anything is asked of the server.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    FeedServer plain(FeedServer::Transport::PlainHttp);
+    plain.answers.insert("/feed", {200, {}, feedFor("9.0")});
+    const QString plainFeed = plain.url(QStringLiteral("/feed")).toString();
+    for (const QString &address :
+         {u"ftp://quillmarsh.com/feed.plist"_s, u"https:///feed.plist"_s, QString(), plainFeed}) {
+        SCOPED_TRACE(qPrintable(address));
+        Updater updater(QUrl(address), QStringLiteral("1.2"));
         const std::optional<Updater::Result> result = check(updater);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->kind, Kind::Failed);
         EXPECT_TRUE(result->errorMessage.contains(u"not supported"))
             << qPrintable(result->errorMessage);
     }
+    EXPECT_EQ(plain.requests, 0);
 }
 
-TEST(Updater, ReadsFeedsOverHttpWithinItsBounds)
+TEST(Updater, ReadsFeedsOverHttpsWithinItsBounds)
 {
+    if (!QSslSocket::supportsSsl()) {
+        GTEST_SKIP() << "no TLS backend here";
+    }
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    FeedServer server;
+    TrustedTestCertificate trusted;
+    FeedServer server(FeedServer::Transport::Https);
+    FeedServer plain(FeedServer::Transport::PlainHttp);
+    plain.answers.insert("/feed", {200, {}, feedFor("9.0")});
     server.answers.insert("/feed", {200, {}, feedFor("9.0")});
     server.answers.insert(
-        "/to-http",
+        "/to-https",
         {302, "Location: " + server.url(QStringLiteral("/feed")).toEncoded() + "\r\n", {}});
+    server.answers.insert(
+        "/to-http",
+        {302, "Location: " + plain.url(QStringLiteral("/feed")).toEncoded() + "\r\n", {}});
     server.answers.insert("/big", {200, {}, QByteArray(Updater::MaximumFeedSize + 1, ' ')});
 
     struct Case
@@ -250,7 +334,7 @@ TEST(Updater, ReadsFeedsOverHttpWithinItsBounds)
     };
     const Case cases[] = {
         {"/feed", Kind::UpdateAvailable, {}},
-        // Even back to the same server: a redirect leads only to https.
+        {"/to-https", Kind::UpdateAvailable, {}},
         {"/to-http", Kind::Failed, QStringLiteral("redirects to an address that is not https")},
         {"/big", Kind::Failed, QStringLiteral("larger than 256 KB")},
         {"/missing", Kind::Failed, QStringLiteral("server replied")},
@@ -263,4 +347,5 @@ TEST(Updater, ReadsFeedsOverHttpWithinItsBounds)
         EXPECT_EQ(result->kind, c.kind) << qPrintable(result->errorMessage);
         EXPECT_TRUE(result->errorMessage.contains(c.error)) << qPrintable(result->errorMessage);
     }
+    EXPECT_EQ(plain.requests, 0);
 }

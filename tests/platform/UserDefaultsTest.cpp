@@ -13,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -233,6 +236,70 @@ TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndTheDefaultsStartEmpty)
         EXPECT_EQ(PropertyList::readFile(filePath()),
                   QVariant(QVariantMap{{QStringLiteral("Fresh"), true}}));
         EXPECT_EQ(contents(filePath() + u".damaged"), c.content);
+    }
+}
+
+// What could not be read may hold every setting: it stays as it is, and this run's changes stay in
+// memory.
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &path)> make;
+    };
+    std::vector<Case> cases{
+        {"larger than a settings file can be",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(PropertyList::writeXml(QVariantMap{{QStringLiteral("Kept"), true}}));
+             // Sparse: no disk is spent on it.
+             ASSERT_TRUE(file.resize(PropertyList::MaximumFileSize + 1));
+         }},
+        // Opening it would wait for a writer.
+        {"a FIFO",
+         [](const QString &path) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         }},
+    };
+    // Root reads it anyway.
+    if (::geteuid() != 0) {
+        cases.push_back({"without read permission", [](const QString &path) {
+                             QFile file(path);
+                             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                             file.write(PropertyList::writeXml(QVariantMap{}));
+                             file.setPermissions(QFile::WriteOwner);
+                         }});
+    }
+    const auto identity = [](const QString &path) {
+        struct stat info
+        {
+        };
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return std::tuple(info.st_ino, info.st_mode, info.st_size, info.st_mtim.tv_nsec);
+    };
+    QDir().mkpath(QFileInfo(filePath()).absolutePath());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(filePath());
+        c.make(filePath());
+        const auto before = identity(filePath());
+        testsupport::LogCapture log;
+
+        UserDefaults defaults(filePath());
+        EXPECT_TRUE(log.contains(u"Warning: The user defaults file \"" + filePath()
+                                 + u"\" cannot be read ("))
+            << log.lines().join(u'\n').toStdString();
+        Error error;
+        EXPECT_FALSE(defaults.setBool(true, QStringLiteral("Flag"), &error));
+        EXPECT_EQ(error.code, PropertyList::FileError);
+        EXPECT_TRUE(defaults.boolForKey(QStringLiteral("Flag")));
+        EXPECT_FALSE(defaults.removeObject(QStringLiteral("Flag")));
+        EXPECT_FALSE(defaults.reload());
+
+        EXPECT_EQ(identity(filePath()), before);
+        EXPECT_FALSE(QFileInfo::exists(filePath() + u".damaged"));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/widgets/WidgetAlertPresenter.h"
 
+#include "platform/Application.h"
+#include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/Sheet.h"
 #include "support/TestSupport.h"
 
@@ -11,11 +13,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSessionManager>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 using platform::Alert;
 using platform::widgets::WidgetAlertPresenter;
@@ -187,4 +193,102 @@ TEST(WidgetAlertPresenter, SheetWithoutAWindowRunsModally)
     clickWhenShown(QStringLiteral("Cancel"));
     presenter.beginSheet(threeButtonAlert(), nullptr, [&answer](int code) { answer = code; });
     EXPECT_EQ(answer, platform::AlertSecondButtonReturn);
+}
+
+namespace {
+
+// Shows the already-running alert before the event loop, then ends the launch with the alert's
+// own exit code, as the program does; a second alert follows.
+class AlertingDelegate final : public platform::ApplicationDelegate
+{
+public:
+    void applicationWillFinishLaunching() override
+    {
+        Alert alert;
+        alert.messageText = QStringLiteral("Tamsel Is Already Running");
+        alert.buttonTitles = {QStringLiteral("Quit")};
+        firstAnswer = platform::Alerts::runModalNestedEventLoop(alert);
+        platform::Application::sharedApplication()->terminate(4);
+        secondAnswer = platform::Alerts::runModalNestedEventLoop(threeButtonAlert());
+    }
+    TerminateReply applicationShouldTerminate() override
+    {
+        ++decisions;
+        return TerminateReply::Now;
+    }
+
+    int firstAnswer = 0;
+    int secondAnswer = 0;
+    int decisions = 0;
+};
+
+// Counts the message boxes that show.
+class ShowCounter final : public QObject
+{
+public:
+    ShowCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ShowCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
+            ++shown;
+        }
+        return false;
+    }
+    int shown = 0;
+};
+
+} // namespace
+
+// Before the event loop a quit request (a signal, the session's end) is handled inside the alert's
+// own nested loop: it must end the alert at once, not wait for a click that may never come.
+TEST(WidgetAlertPresenter, AnAlertOfTheLaunchEndsWhenTheProgramIsToldToQuit)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"SIGTERM", [] { ::kill(::getpid(), SIGTERM); }},
+        {"the session's end",
+         [] {
+             auto *manager = qApp->findChild<QSessionManager *>();
+             ASSERT_NE(manager, nullptr);
+             Q_EMIT qApp->commitDataRequest(*manager);
+         }},
+    };
+    WidgetAlertPresenter presenter;
+    platform::Alerts::setPresenter(&presenter);
+    const auto restore = qScopeGuard([] { platform::Alerts::setPresenter(nullptr); });
+    const QMetaObject::Connection sessionEnd = platform::widgets::connectSessionEnd(*qApp);
+    const auto disconnect = qScopeGuard([sessionEnd] { QObject::disconnect(sessionEnd); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AlertingDelegate delegate;
+        ShowCounter counter;
+        whenShown([&c](QMessageBox *) { c.request(); });
+        // Should the alert wait for a click, this ends the test instead of hanging it.
+        QObject watchdog;
+        bool watchdogFired = false;
+        QTimer::singleShot(10000, &watchdog, [&watchdogFired] {
+            watchdogFired = true;
+            QCoreApplication::exit(99);
+        });
+
+        EXPECT_EQ(platform::Application::run(*qApp, delegate, {},
+                                             QStringLiteral("com.quillmarsh.TamselAlertTest")),
+                  4);
+        EXPECT_FALSE(watchdogFired);
+        EXPECT_EQ(delegate.decisions, 1);
+        // Answered as closed: its only button; the second, never shown, cancels.
+        EXPECT_EQ(delegate.firstAnswer, platform::AlertFirstButtonReturn);
+        EXPECT_EQ(delegate.secondAnswer, platform::AlertSecondButtonReturn);
+        EXPECT_EQ(counter.shown, 1);
+        EXPECT_EQ(shownMessageBox(), nullptr);
+
+        // The termination left Qt's quit state behind; the next exec() clears it.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
 }

@@ -7,12 +7,13 @@
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
-#include "storage/filesystem/FileManagerAppSupportFolder.h"
-#include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
-#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "storage/settings/TVKLibraryRegistryFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -23,7 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
 
 namespace settingsfixture {
 
@@ -94,6 +100,61 @@ private:
     TVKLibraryWindowControllerInterface *m_windowController;
 };
 
+// While it lives, no file of this process can grow (RLIMIT_FSIZE 0, SIGXFSZ ignored): every
+// write fails as on a full disk, for root too, while reading works. Tests run as root in CI, so a
+// read-only file is no seam there.
+class NoRoomForWrites
+{
+public:
+    NoRoomForWrites()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_limit;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomForWrites()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    NoRoomForWrites(const NoRoomForWrites &) = delete;
+    NoRoomForWrites &operator=(const NoRoomForWrites &) = delete;
+
+private:
+    rlimit m_limit{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
+
+// The ways in which a file that reads fine refuses to be written: no room for writes, and, where
+// the tests do not run as root (who writes it anyway), a read-only file. Each begins with the
+// file's path and ends when its guard goes.
+struct RefusedWrite
+{
+    const char *name;
+    std::function<std::shared_ptr<void>(const QString &path)> begin;
+};
+
+inline std::vector<RefusedWrite> waysToRefuseWrites()
+{
+    std::vector<RefusedWrite> ways{
+        {"no room for writes",
+         [](const QString &) {
+             return std::shared_ptr<void>(std::make_shared<NoRoomForWrites>());
+         }},
+    };
+    if (::geteuid() != 0) {
+        ways.push_back({"a read-only file", [](const QString &path) {
+                            QFile::setPermissions(path, QFile::ReadOwner);
+                            return std::shared_ptr<void>(nullptr, [path](void *) {
+                                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+                            });
+                        }});
+    }
+    return ways;
+}
+
 inline QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -160,7 +221,7 @@ protected:
     void TearDown() override
     {
         platform::Bookmark::setCreationRefusedForTesting(false);
-        TVKFileLibrariesFileGlobal::setStartAccessingForTesting({});
+        TVKLibraryRegistryFile::setStartAccessingForTesting({});
         removeRegistryFiles();
     }
 

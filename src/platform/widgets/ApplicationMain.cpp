@@ -40,6 +40,21 @@ QStringList fileArguments(const QStringList &arguments, const QString &currentFo
     return files;
 }
 
+QMetaObject::Connection connectSessionEnd(QGuiApplication &app)
+{
+    return QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                            [](QSessionManager &manager) {
+                                Application *application = Application::sharedApplication();
+                                if (!application) {
+                                    return;
+                                }
+                                application->requestTermination();
+                                if (!application->isTerminating()) {
+                                    manager.cancel();
+                                }
+                            });
+}
+
 int applicationMain(int argc, char **argv,
                     const std::function<std::unique_ptr<ApplicationDelegate>()> &loadMainInterface)
 {
@@ -61,18 +76,7 @@ int applicationMain(int argc, char **argv,
         return 1;
     }
 
-    // The session is ending: the same decision as every other quit; a refusal asks the session
-    // manager to cancel the logout.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &manager) {
-        Application *application = Application::sharedApplication();
-        if (!application) {
-            return;
-        }
-        application->terminate(0);
-        if (!application->isTerminating()) {
-            manager.cancel();
-        }
-    });
+    connectSessionEnd(app);
 
     const QStringList files = fileArguments(QApplication::arguments().mid(1), QDir::currentPath());
     const int exitCode

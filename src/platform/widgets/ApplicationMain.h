@@ -2,11 +2,14 @@
 
 #include "platform/Application.h"
 
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+class QGuiApplication;
 
 namespace platform::widgets {
 
@@ -20,6 +23,11 @@ int applicationMain(int argc, char **argv,
 // its own options): arguments that do not start with "-", everything after "--", and local
 // file:// URLs, made absolute against `currentFolder` and cleaned.
 QStringList fileArguments(const QStringList &arguments, const QString &currentFolder);
+
+// Lets the session's end (the session manager asking to save and quit) go through the one
+// termination decision, as a request from outside the program; a refusal asks the session
+// manager to cancel the logout. applicationMain connects it to its QApplication.
+QMetaObject::Connection connectSessionEnd(QGuiApplication &app);
 
 // Brings the application's windows to the front.
 void activateIgnoringOtherApps();

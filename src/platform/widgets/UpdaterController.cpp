@@ -91,9 +91,8 @@ void UpdaterController::checkForUpdates()
         }
         if (result.kind == Updater::Result::Kind::UpdateAvailable
             && answer == AlertFirstButtonReturn) {
-            // The updater accepts only http(s) pages; never hand anything else to the desktop.
-            const QString scheme = result.downloadPage.scheme();
-            if (scheme == u"https" || scheme == u"http") {
+            // The updater accepts only https pages; never hand anything else to the desktop.
+            if (Updater::isHttpsUrl(result.downloadPage)) {
                 QDesktopServices::openUrl(result.downloadPage);
             } else {
                 QLM_ERROR(u"Refused to open the download page " + result.downloadPage.toString());

@@ -1,5 +1,6 @@
 #include "platform/widgets/WidgetAlertPresenter.h"
 
+#include "platform/Application.h"
 #include "platform/widgets/Sheet.h"
 
 #include <QApplication>
@@ -68,6 +69,11 @@ QMessageBox *WidgetAlertPresenter::makeMessageBox(const Alert &alert, QWidget *p
         if (i == 0) {
             box->setDefaultButton(button);
         }
+        // Set here rather than found by Qt when the box shows, so that a box answered without
+        // being shown (the program is ending) answers as one closed with Escape.
+        if (i == 1 || titles.size() == 1) {
+            box->setEscapeButton(button);
+        }
     }
     return box;
 }
@@ -93,6 +99,14 @@ int WidgetAlertPresenter::returnCodeForButton(QMessageBox *box, QObject *clicked
 int WidgetAlertPresenter::runModalNestedEventLoop(const Alert &alert)
 {
     QPointer<QMessageBox> box = makeMessageBox(alert, nullptr);
+    const Application *application = Application::sharedApplication();
+    if (application && application->isTerminating()) {
+        // The program is ending and its loops return at once: a box would only flash. Answered
+        // as a box closed without a click, like one that the termination ends while it shows.
+        const int code = returnCodeForButton(box, nullptr);
+        delete box.data();
+        return code;
+    }
     box->exec();
     if (!box) {
         return AlertFirstButtonReturn;

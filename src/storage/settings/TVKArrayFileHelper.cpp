@@ -21,9 +21,10 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
     return QVariantList();
 }
 
-bool TVKArrayFileHelper::writeNewArray(const QVariantList &array, const QString &arrayFile)
+bool TVKArrayFileHelper::writeNewArray(const QVariantList &array, const QString &arrayFile,
+                                       platform::Error *error)
 {
-    if (!platform::PropertyList::writeFile(arrayFile, array)) {
+    if (!platform::PropertyList::writeFile(arrayFile, array, error)) {
         QLM_ERROR(u"Unable to write array to URL: " + arrayFile);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -21,7 +23,9 @@ public:
     // path; nothing on failure.
     static std::optional<QVariantList> arrayInArrayFile(const QString &arrayFile);
 
-    // Replaces the file with `array` in one step; false when it cannot be written (a value that
-    // is not a property list included), the file then unchanged.
-    static bool writeNewArray(const QVariantList &array, const QString &arrayFile);
+    // Replaces the file with `array` in one step; false, with the error when `error` is given,
+    // when it cannot be written (a value that is not a property list included), the file then
+    // unchanged.
+    static bool writeNewArray(const QVariantList &array, const QString &arrayFile,
+                              platform::Error *error = nullptr);
 };

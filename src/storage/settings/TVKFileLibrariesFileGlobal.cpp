@@ -11,22 +11,9 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using platform::Bookmark;
 namespace Registry = TVKLibraryRegistryFile;
 
 namespace {
-
-std::function<bool(const QString &)> &startAccessingForTesting()
-{
-    static std::function<bool(const QString &)> start;
-    return start;
-}
-
-bool startAccessing(const QString &url)
-{
-    const auto &start = startAccessingForTesting();
-    return start ? start(url) : Bookmark::startAccessingSecurityScopedResource(url);
-}
 
 const QString &fileName()
 {
@@ -57,7 +44,7 @@ void warnUnreadableFile()
 // The library's current name, or `storedName` when it cannot be read or is blank.
 QString refreshedName(const QString &url, const QString &storedName)
 {
-    if (!startAccessing(url)) {
+    if (!Registry::startAccessingLibrary(url)) {
         // One library that cannot be reached now must not take the whole list down with it.
         QLM_WARNING(u"Unable to start accessing URL: " + url + u". Keeping its stored name.");
         return storedName;
@@ -72,17 +59,11 @@ QString refreshedName(const QString &url, const QString &storedName)
     } else {
         result = name;
     }
-    Bookmark::stopAccessingSecurityScopedResource(url);
+    Registry::stopAccessingLibrary(url);
     return result;
 }
 
 } // namespace
-
-void TVKFileLibrariesFileGlobal::setStartAccessingForTesting(
-    std::function<bool(const QString &url)> start)
-{
-    startAccessingForTesting() = std::move(start);
-}
 
 QString TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(platform::Error *error)
 {
@@ -96,16 +77,7 @@ bool TVKFileLibrariesFileGlobal::writeIntoFileLibrariesFileNameAndDataArray(
     for (const QVariant &element : nameAndDataArray) {
         QLM_ASSERT(isNameAndData(element), u"not proper form"_s);
     }
-    const QString url = fileLibrariesFileUrlWithError(error);
-    if (url.isEmpty()) {
-        QLM_ERROR(u"Unable to obtain file-libraries URL."_s);
-        return false;
-    }
-    if (!TVKArrayFileHelper::writeNewArray(nameAndDataArray, url)) {
-        QLM_ERROR(u"Unable to write array to URL: " + url);
-        return false;
-    }
-    return true;
+    return Registry::writeEntries(fileName(), nameAndDataArray, error);
 }
 
 std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileIsUnreadable,
@@ -145,9 +117,9 @@ std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileI
         return collation.compare(a.toList().at(0).toString(), b.toList().at(0).toString()) < 0;
     });
 
-    if (!writeIntoFileLibrariesFileNameAndDataArray(cleaned, error)) {
-        QLM_ERROR(u"Unable to write array back to file."_s);
-        return std::nullopt;
+    platform::Error writeError;
+    if (!writeIntoFileLibrariesFileNameAndDataArray(cleaned, &writeError)) {
+        Registry::warnCleanedEntriesNotWrittenBack(url, writeError);
     }
     return cleaned;
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
 #include <optional>
 
 // The app-level file "file-libraries": the libraries that the File menu lists besides those in
@@ -25,7 +24,9 @@
 // not break it for good: an entry whose access cannot be started or whose stale data cannot be
 // renewed keeps its name or its old data (a warning), and an unreadable file reads as an empty
 // list for the menu and the check marks (a warning) while it is never written over; the
-// operations that change the list fail instead. Reading names never writes into a library folder.
+// operations that change the list fail instead. A file that reads fine but cannot be written back
+// (read-only, a full disk) gives its cleaned list all the same (a warning) and keeps its content.
+// Reading names never writes into a library folder.
 //
 // Class operations only, main thread only. Failures are logged and answered with false or
 // nothing; `error` is cleared first and carries an underlying error where there is one.
@@ -37,7 +38,7 @@ public:
     static inline const QString kFileLibrariesFileName = QStringLiteral("file-libraries");
 
     // The cleaning read with names refreshed, sorted by name. An unreadable file gives an empty
-    // list; nothing when the clean list cannot be written.
+    // list; a clean list that cannot be written back is answered all the same.
     static std::optional<QVariantList>
     nameAndDataArrayFromFileLibrariesFileWithError(platform::Error *error);
 
@@ -61,13 +62,10 @@ public:
 
     static QString fileLibrariesFileUrlWithError(platform::Error *error);
 
-    // Writes a whole list; an element that is not [string, data] is a broken invariant.
+    // Writes a whole list; an element that is not [string, data] is a broken invariant. False, with
+    // the error, when the file cannot be written.
     static bool writeIntoFileLibrariesFileNameAndDataArray(const QVariantList &nameAndDataArray,
                                                            platform::Error *error);
-
-    // Tests: replaces the start of security-scoped access around each name read (which always
-    // succeeds on this platform); an empty function restores it.
-    static void setStartAccessingForTesting(std::function<bool(const QString &url)> start);
 
 private:
     static std::optional<QVariantList> cleaningRead(bool *fileIsUnreadable, platform::Error *error);

@@ -1,12 +1,13 @@
 #include "storage/settings/TVKLibraryRegistryFile.h"
 
+#include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "storage/ErrorCustom.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKArrayFileHelper.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
-#include "storage/bookmarks/UrlBookmarkData.h"
 
 #include <QSet>
 
@@ -17,6 +18,12 @@ using namespace Qt::StringLiterals;
 namespace TVKLibraryRegistryFile {
 
 namespace {
+
+std::function<bool(const QString &)> &startAccessingForTesting()
+{
+    static std::function<bool(const QString &)> start;
+    return start;
+}
 
 bool entryNamesLibrary(const QVariant &entry, const QString &identity, const QString &fileName)
 {
@@ -36,6 +43,26 @@ QString fileUrl(const QString &fileName, platform::Error *error)
     return folder + u'/' + fileName;
 }
 
+bool writeEntries(const QString &fileName, const QVariantList &entries, platform::Error *error)
+{
+    const QString url = fileUrl(fileName, error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain " + fileName + u" URL.");
+        return false;
+    }
+    if (!TVKArrayFileHelper::writeNewArray(entries, url, error)) {
+        QLM_ERROR(u"Unable to write array to URL: " + url);
+        return false;
+    }
+    return true;
+}
+
+void warnCleanedEntriesNotWrittenBack(const QString &path, const platform::Error &error)
+{
+    QLM_WARNING(u"Unable to write array back to file. Keeping " + path
+                + u" as it is; the cleaned list is used as read. Error: " + error.description());
+}
+
 std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable)
 {
     QLM_ASSERT(fileIsUnreadable, u"pointer expected"_s);
@@ -45,6 +72,22 @@ std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadabl
     std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(path);
     *fileIsUnreadable = !array && existed;
     return array;
+}
+
+bool startAccessingLibrary(const QString &url)
+{
+    const auto &start = startAccessingForTesting();
+    return start ? start(url) : platform::Bookmark::startAccessingSecurityScopedResource(url);
+}
+
+void stopAccessingLibrary(const QString &url)
+{
+    platform::Bookmark::stopAccessingSecurityScopedResource(url);
+}
+
+void setStartAccessingForTesting(std::function<bool(const QString &url)> start)
+{
+    startAccessingForTesting() = std::move(start);
 }
 
 QString identityOfUrl(const QString &url)

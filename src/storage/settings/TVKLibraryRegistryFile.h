@@ -24,6 +24,26 @@ QString fileUrl(const QString &fileName, platform::Error *error);
 // tells the second case from a missing file that could not be created.
 std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable);
 
+// Writes the checked `entries` into the file `fileName` atomically. False, with the error, when
+// the file's URL cannot be had ("Unable to obtain <fileName> URL." logged) or the file cannot be
+// written ("Unable to write array to URL: <path>" logged); the file is then unchanged.
+bool writeEntries(const QString &fileName, const QVariantList &entries, platform::Error *error);
+
+// The last step of a cleaning read, writing the clean list back to `path`, failed with `error`
+// (a read-only file, a full disk). The list that was read is right all the same and is answered:
+// failing here would end every launch and break the File menu each time it opens over a file
+// that reads fine. The file keeps its content, and the next read cleans it again. Logged as a
+// warning.
+void warnCleanedEntriesNotWrittenBack(const QString &path, const platform::Error &error);
+
+// Starts and stops security-scoped access to a listed library (the file-libraries reader around
+// each name it reads, the launch around opening the startup libraries). Starting always succeeds
+// on this platform; tests replace it with `setStartAccessingForTesting` (an empty function
+// restores it).
+bool startAccessingLibrary(const QString &url);
+void stopAccessingLibrary(const QString &url);
+void setStartAccessingForTesting(std::function<bool(const QString &url)> start);
+
 // The identity of a library: its URL's standardized path, compared by exact string equality.
 QString identityOfUrl(const QString &url);
 

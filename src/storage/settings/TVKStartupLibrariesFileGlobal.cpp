@@ -1,9 +1,8 @@
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 
 #include "platform/Log.h"
-#include "storage/settings/TVKArrayFileHelper.h"
-#include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/settings/TVKLibraryRegistryFile.h"
 
 #include <QDateTime>
 
@@ -47,16 +46,7 @@ bool TVKStartupLibrariesFileGlobal::writeIntoStartupLibrariesFileDateAndDataArra
     for (const QVariant &element : dateAndDataArray) {
         QLM_ASSERT(isDateAndData(element), u"not proper form"_s);
     }
-    const QString url = startupLibrariesFileUrlWithError(error);
-    if (url.isEmpty()) {
-        QLM_ERROR(u"Unable to obtain startup-libraries URL."_s);
-        return false;
-    }
-    if (!TVKArrayFileHelper::writeNewArray(dateAndDataArray, url)) {
-        QLM_ERROR(u"Unable to write array to URL: " + url);
-        return false;
-    }
-    return true;
+    return Registry::writeEntries(fileName(), dateAndDataArray, error);
 }
 
 std::optional<QVariantList> TVKStartupLibrariesFileGlobal::cleaningRead(bool updatingDates,
@@ -93,9 +83,9 @@ std::optional<QVariantList> TVKStartupLibrariesFileGlobal::cleaningRead(bool upd
             }
         });
 
-    if (!writeIntoStartupLibrariesFileDateAndDataArray(cleaned, error)) {
-        QLM_ERROR(u"Unable to write array back to file."_s);
-        return std::nullopt;
+    platform::Error writeError;
+    if (!writeIntoStartupLibrariesFileDateAndDataArray(cleaned, &writeError)) {
+        Registry::warnCleanedEntriesNotWrittenBack(url, writeError);
     }
     return cleaned;
 }

@@ -23,7 +23,8 @@
 // stale data cannot be renewed keeps its old data (a warning), and an unreadable file reads as an
 // empty list for the launch and for the menu check marks (a warning) while it is never written
 // over: the operations that change the list fail instead, and the file keeps its content until a
-// person repairs or removes it.
+// person repairs or removes it. A file that reads fine but cannot be written back (read-only, a
+// full disk) gives its cleaned list all the same (a warning) and keeps its content.
 //
 // Class operations only, main thread only. Failures are logged and answered with false or
 // nothing; `error` is cleared first and carries an underlying error where there is one.
@@ -53,12 +54,14 @@ public:
 
     static QString startupLibrariesFileUrlWithError(platform::Error *error);
 
-    // Writes a whole list; an element that is not [date, data] is a broken invariant.
+    // Writes a whole list; an element that is not [date, data] is a broken invariant. False, with
+    // the error, when the file cannot be written.
     static bool writeIntoStartupLibrariesFileDateAndDataArray(const QVariantList &dateAndDataArray,
                                                               platform::Error *error);
 
     // The cleaning read; with `updatingDates` every resolved entry gets the current date. Nothing
-    // when the file cannot be read (left as it is) or the clean list cannot be written.
+    // when the file cannot be read (left as it is); a clean list that cannot be written back is
+    // answered all the same.
     static std::optional<QVariantList>
     dateAndDataArrayFromStartupLibrariesFileUpdatingDates(bool updatingDates,
                                                           platform::Error *error);

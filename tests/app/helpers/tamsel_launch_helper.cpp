@@ -2,15 +2,18 @@
 // alerts answered by their first button and printed on standard output, one line each:
 //   alert <message text>
 // and "did-finish" once launching has finished. Used by the launch tests, which start it twice.
+// With TAMSEL_LAUNCH_HELPER_ALERTS=wait in the environment an alert is printed and then waits,
+// in a nested event loop, for what would end it with nobody there to click: the program's end.
 
 #include "app/TVKMainInterface.h"
 #include "platform/Alert.h"
 #include "platform/Application.h"
-#include "platform/Dispatch.h"
 
 #include <QApplication>
+#include <QEventLoop>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -27,6 +30,10 @@ public:
     int runModalNestedEventLoop(const platform::Alert &alert) override
     {
         say(u"alert " + alert.messageText);
+        if (qEnvironmentVariable("TAMSEL_LAUNCH_HELPER_ALERTS") == u"wait") {
+            QEventLoop nobodyClicks;
+            nobodyClicks.exec();
+        }
         return platform::AlertFirstButtonReturn;
     }
     void beginSheet(const platform::Alert &alert, QObject *,
@@ -40,6 +47,33 @@ public:
     void beep() override { say(QStringLiteral("beep")); }
 };
 
+// The program's delegate, saying "did-finish" once its own step for the end of launching returned.
+class SayingDelegate final : public platform::ApplicationDelegate
+{
+public:
+    explicit SayingDelegate(std::unique_ptr<platform::ApplicationDelegate> delegate)
+        : m_delegate(std::move(delegate))
+    {
+    }
+    void applicationWillFinishLaunching() override { m_delegate->applicationWillFinishLaunching(); }
+    void applicationDidFinishLaunching() override
+    {
+        m_delegate->applicationDidFinishLaunching();
+        say(QStringLiteral("did-finish"));
+    }
+    void applicationOpenFiles(const QStringList &paths) override
+    {
+        m_delegate->applicationOpenFiles(paths);
+    }
+    TerminateReply applicationShouldTerminate() override
+    {
+        return m_delegate->applicationShouldTerminate();
+    }
+
+private:
+    std::unique_ptr<platform::ApplicationDelegate> m_delegate;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -48,13 +82,12 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     PrintingPresenter presenter;
     platform::Alerts::setPresenter(&presenter);
-    std::unique_ptr<platform::ApplicationDelegate> delegate = TVKMainInterface::load();
-    // Queued twice so that it comes after the delegate's own did-finish step, which run() queues
-    // for the first turn of the loop too.
-    platform::Dispatch::mainAsync(
-        [] { platform::Dispatch::mainAsync([] { say(QStringLiteral("did-finish")); }); });
-    const int code = platform::Application::run(app, *delegate, app.arguments().mid(1),
-                                                QStringLiteral("com.quillmarsh.Tamsel"));
+    int code = 0;
+    {
+        SayingDelegate delegate(TVKMainInterface::load());
+        code = platform::Application::run(app, delegate, app.arguments().mid(1),
+                                          QStringLiteral("com.quillmarsh.Tamsel"));
+    }
     platform::Alerts::setPresenter(nullptr);
     return code;
 }

@@ -4,9 +4,11 @@
 //   open <path>        applicationOpenFiles, one line per path
 //   did-finish         applicationDidFinishLaunching
 //   should-terminate   applicationShouldTerminate (always answered Now)
-// Usage: tamsel_instance_helper <bundle identifier> [--quit-if-another] [--] [file...]
+// Usage: tamsel_instance_helper <bundle identifier> [--quit-if-another]
+//                               [--reply-timeout <milliseconds>] [--] [file...]
 // With --quit-if-another the launch terminates with exit code 2 when another instance runs, as
-// the program does after its "already running" alert.
+// the program does after its "already running" alert. --reply-timeout shortens how long it waits
+// for a running instance to answer, for tests that make that instance too busy to answer.
 
 #include "platform/Application.h"
 
@@ -69,13 +71,19 @@ int main(int argc, char **argv)
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         std::fputs("usage: tamsel_instance_helper <bundle identifier> [--quit-if-another] "
-                   "[--] [file...]\n",
+                   "[--reply-timeout <milliseconds>] [--] [file...]\n",
                    stderr);
         return 64;
     }
     const QString identifier = arguments.takeFirst();
     const bool quitIfAnother = arguments.removeOne(QStringLiteral("--quit-if-another"));
+    int replyTimeout = platform::SingleInstance::DefaultReplyTimeoutMs;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--reply-timeout"));
+        at >= 0 && at + 1 < arguments.size()) {
+        replyTimeout = arguments.at(at + 1).toInt();
+        arguments.remove(at, 2);
+    }
     arguments.removeOne(QStringLiteral("--"));
     PrintingDelegate delegate(quitIfAnother);
-    return platform::Application::run(app, delegate, arguments, identifier);
+    return platform::Application::run(app, delegate, arguments, identifier, replyTimeout);
 }

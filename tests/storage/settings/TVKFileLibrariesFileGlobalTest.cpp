@@ -221,7 +221,7 @@ TEST_F(FileLibrariesFileTest, AnEntryWhoseAccessCannotBeStartedKeepsItsName)
     setLibraryName(a, QStringLiteral("A renamed"));
     setLibraryName(b, QStringLiteral("B renamed"));
     const platform::Bookmark::AccessCount before = platform::Bookmark::accessCount(b);
-    FileLibraries::setStartAccessingForTesting([&](const QString &url) {
+    TVKLibraryRegistryFile::setStartAccessingForTesting([&](const QString &url) {
         return url == a ? false : platform::Bookmark::startAccessingSecurityScopedResource(url);
     });
 
@@ -247,6 +247,39 @@ TEST_F(FileLibrariesFileTest, StaleDataThatCannotBeRenewedIsKept)
     EXPECT_TRUE(m_log.contains(
         QStringLiteral("Warning: Unable to renew stale bookmark data in file-libraries.")));
     EXPECT_TRUE(listed(movedA));
+}
+
+// The File menu reads the file each time it opens: one that reads fine but cannot be written back
+// still lists its libraries, and keeps what it had; only changes fail, saying why.
+TEST_F(FileLibrariesFileTest, AFileThatCannotBeWrittenBackIsStillRead)
+{
+    const QString a = makeLibrary(QStringLiteral("A.tqlib"), QStringLiteral("Alpha"));
+    const QString b = makeLibrary(QStringLiteral("B.tqlib"), QStringLiteral("Beta"));
+    const QString c = makeLibrary(QStringLiteral("C.tqlib"), QStringLiteral("Gamma"));
+    for (const settingsfixture::RefusedWrite &way : settingsfixture::waysToRefuseWrites()) {
+        SCOPED_TRACE(way.name);
+        removeRegistryFiles();
+        writeAppLevelFile(kFile,
+                          {entry(QStringLiteral("old B"), dataFor(b)), qint64(3),
+                           entry(QStringLiteral("old A"), dataFor(a))});
+        const QByteArray before = readBytes(appLevelFile(kFile));
+        m_log.clear();
+        std::shared_ptr<void> refusing = way.begin(appLevelFile(kFile));
+
+        EXPECT_EQ(menuNames(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+        EXPECT_TRUE(m_log.contains(QStringLiteral("Warning: Unable to write array back to file.")));
+        EXPECT_TRUE(listed(a));
+
+        platform::Error error;
+        EXPECT_FALSE(FileLibraries::addIntoFileLibrariesFileLibraryAtUrl(c, &error));
+        EXPECT_FALSE(error.isNull());
+        EXPECT_TRUE(m_log.contains(u"Unable to write array to URL: " + appLevelFile(kFile)));
+        EXPECT_FALSE(FileLibraries::removeFromFileLibrariesFileLibraryAtUrl(a, &error));
+        EXPECT_FALSE(error.message.isEmpty());
+
+        refusing.reset();
+        EXPECT_EQ(readBytes(appLevelFile(kFile)), before);
+    }
 }
 
 TEST_F(FileLibrariesFileTest, AnUnreadableFileReadsAsEmptyAndIsNeverWrittenOver)

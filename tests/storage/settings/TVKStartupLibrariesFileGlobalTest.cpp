@@ -170,6 +170,42 @@ TEST_F(StartupLibrariesFileTest, AnUnreadableFileReadsAsEmptyAndIsNeverWrittenOv
     }
 }
 
+// A file that reads fine but cannot be written back must not end every launch: its cleaned list
+// is used, the file keeps what it had, and only changes fail, saying why.
+TEST_F(StartupLibrariesFileTest, AFileThatCannotBeWrittenBackIsStillRead)
+{
+    const QString a = makeLibrary(QStringLiteral("A.tqlib"));
+    const QString b = makeLibrary(QStringLiteral("B.tqlib"));
+    const QString c = makeLibrary(QStringLiteral("C.tqlib"));
+    for (const settingsfixture::RefusedWrite &way : settingsfixture::waysToRefuseWrites()) {
+        SCOPED_TRACE(way.name);
+        removeRegistryFiles();
+        writeAppLevelFile(kFile,
+                          {QVariantList{kLongAgo}, entry(kLongAgo, dataFor(a)),
+                           entry(kLongAgo, dataFor(b)), entry(kLongAgo, dataFor(a))});
+        const QByteArray before = readBytes(appLevelFile(kFile));
+        m_log.clear();
+        std::shared_ptr<void> refusing = way.begin(appLevelFile(kFile));
+
+        platform::Error error;
+        EXPECT_EQ(Startup::urlsFromStartupLibrariesFileWithError(&error), (QStringList{a, b}));
+        EXPECT_TRUE(error.isNull()) << qPrintable(error.description());
+        EXPECT_TRUE(m_log.contains(QStringLiteral("Warning: Unable to write array back to file.")));
+        bool exists = false;
+        EXPECT_TRUE(Startup::exists(&exists, b, nullptr));
+        EXPECT_TRUE(exists);
+
+        EXPECT_FALSE(Startup::addIntoStartupLibrariesFileLibraryAtUrl(c, &error));
+        EXPECT_FALSE(error.isNull());
+        EXPECT_TRUE(m_log.contains(u"Unable to write array to URL: " + appLevelFile(kFile)));
+        EXPECT_FALSE(Startup::removeFromStartupLibrariesFileLibraryAtUrl(a, &error));
+        EXPECT_FALSE(error.message.isEmpty());
+
+        refusing.reset();
+        EXPECT_EQ(readBytes(appLevelFile(kFile)), before);
+    }
+}
+
 // One library whose data cannot be made again must not stop the launch: it opens from its old
 // data, the others too, and the renewal is tried again on the next read.
 TEST_F(StartupLibrariesFileTest, StaleDataThatCannotBeRenewedIsKept)
