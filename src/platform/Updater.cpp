@@ -1,5 +1,6 @@
 #include "platform/Updater.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
 
@@ -149,7 +150,7 @@ void Updater::checkForUpdates(std::function<void(const Result &)> completion)
         if (!file.open(QIODevice::ReadOnly)) {
             result = failure(u"The update feed could not be opened (" + file.errorString() + u").");
         } else {
-            const QByteArray feed = file.read(MaximumFeedSize + 1);
+            const QByteArray feed = readAtMost(file, MaximumFeedSize);
             result = feed.size() > MaximumFeedSize ? failure(tooLargeMessage())
                                                    : resultForFeed(feed, m_currentVersion);
         }
@@ -211,7 +212,7 @@ void Updater::checkForUpdates(std::function<void(const Result &)> completion)
             finish(failure(reply->errorString()));
             return;
         }
-        const QByteArray feed = reply->read(MaximumFeedSize + 1);
+        const QByteArray feed = readAtMost(*reply, MaximumFeedSize);
         finish(feed.size() > MaximumFeedSize ? failure(tooLargeMessage())
                                              : resultForFeed(feed, m_currentVersion));
     });
