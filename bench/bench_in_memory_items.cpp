@@ -2,10 +2,12 @@
 // attribute: loading them from disk, a text search that admits 1% of them, sorting by name and by
 // the number attribute, and the items of a smart list of three conditions. Beside each run of
 // ours, in the same iteration, a baseline does the same work on a flat std::vector of plain
-// structs by the plainest means (raw SQLite into structs, a linear scan with the same string
-// test, std::stable_sort on the raw keys with the same comparison); the counter "ratio" is our
-// wall-clock time over the baseline's. Taking turns keeps a change in the machine's load from
-// favouring either side.
+// structs with the best tool that such a vector allows, which is the one our code uses: raw SQLite
+// into structs, a linear scan with the same precompiled matcher, keys worked out once per item
+// (collator sort keys for names) and an index sort, the filters' own normalising functions. The
+// counter "ratio" is our wall-clock time over the baseline's, so it measures what holding the
+// items as shared objects with keyed values costs over the raw limit. Taking turns keeps a change
+// in the machine's load from favouring either side.
 //
 // "bytes_per_item" is the heap that a loaded library takes per item: the items with their
 // values, the set and the dictionary by id.
@@ -20,15 +22,15 @@
 #include "companion/TVKStringItemFilter.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
-#include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
-#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKItem.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 
 #include <benchmark/benchmark.h>
@@ -36,17 +38,21 @@
 #include <sqlite3.h>
 
 #include <QCollator>
+#include <QCollatorSortKey>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
+#include <QStringMatcher>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -312,8 +318,10 @@ void BM_SearchOnePercent(benchmark::State &state)
         helper->applySearchFilterString(QString());
         std::vector<const PlainItem *> found;
         addTimes(&baseline, [&] {
-            const auto contains = [](const QString &text) {
-                return text.contains(kSearchText, Qt::CaseInsensitive);
+            // Our search's test: one matcher made per search, empty texts skipped.
+            const QStringMatcher matcher(kSearchText, Qt::CaseInsensitive);
+            const auto contains = [&matcher](const QString &text) {
+                return !text.isEmpty() && matcher.indexIn(text) >= 0;
             };
             for (const PlainItem &item : plain) {
                 if (contains(item.name) || contains(item.fileName) || contains(item.filePath)
@@ -336,6 +344,56 @@ void BM_SearchOnePercent(benchmark::State &state)
 
 enum class SortBy { Name, Rating };
 
+// The collator of the item list's localized standard comparison, set up as our sort sets up its
+// own, so that both sides pay for the same sort keys. The one place to follow when that
+// comparison changes.
+QCollator localizedStandardCollator()
+{
+    QCollator collator(ItemsHelper::collationLocale());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// The items of `plain` ordered by `keys`, as our sort orders its items: a stable sort of indices
+// that compares the keys worked out beforehand, then the items taken in that order.
+template<typename Key, typename Before>
+std::vector<const PlainItem *> indexSorted(const std::vector<PlainItem> &plain,
+                                           const std::vector<Key> &keys, Before before)
+{
+    std::vector<quint32> order(plain.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys, &before](quint32 a, quint32 b) { return before(keys[a], keys[b]); });
+    std::vector<const PlainItem *> sorted;
+    sorted.reserve(order.size());
+    for (const quint32 index : order) {
+        sorted.push_back(&plain[index]);
+    }
+    return sorted;
+}
+
+std::vector<const PlainItem *> baselineSort(const std::vector<PlainItem> &plain, SortBy by,
+                                            const QCollator &collator)
+{
+    if (by == SortBy::Name) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(plain.size());
+        for (const PlainItem &item : plain) {
+            keys.push_back(collator.sortKey(item.name));
+        }
+        return indexSorted(plain, keys, [](const QCollatorSortKey &a, const QCollatorSortKey &b) {
+            return a.compare(b) < 0;
+        });
+    }
+    std::vector<double> keys;
+    keys.reserve(plain.size());
+    for (const PlainItem &item : plain) {
+        keys.push_back(item.rating);
+    }
+    return indexSorted(plain, keys, std::less<double>());
+}
+
 void sortBenchmark(benchmark::State &state, SortBy by)
 {
     if (!haveTypes(state)) {
@@ -348,10 +406,7 @@ void sortBenchmark(benchmark::State &state, SortBy by)
     const TVKSortDescriptor descriptor = by == SortBy::Name
         ? TVKSortDescriptor{u"name"_s, true, TVKSortComparison::LocalizedStandard}
         : TVKSortDescriptor{kRating, true, TVKSortComparison::Plain};
-
-    QCollator collator(ItemsHelper::collationLocale());
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = localizedStandardCollator();
 
     Times ours;
     Times baseline;
@@ -361,22 +416,13 @@ void sortBenchmark(benchmark::State &state, SortBy by)
         state.ResumeTiming();
         addTimes(&ours, [&] { helper->sortExistingFilteredItems({descriptor}); });
         state.PauseTiming();
-        std::vector<PlainItem> items = plain;
-        addTimes(&baseline, [&] {
-            if (by == SortBy::Name) {
-                std::stable_sort(items.begin(), items.end(),
-                                 [&collator](const PlainItem &a, const PlainItem &b) {
-                                     return collator.compare(a.name, b.name) < 0;
-                                 });
-            } else {
-                std::stable_sort(
-                    items.begin(), items.end(),
-                    [](const PlainItem &a, const PlainItem &b) { return a.rating < b.rating; });
-            }
-        });
-        const Items &sorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
-        if (quint64(items.front().itemId) != sorted.front()->itemId()
-            || quint64(items.back().itemId) != sorted.back()->itemId()) {
+        std::vector<const PlainItem *> sorted;
+        addTimes(&baseline, [&] { sorted = baselineSort(plain, by, collator); });
+        const Items &ourSorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
+        if (!std::equal(sorted.cbegin(), sorted.cend(), ourSorted.cbegin(), ourSorted.cend(),
+                        [](const PlainItem *a, const std::shared_ptr<TVKItem> &b) {
+                            return quint64(a->itemId) == b->itemId();
+                        })) {
             std::abort();
         }
         state.ResumeTiming();
