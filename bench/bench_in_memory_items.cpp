@@ -77,6 +77,7 @@ const QStringList kAttributeTypes = {kTextType, kTextType, kNumberType};
 const QString kSearchText = u"needle"_s;
 
 using benchlibrary::addTimes;
+using benchlibrary::columnText;
 using benchlibrary::fileDate;
 using benchlibrary::InnerLibraryController;
 using benchlibrary::Library;
@@ -166,12 +167,6 @@ struct PlainItem
     QString keywords;
     double rating = 0;
 };
-
-QString columnText(sqlite3_stmt *ps, int column)
-{
-    const auto *text = reinterpret_cast<const char16_t *>(sqlite3_column_text16(ps, column));
-    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(ps, column) / 2) : QString();
-}
 
 std::vector<PlainItem> rawLoad(const Library &library)
 {

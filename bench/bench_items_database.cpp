@@ -10,13 +10,13 @@
 
 #include "BenchLibrary.h"
 #include "platform/Error.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
-#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -54,6 +54,7 @@ const QStringList kAttributeTypes
        u"com.quillmarsh.Tamsel.type.builtin.date"_s};
 
 using benchlibrary::addTimes;
+using benchlibrary::columnText;
 using benchlibrary::fileDate;
 using benchlibrary::InnerLibraryController;
 using benchlibrary::Library;
@@ -114,12 +115,6 @@ void bindText(sqlite3_stmt *ps, int parameter, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     sqlite3_bind_text(ps, parameter, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-QString columnText(sqlite3_stmt *ps, int column)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(ps, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(ps, column)) : QString();
 }
 
 class RawFile
