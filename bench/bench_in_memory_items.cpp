@@ -506,7 +506,9 @@ void BM_SmartListOfThreeConditions(benchmark::State &state)
 BENCHMARK(BM_LoadAllItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchOnePercent)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortByNumberAttribute)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The baseline sorts 100,000 numbers in about 2 ms: at 10 runs the ratio moved by a third from
+// one program run to the next, at 50 by a few percent.
+BENCHMARK(BM_SortByNumberAttribute)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SmartListOfThreeConditions)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
