@@ -18,7 +18,9 @@ class UpdaterController;
 
 // The application delegate: the start-up sequence, the quit decision and the application
 // menu's actions. Made by the main interface (TVKMainInterface), which hands it the About item.
-class TVKAppDelegate final : public QObject, public platform::ApplicationDelegate
+class TVKAppDelegate final
+    : public QObject
+    , public platform::ApplicationDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKAppDelegate)
@@ -37,6 +39,7 @@ public:
 
     // Menu actions.
     void about();
+    void newLibrary();
     void checkForUpdates();
 
     // While termination is disallowed a quit request only beeps. Work that moves or writes the
@@ -55,7 +58,13 @@ public:
     }
 
 private:
+    // Drops a library window's controller from the open set when its window closes.
+    void windowWillClose(const void *window);
+
     std::atomic<int> m_disallowTermination{0};
+    platform::NotificationToken m_obs;
+    // While quitting closes the libraries, the last one closing shows no welcome window.
+    bool m_closingLibrariesForTermination = false;
     platform::widgets::UpdaterController *m_updater = nullptr;
     QPointer<QAction> m_aboutTamselMenuItem;
     QPointer<QAction> m_checkForUpdatesMenuItem;

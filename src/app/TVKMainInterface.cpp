@@ -1,6 +1,7 @@
 #include "app/TVKMainInterface.h"
 
 #include "app/TVKAppDelegate.h"
+#include "library/window/TVKLibraryMenuDelegate.h"
 #include "platform/widgets/MainMenu.h"
 
 #include <QAction>
@@ -38,12 +39,17 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *newLibrary = fileMenu->addAction(QStringLiteral("New Library"));
     newLibrary->setObjectName(QStringLiteral("newLibraryMenuItem"));
     newLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    // Libraries cannot be created in this build yet.
-    newLibrary->setEnabled(false);
+
+    QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
+    libraryMenu->setObjectName(QStringLiteral("libraryMenu"));
+    QAction *openAtStartup = libraryMenu->addAction(QStringLiteral("Open at Startup"));
+    openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
+    new TVKLibraryMenuDelegate(libraryMenu, openAtStartup);
 
     auto delegate = std::make_unique<TVKAppDelegate>(about);
     TVKAppDelegate *target = delegate.get();
     QObject::connect(about, &QAction::triggered, target, [target] { target->about(); });
+    QObject::connect(newLibrary, &QAction::triggered, target, [target] { target->newLibrary(); });
     QObject::connect(quit, &QAction::triggered, target, [] {
         if (platform::Application *application = platform::Application::sharedApplication()) {
             application->terminate(0);
