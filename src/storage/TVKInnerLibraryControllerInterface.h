@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class TVKInnerLibraryTypesHelper;
 class TVKLibraryWindowControllerInterface;
 
 namespace platform {
@@ -32,6 +33,17 @@ public:
     // (AlertCustom::genericShouldNotHaveOccurredModalAlert); runs a nested event loop until the
     // user dismisses it.
     virtual void genericShouldNotHaveOccurredModalAlert() = 0;
+
+    // The library's types helper, whose group tables the smart lists hand to their type filters;
+    // null while there is none.
+    virtual TVKInnerLibraryTypesHelper *innerLibraryTypesHelper() const { return nullptr; }
+
+    // Whether the items in memory are what the last load read from items.sqlite3 in full. A
+    // regular list forgets the ids that it does not find among the items only then: after a
+    // failed or cancelled reload the file may hold items that memory lacks, and forgetting them
+    // would lose list members at the next save. A controller that never loads (tests) holds what
+    // it was given, a complete set.
+    virtual bool itemsAreACompleteLoad() const { return true; }
 };
 
 #define TVKInnerLibraryControllerInterface_iid                                                     \
