@@ -2,12 +2,15 @@
 
 #include "app/TVKAppDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/widgets/MainMenu.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+
+#include <tuple>
 
 namespace TVKMainInterface {
 
@@ -42,6 +45,25 @@ std::unique_ptr<platform::ApplicationDelegate> load()
 
     QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
     libraryMenu->setObjectName(QStringLiteral("libraryMenu"));
+    for (const auto &[title, objectName, action] :
+         {std::tuple{QStringLiteral("New List"), QStringLiteral("libraryNewListMenuItem"),
+                     &TVKLibraryWindowController::libraryNewList},
+          std::tuple{QStringLiteral("New Smart List…"),
+                     QStringLiteral("libraryNewSmartListMenuItem"),
+                     &TVKLibraryWindowController::libraryNewSmartList},
+          std::tuple{QStringLiteral("New List Folder"),
+                     QStringLiteral("libraryNewListFolderMenuItem"),
+                     &TVKLibraryWindowController::libraryNewListFolder}}) {
+        QAction *item = libraryMenu->addAction(title);
+        item->setObjectName(objectName);
+        QObject::connect(item, &QAction::triggered, libraryMenu, [action] {
+            if (TVKLibraryWindowController *target
+                = TVKLibraryMenuDelegate::frontmostLibraryWindowController()) {
+                (target->*action)();
+            }
+        });
+    }
+    libraryMenu->addSeparator();
     QAction *openAtStartup = libraryMenu->addAction(QStringLiteral("Open at Startup"));
     openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
     new TVKLibraryMenuDelegate(libraryMenu, openAtStartup);

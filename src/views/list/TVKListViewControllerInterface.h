@@ -22,7 +22,8 @@ inline const QString kTVKListViewControllerTableViewRequestingOpenNotification
     = QStringLiteral("kTVKListViewControllerTableViewRequestingOpenNotification");
 inline const QString kTVKListViewControllerTableViewRequestingShowInFinderNotification
     = QStringLiteral("kTVKListViewControllerTableViewRequestingShowInFinderNotification");
-inline const QString kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification
+inline const QString
+    kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification
     = QStringLiteral(
         "kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification");
 inline const QString kTVKListViewControllerTableViewRequestingSyncNameToFileNameNotification

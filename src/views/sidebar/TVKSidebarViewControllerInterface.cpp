@@ -20,7 +20,8 @@ TVKSidebarItem TVKSidebarViewControllerInterface::itemFromUserInfo(const QVarian
                                                                    const QString &key)
 {
     const QVariant value = userInfo.value(key);
-    return value.canConvert<TVKSidebarItem>() && value.metaType() == QMetaType::fromType<TVKSidebarItem>()
+    return value.canConvert<TVKSidebarItem>()
+            && value.metaType() == QMetaType::fromType<TVKSidebarItem>()
         ? value.value<TVKSidebarItem>()
         : TVKSidebarItem();
 }
