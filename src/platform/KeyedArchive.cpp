@@ -39,8 +39,10 @@ struct PlistDeleter
 
 Error malformed(const QString &why)
 {
-    return Error{ErrorDomain::Platform, MalformedArchiveError,
-                 QStringLiteral("The data is not a keyed archive of integers (%1).").arg(why), {}};
+    return Error{ErrorDomain::Platform,
+                 MalformedArchiveError,
+                 QStringLiteral("The data is not a keyed archive of integers (%1).").arg(why),
+                 {}};
 }
 
 // The class chain that the archiver records for each collection class, most derived first.
@@ -50,7 +52,8 @@ QStringList classChain(Collection collection)
     case Collection::Set:
         return {QStringLiteral("NSSet"), QStringLiteral("NSObject")};
     case Collection::MutableSet:
-        return {QStringLiteral("NSMutableSet"), QStringLiteral("NSSet"), QStringLiteral("NSObject")};
+        return {QStringLiteral("NSMutableSet"), QStringLiteral("NSSet"),
+                QStringLiteral("NSObject")};
     case Collection::Array:
         return {QStringLiteral("NSArray"), QStringLiteral("NSObject")};
     case Collection::MutableArray:
@@ -123,9 +126,11 @@ QByteArray archivedDataWithUnsignedIntegers(const std::vector<quint64> &values,
 {
     for (const quint64 value : values) {
         if (value > MaximumValue) {
-            setError(error, Error{ErrorDomain::Platform, UnarchivableValueError,
-                                  QStringLiteral("%1 is larger than an item id can be.").arg(value),
-                                  {}});
+            setError(error,
+                     Error{ErrorDomain::Platform,
+                           UnarchivableValueError,
+                           QStringLiteral("%1 is larger than an item id can be.").arg(value),
+                           {}});
             return {};
         }
     }
@@ -166,9 +171,11 @@ QByteArray archivedDataWithUnsignedIntegers(const std::vector<quint64> &values,
     plist_to_bin(archive, &bytes, &length);
     const std::unique_ptr<char, decltype(&std::free)> guard(bytes, &std::free);
     if (!bytes || length == 0) {
-        setError(error, Error{ErrorDomain::Platform, UnarchivableValueError,
-                              QStringLiteral("The archive could not be written."),
-                              {}});
+        setError(error,
+                 Error{ErrorDomain::Platform,
+                       UnarchivableValueError,
+                       QStringLiteral("The archive could not be written."),
+                       {}});
         return {};
     }
     return QByteArray(bytes, qsizetype(length));
@@ -248,8 +255,8 @@ std::optional<UnsignedIntegers> unarchivedUnsignedIntegers(const QByteArray &dat
     }
     const QString name = classDescription.value(kClassNameKey).toString();
     std::optional<Collection> collection;
-    for (const Collection candidate : {Collection::Set, Collection::MutableSet, Collection::Array,
-                                       Collection::MutableArray}) {
+    for (const Collection candidate :
+         {Collection::Set, Collection::MutableSet, Collection::Array, Collection::MutableArray}) {
         if (name == QLatin1String(className(candidate))) {
             collection = candidate;
         }
@@ -263,7 +270,8 @@ std::optional<UnsignedIntegers> unarchivedUnsignedIntegers(const QByteArray &dat
         return refuse(QStringLiteral("the class chain of \"%1\" is not its own").arg(name));
     }
     for (qsizetype i = 0; i < chain.size(); ++i) {
-        if (chain.at(i).typeId() != QMetaType::QString || chain.at(i).toString() != expectedChain.at(i)) {
+        if (chain.at(i).typeId() != QMetaType::QString
+            || chain.at(i).toString() != expectedChain.at(i)) {
             return refuse(QStringLiteral("the class chain of \"%1\" is not its own").arg(name));
         }
     }

@@ -74,7 +74,8 @@ QVariant uid(qint64 index)
 QVariantList chainOf(const QString &className)
 {
     if (className == u"NSMutableSet") {
-        return {QStringLiteral("NSMutableSet"), QStringLiteral("NSSet"), QStringLiteral("NSObject")};
+        return {QStringLiteral("NSMutableSet"), QStringLiteral("NSSet"),
+                QStringLiteral("NSObject")};
     }
     if (className == u"NSMutableArray") {
         return {QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
@@ -159,8 +160,8 @@ TEST(KeyedArchive, RoundTripsOfNoneOneAndManyIds)
 TEST(KeyedArchive, ValuesAboveTheLargestIdAreNotArchived)
 {
     Error error;
-    EXPECT_TRUE(KeyedArchive::archivedDataWithUnsignedIntegers(
-                    {1, KeyedArchive::MaximumValue + 1}, Collection::MutableSet, &error)
+    EXPECT_TRUE(KeyedArchive::archivedDataWithUnsignedIntegers({1, KeyedArchive::MaximumValue + 1},
+                                                               Collection::MutableSet, &error)
                     .isEmpty());
     EXPECT_EQ(error.code, KeyedArchive::UnarchivableValueError);
 }
@@ -176,21 +177,20 @@ TEST(KeyedArchive, HandMadeArchivesAreReadOrRefused)
         std::optional<Collection> collection; // nothing: refused
     };
     std::vector<Case> cases;
-    const auto add = [&](const char *name, const Archive &archive,
-                         std::optional<Collection> collection) {
-        cases.push_back({name, archive.build(), collection});
-    };
+    const auto add
+        = [&](const char *name, const Archive &archive, std::optional<Collection> collection) {
+              cases.push_back({name, archive.build(), collection});
+          };
     add("NSSet", Archive(ids, QStringLiteral("NSSet")), Collection::Set);
     add("NSMutableSet", Archive(ids, QStringLiteral("NSMutableSet")), Collection::MutableSet);
     add("NSArray", Archive(ids, QStringLiteral("NSArray")), Collection::Array);
-    add("NSMutableArray", Archive(ids, QStringLiteral("NSMutableArray")),
-        Collection::MutableArray);
+    add("NSMutableArray", Archive(ids, QStringLiteral("NSMutableArray")), Collection::MutableArray);
     add("wrong class", Archive(ids, QStringLiteral("NSDictionary")), std::nullopt);
     {
         Archive archive(ids, QStringLiteral("NSSet"));
-        archive.objects.last() = QVariantMap{
-            {QStringLiteral("$classname"), QStringLiteral("NSSet")},
-            {QStringLiteral("$classes"), chainOf(QStringLiteral("NSArray"))}};
+        archive.objects.last()
+            = QVariantMap{{QStringLiteral("$classname"), QStringLiteral("NSSet")},
+                          {QStringLiteral("$classes"), chainOf(QStringLiteral("NSArray"))}};
         add("class chain of another class", archive, std::nullopt);
     }
     {
@@ -224,8 +224,7 @@ TEST(KeyedArchive, HandMadeArchivesAreReadOrRefused)
         archive.collection.insert(QStringLiteral("$class"), uid(1));
         add("a cycle: the set is its own class", archive, std::nullopt);
     }
-    add("negative value", Archive({qint64(3), qint64(-1)}, QStringLiteral("NSSet")),
-        std::nullopt);
+    add("negative value", Archive({qint64(3), qint64(-1)}, QStringLiteral("NSSet")), std::nullopt);
     add("real value", Archive({qint64(3), 2.5}, QStringLiteral("NSSet")), std::nullopt);
     add("text value", Archive({QStringLiteral("3")}, QStringLiteral("NSSet")), std::nullopt);
     add("boolean value", Archive({true}, QStringLiteral("NSSet")), std::nullopt);

@@ -21,9 +21,10 @@ bool TVKInnerLibraryListFolderItem::showsDisclosureTriangle() const
     return list && !list->empty();
 }
 
-std::optional<TVKGeneralSidebarItemProtocol::Items> TVKInnerLibraryListFolderItem::filterAllItems(
-    const Items &allItems, const ItemsDictionary &allItemsDictionary,
-    TVKInnerLibraryControllerInterface *controller)
+std::optional<TVKGeneralSidebarItemProtocol::Items>
+TVKInnerLibraryListFolderItem::filterAllItems(const Items &allItems,
+                                              const ItemsDictionary &allItemsDictionary,
+                                              TVKInnerLibraryControllerInterface *controller)
 {
     const ChildrenPointer list = children();
     if (!list || list->empty()) {
@@ -86,8 +87,8 @@ TVKInnerLibraryListFolderItem::storedItemsFromObjects(const QVariantList &elemen
     items.reserve(size_t(elements.size()));
     for (const QVariant &element : elements) {
         std::shared_ptr<TVKInnerLibraryStoredSidebarItem> item
-            = QLMPropertyListRepresentationChef::objectFromVariant<TVKInnerLibraryStoredSidebarItem>(
-                element);
+            = QLMPropertyListRepresentationChef::objectFromVariant<
+                TVKInnerLibraryStoredSidebarItem>(element);
         if (item) {
             items.push_back(std::move(item));
         } else {

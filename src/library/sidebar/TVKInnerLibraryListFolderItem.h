@@ -45,7 +45,8 @@ public:
 
     // The stored sidebar items among `elements` (objects that the chef rebuilt), in order; every
     // other element is dropped with the warning `dropWarning`.
-    static Children storedItemsFromObjects(const QVariantList &elements, const QString &dropWarning);
+    static Children storedItemsFromObjects(const QVariantList &elements,
+                                           const QString &dropWarning);
     // The items of `children` as the chef takes them.
     static QVariantList objectsFromStoredItems(const Children &children);
 

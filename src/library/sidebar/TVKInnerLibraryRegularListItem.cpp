@@ -29,8 +29,7 @@ bool comesFromReceivingWindow(const TVKDraggingInfo &info)
 
 } // namespace
 
-TVKInnerLibraryRegularListItem::TVKInnerLibraryRegularListItem(
-    std::optional<QSet<quint64>> itemIds)
+TVKInnerLibraryRegularListItem::TVKInnerLibraryRegularListItem(std::optional<QSet<quint64>> itemIds)
     : TVKInnerLibraryStoredSidebarItem(u"New List"_s), m_itemIds(itemIds.value_or(QSet<quint64>()))
 {
 }
@@ -42,9 +41,10 @@ std::optional<QStringList> TVKInnerLibraryRegularListItem::acceptedDropTypes() c
     return QStringList{kMainTableViewDraggingPasteboardType};
 }
 
-std::optional<TVKGeneralSidebarItemProtocol::Items> TVKInnerLibraryRegularListItem::filterAllItems(
-    const Items &, const ItemsDictionary &allItemsDictionary,
-    TVKInnerLibraryControllerInterface *controller)
+std::optional<TVKGeneralSidebarItemProtocol::Items>
+TVKInnerLibraryRegularListItem::filterAllItems(const Items &,
+                                               const ItemsDictionary &allItemsDictionary,
+                                               TVKInnerLibraryControllerInterface *controller)
 {
     Items result;
     result.reserve(size_t(m_itemIds.size()));
@@ -172,7 +172,8 @@ TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(const QVar
             item->m_itemIds.insert(itemId);
         }
     } else {
-        QLM_WARNING(u"Unable to obtain regular list item item IDs. Using a new empty mutable set."_s);
+        QLM_WARNING(
+            u"Unable to obtain regular list item item IDs. Using a new empty mutable set."_s);
     }
     return item;
 }

@@ -4,6 +4,7 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "platform/Log.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/items/TVKItem.h"
 #include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 
@@ -21,8 +22,8 @@ TVKInnerLibrarySmartListItem::~TVKInnerLibrarySmartListItem() = default;
 void TVKInnerLibrarySmartListItem::setCompoundItemFilter(
     std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter)
 {
-    m_compoundItemFilter
-        = compoundItemFilter ? std::move(compoundItemFilter) : std::make_shared<TVKCompoundItemFilter>();
+    m_compoundItemFilter = compoundItemFilter ? std::move(compoundItemFilter)
+                                              : std::make_shared<TVKCompoundItemFilter>();
 }
 
 std::optional<TVKGeneralSidebarItemProtocol::Items>
@@ -68,7 +69,8 @@ QVariantMap TVKInnerLibrarySmartListItem::rawPropertyListRepresentation() const
 {
     QVariantMap raw = rawTitleAndIdentifier();
     if (m_compoundItemFilter) {
-        raw.insert(kFilterKey, QLMPropertyListRepresentationChef::variantFromObject(m_compoundItemFilter));
+        raw.insert(kFilterKey,
+                   QLMPropertyListRepresentationChef::variantFromObject(m_compoundItemFilter));
     }
     return raw;
 }

@@ -16,8 +16,8 @@ public:
 
     // initWithCompoundItemFilter: — "New Smart List", a fresh identifier, and the filter (none: a
     // new empty "all" filter).
-    explicit TVKInnerLibrarySmartListItem(
-        std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter = nullptr);
+    explicit TVKInnerLibrarySmartListItem(std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter
+                                          = nullptr);
     ~TVKInnerLibrarySmartListItem() override;
 
     const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter() const

@@ -49,15 +49,16 @@ QList<QAction *> TVKInnerLibraryStoredSidebarItem::menuItems(QObject *parent)
 {
     const std::weak_ptr<TVKInnerLibraryStoredSidebarItem> weak = weak_from_this();
     QList<QAction *> items;
-    const auto entry = [&](const QString &title, void (TVKInnerLibraryStoredSidebarItem::*action)()) {
-        auto *item = new QAction(title, parent);
-        QObject::connect(item, &QAction::triggered, item, [weak, action] {
-            if (const auto self = weak.lock()) {
-                ((*self).*action)();
-            }
-        });
-        items.append(item);
-    };
+    const auto entry
+        = [&](const QString &title, void (TVKInnerLibraryStoredSidebarItem::*action)()) {
+              auto *item = new QAction(title, parent);
+              QObject::connect(item, &QAction::triggered, item, [weak, action] {
+                  if (const auto self = weak.lock()) {
+                      ((*self).*action)();
+                  }
+              });
+              items.append(item);
+          };
     const auto separator = [&] {
         auto *item = new QAction(parent);
         item->setSeparator(true);

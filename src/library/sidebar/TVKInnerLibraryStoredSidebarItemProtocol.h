@@ -13,8 +13,7 @@ inline const QString kTVKInnerLibraryStoredSidebarItemRequestingNewListFolderCre
     = QStringLiteral(
         "kTVKInnerLibraryStoredSidebarItemRequestingNewListFolderCreationNotification");
 inline const QString kTVKInnerLibraryStoredSidebarItemRequestingNewSmartListCreationNotification
-    = QStringLiteral(
-        "kTVKInnerLibraryStoredSidebarItemRequestingNewSmartListCreationNotification");
+    = QStringLiteral("kTVKInnerLibraryStoredSidebarItemRequestingNewSmartListCreationNotification");
 inline const QString kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification
     = QStringLiteral("kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification");
 inline const QString kTVKInnerLibraryStoredSidebarItemRequestingRenamingNotification

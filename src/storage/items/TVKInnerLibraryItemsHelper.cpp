@@ -262,7 +262,6 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     platform::setError(error, {});
     QLM_ASSERT(innerLibraryViewController(), u"controller expected"_s);
     QObject *controller = m_innerLibraryViewController.data();
-    m_itemsAreACompleteLoad = false;
 
     ItemsFile itemsFile(controller);
     quint64 total = 0;
@@ -351,7 +350,6 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     }
     m_allItemsSet.swap(items);
     m_allItemsDictionary.swap(dictionary);
-    m_itemsAreACompleteLoad = true;
     return true;
 }
 

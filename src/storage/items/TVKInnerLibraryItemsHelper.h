@@ -101,9 +101,6 @@ public:
     bool atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const;
 
     const Items &allItemsSet() const { return m_allItemsSet; }
-    // True once a load has read the whole file, until a later load fails or is cancelled (its
-    // items then stay, but the file may hold more).
-    bool itemsAreACompleteLoad() const { return m_itemsAreACompleteLoad; }
     const ItemsDictionary &allItemsDictionary() const { return m_allItemsDictionary; }
 
     // The single-value setter: sets `value` (invalid for nil) under `key` (a built-in key or an
@@ -138,7 +135,6 @@ private:
     QString m_searchFilterString;
     Items m_searchedItems;
     Shown m_shown = Shown::NotBuilt;
-    bool m_itemsAreACompleteLoad = false;
     // Undo actions hold it weakly: a step left in the undo manager after this helper is gone does
     // nothing instead of calling into freed memory.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
