@@ -219,8 +219,7 @@ void TVKInnerLibraryImportFilesHelper::reloadAfterImport()
         return;
     }
     platform::Error error;
-    if (!controller->innerLibraryItemsHelper()->loadAllItemsFromDiskWithProgressBlock({}, nullptr,
-                                                                                      &error)) {
+    if (!controller->loadAllItemsFromDiskWithError(&error)) {
         QLM_ERROR(u"Unable to load all items after importing. Error: "_s + error.description());
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;

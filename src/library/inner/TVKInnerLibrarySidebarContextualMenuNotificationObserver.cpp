@@ -18,7 +18,7 @@ TVKInnerLibrarySidebarContextualMenuNotificationObserver::
     // Each command acts on the menu's row when this library's sidebar shows it.
     const auto registerCommand = [this](const QString &name, Action action) {
         observe(name, [this, action](const platform::Notification &notification) {
-            TVKInnerLibraryViewController *controller = innerLibraryViewController();
+            TVKInnerLibraryViewController *controller = this->innerLibraryViewController();
             TVKSidebarViewControllerInterface *sidebar
                 = controller ? controller->sidebarViewController() : nullptr;
             const TVKSidebarItem item

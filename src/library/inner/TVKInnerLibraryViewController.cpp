@@ -216,7 +216,7 @@ bool TVKInnerLibraryViewController::performActualPreparationWithError(platform::
         QLM_ERROR(u"Unable to load all items from disk."_s);
         return false;
     }
-    if (!m_innerLibraryItemsHelper->loadAllItemsFromDiskWithProgressBlock({}, nullptr, error)) {
+    if (!loadAllItemsFromDiskWithError(error)) {
         QLM_ERROR(u"Unable to load all items from disk."_s);
         return false;
     }
@@ -374,7 +374,14 @@ TVKInnerLibraryTypesHelper *TVKInnerLibraryViewController::innerLibraryTypesHelp
 
 bool TVKInnerLibraryViewController::itemsAreACompleteLoad() const
 {
-    return m_innerLibraryItemsHelper && m_innerLibraryItemsHelper->itemsAreACompleteLoad();
+    return m_itemsAreACompleteLoad;
+}
+
+bool TVKInnerLibraryViewController::loadAllItemsFromDiskWithError(platform::Error *error)
+{
+    m_itemsAreACompleteLoad = m_innerLibraryItemsHelper
+        && m_innerLibraryItemsHelper->loadAllItemsFromDiskWithProgressBlock({}, nullptr, error);
+    return m_itemsAreACompleteLoad;
 }
 
 TVKSidebarViewControllerInterface *TVKInnerLibraryViewController::sidebarViewController() const

@@ -107,7 +107,7 @@ public:
     TVKInnerLibraryQuickLookPanelDataSourceHelper *
     innerLibraryQuickLookPanelDataSourceHelper() const;
     TVKInnerLibraryImportFilesHelper *innerLibraryImportFilesHelper() const;
-    TVKSidebarViewControllerInterface *sidebarViewController() const;
+    TVKSidebarViewControllerInterface *sidebarViewController() const override;
     TVKRightPaneViewControllerInterface *rightPaneViewController() const;
     // Null before the final phase made it.
     TVKListViewControllerInterface *listViewController() const;
@@ -136,6 +136,10 @@ public:
     void refreshListForSidebarItem(const TVKSidebarItem &item,
                                    ExistenceColumn existenceColumn = ExistenceColumn::Update);
 
+    // Replaces the items in memory with those of items.sqlite3 (the items helper's load, without
+    // progress or cancellation), and remembers whether that load was complete.
+    bool loadAllItemsFromDiskWithError(platform::Error *error);
+
     // Passed on to the import-files helper unchanged.
     void
     importFiles(const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
@@ -145,7 +149,7 @@ public:
     // cancelled. The editor is not part of this build yet, so it ends as Cancel at once.
     void showSmartListSheetWithCompoundItemFilter(
         const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
-        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock);
+        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock) override;
     // Edits a smart list's filter with the editor; on OK the list takes the filter and, when it
     // is the selected row, the list is refreshed.
     void editSmartListItem(const std::shared_ptr<TVKInnerLibrarySmartListItem> &smartListItem);
@@ -190,6 +194,8 @@ private:
     bool m_itemsLoaded = false;
     bool m_storedSidebarItemsLoaded = false;
     bool m_expandedItemsRestored = false;
+    // Whether the last load of the items succeeded.
+    bool m_itemsAreACompleteLoad = false;
 };
 
 // Posted by postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification (object: the

@@ -7,6 +7,7 @@
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "views/list/TVKListViewController.h"
+#include "views/rightpane/TVKRightPaneViewController.h"
 #include "views/sidebar/TVKSidebarViewController.h"
 
 #include <QFile>

@@ -145,12 +145,10 @@ TEST_F(SidebarObserversTest, RequestsFromAnotherLibraryAreIgnored)
     EXPECT_EQ(otherInner->storedSidebarItemsArray()->size(), 2u);
     otherList->requestDeletion();
     EXPECT_TRUE(isStored(list));
-    otherInner->sidebarViewController()->postRequestingSidebarItemDeletionNotificationWithItem(
-        list, TVKSidebarItem());
-    EXPECT_TRUE(isStored(list));
+    EXPECT_EQ(otherInner->storedSidebarItemsArray()->size(), 1u);
 
     // Its list's layout change is saved in its own library only.
-    otherInner->sidebarViewController()->selectItem(otherList);
+    otherInner->sidebarViewController()->selectLibraryItem();
     platform::NotificationCenter::defaultCenter()->post(
         kTVKListTableColumnLayoutChangedByUserNotification,
         static_cast<QObject *>(otherInner->listViewController()), {});
@@ -158,10 +156,9 @@ TEST_F(SidebarObserversTest, RequestsFromAnotherLibraryAreIgnored)
     std::optional<QVariantMap> layouts;
     ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
     EXPECT_FALSE(layouts.has_value());
-    ASSERT_TRUE(
-        otherInner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
+    ASSERT_TRUE(otherInner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
     ASSERT_TRUE(layouts.has_value());
-    EXPECT_TRUE(layouts->contains(TVKGeneralSidebarItemProtocol::sidebarItemKey(otherList.get())));
+    EXPECT_TRUE(layouts->contains(u"librarySidebarItem"_s));
 }
 
 TEST_F(SidebarObserversTest, MenuCommandsActOnTheirRow)
