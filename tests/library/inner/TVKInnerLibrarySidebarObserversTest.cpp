@@ -116,7 +116,7 @@ TEST_F(SidebarObserversTest, DeletionAsksFirstOnlyWhereTheItemWantsAWarning)
     EXPECT_EQ(warning->informativeText(),
               u"The contents of the list will remain in the Library. This operation cannot be "
               u"undone."_s);
-    librarytest::render(window, u"sidebar-deletion-warning"_s);
+    librarytest::render(warning, u"sidebar-deletion-warning"_s);
     librarytest::clickButton(warning, u"Cancel"_s);
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return !platform::widgets::Sheet::hasAttachedSheet(window); }));
