@@ -156,7 +156,8 @@ TEST_F(SidebarObserversTest, RequestsFromAnotherLibraryAreIgnored)
     std::optional<QVariantMap> layouts;
     ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
     EXPECT_FALSE(layouts.has_value());
-    ASSERT_TRUE(otherInner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
+    ASSERT_TRUE(
+        otherInner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
     ASSERT_TRUE(layouts.has_value());
     EXPECT_TRUE(layouts->contains(u"librarySidebarItem"_s));
 }

@@ -94,6 +94,51 @@ TEST_F(InnerLibraryViewControllerTest, AFreshLibraryOpensWithItsPanesAndTheLibra
     librarytest::render(opened.controller->window(), u"library-window-panes"_s);
 }
 
+TEST_F(InnerLibraryViewControllerTest, SavedPaneWidthsAreTakenAtTheNextOpening)
+{
+    const QString folder
+        = librarytest::makeLibrary(u"Widths.tqlib"_s, librarytest::namedInfo(u"Widths"_s));
+    {
+        const auto window = librarytest::openShown(folder);
+        TVKInnerLibraryViewController *inner = innerOf(window.get());
+        ASSERT_NE(inner, nullptr);
+        platform::Error error;
+        TVKInnerLibraryPreferencesHelper *preferences = inner->innerLibraryPreferencesHelper();
+        ASSERT_TRUE(preferences->setMainSplitViewLeftViewWidth(210, &error));
+        ASSERT_TRUE(preferences->setMainSplitViewRightViewWidth(150, &error));
+        ASSERT_TRUE(preferences->setMainSplitViewRightViewIsCollapsed(false, &error));
+        window->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
+    const auto window = librarytest::openShown(folder);
+    TVKInnerLibraryViewController *inner = innerOf(window.get());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(window->isReady());
+    const QList<int> sizes = qobject_cast<QSplitter *>(inner->view())->sizes();
+    EXPECT_EQ(sizes.value(0), 210);
+    EXPECT_EQ(sizes.value(2), 150);
+    EXPECT_FALSE(window->bottomRightArrowButton()->isHidden());
+}
+
+TEST_F(InnerLibraryViewControllerTest, AFailedReloadOfTheItemsIsNoCompleteLoad)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Reload"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->itemsAreACompleteLoad());
+
+    // A folder where the items file belongs makes the next load fail.
+    const QString itemsFile = opened.folder + u"/items.sqlite3"_s;
+    ASSERT_TRUE(QFile::remove(itemsFile));
+    ASSERT_TRUE(QDir().mkpath(itemsFile));
+    platform::Error error;
+    EXPECT_FALSE(inner->loadAllItemsFromDiskWithError(&error));
+    EXPECT_FALSE(inner->itemsAreACompleteLoad());
+
+    ASSERT_TRUE(QDir(itemsFile).removeRecursively());
+    EXPECT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
+    EXPECT_TRUE(inner->itemsAreACompleteLoad());
+}
+
 // A damaged list file fails the loading phase; the window stays open half-prepared, and closing
 // it must keep the lists and the expanded state that the library had.
 TEST_F(InnerLibraryViewControllerTest, AFailedLoadingPhaseSavesNothingAtCloseDown)
