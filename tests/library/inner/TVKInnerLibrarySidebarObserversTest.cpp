@@ -85,12 +85,16 @@ TEST_F(SidebarObserversTest, SelectionGivesTheListTheRowsLayoutAndSortOrder)
             {{key, QVariantList{sortBy(u"lastResolvedFileSize"_s, false)}}}, &error));
     inner->sidebarViewController()->selectLibraryItem();
     const int reloads = list->reloadCount();
+    auto *rightPane = dynamic_cast<TVKRightPaneViewController *>(inner->rightPaneViewController());
+    ASSERT_NE(rightPane, nullptr);
+    const int rightPaneUpdates = rightPane->updateCount();
     inner->sidebarViewController()->selectItem(regular);
     EXPECT_EQ(list->propertyListRepresentationOfTableColumnLayout(),
               QVariant(QVariantList{column(u"lastResolvedFileSize"_s, 70)}));
     EXPECT_EQ(list->propertyListRepresentationOfSortDescriptors(),
               QVariant(QVariantList{sortBy(u"lastResolvedFileSize"_s, false)}));
     EXPECT_EQ(list->reloadCount(), reloads + 1);
+    EXPECT_EQ(rightPane->updateCount(), rightPaneUpdates + 1);
 
     // No selected row: the list's own layout and no sort order.
     platform::NotificationCenter::defaultCenter()->post(

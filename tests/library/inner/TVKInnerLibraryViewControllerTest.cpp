@@ -65,6 +65,12 @@ TEST_F(InnerLibraryViewControllerTest, DataVersionChecks)
         EXPECT_EQ(librarytest::readInfo(folder).value(u"dataVersion"_s).toLongLong(),
                   c.dataVersion.isValid() ? c.dataVersion.toLongLong() : 1);
     }
+    TVKInnerLibraryViewController inner(nullptr);
+    platform::Error error;
+    bool answer = false;
+    EXPECT_FALSE(inner.thisTamselVersionIsProbablyTooOld(&answer, &error))
+        << "no window controller, no data version";
+    EXPECT_DEATH(inner.dataVersionAndDataMismatch(nullptr, &error), "pointer expected");
 }
 
 TEST_F(InnerLibraryViewControllerTest, AFreshLibraryOpensWithItsPanesAndTheLibraryRowSelected)
