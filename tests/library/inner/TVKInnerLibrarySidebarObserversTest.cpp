@@ -2,6 +2,7 @@
 
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,29 @@ TEST_F(SidebarObserversTest, MenuCommandsActOnTheirRow)
     const auto list = addList({});
     list->rename();
     EXPECT_EQ(inner->sidebarViewController()->selectedItem(), list);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SidebarObserversTest, EditingAsksTheEditorAndOnlySmartListsCanBeEdited)
+{
+    const auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>();
+    inner->storedSidebarItemsArray()->push_back(smartList);
+    showStoredItems(inner);
+    const std::shared_ptr<TVKCompoundItemFilter> filter = smartList->compoundItemFilter();
+    // The editor of this build ends as Cancel: the list keeps its filter.
+    platform::NotificationCenter::defaultCenter()->post(
+        kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification,
+        static_cast<const TVKGeneralSidebarItemProtocol *>(smartList.get()), {});
+    EXPECT_EQ(smartList->compoundItemFilter(), filter);
+
+    const auto list = addList({});
+    EXPECT_DEATH(platform::NotificationCenter::defaultCenter()->post(
+                     kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification,
+                     static_cast<const TVKGeneralSidebarItemProtocol *>(list.get()), {}),
+                 "smart list item expected");
 }
 
 } // namespace
