@@ -2,6 +2,8 @@
 
 #include "platform/KeyedArchive.h"
 
+#include "platform/PropertyList.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -148,6 +150,12 @@ TEST(KeyedArchive, RoundTripsOfNoneOneAndManyIds)
             const QByteArray data
                 = KeyedArchive::archivedDataWithUnsignedIntegers(c.values, collection, &error);
             ASSERT_TRUE(data.startsWith("bplist00")) << qPrintable(error.description());
+            // A binary property list that any reader takes, in the archiver's layout.
+            const QVariantMap archive = PropertyList::readBinary(data, &error).toMap();
+            EXPECT_EQ(archive.value(QStringLiteral("$archiver")),
+                      QStringLiteral("NSKeyedArchiver"));
+            EXPECT_EQ(archive.value(QStringLiteral("$objects")).toList().size(),
+                      qsizetype(c.values.size() + 3));
             const std::optional<KeyedArchive::UnsignedIntegers> decoded
                 = KeyedArchive::unarchivedUnsignedIntegers(data, &error);
             ASSERT_TRUE(decoded) << qPrintable(error.description());
@@ -247,6 +255,14 @@ TEST(KeyedArchive, HandMadeArchivesAreReadOrRefused)
     cases.push_back({"XML property list",
                      QByteArray("<?xml version=\"1.0\"?><plist><array/></plist>"), std::nullopt});
     cases.push_back({"a plain array", binary(QVariantList{qint64(3)}), std::nullopt});
+    const QByteArray good = Archive(ids, QStringLiteral("NSSet")).build();
+    cases.push_back({"cut short", good.left(good.size() - 40), std::nullopt});
+    QByteArray farOffsets = good;
+    farOffsets[farOffsets.size() - 26] = char(8); // 8-byte offsets, reading into the trailer
+    cases.push_back({"offsets beyond the table", farOffsets, std::nullopt});
+    QByteArray manyObjects = good;
+    manyObjects[manyObjects.size() - 17] = char(0x7F); // an object count beyond the table
+    cases.push_back({"more objects than offsets", manyObjects, std::nullopt});
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
