@@ -1,5 +1,6 @@
 #include "InnerLibraryTestSupport.h"
 
+#include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
@@ -228,6 +229,13 @@ TEST_F(InnerLibraryViewControllerTest, SelectedItemsSkipStaleRows)
     ASSERT_NE(inner, nullptr);
     // The plain list shows no rows: every index is stale.
     EXPECT_TRUE(inner->selectedItems().empty());
+    // Quick Look keeps the selection it fetched until it is told to fetch again.
+    TVKInnerLibraryQuickLookPanelDataSourceHelper *quickLook
+        = inner->innerLibraryQuickLookPanelDataSourceHelper();
+    ASSERT_NE(quickLook, nullptr);
+    quickLook->setShouldRecalculateSelectedItems();
+    EXPECT_EQ(quickLook->numberOfPreviewItems(), 0);
+    EXPECT_FALSE(quickLook->shouldRecalculateSelectedItems());
     EXPECT_FALSE(inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem());
     EXPECT_EQ(inner->selectedSmartListItemInSidebar(), nullptr);
 }
