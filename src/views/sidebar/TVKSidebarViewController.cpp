@@ -145,9 +145,15 @@ QTreeWidgetItem *TVKSidebarViewController::addRow(const TVKSidebarItem &item,
     m_rows.insert(item.get(), row);
     // The row's cell as the row fills it: its title and image.
     if (auto *cellItem = dynamic_cast<TVKGeneralSidebarItemViewProtocol *>(item.get())) {
-        QWidget *cell = cellItem->newCellView();
-        std::unique_ptr<QWidget> made(
-            cell ? cell : new platform::widgets::TableCellView(cellItem->cellViewIdentifier()));
+        // The cell views that the sidebar registers first; a row's own only for other
+        // identifiers.
+        const QString identifier = cellItem->cellViewIdentifier();
+        const bool registered
+            = identifier == TVKGeneralSidebarItemViewProtocol::kRegularItemCellViewIdentifier
+            || identifier == TVKSidebarGroupItem::kHeaderCellViewIdentifier;
+        std::unique_ptr<QWidget> made(registered ? new platform::widgets::TableCellView(identifier)
+                                                 : cellItem->newCellView());
+        QLM_ASSERT(made, u"cell view expected"_s);
         cellItem->populateExistingCellView(made.get());
         if (auto *tableCell = qobject_cast<platform::widgets::TableCellView *>(made.get())) {
             row->setText(0, tableCell->textField()->text());
