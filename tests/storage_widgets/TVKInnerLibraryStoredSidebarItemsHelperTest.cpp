@@ -530,6 +530,21 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, AnInconsistentParentChangesN
     EXPECT_TRUE(selections().isEmpty());
 }
 
+// A helper that never loaded (the library's loading phase failed) still deletes from a folder
+// that it is handed, without a tree of its own to look in.
+TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, DeletingBeforeAnyLoadNeedsNoTree)
+{
+    TVKInnerLibraryStoredSidebarItemsHelper fresh(&m_controller);
+    const TVKSidebarItem x = list(u"X"_s);
+    const TVKSidebarItem f = folder(u"F"_s, {x, list(u"Y"_s)});
+    sidebar().clickOn(f);
+    fresh.deleteItem(x, f);
+    EXPECT_EQ(titles(*f->children()), QStringList{u"Y"_s});
+    EXPECT_EQ(fresh.storedSidebarItems(), nullptr);
+    fresh.deleteItem(f, nullptr);
+    EXPECT_TRUE(m_log.contains(u"WARNING: Item not in top level."_s));
+}
+
 namespace {
 
 std::shared_ptr<TVKTypeItemFilter> groupFilter(const QString &group)
