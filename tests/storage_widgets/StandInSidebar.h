@@ -123,6 +123,9 @@ public:
     }
     TVKSidebarItem parentOfItem(const TVKSidebarItem &item) const override
     {
+        if (wrongParent && item == wrongParentFor) {
+            return wrongParent;
+        }
         for (const Row &row : rows()) {
             if (row.item == item) {
                 return row.parent;
@@ -156,6 +159,10 @@ public:
         m_selected = item;
         selections.clear();
     }
+
+    // An outline that has lost track of a row: parentOfItem(wrongParentFor) answers wrongParent.
+    TVKSidebarItem wrongParentFor;
+    TVKSidebarItem wrongParent;
 
     std::vector<Selection> selections;
     TVKSidebarItem editing;

@@ -399,6 +399,23 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, TheFirstNewListShowsTheLists
     }
 }
 
+TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, ABaseWhoseParentIsLostAddsNothing)
+{
+    const TVKSidebarItem x = list(u"X"_s);
+    const TVKSidebarItem f = folder(u"F"_s, {x});
+    const TVKSidebarItem g = folder(u"G"_s, {});
+    top() = {f, g};
+    sidebar().refreshListsGroupVisibility();
+    sidebar().wrongParentFor = x;
+    sidebar().wrongParent = g;
+    const int reloads = sidebar().reloads;
+    m_helper.addNewRegularListItemWithBaseItem(x);
+    EXPECT_TRUE(m_log.contains(u"WARNING: Strange parent item."_s));
+    EXPECT_EQ(titles(m_helper.allStoredSidebarItems()), (QStringList{u"F"_s, u"X"_s, u"G"_s}));
+    EXPECT_EQ(sidebar().reloads, reloads);
+    EXPECT_TRUE(selections().isEmpty());
+}
+
 // The smart-list editor runs first; Cancel adds nothing, OK adds a list with its filter at the
 // base that was selected when the editor opened.
 TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, NewSmartListsComeFromTheEditor)
@@ -528,6 +545,21 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, AnInconsistentParentChangesN
     EXPECT_TRUE(m_log.contains(u"WARNING: Item not in top level."_s));
     EXPECT_EQ(titles(m_helper.allStoredSidebarItems()), (QStringList{u"A"_s, u"F"_s, u"X"_s}));
     EXPECT_TRUE(selections().isEmpty());
+}
+
+// A helper that never loaded (the library's loading phase failed) still deletes from a folder
+// that it is handed, without a tree of its own to look in.
+TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, DeletingBeforeAnyLoadNeedsNoTree)
+{
+    TVKInnerLibraryStoredSidebarItemsHelper fresh(&m_controller);
+    const TVKSidebarItem x = list(u"X"_s);
+    const TVKSidebarItem f = folder(u"F"_s, {x, list(u"Y"_s)});
+    sidebar().clickOn(f);
+    fresh.deleteItem(x, f);
+    EXPECT_EQ(titles(*f->children()), QStringList{u"Y"_s});
+    EXPECT_EQ(fresh.storedSidebarItems(), nullptr);
+    fresh.deleteItem(f, nullptr);
+    EXPECT_TRUE(m_log.contains(u"WARNING: Item not in top level."_s));
 }
 
 namespace {

@@ -362,9 +362,11 @@ void TVKInnerLibraryStoredSidebarItemsHelper::deleteItem(const TVKSidebarItem &i
     const TVKSidebarItem selected = sidebarController ? sidebarController->selectedItem() : nullptr;
     if (selected) {
         Children selectedPath;
-        pathTo(*m_storedSidebarItems, selected.get(), selectedPath, 0);
         Children itemPath;
-        pathTo(*m_storedSidebarItems, item.get(), itemPath, 0);
+        if (m_storedSidebarItems) {
+            pathTo(*m_storedSidebarItems, selected.get(), selectedPath, 0);
+            pathTo(*m_storedSidebarItems, item.get(), itemPath, 0);
+        }
         if (selected == item || contains(selectedPath, item.get())) {
             const auto at = find(*siblings, item.get());
             if (siblings->size() > 1) {

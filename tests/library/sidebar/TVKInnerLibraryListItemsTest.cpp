@@ -624,6 +624,9 @@ TEST(TVKInnerLibraryListItems, CellsShowTitleAndImage)
     const auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
     list->setTitle(u"Reading"_s);
     const auto folder = std::make_shared<TVKInnerLibraryListFolderItem>();
+    // The three cells one above the other, saved for a person to look at.
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
     for (const std::shared_ptr<TVKInnerLibraryStoredSidebarItem> &row :
          {std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(list),
           std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
@@ -638,13 +641,16 @@ TEST(TVKInnerLibraryListItems, CellsShowTitleAndImage)
         EXPECT_TRUE(row->isSelectable());
         EXPECT_TRUE(row->isDraggable());
         EXPECT_EQ(row->height(), std::nullopt);
-        platform::widgets::TableCellView cell(row->cellViewIdentifier());
-        cell.imageView()->setAcceptDrops(true);
-        row->populateExistingCellView(&cell);
-        EXPECT_EQ(cell.textField()->text(), row->title());
-        EXPECT_FALSE(cell.imageView()->pixmap().isNull());
-        EXPECT_FALSE(cell.imageView()->acceptDrops());
+        auto *cell = new platform::widgets::TableCellView(row->cellViewIdentifier());
+        layout->addWidget(cell);
+        cell->imageView()->setAcceptDrops(true);
+        row->populateExistingCellView(cell);
+        EXPECT_EQ(cell->textField()->text(), row->title());
+        EXPECT_FALSE(cell->imageView()->pixmap().isNull());
+        EXPECT_FALSE(cell->imageView()->acceptDrops());
     }
+    column.resize(200, 90);
+    EXPECT_TRUE(column.grab().save(testsupport::outputFolder() + u"/sidebar-list-cells.png"_s));
 }
 
 TEST(TVKInnerLibraryListItemsDeathTest, ACellOfAnotherClassIsABrokenInvariant)
