@@ -258,3 +258,53 @@ TEST_F(InnerLibraryViewControllerTest, TheBottomBarCountIsPostedWithTheListsCoun
 }
 
 } // namespace
+
+namespace {
+
+// Library > New List Folder, then New List: the list goes into the new folder; the tree and the
+// expanded folder come back at the next opening, with the Library row selected.
+TEST_F(InnerLibraryViewControllerTest, ListsMadeFromTheLibraryMenuComeBackAtTheNextOpening)
+{
+    const QString folder
+        = librarytest::makeLibrary(u"Menu Lists.tqlib"_s, librarytest::namedInfo(u"Menu Lists"_s));
+    QString folderKey;
+    {
+        const auto window = librarytest::openShown(folder);
+        TVKInnerLibraryViewController *inner = innerOf(window.get());
+        ASSERT_NE(inner, nullptr);
+        window->libraryNewListFolder();
+        window->libraryNewList();
+        const TVKGeneralSidebarItemProtocol::ChildrenPointer topLevel
+            = inner->storedSidebarItemsArray();
+        ASSERT_EQ(topLevel->size(), 1u);
+        const TVKSidebarItem listFolder = topLevel->front();
+        ASSERT_NE(std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(listFolder), nullptr);
+        ASSERT_NE(listFolder->children(), nullptr);
+        ASSERT_EQ(listFolder->children()->size(), 1u);
+        EXPECT_NE(std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(
+                      listFolder->children()->front()),
+                  nullptr);
+        EXPECT_TRUE(listFolder->isExpanded());
+        folderKey = TVKGeneralSidebarItemProtocol::sidebarItemKey(listFolder.get());
+        window->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
+    const QVariantList stored
+        = platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList();
+    EXPECT_EQ(stored.size(), 1);
+
+    const auto window = librarytest::openShown(folder);
+    TVKInnerLibraryViewController *inner = innerOf(window.get());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(window->isReady());
+    const TVKGeneralSidebarItemProtocol::ChildrenPointer topLevel
+        = inner->storedSidebarItemsArray();
+    ASSERT_EQ(topLevel->size(), 1u);
+    const TVKSidebarItem listFolder = topLevel->front();
+    EXPECT_EQ(TVKGeneralSidebarItemProtocol::sidebarItemKey(listFolder.get()), folderKey);
+    EXPECT_TRUE(listFolder->isExpanded());
+    ASSERT_NE(listFolder->children(), nullptr);
+    EXPECT_GE(inner->sidebarViewController()->rowForItem(listFolder->children()->front().get()), 0);
+    EXPECT_EQ(inner->sidebarViewController()->selectedItem(), sidebarOf(inner)->libraryItem());
+}
+
+} // namespace
