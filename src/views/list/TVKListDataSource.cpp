@@ -1,0 +1,206 @@
+#include "views/list/TVKListDataSource.h"
+
+#include "companion/TVKItemKeys.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Log.h"
+#include "storage/items/TVKItem.h"
+#include "views/list/TVKListTableColumnSet.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+
+TVKListDataSource::TVKListDataSource(TVKListTableColumnSet *columns, ItemsProvider items,
+                                     QObject *parent)
+    : TVKListColumnsModel(columns, parent), m_items(std::move(items))
+{
+    connect(this, &QAbstractItemModel::columnsInserted, this,
+            &TVKListDataSource::resolveColumnKeys);
+    connect(this, &QAbstractItemModel::columnsRemoved, this, &TVKListDataSource::resolveColumnKeys);
+    resolveColumnKeys();
+    const Items *shown = shownItems();
+    m_rowCount = shown ? int(shown->size()) : 0;
+}
+
+TVKListDataSource::~TVKListDataSource() = default;
+
+void TVKListDataSource::setTypeReplacement(TypeReplacement replacement)
+{
+    m_typeReplacement = std::move(replacement);
+}
+
+void TVKListDataSource::setShowsRawExtensions(std::function<bool()> showsRawExtensions)
+{
+    m_showsRawExtensions = std::move(showsRawExtensions);
+}
+
+int TVKListDataSource::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+QVariant TVKListDataSource::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    switch (role) {
+    case kCellValueRole:
+        return cellValue(index.row(), index.column());
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole: {
+        // The existence column shows an icon (its delegate draws it), never the flag's text.
+        if (index.column() == m_existenceColumn) {
+            return {};
+        }
+        const QVariant value = cellValue(index.row(), index.column());
+        if (index.column() != m_typeColumn || role == Qt::EditRole) {
+            return value;
+        }
+        const QString extension = value.toString();
+        if (m_typeReplacement && !(m_showsRawExtensions && m_showsRawExtensions())) {
+            if (const std::optional<QString> replacement = m_typeReplacement(extension)) {
+                return *replacement;
+            }
+        }
+        return value;
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TVKListDataSource::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+        | Qt::ItemNeverHasChildren;
+}
+
+QVariant TVKListDataSource::cellValue(int row, int column) const
+{
+    const std::shared_ptr<TVKItem> item = itemAtRow(row);
+    if (!item || column < 0 || column >= int(m_columnKeys.size())) {
+        return {};
+    }
+    return item->valueForResolvedKey(m_columnKeys[column]);
+}
+
+std::shared_ptr<TVKItem> TVKListDataSource::itemAtRow(int row) const
+{
+    const Items *shown = shownItems();
+    if (!shown) {
+        return nullptr;
+    }
+    QLM_ASSERT(row >= 0, QStringLiteral("nonnegative row expected"));
+    // The library replaces its shown items before it reloads: a view that draws in between asks
+    // for rows of the old count.
+    if (row >= int(shown->size())) {
+        QLM_ERROR(QStringLiteral("WARNING: Out of bounds. Should never occur."));
+        return nullptr;
+    }
+    return (*shown)[row];
+}
+
+void TVKListDataSource::reloadTableView()
+{
+    beginResetModel();
+    const Items *shown = shownItems();
+    m_rowCount = shown ? int(shown->size()) : 0;
+    endResetModel();
+}
+
+void TVKListDataSource::reloadTableViewPreservingSelection()
+{
+    const Items *shown = shownItems();
+    const int count = shown ? int(shown->size()) : 0;
+    if (count > m_rowCount) {
+        beginInsertRows({}, m_rowCount, count - 1);
+        m_rowCount = count;
+        endInsertRows();
+    } else if (count < m_rowCount) {
+        beginRemoveRows({}, count, m_rowCount - 1);
+        m_rowCount = count;
+        endRemoveRows();
+    }
+    if (m_rowCount > 0 && columnCount() > 0) {
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+    }
+}
+
+QStringList TVKListDataSource::mimeTypes() const
+{
+    return {kTVKMainTableViewDraggingPasteboardType};
+}
+
+Qt::DropActions TVKListDataSource::supportedDragActions() const
+{
+    return Qt::CopyAction;
+}
+
+QMimeData *TVKListDataSource::mimeData(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    rows.reserve(indexes.size());
+    for (const QModelIndex &index : indexes) {
+        rows.append(index.row());
+    }
+    return mimeDataForRows(std::move(rows));
+}
+
+QMimeData *TVKListDataSource::mimeDataForRows(QList<int> rows) const
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<quint64> itemIds;
+    itemIds.reserve(rows.size());
+    for (int row : std::as_const(rows)) {
+        if (row < 0) {
+            continue;
+        }
+        if (const std::shared_ptr<TVKItem> item = itemAtRow(row)) {
+            itemIds.push_back(item->itemId());
+        }
+    }
+    if (itemIds.empty()) {
+        return nullptr;
+    }
+    platform::Error error;
+    const QByteArray archive = platform::KeyedArchive::archivedDataWithUnsignedIntegers(
+        itemIds, platform::KeyedArchive::Collection::Array, &error);
+    if (archive.isEmpty()) {
+        QLM_ERROR(error.message);
+        return nullptr;
+    }
+    auto *mimeData = new QMimeData;
+    mimeData->setData(kTVKMainTableViewDraggingPasteboardType, archive);
+    return mimeData;
+}
+
+const TVKListDataSource::Items *TVKListDataSource::shownItems() const
+{
+    return m_items ? m_items() : nullptr;
+}
+
+void TVKListDataSource::resolveColumnKeys()
+{
+    m_columnKeys.clear();
+    m_typeColumn = -1;
+    m_existenceColumn = -1;
+    if (!columns()) {
+        return;
+    }
+    m_columnKeys.reserve(columns()->count());
+    for (int column = 0; column < columns()->count(); ++column) {
+        const QString identifier = columns()->identifier(column);
+        m_columnKeys.push_back(TVKItem::resolveKey(identifier));
+        if (identifier == TVKItemKeys::lastResolvedFileExtension) {
+            m_typeColumn = column;
+        } else if (identifier == TVKItemKeys::lastResolvedExistenceStatus) {
+            m_existenceColumn = column;
+        }
+    }
+}

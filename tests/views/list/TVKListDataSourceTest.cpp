@@ -1,0 +1,207 @@
+#include "views/list/TVKListDataSource.h"
+
+#include "companion/TVKItemKeys.h"
+#include "platform/KeyedArchive.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+#include "support/TestSupport.h"
+#include "views/list/TVKListTableColumnSet.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAttribute = u"8D5A3C0E-6F41-4E0B-9B7A-2C1D3E4F5A6B"_s;
+
+std::shared_ptr<TVKItem> makeItem(quint64 itemId, const QString &extension = u"pdf"_s,
+                                  bool exists = true)
+{
+    const QString name = u"Item "_s + QString::number(itemId);
+    const TVKFileSystemAttributes file(QDateTime(), QDateTime(), extension, name + u'.' + extension,
+                                       u"/tmp"_s, qint64(itemId) * 100);
+    return std::make_shared<TVKItem>(
+        itemId, name, QDateTime::fromSecsSinceEpoch(qint64(itemId)), exists, file,
+        QVariantMap{{kAttribute, QString(u"note "_s + QString::number(itemId))}});
+}
+
+// A list with the name, Type, existence and one attribute column over `items`.
+struct List
+{
+    explicit List(int count = 10)
+    {
+        for (int i = 0; i < count; ++i) {
+            items.push_back(makeItem(quint64(100 + i)));
+        }
+        columns = new TVKListTableColumnSet(&view);
+        dataSource = new TVKListDataSource(
+            columns, [this] { return &items; }, &view);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            dataSource, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        view.setModel(dataSource);
+        for (const QString &identifier : {TVKItemKeys::name, TVKItemKeys::lastResolvedFileExtension,
+                                          TVKItemKeys::lastResolvedExistenceStatus, kAttribute}) {
+            columns->appendColumn({.identifier = identifier, .title = identifier});
+        }
+    }
+
+    QVariant display(int row, const QString &identifier) const
+    {
+        return dataSource->index(row, columns->indexOfIdentifier(identifier)).data();
+    }
+
+    TVKListDataSource::Items items;
+    QTableView view;
+    TVKListTableColumnSet *columns;
+    TVKListDataSource *dataSource;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+} // namespace
+
+TEST(TVKListDataSource, CellsShowTheItemsValuesForTheColumnsKeys)
+{
+    List list;
+    EXPECT_EQ(list.dataSource->rowCount(), 10);
+    EXPECT_EQ(list.display(3, TVKItemKeys::name).toString(), u"Item 103");
+    EXPECT_EQ(list.display(3, kAttribute).toString(), u"note 103");
+    // The existence column draws an icon from the raw flag and shows no text.
+    const int existence = list.columns->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus);
+    EXPECT_FALSE(list.display(3, TVKItemKeys::lastResolvedExistenceStatus).isValid());
+    EXPECT_EQ(list.dataSource->index(3, existence).data(TVKListDataSource::kCellValueRole),
+              QVariant(true));
+
+    // A column added later reads its own key, and one removed takes its key with it.
+    list.columns->appendColumn({.identifier = TVKItemKeys::lastResolvedFileSize});
+    EXPECT_EQ(list.display(2, TVKItemKeys::lastResolvedFileSize).toLongLong(), 10200);
+    list.columns->removeColumn(list.columns->indexOfIdentifier(TVKItemKeys::name));
+    EXPECT_EQ(list.display(2, TVKItemKeys::lastResolvedFileSize).toLongLong(), 10200);
+    EXPECT_EQ(list.display(2, kAttribute).toString(), u"note 102");
+}
+
+TEST(TVKListDataSource, TheTypeColumnShowsGroupNamesUnlessRawExtensionsAreAsked)
+{
+    List list(0);
+    for (const QString &extension : {u"PDF"_s, u"xyz"_s, QString()}) {
+        list.items.push_back(makeItem(quint64(list.items.size() + 1), extension));
+    }
+    list.dataSource->reloadTableView();
+    const QString type = TVKItemKeys::lastResolvedFileExtension;
+
+    // Without a types helper (file-extensions mode) the extension shows as stored.
+    EXPECT_EQ(list.display(0, type).toString(), u"PDF");
+
+    bool optionOverTypeColumn = false;
+    list.dataSource->setTypeReplacement([](const QString &extension) -> std::optional<QString> {
+        if (extension.isEmpty()) {
+            return u"None"_s;
+        }
+        return extension.compare(u"pdf"_s, Qt::CaseInsensitive) == 0 ? u"Documents"_s : u"Other"_s;
+    });
+    list.dataSource->setShowsRawExtensions([&] { return optionOverTypeColumn; });
+    struct Case
+    {
+        int row;
+        bool option;
+        QString shown;
+    };
+    const Case cases[] = {{0, false, u"Documents"_s}, {1, false, u"Other"_s}, {2, false, u"None"_s},
+                          {0, true, u"PDF"_s},        {1, true, u"xyz"_s},    {2, true, QString()}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        optionOverTypeColumn = c.option;
+        EXPECT_EQ(list.display(c.row, type).toString(), c.shown);
+    }
+    // Editing and sorting see the raw extension in both modes.
+    const QModelIndex cell = list.dataSource->index(0, list.columns->indexOfIdentifier(type));
+    optionOverTypeColumn = false;
+    EXPECT_EQ(cell.data(Qt::EditRole).toString(), u"PDF");
+}
+
+TEST(TVKListDataSource, ADragWritesOnlyTheItemIdsInAscendingRowOrder)
+{
+    List list;
+    std::unique_ptr<QMimeData> mimeData(list.dataSource->mimeDataForRows({7, 2, 4, 2}));
+    ASSERT_TRUE(mimeData);
+    EXPECT_EQ(mimeData->formats(), QStringList{kTVKMainTableViewDraggingPasteboardType});
+    const std::optional<platform::KeyedArchive::UnsignedIntegers> archived
+        = platform::KeyedArchive::unarchivedUnsignedIntegers(
+            mimeData->data(kTVKMainTableViewDraggingPasteboardType));
+    ASSERT_TRUE(archived);
+    EXPECT_FALSE(platform::KeyedArchive::isSet(archived->collection));
+    EXPECT_EQ(archived->values, (std::vector<quint64>{102, 104, 107}));
+
+    // The view hands over one index per cell: each row still counts once.
+    QModelIndexList cells;
+    for (int row : {4, 2}) {
+        for (int column = 0; column < list.dataSource->columnCount(); ++column) {
+            cells.append(list.dataSource->index(row, column));
+        }
+    }
+    mimeData.reset(list.dataSource->mimeData(cells));
+    EXPECT_EQ(platform::KeyedArchive::unarchivedUnsignedIntegers(
+                  mimeData->data(kTVKMainTableViewDraggingPasteboardType))
+                  ->values,
+              (std::vector<quint64>{102, 104}));
+    EXPECT_EQ(list.dataSource->mimeDataForRows({}), nullptr);
+}
+
+TEST(TVKListDataSource, ReloadsFollowTheShownItemsOnlyWhenAsked)
+{
+    List list;
+    QItemSelectionModel *selection = list.view.selectionModel();
+    selection->select(list.dataSource->index(2, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    // The library replaces its items first; until it reloads, the old rows stay and a row past
+    // the new end reads as nothing, with a warning.
+    list.items.resize(4);
+    testsupport::LogCapture log;
+    EXPECT_EQ(list.dataSource->rowCount(), 10);
+    EXPECT_FALSE(list.display(8, TVKItemKeys::name).isValid());
+    EXPECT_TRUE(log.contains(u"WARNING: Out of bounds. Should never occur."_s));
+
+    QSignalSpy changes(list.dataSource, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(list.dataSource, &QAbstractItemModel::modelReset);
+    list.dataSource->reloadTableViewPreservingSelection();
+    EXPECT_EQ(list.dataSource->rowCount(), 4);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_TRUE(selection->isRowSelected(2));
+
+    list.items.push_back(makeItem(500));
+    list.dataSource->reloadTableViewPreservingSelection();
+    EXPECT_EQ(list.dataSource->rowCount(), 5);
+    EXPECT_EQ(list.display(4, TVKItemKeys::name).toString(), u"Item 500");
+    EXPECT_TRUE(selection->isRowSelected(2));
+
+    list.items.clear();
+    list.dataSource->reloadTableView();
+    EXPECT_EQ(list.dataSource->rowCount(), 0);
+    EXPECT_EQ(resets.size(), 1);
+}
+
+TEST(TVKListDataSource, WithoutShownItemsTheListIsEmpty)
+{
+    QTableView view;
+    auto *columns = new TVKListTableColumnSet(&view);
+    auto *dataSource = new TVKListDataSource(
+        columns, [] { return nullptr; }, &view);
+    QAbstractItemModelTester tester(dataSource,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    view.setModel(dataSource);
+    columns->appendColumn({.identifier = TVKItemKeys::name});
+    dataSource->reloadTableView();
+    EXPECT_EQ(dataSource->rowCount(), 0);
+    EXPECT_FALSE(dataSource->itemAtRow(0));
+    EXPECT_EQ(dataSource->mimeDataForRows({0}), nullptr);
+}
