@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <memory>
 
@@ -50,7 +52,10 @@ struct List
         view.setModel(dataSource);
         for (const QString &identifier : {TVKItemKeys::name, TVKItemKeys::lastResolvedFileExtension,
                                           TVKItemKeys::lastResolvedExistenceStatus, kAttribute}) {
-            columns->appendColumn({.identifier = identifier, .title = identifier});
+            columns->appendColumn({.identifier = identifier,
+                                   .title = identifier,
+                                   .sortDescriptorPrototype = TVKSortDescriptor{
+                                       identifier, true, TVKSortComparison::Plain}});
         }
     }
 
@@ -204,4 +209,18 @@ TEST(TVKListDataSource, WithoutShownItemsTheListIsEmpty)
     EXPECT_EQ(dataSource->rowCount(), 0);
     EXPECT_FALSE(dataSource->itemAtRow(0));
     EXPECT_EQ(dataSource->mimeDataForRows({0}), nullptr);
+}
+
+TEST(TVKListDataSource, TheListRendersItsColumnsAndSortIndicator)
+{
+    List list(30);
+    list.view.verticalHeader()->hide();
+    list.view.resize(640, 360);
+    list.columns->setSortDescriptors(
+        {{TVKItemKeys::name, false, TVKSortComparison::LocalizedStandard}});
+    list.columns->setWidth(0, 200);
+    list.columns->setTitle(list.columns->indexOfIdentifier(kAttribute), u"Note"_s);
+    list.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list.view));
+    EXPECT_TRUE(list.view.grab().save(testsupport::outputFolder() + u"/item-list-columns.png"_s));
 }
