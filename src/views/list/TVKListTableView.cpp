@@ -1,0 +1,208 @@
+#include "views/list/TVKListTableView.h"
+
+#include "platform/NotificationCenter.h"
+#include "views/list/TVKListTableColumnSet.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The list's actions, as menu items and shortcuts name them.
+const QString kDelete = u"delete"_s;
+const QString kListDelete = u"listDelete"_s;
+const QString kListOpen = u"listOpen"_s;
+const QString kListShowInFinder = u"listShowInFinder"_s;
+const QString kListRefreshFileSystemAttributes = u"listRefreshFileSystemAttributes"_s;
+const QString kListSyncNameToFileName = u"listSyncNameToFileName"_s;
+const QString kListSyncFileNameToName = u"listSyncFileNameToName"_s;
+const QString kListRelocateFile = u"listRelocateFile"_s;
+const QString kListRelocateBasedOnLastKnownFileName = u"listRelocateBasedOnLastKnownFileName"_s;
+
+// Opening more files than this at once asks first ("Open…"); more than kMaximumOpen are refused.
+constexpr qsizetype kMaximumOpenWithoutAsking = 50;
+constexpr qsizetype kMaximumOpen = 1000;
+// Revealing opens one file manager window per folder.
+constexpr qsizetype kMaximumShowInFinder = 100;
+
+// What each action needs selected and which notification it posts.
+struct ListAction
+{
+    QString action;
+    qsizetype minimum;
+    qsizetype maximum;
+    QString notification;
+};
+
+const std::vector<ListAction> &listActions()
+{
+    static const std::vector<ListAction> actions{
+        {kListOpen, 1, kMaximumOpen, kTVKListTableViewRequestingOpenNotification},
+        {kListShowInFinder, 1, kMaximumShowInFinder,
+         kTVKListTableViewRequestingShowInFinderNotification},
+        {kListRefreshFileSystemAttributes, 1, std::numeric_limits<qsizetype>::max(),
+         kTVKListTableViewRequestingRefreshFileSystemAttributesNotification},
+        {kListSyncNameToFileName, 1, std::numeric_limits<qsizetype>::max(),
+         kTVKListTableViewRequestingSyncNameToFileNameNotification},
+        {kListSyncFileNameToName, 1, std::numeric_limits<qsizetype>::max(),
+         kTVKListTableViewRequestingSyncFileNameToNameNotification},
+        {kListRelocateFile, 1, 1, kTVKListTableViewRequestingRelocateFileNotification},
+        {kListRelocateBasedOnLastKnownFileName, 1, std::numeric_limits<qsizetype>::max(),
+         kTVKListTableViewRequestingRelocateBasedOnLastKnownFileNameNotification},
+    };
+    return actions;
+}
+
+const ListAction *listAction(const QString &action)
+{
+    const std::vector<ListAction> &actions = listActions();
+    const auto found = std::find_if(actions.begin(), actions.end(), [&](const ListAction &entry) {
+        return entry.action == action;
+    });
+    return found == actions.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+TVKListTableView::TVKListTableView(QWidget *parent)
+    : QTableView(parent), m_columns(new TVKListTableColumnSet(this))
+{
+    setObjectName(u"mainTableView"_s);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    // One row height for every row: the view never measures rows (100,000 of them).
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+TVKListTableView::~TVKListTableView() = default;
+
+void TVKListTableView::setItemDeleteIsAllowed(std::function<bool()> allowed)
+{
+    m_itemDeleteIsAllowed = std::move(allowed);
+}
+
+void TVKListTableView::setShowOrHideQuickLookPanel(std::function<void()> showOrHide)
+{
+    m_showOrHideQuickLookPanel = std::move(showOrHide);
+}
+
+qsizetype TVKListTableView::numberOfSelectedRows() const
+{
+    const QItemSelectionModel *selection = selectionModel();
+    if (!selection) {
+        return 0;
+    }
+    // Ranges may overlap (a row selected twice by shift and control clicks): merge them.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange &range : selection->selection()) {
+        ranges.emplace_back(range.top(), range.bottom());
+    }
+    std::sort(ranges.begin(), ranges.end());
+    qsizetype count = 0;
+    int end = -1;
+    for (const auto &[top, bottom] : ranges) {
+        const int from = std::max(top, end + 1);
+        if (bottom >= from) {
+            count += bottom - from + 1;
+            end = bottom;
+        }
+    }
+    return count;
+}
+
+bool TVKListTableView::respondsToAction(const QString &action) const
+{
+    return action == kDelete || action == kListDelete || listAction(action);
+}
+
+void TVKListTableView::performAction(const QString &action)
+{
+    if (action == kDelete || action == kListDelete) {
+        // Menu validation guards deletion; the keyboard observer decides what follows.
+        post(kTVKListTableViewBackspaceOrDeleteKeyNotification);
+        return;
+    }
+    const ListAction *entry = listAction(action);
+    if (!entry) {
+        return;
+    }
+    // The upper limits of Open and Show in Finder only disable their menu items; the actions
+    // themselves need a selected row (Relocate File exactly one).
+    const qsizetype count = numberOfSelectedRows();
+    if (count >= entry->minimum && (action != kListRelocateFile || count == 1)) {
+        post(entry->notification);
+    }
+}
+
+bool TVKListTableView::validateAction(const QString &action, QAction *menuItem) const
+{
+    const qsizetype count = numberOfSelectedRows();
+    if (action == kDelete || action == kListDelete) {
+        return count >= 1 && m_itemDeleteIsAllowed && m_itemDeleteIsAllowed();
+    }
+    const ListAction *entry = listAction(action);
+    if (!entry) {
+        return true;
+    }
+    if (action == kListOpen && menuItem) {
+        menuItem->setText(count <= kMaximumOpenWithoutAsking ? u"Open"_s : u"Open…"_s);
+    }
+    return count >= entry->minimum && count <= entry->maximum;
+}
+
+void TVKListTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space) {
+        // Whatever the modifiers: Shift-Space too.
+        if (m_showOrHideQuickLookPanel) {
+            m_showOrHideQuickLookPanel();
+        }
+        event->accept();
+        return;
+    }
+    // Command is Ctrl, Option is Alt, Control is Meta: with any of them held the key is the
+    // base class's (Command-Backspace is not a deletion request).
+    const bool commandOptionOrControl
+        = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if ((event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        && !commandOptionOrControl) {
+        post(kTVKListTableViewBackspaceOrDeleteKeyNotification);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TVKListTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint().y());
+    if (row < 0 || !model()) {
+        event->accept();
+        return;
+    }
+    if (QItemSelectionModel *selection = selectionModel()) {
+        selection->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+        selection->select(
+            QItemSelection(model()->index(row, 0), model()->index(row, model()->columnCount() - 1)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    post(kTVKListTableViewRowDoubleClickedNotification);
+    event->accept();
+}
+
+void TVKListTableView::post(const QString &name)
+{
+    platform::NotificationCenter::defaultCenter()->post(name, static_cast<QObject *>(this));
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/widgets/ActionRouter.h"
+
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+
+class TVKListTableColumnSet;
+
+// Posted by the item list's table (object: the table view, no user info).
+inline const QString kTVKListTableViewRowDoubleClickedNotification
+    = QStringLiteral("kTVKListTableViewRowDoubleClickedNotification");
+inline const QString kTVKListTableViewRequestingOpenNotification
+    = QStringLiteral("kTVKListTableViewRequestingOpenNotification");
+inline const QString kTVKListTableViewRequestingShowInFinderNotification
+    = QStringLiteral("kTVKListTableViewRequestingShowInFinderNotification");
+inline const QString kTVKListTableViewRequestingRefreshFileSystemAttributesNotification
+    = QStringLiteral("kTVKListTableViewRequestingRefreshFileSystemAttributesNotification");
+inline const QString kTVKListTableViewRequestingSyncNameToFileNameNotification
+    = QStringLiteral("kTVKListTableViewRequestingSyncNameToFileNameNotification");
+inline const QString kTVKListTableViewRequestingSyncFileNameToNameNotification
+    = QStringLiteral("kTVKListTableViewRequestingSyncFileNameToNameNotification");
+inline const QString kTVKListTableViewRequestingRelocateFileNotification
+    = QStringLiteral("kTVKListTableViewRequestingRelocateFileNotification");
+inline const QString kTVKListTableViewRequestingRelocateBasedOnLastKnownFileNameNotification
+    = QStringLiteral("kTVKListTableViewRequestingRelocateBasedOnLastKnownFileNameNotification");
+inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
+    = QStringLiteral("kTVKListTableViewBackspaceOrDeleteKeyNotification");
+
+// The item list's table. Beyond a plain table it marks the column and sort changes that the
+// program makes (the two flags), so that only the user's are stored; answers the list's menu
+// actions through the action chain, enabled by the number of selected rows, each turned into a
+// notification; toggles Quick Look on Space and asks for deletion on Backspace and Delete.
+// Rows have one height. Main thread only.
+class TVKListTableView final
+    : public QTableView
+    , public platform::widgets::ActionResponder
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVKListTableView)
+
+public:
+    explicit TVKListTableView(QWidget *parent = nullptr);
+    ~TVKListTableView() override;
+
+    TVKListTableColumnSet *columns() const { return m_columns; }
+
+    // The layout flag: set while the program changes columns.
+    bool columnLayoutIsChangingNotBecauseOfUserAction() const { return m_layoutFlag; }
+    void setColumnLayoutIsChangingNotBecauseOfUserAction(bool flag) { m_layoutFlag = flag; }
+    // The sort flag: set while the program changes the sort descriptors.
+    bool sortDescriptorsAreChangingNotBecauseOfUserAction() const { return m_sortFlag; }
+    void setSortDescriptorsAreChangingNotBecauseOfUserAction(bool flag) { m_sortFlag = flag; }
+    // Set while the user drags a column header.
+    bool someTableColumnIsBeingDragged() const { return m_columnDragged; }
+    void setSomeTableColumnIsBeingDragged(bool dragged) { m_columnDragged = dragged; }
+
+    // Whether the selected sidebar row lets items be deleted (not a smart list); false until
+    // given.
+    void setItemDeleteIsAllowed(std::function<bool()> allowed);
+    // Shows or hides the shared Quick Look panel (Space).
+    void setShowOrHideQuickLookPanel(std::function<void()> showOrHide);
+
+    // The number of selected rows, counted by row ranges.
+    qsizetype numberOfSelectedRows() const;
+
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action) override;
+    bool validateAction(const QString &action, QAction *menuItem) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void post(const QString &name);
+
+    TVKListTableColumnSet *m_columns;
+    std::function<bool()> m_itemDeleteIsAllowed;
+    std::function<void()> m_showOrHideQuickLookPanel;
+    bool m_layoutFlag = false;
+    bool m_sortFlag = false;
+    bool m_columnDragged = false;
+};

@@ -1,0 +1,172 @@
+#include "views/list/TVKListTableView.h"
+
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/ActionRouter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using platform::widgets::ActionRouter;
+
+namespace {
+
+// A table of 1001 rows that records what it posts.
+struct Table
+{
+    Table()
+    {
+        table.setModel(&model);
+        token = platform::NotificationCenter::defaultCenter()->addObserver(
+            {}, &table, platform::NotificationQueue::Main,
+            [this](const platform::Notification &notification) {
+                posted.append(notification.name);
+            });
+    }
+
+    void selectRows(int count)
+    {
+        table.clearSelection();
+        if (count > 0) {
+            table.selectionModel()->select(
+                QItemSelection(model.index(0, 0), model.index(count - 1, 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    QStandardItemModel model{1001, 1};
+    TVKListTableView table;
+    QStringList posted;
+    platform::NotificationToken token;
+};
+
+} // namespace
+
+TEST(TVKListTableView, ListActionsAreEnabledBySelectionSize)
+{
+    Table t;
+    bool deleteAllowed = true;
+    t.table.setItemDeleteIsAllowed([&] { return deleteAllowed; });
+    QAction item(u"Open"_s);
+
+    struct Case
+    {
+        int selected;
+        bool open;
+        QString openTitle;
+        bool showInFinder;
+        bool relocate;
+        bool refresh;
+    };
+    const Case cases[] = {
+        {0, false, u"Open"_s, false, false, false},   {1, true, u"Open"_s, true, true, true},
+        {50, true, u"Open"_s, true, false, true},     {51, true, u"Open…"_s, true, false, true},
+        {100, true, u"Open…"_s, true, false, true},   {101, true, u"Open…"_s, false, false, true},
+        {1000, true, u"Open…"_s, false, false, true}, {1001, false, u"Open…"_s, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selected);
+        t.selectRows(c.selected);
+        ASSERT_EQ(t.table.numberOfSelectedRows(), c.selected);
+        EXPECT_EQ(t.table.validateAction(u"listOpen"_s, &item), c.open);
+        EXPECT_EQ(item.text(), c.openTitle);
+        EXPECT_EQ(t.table.validateAction(u"listShowInFinder"_s, nullptr), c.showInFinder);
+        EXPECT_EQ(t.table.validateAction(u"listRelocateFile"_s, nullptr), c.relocate);
+        for (const QString &action :
+             {u"listRefreshFileSystemAttributes"_s, u"listSyncNameToFileName"_s,
+              u"listSyncFileNameToName"_s, u"listRelocateBasedOnLastKnownFileName"_s, u"delete"_s,
+              u"listDelete"_s}) {
+            EXPECT_EQ(t.table.validateAction(action, nullptr), c.refresh) << action.toStdString();
+        }
+    }
+    // A smart list's items cannot be deleted, whatever is selected.
+    deleteAllowed = false;
+    t.selectRows(3);
+    EXPECT_FALSE(t.table.validateAction(u"delete"_s, nullptr));
+    EXPECT_FALSE(t.table.validateAction(u"listDelete"_s, nullptr));
+    // Other actions are not the table's: they go on up the chain.
+    EXPECT_FALSE(t.table.respondsToAction(u"undo"_s));
+    EXPECT_EQ(ActionRouter::targetForAction(u"listOpen"_s, &t.table), &t.table);
+}
+
+TEST(TVKListTableView, ListActionsPostOnlyWhenTheirSelectionHolds)
+{
+    Table t;
+    t.table.performAction(u"listOpen"_s);
+    t.table.performAction(u"listRelocateFile"_s);
+    EXPECT_TRUE(t.posted.isEmpty());
+
+    t.selectRows(2);
+    t.table.performAction(u"listRelocateFile"_s);
+    t.table.performAction(u"listOpen"_s);
+    t.table.performAction(u"listDelete"_s);
+    EXPECT_EQ(t.posted,
+              (QStringList{kTVKListTableViewRequestingOpenNotification,
+                           kTVKListTableViewBackspaceOrDeleteKeyNotification}));
+    t.posted.clear();
+    t.selectRows(1);
+    t.table.performAction(u"listRelocateFile"_s);
+    EXPECT_EQ(t.posted, QStringList{kTVKListTableViewRequestingRelocateFileNotification});
+}
+
+TEST(TVKListTableView, KeysWithModifiers)
+{
+    Table t;
+    int quickLookToggles = 0;
+    t.table.setShowOrHideQuickLookPanel([&] { ++quickLookToggles; });
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int toggles;
+        bool deletionRequested;
+    };
+    const Case cases[] = {
+        {"space", Qt::Key_Space, Qt::NoModifier, 1, false},
+        {"shift-space", Qt::Key_Space, Qt::ShiftModifier, 1, false},
+        {"command-space", Qt::Key_Space, Qt::ControlModifier, 1, false},
+        {"backspace", Qt::Key_Backspace, Qt::NoModifier, 0, true},
+        {"forward delete", Qt::Key_Delete, Qt::NoModifier, 0, true},
+        {"shift-backspace", Qt::Key_Backspace, Qt::ShiftModifier, 0, true},
+        {"command-backspace", Qt::Key_Backspace, Qt::ControlModifier, 0, false},
+        {"option-delete", Qt::Key_Delete, Qt::AltModifier, 0, false},
+        {"control-backspace", Qt::Key_Backspace, Qt::MetaModifier, 0, false},
+        {"a letter", Qt::Key_A, Qt::NoModifier, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quickLookToggles = 0;
+        t.posted.clear();
+        QTest::keyClick(&t.table, c.key, c.modifiers);
+        EXPECT_EQ(quickLookToggles, c.toggles);
+        EXPECT_EQ(t.posted.contains(kTVKListTableViewBackspaceOrDeleteKeyNotification),
+                  c.deletionRequested);
+    }
+}
+
+TEST(TVKListTableView, ADoubleClickSelectsOnlyTheClickedRow)
+{
+    Table t;
+    t.model.setRowCount(3);
+    t.table.resize(300, 400);
+    t.table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.table));
+    t.selectRows(3);
+
+    // Below the last row: nothing changes, nothing is posted.
+    QTest::mouseDClick(t.table.viewport(), Qt::LeftButton, {}, QPoint(10, 380));
+    EXPECT_TRUE(t.posted.isEmpty());
+    EXPECT_EQ(t.table.numberOfSelectedRows(), 3);
+
+    const QRect second = t.table.visualRect(t.model.index(1, 0));
+    QTest::mouseDClick(t.table.viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(t.table.numberOfSelectedRows(), 1);
+    EXPECT_TRUE(t.table.selectionModel()->isRowSelected(1));
+    EXPECT_EQ(t.posted.count(kTVKListTableViewRowDoubleClickedNotification), 1);
+}
