@@ -3,9 +3,13 @@
 #include "companion/TVKItemKeys.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "storage/items/TVKItem.h"
 #include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableView.h"
+#include "views/list/TVKListViewControllerInterface.h"
 
+#include <QHeaderView>
 #include <QMimeData>
 
 #include <algorithm>
@@ -17,12 +21,19 @@ TVKListDataSource::TVKListDataSource(TVKListTableColumnSet *columns, ItemsProvid
     connect(this, &QAbstractItemModel::columnsInserted, this,
             &TVKListDataSource::resolveColumnKeys);
     connect(this, &QAbstractItemModel::columnsRemoved, this, &TVKListDataSource::resolveColumnKeys);
+    connect(columns, &TVKListTableColumnSet::sortDescriptorsDidChange, this,
+            &TVKListDataSource::sortDescriptorsDidChange);
     resolveColumnKeys();
     const Items *shown = shownItems();
     m_rowCount = shown ? int(shown->size()) : 0;
 }
 
 TVKListDataSource::~TVKListDataSource() = default;
+
+void TVKListDataSource::setListViewController(QObject *listViewController)
+{
+    m_listViewController = listViewController;
+}
 
 void TVKListDataSource::setTypeReplacement(TypeReplacement replacement)
 {
@@ -178,6 +189,21 @@ QMimeData *TVKListDataSource::mimeDataForRows(QList<int> rows) const
     auto *mimeData = new QMimeData;
     mimeData->setData(kTVKMainTableViewDraggingPasteboardType, archive);
     return mimeData;
+}
+
+void TVKListDataSource::sortDescriptorsDidChange()
+{
+    const auto *table
+        = columns() ? qobject_cast<TVKListTableView *>(columns()->tableView()) : nullptr;
+    QLM_ASSERT(table, QStringLiteral("invalid class"));
+    // The sorted column's header draws differently.
+    table->horizontalHeader()->viewport()->update();
+    // The library sorts its items itself and stores the order when told; the changes the program
+    // makes are not the user's and are not stored.
+    if (!table->sortDescriptorsAreChangingNotBecauseOfUserAction()) {
+        platform::NotificationCenter::defaultCenter()->post(
+            kTVKListTableViewSortDescriptorsChangedByUserNotification, m_listViewController.data());
+    }
 }
 
 const TVKListDataSource::Items *TVKListDataSource::shownItems() const

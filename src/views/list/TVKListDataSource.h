@@ -4,6 +4,7 @@
 #include "views/list/TVKListColumnsModel.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
                       QObject *parent = nullptr);
     ~TVKListDataSource() override;
 
+    // The object of "kTVKListTableViewSortDescriptorsChangedByUserNotification", posted when
+    // the user changes the sort order (never while the table's sort flag is set); held weakly.
+    void setListViewController(QObject *listViewController);
+
     void setTypeReplacement(TypeReplacement replacement);
     // While it answers true (Option held over the Type column), the Type column shows raw
     // extensions.
@@ -74,9 +79,11 @@ public:
 
 private:
     const Items *shownItems() const;
+    void sortDescriptorsDidChange();
     void resolveColumnKeys();
 
     ItemsProvider m_items;
+    QPointer<QObject> m_listViewController;
     TypeReplacement m_typeReplacement;
     std::function<bool()> m_showsRawExtensions;
     int m_rowCount = 0;

@@ -2,10 +2,13 @@
 
 #include "companion/TVKItemKeys.h"
 #include "platform/KeyedArchive.h"
+#include "platform/NotificationCenter.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
 #include "support/TestSupport.h"
 #include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableView.h"
+#include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +47,7 @@ struct List
         for (int i = 0; i < count; ++i) {
             items.push_back(makeItem(quint64(100 + i)));
         }
-        columns = new TVKListTableColumnSet(&view);
+        columns = view.columns();
         dataSource = new TVKListDataSource(
             columns, [this] { return &items; }, &view);
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -65,7 +68,7 @@ struct List
     }
 
     TVKListDataSource::Items items;
-    QTableView view;
+    TVKListTableView view;
     TVKListTableColumnSet *columns;
     TVKListDataSource *dataSource;
     std::unique_ptr<QAbstractItemModelTester> tester;
@@ -223,4 +226,30 @@ TEST(TVKListDataSource, TheListRendersItsColumnsAndSortIndicator)
     list.view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list.view));
     EXPECT_TRUE(list.view.grab().save(testsupport::outputFolder() + u"/item-list-columns.png"_s));
+}
+
+TEST(TVKListDataSource, OnlyTheUsersSortChangesArePosted)
+{
+    List list;
+    QObject listViewController;
+    list.dataSource->setListViewController(&listViewController);
+    int posts = 0;
+    platform::NotificationToken token = platform::NotificationCenter::defaultCenter()->addObserver(
+        kTVKListTableViewSortDescriptorsChangedByUserNotification, &listViewController,
+        platform::NotificationQueue::Main, [&](const platform::Notification &) { ++posts; });
+    list.view.resize(600, 300);
+    list.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list.view));
+
+    list.view.setSortDescriptorsAreChangingNotBecauseOfUserAction(true);
+    list.columns->setSortDescriptors({{TVKItemKeys::name, true, TVKSortComparison::Plain}});
+    list.view.setSortDescriptorsAreChangingNotBecauseOfUserAction(false);
+    EXPECT_EQ(posts, 0);
+
+    QHeaderView *header = list.view.horizontalHeader();
+    const int column = list.columns->indexOfIdentifier(kAttribute);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(list.columns->sortDescriptors().first().key, kAttribute);
 }
