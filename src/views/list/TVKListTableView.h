@@ -2,11 +2,14 @@
 
 #include "platform/widgets/ActionRouter.h"
 
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <QTableView>
 
 #include <functional>
 
+class QMimeData;
 class TVKListTableColumnSet;
 
 // Posted by the item list's table (object: the table view, no user info).
@@ -65,12 +68,22 @@ public:
 
     // The number of selected rows, counted by row ranges.
     qsizetype numberOfSelectedRows() const;
+    // The selected rows, ascending, read from the selection's row ranges.
+    QList<int> selectedRows() const;
+
+    // What a drag of the selected rows carries (the model's item ids); null when the model is
+    // not the list's data source or nothing is selected.
+    QMimeData *mimeDataForSelectedRows() const;
+    // The drag image of `rowCount` rows: a document, or for several rows a stack of documents
+    // with a badge showing the count; 32 by 32 points plus the badge.
+    static QImage dragImageForRows(qsizetype rowCount, double devicePixelRatio);
 
     bool respondsToAction(const QString &action) const override;
     void performAction(const QString &action) override;
     bool validateAction(const QString &action, QAction *menuItem) const override;
 
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 

@@ -253,3 +253,36 @@ TEST(TVKListDataSource, OnlyTheUsersSortChangesArePosted)
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(list.columns->sortDescriptors().first().key, kAttribute);
 }
+
+TEST(TVKListDataSource, ADragOfSelectedRowsCarriesTheirIdsAndACountedImage)
+{
+    List list;
+    QItemSelectionModel *selection = list.view.selectionModel();
+    for (int row : {7, 2, 4}) {
+        selection->select(list.dataSource->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    EXPECT_EQ(list.view.selectedRows(), (QList<int>{2, 4, 7}));
+    std::unique_ptr<QMimeData> mimeData(list.view.mimeDataForSelectedRows());
+    ASSERT_TRUE(mimeData);
+    EXPECT_EQ(platform::KeyedArchive::unarchivedUnsignedIntegers(
+                  mimeData->data(kTVKMainTableViewDraggingPasteboardType))
+                  ->values,
+              (std::vector<quint64>{102, 104, 107}));
+
+    // One row: the document alone, 32 points square; twelve: the stack with a red badge.
+    const QImage one = TVKListTableView::dragImageForRows(1, 2);
+    EXPECT_EQ(one.deviceIndependentSize(), QSizeF(32, 32));
+    const QImage twelve = TVKListTableView::dragImageForRows(12, 2);
+    EXPECT_GT(twelve.deviceIndependentSize().width(), 32);
+    bool red = false;
+    for (int y = 0; y < twelve.height() && !red; ++y) {
+        for (int x = 0; x < twelve.width() && !red; ++x) {
+            const QColor pixel = twelve.pixelColor(x, y);
+            red = pixel.alpha() > 200 && pixel.red() > 180 && pixel.green() < 80;
+        }
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(one.save(testsupport::outputFolder() + u"/item-list-drag-one.png"_s));
+    EXPECT_TRUE(twelve.save(testsupport::outputFolder() + u"/item-list-drag-twelve.png"_s));
+}
