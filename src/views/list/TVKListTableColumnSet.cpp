@@ -186,8 +186,11 @@ void TVKListTableColumnSet::moveColumn(int column, int tableIndex)
     if (from < 0 || tableIndex < 0 || tableIndex >= count() || from == tableIndex) {
         return;
     }
-    // sectionMoved reports it, as it does for a header dragged by the user.
+    // sectionMoved reports it, as it does for a header dragged by the user; the rules for the
+    // user's drags do not bind the program.
+    m_programMoves += 1;
     horizontalHeader->moveSection(from, tableIndex);
+    m_programMoves -= 1;
 }
 
 void TVKListTableColumnSet::setTableOrder(const QList<int> &columns)
@@ -322,11 +325,23 @@ void TVKListTableColumnSet::updateSortIndicator()
     header()->setSortIndicator(section, order);
 }
 
-void TVKListTableColumnSet::sectionMoved(int, int oldVisual, int newVisual)
+void TVKListTableColumnSet::setMoveValidator(MoveValidator validator)
 {
-    if (m_adjusting == 0) {
-        emit columnDidMove(oldVisual, newVisual);
+    m_moveValidator = std::move(validator);
+}
+
+void TVKListTableColumnSet::sectionMoved(int logical, int oldVisual, int newVisual)
+{
+    if (m_adjusting != 0) {
+        return;
     }
+    if (m_programMoves == 0 && m_moveValidator && !m_moveValidator(logical, oldVisual, newVisual)) {
+        ++m_adjusting;
+        header()->moveSection(newVisual, oldVisual);
+        --m_adjusting;
+        return;
+    }
+    emit columnDidMove(oldVisual, newVisual);
 }
 
 void TVKListTableColumnSet::sectionResized(int logical, int, int newSize)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -82,10 +83,17 @@ public:
     // Clamped to the column's minimum and maximum; kept while the column is hidden.
     void setWidth(int column, int width);
     void setTitle(int column, const QString &title);
-    // Moves a column to the position `tableIndex` of the table order.
+    // Moves a column to the position `tableIndex` of the table order, whatever the move
+    // validator says.
     void moveColumn(int column, int tableIndex);
     // Puts the columns in this table order: `columns` must hold every logical index once.
     void setTableOrder(const QList<int> &columns);
+
+    // Decides whether a column the user dragged from `oldTableIndex` may stay at
+    // `newTableIndex` (the header has moved it already); a refused move is undone and not
+    // reported. Without one every move stays.
+    using MoveValidator = std::function<bool(int column, int oldTableIndex, int newTableIndex)>;
+    void setMoveValidator(MoveValidator validator);
 
     QList<TVKSortDescriptor> sortDescriptors() const;
     // Sets the table's sort descriptors and the header's sort indicator; reports the change.
@@ -133,6 +141,9 @@ private:
     std::vector<TVKListTableColumn> m_columns;
     // Set while this set itself moves or resizes sections: those are not the header's news.
     int m_adjusting = 0;
+    MoveValidator m_moveValidator;
+    // Set while moveColumn moves a section.
+    int m_programMoves = 0;
     bool m_mousePressed = false;
     QList<int> m_resizedDuringDrag;
 };

@@ -1,5 +1,6 @@
 #include "views/list/TVKListTableView.h"
 
+#include "companion/TVKItemKeys.h"
 #include "controls/QLMCountBadge.h"
 #include "platform/NotificationCenter.h"
 #include "views/list/TVKListDataSource.h"
@@ -91,6 +92,24 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     // One row height for every row: the view never measures rows (100,000 of them).
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_columns->setMoveValidator([this](int column, int, int newTableIndex) {
+        return columnMayMove(column, newTableIndex);
+    });
+}
+
+bool TVKListTableView::columnMayMove(int column, int newTableIndex) const
+{
+    // The existence column stays where the program puts it (in front while it is shown), and
+    // nothing goes before it while it is shown.
+    if (m_columns->identifier(column) == TVKItemKeys::lastResolvedExistenceStatus) {
+        return false;
+    }
+    if (newTableIndex == 0 && m_columns->count() > 1) {
+        const int previousFirst = horizontalHeader()->logicalIndex(1);
+        return !(m_columns->identifier(previousFirst) == TVKItemKeys::lastResolvedExistenceStatus
+                 && !m_columns->isHidden(previousFirst));
+    }
+    return true;
 }
 
 TVKListTableView::~TVKListTableView() = default;

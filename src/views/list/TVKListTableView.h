@@ -88,6 +88,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // The column-drag rules of the existence column; the header has moved the column already.
+    bool columnMayMove(int column, int newTableIndex) const;
     void post(const QString &name);
 
     TVKListTableColumnSet *m_columns;

@@ -254,7 +254,7 @@ TEST(TVKListDataSource, OnlyTheUsersSortChangesArePosted)
     EXPECT_EQ(list.columns->sortDescriptors().first().key, kAttribute);
 }
 
-TEST(TVKListDataSource, ADragOfSelectedRowsCarriesTheirIdsAndACountedImage)
+TEST(TVKListTableView, ADragOfSelectedRowsCarriesTheirIdsAndACountedImage)
 {
     List list;
     QItemSelectionModel *selection = list.view.selectionModel();
@@ -285,4 +285,32 @@ TEST(TVKListDataSource, ADragOfSelectedRowsCarriesTheirIdsAndACountedImage)
     EXPECT_TRUE(red);
     EXPECT_TRUE(one.save(testsupport::outputFolder() + u"/item-list-drag-one.png"_s));
     EXPECT_TRUE(twelve.save(testsupport::outputFolder() + u"/item-list-drag-twelve.png"_s));
+}
+
+TEST(TVKListTableView, TheExistenceColumnStaysInFrontWhileShown)
+{
+    List list;
+    TVKListTableColumnSet *columns = list.columns;
+    const int existence = columns->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus);
+    columns->moveColumn(existence, 0);
+    QSignalSpy moves(columns, &TVKListTableColumnSet::columnDidMove);
+    QHeaderView *header = list.view.horizontalHeader();
+    const QStringList inFront = columns->identifiersInTableOrder();
+
+    // The user drags the existence column away, or another column before it: both go back.
+    header->moveSection(0, 2);
+    EXPECT_EQ(columns->identifiersInTableOrder(), inFront);
+    header->moveSection(2, 0);
+    EXPECT_EQ(columns->identifiersInTableOrder(), inFront);
+    EXPECT_EQ(moves.size(), 0);
+    // Other moves stay.
+    header->moveSection(3, 1);
+    EXPECT_EQ(columns->identifiersInTableOrder().at(1), inFront.at(3));
+    EXPECT_EQ(moves.size(), 1);
+
+    // Hidden, it holds no place: any column may go to the front.
+    columns->setHidden(existence, true);
+    header->moveSection(2, 0);
+    EXPECT_EQ(columns->identifiersInTableOrder().at(0), inFront.at(1));
+    EXPECT_EQ(moves.size(), 2);
 }
