@@ -4,6 +4,7 @@
 #include "controls/QLMCountBadge.h"
 #include "platform/NotificationCenter.h"
 #include "views/list/TVKListDataSource.h"
+#include "views/list/TVKListDelegate.h"
 #include "views/list/TVKListTableColumnSet.h"
 
 #include <QAction>
@@ -82,8 +83,20 @@ const ListAction *listAction(const QString &action)
 } // namespace
 
 TVKListTableView::TVKListTableView(QWidget *parent)
-    : QTableView(parent), m_columns(new TVKListTableColumnSet(this))
+    : QTableView(parent)
+    , m_columns(new TVKListTableColumnSet(this))
+    , m_delegate(new TVKListDelegate(this))
 {
+    setItemDelegate(m_delegate);
+    // A double click on a header divider sizes the column to fit its cells alone: Qt's own
+    // handler would also make room for the header's title and sort indicator.
+    disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this,
+               SLOT(resizeColumnToContents(int)));
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
+        if (column >= 0 && column < m_columns->count()) {
+            m_columns->setWidth(column, sizeHintForColumn(column));
+        }
+    });
     setObjectName(u"mainTableView"_s);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -197,6 +210,11 @@ constexpr double kBadgeXOffset = 5;
 constexpr double kBadgeYOffset = -20;
 
 } // namespace
+
+int TVKListTableView::sizeHintForColumn(int column) const
+{
+    return m_delegate->sizeToFitWidthOfColumn(model(), column, font());
+}
 
 qsizetype TVKListTableView::numberOfSelectedRows() const
 {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QMimeData;
+class TVKListDelegate;
 class TVKListTableColumnSet;
 
 // Posted by the item list's table (object: the table view, no user info).
@@ -49,6 +50,7 @@ public:
     ~TVKListTableView() override;
 
     TVKListTableColumnSet *columns() const { return m_columns; }
+    TVKListDelegate *listDelegate() const { return m_delegate; }
 
     // The layout flag: set while the program changes columns.
     bool columnLayoutIsChangingNotBecauseOfUserAction() const { return m_layoutFlag; }
@@ -82,6 +84,9 @@ public:
     void performAction(const QString &action) override;
     bool validateAction(const QString &action, QAction *menuItem) const override;
 
+    // The width a double click on a header divider gives the column (size to fit).
+    int sizeHintForColumn(int column) const override;
+
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -93,6 +98,7 @@ private:
     void post(const QString &name);
 
     TVKListTableColumnSet *m_columns;
+    TVKListDelegate *m_delegate;
     std::function<bool()> m_itemDeleteIsAllowed;
     std::function<void()> m_showOrHideQuickLookPanel;
     bool m_layoutFlag = false;

@@ -1,0 +1,97 @@
+#include "views/list/TVKListDelegate.h"
+
+#include "companion/TVKItemKeys.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+#include "support/TestSupport.h"
+#include "views/list/TVKListDataSource.h"
+#include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableView.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kEmptyAttribute = u"0B8E1D52-6C1B-4B6A-8E0A-3F2D1C4B5A69"_s;
+
+// Items of 1,500 000 and 999 bytes (the second size on many rows), added on 2 March 2024.
+struct Cells
+{
+    Cells()
+    {
+        const QDateTime added(QDate(2024, 3, 2), QTime(14, 5), Qt::LocalTime);
+        for (int i = 0; i < 20; ++i) {
+            const TVKFileSystemAttributes file(QDateTime(), QDateTime(), u"txt"_s, u"f.txt"_s,
+                                               u"/tmp"_s, i == 0 ? 1500000 : 999);
+            items.push_back(std::make_shared<TVKItem>(quint64(i + 1), u"f"_s, added, i != 3, file,
+                                                      QVariantMap()));
+        }
+        dataSource = new TVKListDataSource(
+            view.columns(), [this] { return &items; }, &view);
+        view.setModel(dataSource);
+        for (const QString &identifier :
+             {TVKItemKeys::dateAdded, TVKItemKeys::lastResolvedFileSize,
+              TVKItemKeys::lastResolvedExistenceStatus, kEmptyAttribute}) {
+            view.columns()->appendColumn({.identifier = identifier});
+        }
+    }
+    QModelIndex cell(int row, const QString &identifier) const
+    {
+        return dataSource->index(row, view.columns()->indexOfIdentifier(identifier));
+    }
+
+    TVKListDataSource::Items items;
+    TVKListTableView view;
+    TVKListDataSource *dataSource;
+    TVKListDelegate delegate{nullptr, QLocale(QLocale::English, QLocale::UnitedStates)};
+};
+
+} // namespace
+
+TEST(TVKListDelegate, DatesAndSizesReadAsTheLocaleWritesThem)
+{
+    Cells cells;
+    EXPECT_EQ(cells.delegate.textForCell(cells.cell(0, TVKItemKeys::dateAdded)), u"3/2/24 2:05 PM");
+    EXPECT_EQ(cells.delegate.textForCell(cells.cell(0, TVKItemKeys::lastResolvedFileSize)),
+              u"1.5 MB");
+    EXPECT_EQ(cells.delegate.textForCell(cells.cell(1, TVKItemKeys::lastResolvedFileSize)),
+              u"999 bytes");
+    // The existence column is an icon, never text; a cell without a value is empty.
+    EXPECT_EQ(cells.delegate.textForCell(cells.cell(3, TVKItemKeys::lastResolvedExistenceStatus)),
+              QString());
+    EXPECT_EQ(cells.delegate.textForCell(cells.cell(0, kEmptyAttribute)), QString());
+}
+
+TEST(TVKListDelegate, SizeToFitMeasuresTheShownTexts)
+{
+    Cells cells;
+    const QFont font = cells.view.font();
+    const QFontMetrics metrics(font);
+    emit cells.view.horizontalHeader()->sectionHandleDoubleClicked(
+        cells.view.columns()->indexOfIdentifier(TVKItemKeys::dateAdded));
+    EXPECT_EQ(cells.view.columns()->width(
+                  cells.view.columns()->indexOfIdentifier(TVKItemKeys::dateAdded)),
+              cells.view.sizeHintForColumn(
+                  cells.view.columns()->indexOfIdentifier(TVKItemKeys::dateAdded)));
+    const int sizeColumn
+        = cells.view.columns()->indexOfIdentifier(TVKItemKeys::lastResolvedFileSize);
+    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(cells.dataSource, sizeColumn, font),
+              6
+                  + std::max(metrics.horizontalAdvance(u"1.5 MB"_s),
+                             metrics.horizontalAdvance(u"999 bytes"_s)));
+    const int empty = cells.view.columns()->indexOfIdentifier(kEmptyAttribute);
+    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(cells.dataSource, empty, font), 1);
+
+    testsupport::LogCapture log;
+    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(nullptr, 0, font), 100);
+    EXPECT_TRUE(log.contains(u"Returning default width. Should probably never happen."_s));
+
+    // A double click on the divider sizes through the table's own delegate.
+    emit cells.view.horizontalHeader()->sectionHandleDoubleClicked(empty);
+    EXPECT_EQ(cells.view.columns()->width(empty), cells.view.columns()->column(empty).minimumWidth);
+}
