@@ -104,6 +104,8 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     verticalHeader()->hide();
     // One row height for every row: the view never measures rows (100,000 of them).
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A line of text with 3 pixels above and below, as a list row of the file manager.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_columns->setMoveValidator([this](int column, int, int newTableIndex) {
         return columnMayMove(column, newTableIndex);

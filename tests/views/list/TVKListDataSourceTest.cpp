@@ -217,7 +217,14 @@ TEST(TVKListDataSource, WithoutShownItemsTheListIsEmpty)
 TEST(TVKListDataSource, TheListRendersItsColumnsAndSortIndicator)
 {
     List list(30);
-    list.view.verticalHeader()->hide();
+    list.items[2] = makeItem(102, u"pdf"_s, false);
+    list.columns->moveColumn(
+        list.columns->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus), 0);
+    list.columns->setWidth(
+        list.columns->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus), 24);
+    list.columns->appendColumn({.identifier = TVKItemKeys::lastResolvedFileSize,
+                                .title = u"Size"_s,
+                                .width = 90});
     list.view.resize(640, 360);
     list.columns->setSortDescriptors(
         {{TVKItemKeys::name, false, TVKSortComparison::LocalizedStandard}});
