@@ -222,9 +222,8 @@ TEST(TVKListDataSource, TheListRendersItsColumnsAndSortIndicator)
         list.columns->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus), 0);
     list.columns->setWidth(
         list.columns->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus), 24);
-    list.columns->appendColumn({.identifier = TVKItemKeys::lastResolvedFileSize,
-                                .title = u"Size"_s,
-                                .width = 90});
+    list.columns->appendColumn(
+        {.identifier = TVKItemKeys::lastResolvedFileSize, .title = u"Size"_s, .width = 90});
     list.view.resize(640, 360);
     list.columns->setSortDescriptors(
         {{TVKItemKeys::name, false, TVKSortComparison::LocalizedStandard}});
