@@ -3,6 +3,7 @@
 #include "app/TVKAboutWindowController.h"
 #include "app/TVKAlreadyRunningHelper.h"
 #include "app/TVKAppLevelUuidHelper.h"
+#include "app/preferences/TVKPreferencesWindowController.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/widgets/ApplicationMain.h"
@@ -128,6 +129,14 @@ void TVKAppDelegate::about()
         m_aboutWindowController = std::make_unique<TVKAboutWindowController>();
     }
     m_aboutWindowController->showWindow();
+}
+
+void TVKAppDelegate::preferences()
+{
+    if (!m_preferencesWindowController || !m_preferencesWindowController->window()->isVisible()) {
+        m_preferencesWindowController = std::make_unique<TVKPreferencesWindowController>();
+    }
+    m_preferencesWindowController->showWindow();
 }
 
 void TVKAppDelegate::checkForUpdates()

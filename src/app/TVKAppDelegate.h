@@ -11,6 +11,7 @@
 
 class QAction;
 class TVKAboutWindowController;
+class TVKPreferencesWindowController;
 
 namespace platform::widgets {
 class UpdaterController;
@@ -18,7 +19,9 @@ class UpdaterController;
 
 // The application delegate: the start-up sequence, the quit decision and the application
 // menu's actions. Made by the main interface (TVKMainInterface), which hands it the About item.
-class TVKAppDelegate final : public QObject, public platform::ApplicationDelegate
+class TVKAppDelegate final
+    : public QObject
+    , public platform::ApplicationDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKAppDelegate)
@@ -37,6 +40,7 @@ public:
 
     // Menu actions.
     void about();
+    void preferences();
     void checkForUpdates();
 
     // While termination is disallowed a quit request only beeps. Work that moves or writes the
@@ -53,6 +57,10 @@ public:
     {
         return m_aboutWindowController.get();
     }
+    TVKPreferencesWindowController *preferencesWindowController() const
+    {
+        return m_preferencesWindowController.get();
+    }
 
 private:
     std::atomic<int> m_disallowTermination{0};
@@ -60,4 +68,5 @@ private:
     QPointer<QAction> m_aboutTamselMenuItem;
     QPointer<QAction> m_checkForUpdatesMenuItem;
     std::unique_ptr<TVKAboutWindowController> m_aboutWindowController;
+    std::unique_ptr<TVKPreferencesWindowController> m_preferencesWindowController;
 };

@@ -26,8 +26,6 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     preferences->setObjectName(QStringLiteral("preferencesMenuItem"));
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::NoRole);
-    // The preferences window is not part of this build yet.
-    preferences->setEnabled(false);
     applicationMenu->addSeparator();
     QAction *quit = applicationMenu->addAction(QStringLiteral("Quit Tamsel"));
     quit->setObjectName(QStringLiteral("quitMenuItem"));
@@ -44,6 +42,7 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     auto delegate = std::make_unique<TVKAppDelegate>(about);
     TVKAppDelegate *target = delegate.get();
     QObject::connect(about, &QAction::triggered, target, [target] { target->about(); });
+    QObject::connect(preferences, &QAction::triggered, target, [target] { target->preferences(); });
     QObject::connect(quit, &QAction::triggered, target, [] {
         if (platform::Application *application = platform::Application::sharedApplication()) {
             application->terminate(0);
