@@ -89,15 +89,52 @@ TEST(Sheet, CompletionIsDroppedWhenTheWindowOrTheDialogGoesFirst)
     EXPECT_FALSE(called);
 }
 
-TEST(SheetDeathTest, ASecondSheetOnAWindowIsABrokenInvariant)
+// A sheet begun on a window that shows one waits for its turn: the sheets come one after another
+// in the order they were begun, each at the turn after the one before ended, and queued sheets
+// that are destroyed meanwhile, or whose window goes, are dropped.
+TEST(Sheet, ASheetBegunWhileAnotherShowsWaitsForItsTurn)
 {
-    EXPECT_DEATH(
-        {
-            QWidget window;
-            window.setWindowTitle(QStringLiteral("Books"));
-            window.show();
-            Sheet::begin(&window, new QDialog, [](int) {});
-            Sheet::begin(&window, new QDialog, [](int) {});
-        },
-        "QLMAssert failed .*The window \"Books\" shows a sheet already");
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    QWidget *window = shown.window.get();
+    std::vector<QString> ended;
+    auto *first = new QDialog;
+    auto *second = new QDialog;
+    QPointer<QDialog> dropped = new QDialog;
+    auto *third = new QDialog;
+    Sheet::begin(window, first, [&ended](int) { ended.push_back(QStringLiteral("first")); });
+    Sheet::begin(window, second, [&ended](int) { ended.push_back(QStringLiteral("second")); });
+    Sheet::begin(window, dropped, [&ended](int) { ended.push_back(QStringLiteral("dropped")); });
+    Sheet::begin(window, third, [&ended](int) { ended.push_back(QStringLiteral("third")); });
+    EXPECT_EQ(Sheet::attachedSheet(window), first);
+    EXPECT_EQ(Sheet::queuedSheetCount(window), 3);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(second->parentWidget(), window);
+    delete dropped.data();
+    EXPECT_EQ(Sheet::queuedSheetCount(window), 2);
+
+    first->accept();
+    EXPECT_EQ(ended, std::vector<QString>{QStringLiteral("first")});
+    // Not in the same turn: whatever ended the sheet goes first.
+    EXPECT_FALSE(Sheet::hasAttachedSheet(window));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Sheet::attachedSheet(window) == second; }));
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->windowModality(), Qt::WindowModal);
+    second->reject();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Sheet::attachedSheet(window) == third; }));
+    third->accept();
+    EXPECT_EQ(ended,
+              (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second"),
+                                    QStringLiteral("third")}));
+    EXPECT_EQ(Sheet::queuedSheetCount(window), 0);
+
+    // The queue of a window that goes is dropped with it.
+    bool called = false;
+    Sheet::begin(window, new QDialog, [&called](int) { called = true; });
+    QPointer<QDialog> waiting = new QDialog;
+    Sheet::begin(window, waiting, [&called](int) { called = true; });
+    shown.window.reset();
+    EXPECT_TRUE(waiting.isNull());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }

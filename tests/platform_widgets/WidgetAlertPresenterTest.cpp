@@ -178,12 +178,26 @@ TEST(WidgetAlertPresenter, SheetAlertIsAWindowModalBoxOnItsWindow)
     buttonTitled(nestedBox, QStringLiteral("OK"))->click();
     EXPECT_EQ(nestedAnswer, platform::AlertFirstButtonReturn);
 
+    // One begun on the window meanwhile waits until the window's sheet has ended.
+    std::optional<int> laterAnswer;
+    Alert later;
+    later.messageText = QStringLiteral("Library not found");
+    presenter.beginSheet(later, &window, [&laterAnswer](int code) { laterAnswer = code; });
+    EXPECT_EQ(Sheet::attachedSheet(&window), box);
+    EXPECT_EQ(Sheet::queuedSheetCount(&window), 1);
+
     QPointer<QMessageBox> guard(box);
     buttonTitled(box, QStringLiteral("Don't Save"))->click();
     EXPECT_EQ(answer, platform::AlertThirdButtonReturn);
-    EXPECT_FALSE(Sheet::hasAttachedSheet(&window));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+    ASSERT_TRUE(waitUntil([&window] { return Sheet::hasAttachedSheet(&window); }));
+    auto *laterBox = qobject_cast<QMessageBox *>(Sheet::attachedSheet(&window));
+    ASSERT_NE(laterBox, nullptr);
+    EXPECT_EQ(laterBox->text(), later.messageText);
+    buttonTitled(laterBox, QStringLiteral("OK"))->click();
+    EXPECT_EQ(laterAnswer, platform::AlertFirstButtonReturn);
+    EXPECT_FALSE(Sheet::hasAttachedSheet(&window));
 }
 
 TEST(WidgetAlertPresenter, SheetWithoutAWindowRunsModally)

@@ -2,9 +2,11 @@
 
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace platform::widgets::Sheet {
@@ -18,9 +20,21 @@ struct Attachment
     QList<QMetaObject::Connection> connections;
 };
 
+struct Queued
+{
+    QPointer<QDialog> dialog;
+    std::function<void(int returnCode)> completion;
+};
+
 QHash<const QWidget *, Attachment> &attachments()
 {
     static QHash<const QWidget *, Attachment> table;
+    return table;
+}
+
+QHash<const QWidget *, QList<Queued>> &queues()
+{
+    static QHash<const QWidget *, QList<Queued>> table;
     return table;
 }
 
@@ -35,17 +49,80 @@ Attachment detach(const QWidget *window)
     return attachment;
 }
 
-void complete(const QWidget *window, int returnCode)
+void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> completion);
+
+// Begins the first queued sheet that still exists, unless the window shows one again (a
+// completion may have begun the next sheet itself).
+void beginNextQueued(QWidget *host)
 {
-    Attachment attachment = detach(window);
+    const auto found = queues().find(host);
+    if (found == queues().end()) {
+        return;
+    }
+    while (!attachments().contains(host) && !found->isEmpty()) {
+        Queued next = found->takeFirst();
+        if (next.dialog) {
+            attach(host, next.dialog, std::move(next.completion));
+        }
+    }
+    if (found->isEmpty()) {
+        queues().erase(found);
+    }
+}
+
+// At a later turn: the work that ended the sheet (closing the window, say) comes first.
+void scheduleNextQueued(QWidget *host)
+{
+    if (!queues().contains(host)) {
+        return;
+    }
+    const QPointer<QWidget> guard(host);
+    QTimer::singleShot(0, qApp, [guard] {
+        if (guard) {
+            beginNextQueued(guard);
+        }
+    });
+}
+
+void complete(QWidget *host, int returnCode)
+{
+    Attachment attachment = detach(host);
     if (attachment.completion) {
         attachment.completion(returnCode);
     }
+    scheduleNextQueued(host);
 }
 
 const QWidget *hostOf(const QWidget *window)
 {
     return window ? window->window() : nullptr;
+}
+
+void adopt(QWidget *host, QDialog *dialog)
+{
+    if (dialog->parentWidget() != host) {
+        dialog->setParent(host, dialog->windowFlags() | Qt::Dialog);
+    }
+}
+
+void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> completion)
+{
+    adopt(host, dialog);
+    Attachment attachment;
+    attachment.dialog = dialog;
+    attachment.completion = std::move(completion);
+    attachment.connections.append(QObject::connect(
+        dialog, &QDialog::finished, host, [host](int returnCode) { complete(host, returnCode); }));
+    // The completion is dropped, not run, when the window or the dialog goes first: the work
+    // it would finish belonged to them.
+    attachment.connections.append(QObject::connect(dialog, &QObject::destroyed, [host] {
+        detach(host);
+        scheduleNextQueued(host);
+    }));
+    attachment.connections.append(
+        QObject::connect(host, &QObject::destroyed, [host] { detach(host); }));
+    attachments().insert(host, std::move(attachment));
+    dialog->open();
 }
 
 } // namespace
@@ -54,24 +131,16 @@ void begin(QWidget *window, QDialog *dialog, std::function<void(int returnCode)>
 {
     QLM_ASSERT(window && dialog, QStringLiteral("A sheet needs a window and a dialog"));
     QWidget *host = window->window();
-    QLM_ASSERT(!hasAttachedSheet(host),
-               u"The window \"" + host->windowTitle() + u"\" shows a sheet already");
-    if (dialog->parentWidget() != host) {
-        dialog->setParent(host, dialog->windowFlags() | Qt::Dialog);
+    if (!hasAttachedSheet(host) && !queues().contains(host)) {
+        attach(host, dialog, std::move(completion));
+        return;
     }
-    Attachment attachment;
-    attachment.dialog = dialog;
-    attachment.completion = std::move(completion);
-    attachment.connections.append(QObject::connect(
-        dialog, &QDialog::finished, host, [host](int returnCode) { complete(host, returnCode); }));
-    // The completion is dropped, not run, when the window or the dialog goes first: the work
-    // it would finish belonged to them.
-    attachment.connections.append(
-        QObject::connect(dialog, &QObject::destroyed, [host] { detach(host); }));
-    attachment.connections.append(
-        QObject::connect(host, &QObject::destroyed, [host] { detach(host); }));
-    attachments().insert(host, std::move(attachment));
-    dialog->open();
+    adopt(host, dialog);
+    dialog->hide();
+    if (!queues().contains(host)) {
+        QObject::connect(host, &QObject::destroyed, [host] { queues().remove(host); });
+    }
+    queues()[host].append(Queued{dialog, std::move(completion)});
 }
 
 void end(QWidget *window, int returnCode)
@@ -93,6 +162,19 @@ QDialog *attachedSheet(const QWidget *window)
 {
     const auto found = attachments().constFind(hostOf(window));
     return found == attachments().constEnd() ? nullptr : found->dialog.data();
+}
+
+int queuedSheetCount(const QWidget *window)
+{
+    const auto found = queues().constFind(hostOf(window));
+    if (found == queues().constEnd()) {
+        return 0;
+    }
+    int count = 0;
+    for (const Queued &queued : *found) {
+        count += queued.dialog ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace platform::widgets::Sheet

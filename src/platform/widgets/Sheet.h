@@ -12,14 +12,24 @@ namespace Sheet {
 
 // Opens `dialog` window-modal on `window` with open() and returns at once. When the dialog is
 // finished (done(code), accept(), reject()), `completion` runs on the main thread with the
-// result code. Beginning a second sheet on a window that shows one is a broken invariant.
+// result code.
+//
+// A window shows one sheet at a time: a sheet begun on a window that shows one already is
+// queued (its dialog becomes the window's child and stays hidden) and begins at the turn of the
+// event loop after the sheets before it have ended, in the order they were begun. Sheets that
+// follow events the user did not just cause (a library found missing, a delayed question) can
+// so meet without either being lost. A queued dialog that is destroyed before its turn is
+// dropped, and so is the queue of a window that is destroyed.
 void begin(QWidget *window, QDialog *dialog, std::function<void(int returnCode)> completion);
 
 // Ends the sheet shown on `window` with the return code (runs its completion).
 void end(QWidget *window, int returnCode);
 
+// The sheet that the window shows now; queued sheets do not count.
 bool hasAttachedSheet(const QWidget *window);
 QDialog *attachedSheet(const QWidget *window);
+// The number of sheets waiting for their turn on the window.
+int queuedSheetCount(const QWidget *window);
 
 } // namespace Sheet
 

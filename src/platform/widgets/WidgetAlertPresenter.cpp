@@ -127,11 +127,9 @@ void WidgetAlertPresenter::beginSheet(const Alert &alert, QObject *window,
         }
         return;
     }
+    // An alert about a sheet's own work is begun on that sheet by its caller; one begun on a
+    // window that shows a sheet waits for its turn (Sheet::begin).
     QWidget *host = widget->window();
-    // A window shows one sheet at a time; an alert about a sheet's work goes on the sheet.
-    while (Sheet::hasAttachedSheet(host)) {
-        host = Sheet::attachedSheet(host);
-    }
     QMessageBox *box = makeMessageBox(alert, host);
     QPointer<QMessageBox> guard(box);
     Sheet::begin(host, box, [guard, completion = std::move(completion)](int result) {

@@ -1,0 +1,268 @@
+#include "platform/widgets/OpenPanel.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Paths.h"
+#include "platform/widgets/Sheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHash>
+#include <QLabel>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+
+namespace platform::widgets {
+
+namespace {
+
+// Shows the rows that the panel's rules refuse as disabled and unselectable. The rules may ask
+// the should-enable hook, which may look at the file system, so answers are kept until the panel
+// enters another folder.
+class EnabledRowsProxyModel final : public QSortFilterProxyModel
+{
+public:
+    EnabledRowsProxyModel(const OpenPanel *panel, QObject *parent)
+        : QSortFilterProxyModel(parent), m_panel(panel)
+    {
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QSortFilterProxyModel::flags(index);
+        const auto *model = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!index.isValid() || !model || !m_panel) {
+            return flags;
+        }
+        const QString path = model->filePath(mapToSource(index));
+        auto found = m_enabled.constFind(path);
+        if (found == m_enabled.constEnd()) {
+            found = m_enabled.insert(path, m_panel->isEnabledPath(path));
+        }
+        if (!*found) {
+            flags &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        }
+        return flags;
+    }
+
+    void forget() { m_enabled.clear(); }
+
+private:
+    QPointer<const OpenPanel> m_panel;
+    mutable QHash<QString, bool> m_enabled;
+};
+
+// Puts `widget` in a new first row of the dialog's grid, above everything else.
+void insertAboveEverything(QFileDialog *dialog, QWidget *widget)
+{
+    auto *grid = qobject_cast<QGridLayout *>(dialog->layout());
+    if (!grid) {
+        return;
+    }
+    struct Placed
+    {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Placed entry{nullptr, 0, 0, 0, 0};
+        grid->getItemPosition(i, &entry.row, &entry.column, &entry.rowSpan, &entry.columnSpan);
+        entry.item = grid->takeAt(i);
+        placed.append(entry);
+    }
+    const int columns = std::max(1, grid->columnCount());
+    for (const Placed &entry : std::as_const(placed)) {
+        grid->addItem(entry.item, entry.row + 1, entry.column, entry.rowSpan, entry.columnSpan);
+    }
+    grid->addWidget(widget, 0, 0, 1, columns);
+}
+
+} // namespace
+
+// The dialog: its OK goes through the panel's rules and hooks.
+class OpenPanelDialog final : public QFileDialog
+{
+public:
+    explicit OpenPanelDialog(OpenPanel *panel) : m_panel(panel) { }
+
+    void accept() override
+    {
+        if (m_panel && m_panel->confirm(selectedFiles(), directory().absolutePath())) {
+            QDialog::accept();
+        }
+    }
+
+    // A package entered by a double click (or through the folder list): back to its folder, and
+    // chosen as the file it stands for.
+    void chooseInsteadOfEntering(const QString &package)
+    {
+        const QString folder = QFileInfo(package).absolutePath();
+        setDirectory(folder);
+        selectFile(package);
+        const QPointer<OpenPanelDialog> guard(this);
+        QTimer::singleShot(0, this, [guard, package, folder] {
+            if (guard && guard->m_panel && guard->isVisible()
+                && guard->m_panel->isEnabledPath(package)
+                && guard->m_panel->confirm({package}, folder)) {
+                guard->QDialog::accept();
+            }
+        });
+    }
+
+private:
+    QPointer<OpenPanel> m_panel;
+};
+
+OpenPanel::OpenPanel(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    auto *dialog = new OpenPanelDialog(this);
+    m_dialog = dialog;
+    dialog->setObjectName(QStringLiteral("OpenPanel"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::DontResolveSymlinks, !m_options.resolvesAliases);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Files mode in every case: the panel itself decides what a selected folder means.
+    dialog->setFileMode(m_options.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                          : QFileDialog::ExistingFile);
+    dialog->setDirectory(m_options.directory.isEmpty() ? QDir::homePath() : m_options.directory);
+    dialog->setLabelText(QFileDialog::Accept,
+                         m_options.prompt.isEmpty() ? QStringLiteral("Open") : m_options.prompt);
+    if (!m_options.message.isEmpty()) {
+        auto *label = new QLabel(m_options.message, dialog);
+        label->setObjectName(QStringLiteral("openPanelMessage"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        insertAboveEverything(dialog, label);
+    }
+    auto *proxy = new EnabledRowsProxyModel(this, dialog);
+    dialog->setProxyModel(proxy);
+    connect(dialog, &QFileDialog::directoryEntered, this,
+            [this, dialog, proxy](const QString &path) {
+                proxy->forget();
+                if (FileSystem::isDirectory(path) && !isEnterableFolder(path)) {
+                    dialog->chooseInsteadOfEntering(Paths::standardizedPath(path));
+                }
+            });
+}
+
+OpenPanel::~OpenPanel()
+{
+    delete m_dialog.data();
+}
+
+void OpenPanel::setShouldEnableUrl(std::function<bool(const QString &path)> hook)
+{
+    m_shouldEnableUrl = std::move(hook);
+    if (m_dialog) {
+        if (auto *proxy = dynamic_cast<EnabledRowsProxyModel *>(m_dialog->proxyModel())) {
+            proxy->forget();
+        }
+    }
+}
+
+void OpenPanel::setValidateUrl(
+    std::function<bool(const QString &path, platform::Error *error)> hook)
+{
+    m_validateUrl = std::move(hook);
+}
+
+QFileDialog *OpenPanel::dialog() const
+{
+    return m_dialog.data();
+}
+
+bool OpenPanel::isEnterableFolder(const QString &path) const
+{
+    return FileSystem::isDirectory(path)
+        && (m_options.treatsPackagesAsDirectories || !FileSystem::hasPackageExtension(path));
+}
+
+bool OpenPanel::isEnabledPath(const QString &path) const
+{
+    if (m_shouldEnableUrl && !m_shouldEnableUrl(path)) {
+        return false;
+    }
+    if (isEnterableFolder(path)) {
+        return true;
+    }
+    if (!m_options.canChooseFiles) {
+        return false;
+    }
+    return m_options.allowedFileTypes.isEmpty()
+        || m_options.allowedFileTypes.contains(FileSystem::pathExtension(path));
+}
+
+bool OpenPanel::confirm(const QStringList &selected, const QString &currentFolder)
+{
+    QStringList chosen = selected;
+    if (chosen.isEmpty()) {
+        if (!m_options.canChooseDirectories) {
+            return false;
+        }
+        chosen.append(currentFolder);
+    }
+    if (chosen.size() == 1 && isEnterableFolder(chosen.constFirst())
+        && !m_options.canChooseDirectories) {
+        if (m_dialog) {
+            m_dialog->setDirectory(chosen.constFirst());
+        }
+        return false;
+    }
+    if (!m_options.allowsMultipleSelection && chosen.size() > 1) {
+        QApplication::beep();
+        return false;
+    }
+    for (const QString &path : std::as_const(chosen)) {
+        const bool folder = isEnterableFolder(path);
+        if (!FileSystem::exists(path) || !isEnabledPath(path)
+            || (folder && !m_options.canChooseDirectories)) {
+            QApplication::beep();
+            return false;
+        }
+    }
+    QStringList urls;
+    for (const QString &path : std::as_const(chosen)) {
+        QString url = Paths::standardizedPath(path);
+        if (m_options.resolvesAliases) {
+            const QFileInfo info(url);
+            if (info.isSymLink() && !info.canonicalFilePath().isEmpty()) {
+                url = Paths::standardizedPath(info.canonicalFilePath());
+            }
+        }
+        if (m_validateUrl) {
+            platform::Error error;
+            if (!m_validateUrl(url, &error)) {
+                return false;
+            }
+        }
+        urls.append(url);
+    }
+    m_urls = urls;
+    return true;
+}
+
+void OpenPanel::beginSheetModalForWindow(
+    QWidget *window, std::function<void(int result, const QStringList &paths)> completion)
+{
+    m_urls.clear();
+    const QPointer<OpenPanel> guard(this);
+    Sheet::begin(window, m_dialog, [guard, completion = std::move(completion)](int code) {
+        const bool ok = code == QDialog::Accepted && guard;
+        if (completion) {
+            completion(ok ? 1 : 0, ok ? guard->m_urls : QStringList());
+        }
+    });
+}
+
+int OpenPanel::runModal()
+{
+    m_urls.clear();
+    return m_dialog && m_dialog->exec() == QDialog::Accepted ? 1 : 0;
+}
+
+} // namespace platform::widgets

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QFileDialog;
+class QWidget;
+
+namespace platform::widgets {
+
+// The program's open panel: a non-native QFileDialog with the rules and delegate hooks that the
+// program's choosers rely on.
+//
+// - Files and folders may be chosen together: "Open" with a folder selected chooses it when
+//   folders may be chosen, and enters it otherwise; a double click always enters a folder.
+// - Packages (platform::FileSystem's package rule: a folder with a library or plug-in extension)
+//   are shown and chosen as files unless treatsPackagesAsDirectories: the panel never enters one.
+// - Rows that cannot be chosen are shown disabled: files when only folders may be chosen, files
+//   whose extension is not allowed, and every row that the should-enable hook refuses.
+// - The validate hook is asked about each chosen item when the user confirms; a refusal keeps the
+//   panel open (the hook may show its own alert).
+//
+// Chosen paths are standardized, in the order the user chose them; with resolvesAliases a chosen
+// symbolic link gives its target. Main thread only.
+class OpenPanel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OpenPanel)
+
+public:
+    struct Options
+    {
+        bool canChooseFiles = true;
+        bool canChooseDirectories = false;
+        bool allowsMultipleSelection = false;
+        bool resolvesAliases = true; // false: symbolic links are shown and chosen as themselves
+        bool treatsPackagesAsDirectories = false; // false: packages are shown and chosen as files
+        QStringList allowedFileTypes; // extensions without the dot, case-sensitive; empty: all
+        QString directory; // start folder; empty: the user's home
+        QString prompt; // title of the OK button; empty: "Open"
+        QString message; // text above the list; may be empty
+    };
+
+    explicit OpenPanel(Options options, QObject *parent = nullptr);
+    // Destroys the dialog too; a sheet that is still up then ends without its completion.
+    ~OpenPanel() override;
+
+    // false: the row is shown disabled and cannot be chosen.
+    void setShouldEnableUrl(std::function<bool(const QString &path)> hook);
+    // false on OK: the panel stays open; the hook may fill the error.
+    void setValidateUrl(std::function<bool(const QString &path, platform::Error *error)> hook);
+
+    // Shows the panel as a sheet of `window` (Sheet::begin) and returns at once; `completion`
+    // gets 1 and the chosen paths on OK, 0 and nothing on Cancel.
+    void
+    beginSheetModalForWindow(QWidget *window,
+                             std::function<void(int result, const QStringList &paths)> completion);
+    // Shows the panel application-modal and runs a nested event loop until it is dismissed;
+    // 1 on OK, 0 on Cancel.
+    int runModal();
+
+    // The chosen paths after OK.
+    QStringList urls() const { return m_urls; }
+    QFileDialog *dialog() const;
+
+    // The panel's rules, for its dialog: whether the item at `path` is shown enabled, and whether
+    // it counts as a folder that the panel can enter.
+    bool isEnabledPath(const QString &path) const;
+    bool isEnterableFolder(const QString &path) const;
+
+private:
+    friend class OpenPanelDialog;
+    // Confirmation of the selection in the dialog: true when it was taken.
+    bool confirm(const QStringList &selected, const QString &currentFolder);
+
+    Options m_options;
+    std::function<bool(const QString &path)> m_shouldEnableUrl;
+    std::function<bool(const QString &path, platform::Error *error)> m_validateUrl;
+    QPointer<QFileDialog> m_dialog;
+    QStringList m_urls;
+};
+
+} // namespace platform::widgets

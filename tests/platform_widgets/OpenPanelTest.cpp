@@ -1,0 +1,228 @@
+#include "platform/widgets/OpenPanel.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractProxyModel>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+using platform::widgets::OpenPanel;
+using testsupport::waitUntil;
+
+namespace {
+
+// A folder with a plain file, a library package, a file whose extension is the library extension
+// in upper case, a plain folder and a symbolic link to the package.
+struct Folder
+{
+    Folder()
+    {
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + QStringLiteral("/Books.tqlib"));
+        QDir().mkpath(root + QStringLiteral("/Plain"));
+        for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("Upper.TQLIB")}) {
+            QFile file(root + u'/' + name);
+            file.open(QIODevice::WriteOnly);
+        }
+        QFile::link(root + QStringLiteral("/Books.tqlib"), root + QStringLiteral("/Link.tqlib"));
+    }
+    ~Folder() { QDir(root).removeRecursively(); }
+    QString path(const QString &name) const { return root + u'/' + name; }
+
+    const QString root = testsupport::processTemporaryFolder() + QStringLiteral("/open-panel");
+};
+
+OpenPanel::Options locateOptions(const QString &directory)
+{
+    OpenPanel::Options options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.resolvesAliases = false;
+    options.allowedFileTypes
+        = {QStringLiteral("tqlib"), QStringLiteral("tamsellib"), QStringLiteral("tamselLibrary")};
+    options.directory = directory;
+    options.message = QStringLiteral("Locate the library");
+    options.prompt = QStringLiteral("Locate");
+    return options;
+}
+
+// Whether the dialog's list shows the row for `path` enabled, once the folder has been read.
+std::optional<bool> rowIsEnabled(QFileDialog *dialog, const QString &path)
+{
+    auto *proxy = dialog->proxyModel();
+    auto *model = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
+    if (!model) {
+        return std::nullopt;
+    }
+    const QModelIndex source = model->index(path);
+    if (!source.isValid()) {
+        return std::nullopt;
+    }
+    return bool(proxy->mapFromSource(source).flags() & Qt::ItemIsEnabled);
+}
+
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        window.show();
+        exposed = QTest::qWaitForWindowExposed(&window);
+    }
+    QWidget window;
+    bool exposed = false;
+};
+
+} // namespace
+
+// The rows the locate panel can take: library packages as files, not plain files, not an
+// extension in another case; folders stay enterable, and the hook can refuse any row.
+TEST(OpenPanel, RowsAreEnabledByTheRulesAndTheHook)
+{
+    Folder folder;
+    OpenPanel panel(locateOptions(folder.root));
+    panel.setShouldEnableUrl(
+        [&](const QString &path) { return path != folder.path(QStringLiteral("Plain")); });
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    panel.beginSheetModalForWindow(&shown.window, {});
+    QFileDialog *dialog = panel.dialog();
+    ASSERT_TRUE(waitUntil([&] {
+        return rowIsEnabled(dialog, folder.path(QStringLiteral("notes.txt"))).has_value();
+    }));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Locate"));
+    auto *message = dialog->findChild<QLabel *>(QStringLiteral("openPanelMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Locate the library"));
+
+    EXPECT_EQ(rowIsEnabled(dialog, folder.path(QStringLiteral("notes.txt"))), false);
+    EXPECT_EQ(rowIsEnabled(dialog, folder.path(QStringLiteral("Books.tqlib"))), true);
+    EXPECT_EQ(rowIsEnabled(dialog, folder.path(QStringLiteral("Upper.TQLIB"))), false);
+    EXPECT_EQ(rowIsEnabled(dialog, folder.path(QStringLiteral("Plain"))), false);
+    EXPECT_TRUE(panel.isEnterableFolder(folder.path(QStringLiteral("Plain"))));
+    EXPECT_FALSE(panel.isEnterableFolder(folder.path(QStringLiteral("Books.tqlib"))));
+    dialog->reject();
+}
+
+// Choosing a package gives it as a file; a link is chosen as itself when aliases are not resolved
+// and as its target when they are; the validate hook keeps the panel open; Cancel gives nothing.
+TEST(OpenPanel, ChoosingAPackageALinkAndCancelling)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+
+    struct Case
+    {
+        const char *name;
+        bool resolvesAliases;
+        QString chosen;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"package", false, folder.path(QStringLiteral("Books.tqlib")),
+         folder.path(QStringLiteral("Books.tqlib"))},
+        {"link as itself", false, folder.path(QStringLiteral("Link.tqlib")),
+         folder.path(QStringLiteral("Link.tqlib"))},
+        {"link resolved", true, folder.path(QStringLiteral("Link.tqlib")),
+         QDir(folder.path(QStringLiteral("Books.tqlib"))).canonicalPath()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel::Options options = locateOptions(folder.root);
+        options.resolvesAliases = c.resolvesAliases;
+        OpenPanel panel(options);
+        int refusals = 0;
+        panel.setValidateUrl(
+            [&refusals](const QString &, platform::Error *) { return ++refusals > 1; });
+        std::optional<int> result;
+        QStringList paths;
+        panel.beginSheetModalForWindow(&shown.window, [&](int r, const QStringList &p) {
+            result = r;
+            paths = p;
+        });
+        panel.dialog()->selectFile(c.chosen);
+        static_cast<QDialog *>(panel.dialog())->accept();
+        EXPECT_FALSE(result) << "the validate hook refused the first time";
+        EXPECT_TRUE(panel.dialog()->isVisible());
+        panel.dialog()->selectFile(c.chosen);
+        static_cast<QDialog *>(panel.dialog())->accept();
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(paths, QStringList{c.expected});
+        EXPECT_EQ(panel.urls(), QStringList{c.expected});
+    }
+
+    OpenPanel panel(locateOptions(folder.root));
+    std::optional<int> result;
+    QStringList paths{QStringLiteral("stale")};
+    panel.beginSheetModalForWindow(&shown.window, [&](int r, const QStringList &p) {
+        result = r;
+        paths = p;
+    });
+    // A plain file is refused: the panel stays open.
+    panel.dialog()->selectFile(folder.path(QStringLiteral("notes.txt")));
+    static_cast<QDialog *>(panel.dialog())->accept();
+    EXPECT_FALSE(result);
+    panel.dialog()->reject();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(paths.isEmpty());
+}
+
+// Entering a package (a double click, the folder list) takes the panel back to its folder and
+// chooses the package; a plain folder is entered.
+TEST(OpenPanel, APackageIsNeverEntered)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    OpenPanel panel(locateOptions(folder.root));
+    std::optional<int> result;
+    QStringList paths;
+    panel.beginSheetModalForWindow(&shown.window, [&](int r, const QStringList &p) {
+        result = r;
+        paths = p;
+    });
+    QFileDialog *dialog = panel.dialog();
+    Q_EMIT dialog->directoryEntered(folder.path(QStringLiteral("Plain")));
+    EXPECT_FALSE(result);
+    dialog->setDirectory(folder.path(QStringLiteral("Books.tqlib")));
+    Q_EMIT dialog->directoryEntered(folder.path(QStringLiteral("Books.tqlib")));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(paths, QStringList{folder.path(QStringLiteral("Books.tqlib"))});
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), folder.root);
+}
+
+// A folder chooser takes the current folder when nothing is selected; files are shown disabled.
+TEST(OpenPanel, FoldersAreChosenWhenFoldersMayBeChosen)
+{
+    Folder folder;
+    OpenPanel::Options options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = true;
+    options.directory = folder.root;
+    OpenPanel panel(options);
+    EXPECT_FALSE(panel.isEnabledPath(folder.path(QStringLiteral("notes.txt"))));
+    EXPECT_TRUE(panel.isEnabledPath(folder.path(QStringLiteral("Plain"))));
+
+    QTimer::singleShot(0, [&] {
+        panel.dialog()->selectFile(QString());
+        static_cast<QDialog *>(panel.dialog())->accept();
+    });
+    EXPECT_EQ(panel.runModal(), 1);
+    EXPECT_EQ(panel.urls(), QStringList{folder.root});
+}
