@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
 #include "storage/AlertCustom.h"
 #include "storage/widgets/WindowQLMScreenFit.h"
@@ -269,7 +270,46 @@ void TVKFolderAccessPreferencesViewController::questionButtonClicked()
 
 void TVKFolderAccessPreferencesViewController::plusButtonClickedInRow(QObject *row)
 {
-    Q_UNUSED(row);
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    if (!window || window == m_view || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        QLM_ERROR(QStringLiteral("Warning. No window, or attached sheet. Should never happen."));
+        return;
+    }
+    platform::widgets::OpenPanel::Options options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    options.resolvesAliases = false;
+    options.treatsPackagesAsDirectories = false;
+    options.directory = platform::Paths::realHomeFolder();
+    options.prompt = QStringLiteral("Give Access");
+    auto *panel = new platform::widgets::OpenPanel(options, this);
+    panel->setObjectName(QStringLiteral("folderAccessOpenPanel"));
+    auto delegate = std::make_unique<TVKFolderAccessPreferencesOpenPanelDelegate>();
+    const TVKFolderAccessPreferencesOpenPanelDelegate *hooks = delegate.get();
+    panel->setShouldEnableUrl(
+        [hooks](const QString &path) { return hooks->shouldEnableUrl(path); });
+    panel->setValidateUrl([hooks](const QString &path, platform::Error *error) {
+        return hooks->validateUrl(path, error);
+    });
+    m_observer->setOpenPanelDelegate(std::move(delegate));
+    m_openPanel = panel;
+
+    QPointer<TVKFolderAccessPreferencesViewController> guard(this);
+    QPointer<QObject> sender(row);
+    panel->beginSheetModalForWindow(window,
+                                    [guard, sender, panel](int result, const QStringList &paths) {
+                                        // The panel and its delegate go once the sheet has ended.
+                                        panel->deleteLater();
+                                        if (!guard) {
+                                            return;
+                                        }
+                                        guard->m_observer->setOpenPanelDelegate(nullptr);
+                                        if (result == 0 || !sender) {
+                                            return;
+                                        }
+                                        guard->addFolderChosenInOpenPanel(sender, paths);
+                                    });
 }
 
 void TVKFolderAccessPreferencesViewController::replaceOnlyRowWith(QObject *row)

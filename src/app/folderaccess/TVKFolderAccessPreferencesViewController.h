@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/preferences/TVKPreferencesPaneProtocol.h"
+#include "platform/widgets/OpenPanel.h"
 
 #include <QColor>
 #include <QList>
@@ -58,6 +59,8 @@ public:
     // The row controllers in row order: folder rows, or the add row alone.
     const QList<QObject *> &rowViewControllers() const { return m_rowViewControllers; }
     TVKFolderAccessPreferencesNotificationObserver *observer() const { return m_observer.get(); }
+    // The open panel while it is shown.
+    platform::widgets::OpenPanel *openPanel() const { return m_openPanel; }
 
     // Rebuilds every row from the stored grants, without animation.
     void refreshRowsContainer();
@@ -102,4 +105,5 @@ private:
     QuestionButton *m_questionButton = nullptr;
     QList<QObject *> m_rowViewControllers;
     std::unique_ptr<TVKFolderAccessPreferencesNotificationObserver> m_observer;
+    QPointer<platform::widgets::OpenPanel> m_openPanel;
 };

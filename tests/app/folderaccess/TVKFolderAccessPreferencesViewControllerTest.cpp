@@ -2,6 +2,7 @@
 
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
+#include "app/folderaccess/TVKFolderAccessPreferencesNotificationObserver.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
 #include "app/preferences/TVKPreferencesWindowController.h"
@@ -17,6 +18,9 @@
 #include "storage/widgets/WindowYUpFrame.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
@@ -263,6 +267,55 @@ TEST_F(TVKFolderAccessPane, AFailedAddChangesNeitherTheStoreNorTheRows)
     EXPECT_TRUE(log.contains(u"Unable to add URL for quick look access: "_s + m_root + u"/New"));
     EXPECT_EQ(storedValue().toList().size(), 2);
     EXPECT_EQ(shown.pane->rowViewControllers(), QList<QObject *>{addRow});
+}
+
+// The plus opens a folder chooser as a sheet, starting in the real home folder, that greys out
+// packages and refuses "/"; a folder chosen there becomes a grant and a row, and Cancel changes
+// nothing.
+TEST_F(TVKFolderAccessPane, ThePlusOpensAFolderChooserWhoseChoiceBecomesARow)
+{
+    ShownPane shown;
+    ASSERT_TRUE(shown.exposed);
+    auto *addRow = qobject_cast<AddRow *>(shown.pane->rowViewControllers().value(0));
+    ASSERT_NE(addRow, nullptr);
+    const QString plain = folder(u"Plain"_s);
+    const QString package = folder(u"Cats.tqlib"_s);
+
+    QTest::mouseClick(addRow->plusButton(), Qt::LeftButton);
+    platform::widgets::OpenPanel *panel = shown.pane->openPanel();
+    ASSERT_NE(panel, nullptr);
+    QFileDialog *dialog = panel->dialog();
+    EXPECT_EQ(platform::widgets::Sheet::attachedSheet(shown.controller->window()), dialog);
+    EXPECT_NE(shown.pane->observer()->openPanelDelegate(), nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).absolutePath(), platform::Paths::realHomeFolder());
+    QFile file(m_root + u"/notes.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(panel->isEnabledPath(file.fileName()));
+    EXPECT_TRUE(panel->isEnabledPath(plain));
+    EXPECT_FALSE(panel->isEnabledPath(package));
+    EXPECT_FALSE(panel->isEnabledPath(u"/Library2"_s));
+
+    // "/" is refused: the panel stays open.
+    dialog->setDirectory(u"/"_s);
+    dialog->selectFile(u"/"_s);
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(storedValue().toList().isEmpty());
+
+    dialog->setDirectory(m_root);
+    dialog->selectFile(plain);
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_EQ(storedPaths(), QStringList{plain});
+    EXPECT_EQ(shown.shownPaths(), QStringList{plain});
+    EXPECT_EQ(shown.pane->observer()->openPanelDelegate(), nullptr);
+    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(shown.controller->window()));
+
+    QTest::mouseClick(shown.folderRows()[0]->plusButton(), Qt::LeftButton);
+    ASSERT_NE(shown.pane->openPanel(), nullptr);
+    ASSERT_NE(shown.pane->openPanel(), panel);
+    shown.pane->openPanel()->dialog()->reject();
+    EXPECT_EQ(storedPaths(), QStringList{plain});
+    EXPECT_EQ(shown.shownPaths(), QStringList{plain});
 }
 
 TEST_F(TVKFolderAccessPane, TheQuestionButtonShowsTheExplanationAsASheet)
