@@ -2,19 +2,28 @@
 
 #include "app/TVKAboutWindowController.h"
 #include "app/TVKAlreadyRunningHelper.h"
+#include "app/TVKAppLevelOpenLibrariesGlobal.h"
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "app/TVKAppLevelPreferencesGlobal.h"
 #include "app/TVKAppLevelUuidHelper.h"
+#include "app/TVKAppLevelWelcomeWindowHelper.h"
+#include "app/TVKNewLibraryCreator.h"
 #include "app/preferences/TVKPreferencesWindowController.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UpdaterController.h"
+#include "platform/widgets/WindowEvents.h"
 #include "storage/AlertCustom.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QWidget>
 
@@ -58,6 +67,35 @@ void TVKAppDelegate::applicationWillFinishLaunching()
         AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
         return;
     }
+    platform::widgets::WindowEvents::install();
+    m_obs = platform::NotificationCenter::defaultCenter()->addObserver(
+        platform::widgets::WindowEvents::kWindowWillCloseNotification, nullptr,
+        platform::NotificationQueue::Main, [this](const platform::Notification &notification) {
+            windowWillClose(notification.object);
+        });
+}
+
+void TVKAppDelegate::windowWillClose(const void *window)
+{
+    TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+    if (!openSet) {
+        return;
+    }
+    const QList<TVKLibraryWindowController *> controllers = openSet->allLibraryWindowControllers();
+    for (TVKLibraryWindowController *controller : controllers) {
+        if (controller->window() != window) {
+            continue;
+        }
+        openSet->removeLibraryWindowController(controller);
+        // Without any library window the welcome window keeps the application's menus at hand.
+        if (!m_closingLibrariesForTermination && openSet->allLibraryWindowControllers().isEmpty()) {
+            if (TVKAppLevelWelcomeWindowHelper *welcome
+                = TVKAppLevelWelcomeWindowHelper::sharedInstance()) {
+                welcome->showWelcomeWindow();
+            }
+        }
+        return;
+    }
 }
 
 void TVKAppDelegate::applicationDidFinishLaunching()
@@ -98,20 +136,28 @@ void TVKAppDelegate::applicationDidFinishLaunching()
                 QStringLiteral("Unable to start accessing library: %1. Skipping it.").arg(url));
         }
     }
-    if (!accessible.isEmpty()) {
-        applicationOpenFiles(accessible);
-    }
+    // The controllers are made here, each with a tracker that holds access of its own; their
+    // windows show later, from the main queue.
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(accessible);
     for (const QString &url : accessible) {
         TVKLibraryRegistryFile::stopAccessingLibrary(url);
     }
+
+    platform::Dispatch::mainAfter(0.3, this, [] {
+        if (TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup()) {
+            if (TVKAppLevelWelcomeWindowHelper *welcome
+                = TVKAppLevelWelcomeWindowHelper::sharedInstance()) {
+                welcome->showWelcomeWindow();
+            }
+        }
+    });
 }
 
 void TVKAppDelegate::applicationOpenFiles(const QStringList &paths)
 {
     // The system's request is always answered with success; the open operation reports its own
     // failures.
-    QLM_ERROR(QStringLiteral("Opening libraries is not available in this build: %1")
-                  .arg(paths.join(QStringLiteral(", "))));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(paths);
 }
 
 platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldTerminate()
@@ -119,6 +165,23 @@ platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldT
     if (disallowTermination()) {
         platform::Alerts::beep();
         return TerminateReply::Cancel;
+    }
+    // Each window's close drops its controller from the set: work on a copy.
+    if (TVKAppLevelOpenLibrariesHelper *openSet
+        = TVKAppLevelOpenLibrariesHelper::sharedInstance()) {
+        m_closingLibrariesForTermination = true;
+        const QList<QPointer<TVKLibraryWindowController>> controllers = [openSet] {
+            QList<QPointer<TVKLibraryWindowController>> guarded;
+            for (TVKLibraryWindowController *controller : openSet->allLibraryWindowControllers()) {
+                guarded.append(controller);
+            }
+            return guarded;
+        }();
+        for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
+            if (controller) {
+                controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+            }
+        }
     }
     return TerminateReply::Now;
 }
@@ -137,6 +200,31 @@ void TVKAppDelegate::preferences()
         m_preferencesWindowController = std::make_unique<TVKPreferencesWindowController>();
     }
     m_preferencesWindowController->showWindow();
+}
+
+void TVKAppDelegate::newLibrary()
+{
+    platform::Error error;
+    const QString url = TVKNewLibraryCreator::newLibraryFolderWithError(&error);
+    if (url.isEmpty()) {
+        QLM_ERROR(
+            QStringLiteral("Unable to obtain new library url. Error: %1").arg(error.description()));
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    std::unique_ptr<TVKLibraryWindowController> controller
+        = TVKLibraryWindowController::initWithLibraryFolderUrl(url, true, 1, &error);
+    if (!controller) {
+        QLM_ERROR(QStringLiteral("Unable to create library window controller. Error: %1")
+                      .arg(error.description()));
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    controller->showWindow();
+    if (TVKAppLevelOpenLibrariesHelper *openSet
+        = TVKAppLevelOpenLibrariesHelper::sharedInstance()) {
+        openSet->addLibraryWindowController(controller.release());
+    }
 }
 
 void TVKAppDelegate::checkForUpdates()

@@ -41,6 +41,7 @@ public:
     // Menu actions.
     void about();
     void preferences();
+    void newLibrary();
     void checkForUpdates();
 
     // While termination is disallowed a quit request only beeps. Work that moves or writes the
@@ -63,7 +64,13 @@ public:
     }
 
 private:
+    // Drops a library window's controller from the open set when its window closes.
+    void windowWillClose(const void *window);
+
     std::atomic<int> m_disallowTermination{0};
+    platform::NotificationToken m_obs;
+    // While quitting closes the libraries, the last one closing shows no welcome window.
+    bool m_closingLibrariesForTermination = false;
     platform::widgets::UpdaterController *m_updater = nullptr;
     QPointer<QAction> m_aboutTamselMenuItem;
     QPointer<QAction> m_checkForUpdatesMenuItem;

@@ -29,8 +29,12 @@ void TVKAppLevelWelcomeWindowHelper::showWelcomeWindow()
     m_welcomeToTamselController->window()->makeKeyAndOrderFront();
 }
 
+TVKWelcomeToTamselWindow *TVKAppLevelWelcomeWindowHelper::welcomeWindow() const
+{
+    return m_welcomeToTamselController ? m_welcomeToTamselController->window() : nullptr;
+}
+
 bool TVKAppLevelWelcomeWindowHelper::isWelcomeWindowVisible() const
 {
-    return m_welcomeToTamselController && m_welcomeToTamselController->window()
-        && m_welcomeToTamselController->window()->isVisible();
+    return welcomeWindow() && welcomeWindow()->isVisible();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 class TVKWelcomeToTamselController;
+class TVKWelcomeToTamselWindow;
 
 // The shared owner of the welcome window. At most one welcome window shows at a time: a visible
 // one is only brought to the front; once it was closed, the next showing builds a whole new
@@ -21,6 +22,8 @@ public:
     {
         return m_welcomeToTamselController.get();
     }
+    // The last welcome window made, or null.
+    TVKWelcomeToTamselWindow *welcomeWindow() const;
     // Whether the welcome window shows now.
     bool isWelcomeWindowVisible() const;
 

@@ -3,6 +3,7 @@
 #include "app/TVKAppDelegate.h"
 #include "app/menus/TVKAppLevelFileMenuItemsHelper.h"
 #include "app/menus/TVKAppLevelHelpMenuItemsHelper.h"
+#include "library/window/TVKLibraryMenuDelegate.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/WindowEvents.h"
 
@@ -39,8 +40,6 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *newLibrary = fileMenu->addAction(QStringLiteral("New Library"));
     newLibrary->setObjectName(QStringLiteral("newLibraryMenuItem"));
     newLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    // Libraries cannot be created in this build yet.
-    newLibrary->setEnabled(false);
     // Opens the items selected in a library; the item list gives it its action and title.
     QAction *open = fileMenu->addAction(QStringLiteral("Open"));
     open->setObjectName(QStringLiteral("openItem"));
@@ -56,6 +55,12 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
     QObject::connect(migrate, &QAction::triggered, fileItems,
                      [fileItems] { fileItems->migrateDataFrom09x(); });
+
+    QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
+    libraryMenu->setObjectName(QStringLiteral("libraryMenu"));
+    QAction *openAtStartup = libraryMenu->addAction(QStringLiteral("Open at Startup"));
+    openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
+    new TVKLibraryMenuDelegate(libraryMenu, openAtStartup);
 
     QMenu *helpMenu = mainMenu->addMenu(QStringLiteral("&Help"));
     auto *helpItems = new TVKAppLevelHelpMenuItemsHelper(helpMenu);
@@ -81,6 +86,7 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     TVKAppDelegate *target = delegate.get();
     QObject::connect(about, &QAction::triggered, target, [target] { target->about(); });
     QObject::connect(preferences, &QAction::triggered, target, [target] { target->preferences(); });
+    QObject::connect(newLibrary, &QAction::triggered, target, [target] { target->newLibrary(); });
     QObject::connect(close, &QAction::triggered, target, [] {
         platform::widgets::WindowEvents::closeWindow(QApplication::activeWindow());
     });

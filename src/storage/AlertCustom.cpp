@@ -73,11 +73,16 @@ QString genericMessageText()
     return QStringLiteral("An error occurred");
 }
 
+QString supportEmailAddress()
+{
+    return platform::Bundle::mainBundle()
+        ->objectForInfoDictionaryKey(QStringLiteral("TamselSupportEmail"))
+        .toString();
+}
+
 QString genericInformativeText()
 {
-    const QString email = platform::Bundle::mainBundle()
-                              ->objectForInfoDictionaryKey(QStringLiteral("TamselSupportEmail"))
-                              .toString();
+    const QString email = supportEmailAddress();
     return QStringLiteral("This should never happen. If the problem persists, please send an "
                           "e-mail to %1 for assistance.\n\n"
                           "Expert users may be able to find the source of the error themselves "

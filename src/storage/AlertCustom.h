@@ -29,5 +29,7 @@ void genericShouldNotHaveOccurredTerminateModalAlert();
 
 QString genericMessageText();
 QString genericInformativeText();
+// The support e-mail address of the build, which the alerts name.
+QString supportEmailAddress();
 
 } // namespace AlertCustom

@@ -1,14 +1,18 @@
 #include "app/TVKAppDelegate.h"
 #include "TestBundle.h"
 #include "app/TVKAboutWindowController.h"
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/TVKMainInterface.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Application.h"
 #include "platform/Bookmark.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "support/TestSupport.h"
@@ -100,8 +104,9 @@ TEST(TVKAppDelegate, CheckForUpdatesItemSitsDirectlyBelowAbout)
 }
 
 // The startup list reopens its libraries in the list's order, each with access started while it
-// opens and stopped afterwards; one whose access cannot be started is skipped with a warning
-// instead of ending the launch, and one that is gone is left out.
+// opens and stopped afterwards, its window controller keeping access of its own; one whose access
+// cannot be started is skipped with a warning instead of ending the launch, and one that is gone is
+// left out.
 TEST(TVKAppDelegate, LaunchOpensTheStartupLibrariesInOrderWithAccessHeldWhileTheyOpen)
 {
     using platform::Bookmark;
@@ -114,12 +119,22 @@ TEST(TVKAppDelegate, LaunchOpensTheStartupLibrariesInOrderWithAccessHeldWhileThe
     for (const QString &name : names) {
         libraries.append(root + u'/' + name);
         ASSERT_TRUE(QDir().mkpath(libraries.constLast()));
+        ASSERT_TRUE(platform::PropertyList::writeFile(
+            libraries.constLast() + u"/info.plist"_s,
+            QVariantMap{{u"name"_s, name.chopped(6)}, {u"dataVersion"_s, 1}}));
         ASSERT_TRUE(TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(
             libraries.constLast(), nullptr));
     }
+    LoadedInterface ui;
     const auto cleanUp = qScopeGuard([] {
         TVKLibraryRegistryFile::setStartAccessingForTesting({});
         QFile::remove(TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(nullptr));
+        TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        for (TVKLibraryWindowController *controller : openSet->allLibraryWindowControllers()) {
+            controller->closeLibrary();
+            openSet->removeLibraryWindowController(controller);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
     const QString &cats = libraries[0], &gone = libraries[1], &apes = libraries[2],
                   &unreachable = libraries[3], &bees = libraries[4];
@@ -133,31 +148,26 @@ TEST(TVKAppDelegate, LaunchOpensTheStartupLibrariesInOrderWithAccessHeldWhileThe
         before[library] = Bookmark::accessCount(library);
     }
 
-    // What is held while the libraries open.
-    QString openLine;
-    std::map<QString, Bookmark::AccessCount> whileOpening;
-    platform::Log::ScopedCapture capture([&](const QString &line) {
-        if (line.contains(u"Opening libraries")) {
-            openLine = line;
-            for (const QString &library : libraries) {
-                whileOpening[library] = Bookmark::accessCount(library);
-            }
-        }
-    });
     testsupport::LogCapture log;
-    LoadedInterface ui;
     ui.delegate->applicationDidFinishLaunching();
 
-    EXPECT_TRUE(openLine.endsWith(opened.join(u", "_s))) << qPrintable(openLine);
+    QStringList openedInOrder;
+    for (TVKLibraryWindowController *controller :
+         TVKAppLevelOpenLibrariesHelper::sharedInstance()->allLibraryWindowControllers()) {
+        openedInOrder.append(controller->libraryFolderTracker()
+                                 ->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil());
+    }
+    EXPECT_EQ(openedInOrder, opened);
     EXPECT_TRUE(presenter.alerts.empty());
     EXPECT_TRUE(log.contains(u"Warning: Unable to start accessing library: " + unreachable
                              + u". Skipping it."));
     for (const QString &library : opened) {
         SCOPED_TRACE(qPrintable(library));
-        EXPECT_EQ(whileOpening[library].starts, before[library].starts + 1);
-        EXPECT_EQ(whileOpening[library].stops, before[library].stops);
-        EXPECT_EQ(Bookmark::accessCount(library).stops, before[library].stops + 1);
-        EXPECT_TRUE(Bookmark::accessCount(library).isBalanced());
+        // The launch's access was stopped again; the tracker holds one of its own while the
+        // library is open (it stops and starts it anew with every resolution).
+        const Bookmark::AccessCount count = Bookmark::accessCount(library);
+        EXPECT_GE(count.starts, before[library].starts + 2);
+        EXPECT_EQ(count.starts - count.stops, before[library].starts - before[library].stops + 1);
     }
     for (const QString &library : {gone, unreachable}) {
         SCOPED_TRACE(qPrintable(library));

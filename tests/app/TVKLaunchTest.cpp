@@ -1,6 +1,8 @@
 // Two launches of the program under one user: the second is refused with "Tamsel Is Already
 // Running" when it names no file, and hands its files over when it names some.
 
+#include "platform/PropertyList.h"
+#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -78,6 +80,29 @@ private:
     QByteArray m_errors;
 };
 
+// A library `name` in the test's folder, made afresh; empty when it cannot be made.
+QString makeLibrary(const QString &name)
+{
+    const QString library = testsupport::processTemporaryFolder() + u'/' + name + u".tqlib";
+    QDir(library).removeRecursively();
+    const bool made = QDir().mkpath(library)
+        && platform::PropertyList::writeFile(library + u"/info.plist",
+                                             QVariantMap{{QStringLiteral("name"), name},
+                                                         {QStringLiteral("dataVersion"), 1}});
+    return made ? library : QString();
+}
+
+// "isOpen" of a library's info.plist: "YES", "NO" or "absent".
+QString isOpen(const QString &library)
+{
+    const QVariant value = platform::PropertyList::readFile(library + u"/info.plist")
+                               .toMap()
+                               .value(QStringLiteral("isOpen"));
+    return !value.isValid() ? QStringLiteral("absent")
+        : value.toBool()    ? QStringLiteral("YES")
+                            : QStringLiteral("NO");
+}
+
 // A runtime folder of its own makes a launch the first one there.
 QString freshRuntimeFolder(const QString &name = QStringLiteral("launch-runtime"))
 {
@@ -97,7 +122,8 @@ TEST(TVKLaunch, SecondLaunchWithoutFilesIsRefusedAndOneWithFilesHandsThemOver)
     ASSERT_TRUE(first.waitFor(QStringLiteral("did-finish"))) << qPrintable(first.errors());
 
     // Each of the later launches talks to the first one only: they run side by side.
-    const QString library = testsupport::processTemporaryFolder() + u"/Books.tqlib";
+    const QString library = makeLibrary(QStringLiteral("Books"));
+    ASSERT_FALSE(library.isEmpty());
     Launch refused(runtime, {});
     Launch handing(runtime, {library});
     // Its alert is still up when the session ends it: it ends at once, as its button would.
@@ -110,7 +136,10 @@ TEST(TVKLaunch, SecondLaunchWithoutFilesIsRefusedAndOneWithFilesHandsThemOver)
 
     EXPECT_EQ(handing.waitForExit(), 0) << qPrintable(handing.errors());
     EXPECT_FALSE(handing.output().contains(QStringLiteral("alert")));
-    EXPECT_TRUE(first.waitForError(library)) << qPrintable(first.errors());
+    EXPECT_TRUE(first.waitFor(u"open " + library)) << qPrintable(first.errors());
+    // The library opens in the first instance: its window marks it open.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isOpen(library) == u"YES"; }, 20000))
+        << qPrintable(first.errors());
 
     ASSERT_TRUE(cutShort.waitFor(QStringLiteral("alert Tamsel Is Already Running")))
         << qPrintable(cutShort.errors());
@@ -121,6 +150,7 @@ TEST(TVKLaunch, SecondLaunchWithoutFilesIsRefusedAndOneWithFilesHandsThemOver)
     EXPECT_FALSE(first.output().contains(QStringLiteral("alert")));
     first.terminate();
     EXPECT_EQ(first.waitForExit(), 0);
+    EXPECT_EQ(isOpen(library), u"NO") << "quitting closes the library";
 }
 
 // An installation whose TypePlugIns folder holds a bundle that cannot be read: the program's
@@ -183,4 +213,26 @@ TEST(TVKLaunch, DamagedStartupListDoesNotStopTheLaunch)
     launch.terminate();
     EXPECT_EQ(launch.waitForExit(), 0);
     QFile::remove(appLevel + u"/startup-libraries");
+}
+
+// A library in the startup list opens at every launch and is closed by every quit: "isOpen" is
+// YES while the program runs and NO in between.
+TEST(TVKLaunch, StartupLibraryReopensAtEveryLaunch)
+{
+    const QString library = makeLibrary(QStringLiteral("Startup"));
+    ASSERT_FALSE(library.isEmpty());
+    ASSERT_TRUE(
+        TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(library, nullptr));
+    for (int launchNumber = 1; launchNumber <= 2; ++launchNumber) {
+        SCOPED_TRACE(launchNumber);
+        Launch launch(freshRuntimeFolder(), {});
+        ASSERT_TRUE(launch.waitFor(QStringLiteral("did-finish"))) << qPrintable(launch.errors());
+        EXPECT_TRUE(testsupport::waitUntil([&] { return isOpen(library) == u"YES"; }, 20000))
+            << qPrintable(launch.errors());
+        launch.terminate();
+        EXPECT_EQ(launch.waitForExit(), 0);
+        EXPECT_EQ(isOpen(library), u"NO");
+        EXPECT_FALSE(launch.output().contains(QStringLiteral("alert")));
+    }
+    QFile::remove(TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(nullptr));
 }

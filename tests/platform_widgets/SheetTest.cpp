@@ -128,6 +128,21 @@ TEST(Sheet, ASheetBegunWhileAnotherShowsWaitsForItsTurn)
                                     QStringLiteral("third")}));
     EXPECT_EQ(Sheet::queuedSheetCount(window), 0);
 
+    // The queue of a window that closes while a sheet is up is dropped.
+    bool begun = false;
+    auto *up = new QDialog;
+    QPointer<QDialog> behind = new QDialog;
+    Sheet::begin(window, up, [window](int) { window->hide(); });
+    Sheet::begin(window, behind, [&begun](int) { begun = true; });
+    up->accept();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Sheet::hasAttachedSheet(window));
+    EXPECT_EQ(Sheet::queuedSheetCount(window), 0);
+    EXPECT_FALSE(behind->isVisible());
+    EXPECT_FALSE(begun);
+    window->show();
+
     // The queue of a window that goes is dropped with it.
     bool called = false;
     Sheet::begin(window, new QDialog, [&called](int) { called = true; });

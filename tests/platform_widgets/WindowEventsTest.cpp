@@ -118,6 +118,8 @@ TEST(WindowEvents, MainFollowsTheWindowAndNotItsSheetsAlertsOrPanels)
     Recorder recorder;
     const auto books = shownWindow(QStringLiteral("Books"));
     ASSERT_TRUE(waitUntil([&] { return WindowEvents::mainWindow() == books.get(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !recorder.of(WindowEvents::kWindowDidBecomeMainNotification).empty(); }));
     EXPECT_TRUE(WindowEvents::isMainWindow(books.get()));
     EXPECT_EQ(recorder.of(WindowEvents::kWindowDidBecomeMainNotification).back(),
               (Posted{WindowEvents::kWindowDidBecomeMainNotification, books.get()}));
@@ -162,7 +164,8 @@ TEST(WindowEvents, MainFollowsTheWindowAndNotItsSheetsAlertsOrPanels)
 
     // Another window: one resignation, then one arrival.
     const auto notes = shownWindow(QStringLiteral("Notes"));
-    ASSERT_TRUE(waitUntil([&] { return WindowEvents::mainWindow() == notes.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.mainChanges().size() == 2; }));
+    EXPECT_EQ(WindowEvents::mainWindow(), notes.get());
     EXPECT_EQ(recorder.mainChanges(),
               (std::vector<Posted>{{WindowEvents::kWindowDidResignMainNotification, books.get()},
                                    {WindowEvents::kWindowDidBecomeMainNotification, notes.get()}}));
@@ -233,4 +236,36 @@ TEST(WindowEvents, MovesAndResizesAreDebounced)
     QTest::qWait(60);
     EXPECT_TRUE(recorder.of(WindowEvents::kWindowDidMoveNotification).empty());
     WindowEvents::setDebounceIntervalForTesting(300);
+}
+
+// Windows shown and activated one after another in one turn (libraries opened together) each
+// become main in their turn, in order.
+TEST(WindowEvents, WindowsActivatedInOneTurnEachBecomeMain)
+{
+    Recorder recorder;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(std::make_unique<QWidget>());
+        windows.back()->resize(200, 100);
+    }
+    for (const auto &window : windows) {
+        window->show();
+        window->activateWindow();
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return recorder.of(WindowEvents::kWindowDidBecomeMainNotification).size() >= 3; }));
+    settle();
+    std::vector<Posted> expected;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (i > 0) {
+            expected.push_back(
+                {WindowEvents::kWindowDidResignMainNotification, windows[i - 1].get()});
+        }
+        expected.push_back({WindowEvents::kWindowDidBecomeMainNotification, windows[i].get()});
+    }
+    const std::vector<Posted> changes = recorder.mainChanges();
+    ASSERT_GE(changes.size(), expected.size());
+    EXPECT_EQ(std::vector<Posted>(changes.end() - qsizetype(expected.size()), changes.end()),
+              expected);
+    EXPECT_EQ(WindowEvents::mainWindow(), windows.back().get());
 }

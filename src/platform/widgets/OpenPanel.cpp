@@ -15,6 +15,8 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace platform::widgets {
 
 namespace {
@@ -132,6 +134,12 @@ OpenPanel::OpenPanel(Options options, QObject *parent)
     dialog->setDirectory(m_options.directory.isEmpty() ? QDir::homePath() : m_options.directory);
     dialog->setLabelText(QFileDialog::Accept,
                          m_options.prompt.isEmpty() ? QStringLiteral("Open") : m_options.prompt);
+    // What may be chosen is the panel's own rule (the rows it disables); the filter only names it.
+    if (!m_options.allowedFileTypes.isEmpty()) {
+        dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+        dialog->setNameFilter(u"Files of the types "_s
+                              + m_options.allowedFileTypes.join(QStringLiteral(", ")) + u" (*)"_s);
+    }
     if (!m_options.message.isEmpty()) {
         auto *label = new QLabel(m_options.message, dialog);
         label->setObjectName(QStringLiteral("openPanelMessage"));

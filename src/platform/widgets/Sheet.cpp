@@ -59,6 +59,11 @@ void beginNextQueued(QWidget *host)
     if (found == queues().end()) {
         return;
     }
+    // A window that was closed meanwhile shows no more sheets.
+    if (!host->isVisible()) {
+        queues().erase(found);
+        return;
+    }
     while (!attachments().contains(host) && !found->isEmpty()) {
         Queued next = found->takeFirst();
         if (next.dialog) {

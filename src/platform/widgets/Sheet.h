@@ -19,7 +19,7 @@ namespace Sheet {
 // event loop after the sheets before it have ended, in the order they were begun. Sheets that
 // follow events the user did not just cause (a library found missing, a delayed question) can
 // so meet without either being lost. A queued dialog that is destroyed before its turn is
-// dropped, and so is the queue of a window that is destroyed.
+// dropped, and so is the queue of a window that is destroyed or hidden (closed) by then.
 void begin(QWidget *window, QDialog *dialog, std::function<void(int returnCode)> completion);
 
 // Ends the sheet shown on `window` with the return code (runs its completion).

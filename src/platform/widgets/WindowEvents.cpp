@@ -67,6 +67,9 @@ public:
         m_mainUpdate.setSingleShot(true);
         m_mainUpdate.setInterval(0);
         connect(&m_mainUpdate, &QTimer::timeout, this, [this] { updateMainWindow(); });
+        m_flush.setSingleShot(true);
+        m_flush.setInterval(0);
+        connect(&m_flush, &QTimer::timeout, this, [this] { flushPending(); });
         m_clearClosing.setSingleShot(true);
         m_clearClosing.setInterval(0);
         connect(&m_clearClosing, &QTimer::timeout, this, [this] { m_closing.clear(); });
@@ -87,8 +90,11 @@ protected:
         switch (event->type()) {
         case QEvent::WindowActivate:
             if (isWindow(watched)) {
+                // Every activation counts, also when several windows are activated one after
+                // another in one turn (the windows of libraries opened together): each of them
+                // becomes main in its turn.
                 m_lastActive = static_cast<QWidget *>(watched);
-                scheduleMainUpdate();
+                updateMainWindow();
             }
             break;
         case QEvent::ApplicationActivate:
@@ -223,15 +229,27 @@ private:
         if (next == m_main.data()) {
             return;
         }
-        const QPointer<QWidget> previous = m_main;
-        m_main = next;
-        if (previous) {
-            postFor(kWindowDidResignMainNotification, previous);
+        if (m_main) {
+            m_pending.append({kWindowDidResignMainNotification, m_main});
         }
-        // An observer of the resignation may have changed things; the window that is main now
-        // is told only while it still is.
-        if (next && m_main == next) {
-            postFor(kWindowDidBecomeMainNotification, next);
+        m_main = next;
+        if (next) {
+            m_pending.append({kWindowDidBecomeMainNotification, next});
+        }
+        if (!m_flush.isActive()) {
+            m_flush.start();
+        }
+    }
+
+    // The changes are told at the next turn, in the order they happened, outside Qt's own
+    // activation handling; a window that has gone meanwhile is left out.
+    void flushPending()
+    {
+        while (!m_pending.isEmpty()) {
+            const Pending next = m_pending.takeFirst();
+            if (next.window) {
+                postFor(next.name, next.window);
+            }
         }
     }
 
@@ -280,6 +298,13 @@ private:
     // The window that was active last.
     QPointer<QWidget> m_lastActive;
     QTimer m_mainUpdate;
+    struct Pending
+    {
+        QString name;
+        QPointer<QWidget> window;
+    };
+    QList<Pending> m_pending;
+    QTimer m_flush;
     QTimer m_clearClosing;
     QSet<QWidget *> m_closing;
     std::unordered_map<QWidget *, Timers> m_timers;

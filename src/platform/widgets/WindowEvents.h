@@ -14,7 +14,10 @@ class QWidget;
 // changes nothing, and the did-become-main and did-resign-main notifications are posted only when
 // the main window really changes (to another window, or to none when the application is no longer
 // active or its main window is hidden). They are posted at the turn of the event loop after the
-// activation that caused them, never from inside Qt's own activation handling.
+// activation that caused them, never from inside Qt's own activation handling, and every change is
+// told in order: windows activated one after another in one turn (the windows of libraries opened
+// together) each become main, and resign, in their turn, although only the last one is still main
+// when they are told. isMainWindow() and mainWindow() answer the state as it is now.
 //
 // Will close: posted while an accepted close hides the window (QWidget::close() whose close event
 // was accepted), before it is hidden for good; a close that the window refuses posts nothing, and

@@ -1,7 +1,8 @@
 // The program's own launch (main interface, application delegate, platform::Application) with
 // alerts answered by their first button and printed on standard output, one line each:
 //   alert <message text>
-// and "did-finish" once launching has finished. Used by the launch tests, which start it twice.
+// "open <paths>" for each request to open files, and "did-finish" once launching has finished.
+// Used by the launch tests, which start it twice.
 // With TAMSEL_LAUNCH_HELPER_ALERTS=wait in the environment an alert is printed and then waits,
 // in a nested event loop, for what would end it with nobody there to click: the program's end.
 
@@ -63,6 +64,7 @@ public:
     }
     void applicationOpenFiles(const QStringList &paths) override
     {
+        say(u"open " + paths.join(u' '));
         m_delegate->applicationOpenFiles(paths);
     }
     TerminateReply applicationShouldTerminate() override

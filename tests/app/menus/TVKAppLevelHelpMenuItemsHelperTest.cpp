@@ -33,7 +33,7 @@ TEST(TVKAppLevelHelpMenuItemsHelper, TheSupportMailNamesTheVersionInItsEscapedSu
 TEST(TVKAppLevelHelpMenuItemsHelper, TheHelpMenuOpensTheWelcomeWindowAndTheAddresses)
 {
     std::unique_ptr<platform::ApplicationDelegate> owner = TVKMainInterface::load();
-    QMenu *help = platform::widgets::MainMenu::sharedMenu()->menus().value(2);
+    QMenu *help = platform::widgets::MainMenu::sharedMenu()->menus().constLast();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->title(), u"&Help"_s);
     const auto item = [help](const QString &name) {

@@ -1,0 +1,73 @@
+#include "app/TVKAppLevelOpenLibrariesGlobal.h"
+
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "storage/AlertCustom.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls)
+{
+    TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+    if (!openSet) {
+        return;
+    }
+    // Taken once, before the request: libraries opened by this request are not in it, so a path
+    // named twice opens one window only through the check below.
+    const QHash<QString, TVKLibraryWindowController *> open
+        = openSet->libraryWindowControllersByStandardizedPath();
+
+    QList<TVKLibraryWindowController *> toShow;
+    QHash<QString, TVKLibraryWindowController *> openedNow;
+    int failures = 0;
+    for (const QString &url : urls) {
+        const QString path = platform::Paths::standardizedPath(url);
+        if (TVKLibraryWindowController *controller = open.value(path, openedNow.value(path))) {
+            if (!toShow.contains(controller)) {
+                toShow.append(controller);
+            }
+            continue;
+        }
+        if (!platform::FileSystem::libraryExtensions().contains(
+                platform::FileSystem::pathExtension(path))) {
+            QLM_WARNING(u"Invalid extension for file: "_s + path);
+            ++failures;
+            continue;
+        }
+        platform::Error error;
+        std::unique_ptr<TVKLibraryWindowController> controller
+            = TVKLibraryWindowController::initWithLibraryFolderUrl(path, false,
+                                                                   quint64(urls.size()), &error);
+        if (!controller) {
+            QLM_WARNING(u"Unable to open library at URL: "_s + path + u"\nError:"_s
+                        + error.description());
+            ++failures;
+            continue;
+        }
+        openedNow.insert(path, controller.get());
+        toShow.append(controller.release());
+    }
+
+    if (!urls.isEmpty() && failures == urls.size()) {
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    }
+
+    QList<QPointer<TVKLibraryWindowController>> guarded;
+    for (TVKLibraryWindowController *controller : std::as_const(toShow)) {
+        guarded.append(controller);
+    }
+    platform::Dispatch::mainAsync(openSet, [guarded] {
+        for (const QPointer<TVKLibraryWindowController> &controller : guarded) {
+            if (controller) {
+                controller->showWindow();
+            }
+        }
+    });
+    openSet->addLibraryWindowControllers(toShow);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStringList>
+
+// The one operation that every request to open existing libraries ends in: the startup list at
+// launch, the system's requests to open files (the command line, a later launch naming files)
+// and the File menu's library items.
+class TVKAppLevelOpenLibrariesGlobal
+{
+public:
+    TVKAppLevelOpenLibrariesGlobal() = delete;
+
+    // Opens the libraries at `urls` (absolute paths), in order: a library already open (same
+    // standardized path, however it is spelled) has its window brought to the front; a folder
+    // whose extension is not one of the library extensions (compared case-sensitively) is refused
+    // with a warning; every other one gets a new library window controller, created with
+    // librariesBeingOpened the number of URLs requested. The controllers go into the open set at
+    // once and their windows are shown at the next turn of the event loop. Only when the request
+    // held URLs and none of them could be opened does the user see the generic error alert.
+    // Main thread only.
+    static void openLibrariesAtUrls(const QStringList &urls);
+};

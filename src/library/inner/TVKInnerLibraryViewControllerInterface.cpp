@@ -1,0 +1,3 @@
+#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
+
+TVKInnerLibraryViewControllerInterface::~TVKInnerLibraryViewControllerInterface() = default;

@@ -1,0 +1,1042 @@
+#include "library/window/TVKLibraryWindowController.h"
+
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "app/TVKAppLevelUuidHelper.h"
+#include "controls/LibraryBottomBarArrowButton.h"
+#include "controls/LibraryBottomBarPlusButton.h"
+#include "controls/LibraryBottomBarToolsButton.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/name/TVKLibraryNameHelper.h"
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
+#include "library/window/TVKLibraryMigratedWindowController.h"
+#include "library/window/TVKLibraryWindow.h"
+#include "library/window/TVKLibraryWindowDelegate.h"
+#include "library/window/TVKLibraryWindowNotificationObserver.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/widgets/MainMenu.h"
+#include "platform/widgets/OpenPanel.h"
+#include "platform/widgets/Sheet.h"
+#include "platform/widgets/WindowEvents.h"
+#include "storage/AlertCustom.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/filesystem/FileManagerSuffix.h"
+#include "storage/settings/TVKLibraryInfoFileFacade.h"
+#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
+#include "storage/widgets/WindowYUpFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+namespace WindowEvents = platform::widgets::WindowEvents;
+
+namespace {
+
+double g_delayedSheetInterval = TVKLibraryWindowController::kDelayedSheetInterval;
+
+TVKLibraryWindowController::InnerLibraryViewControllerFactory &innerFactory()
+{
+    static TVKLibraryWindowController::InnerLibraryViewControllerFactory factory;
+    return factory;
+}
+
+std::function<void(const QString &url)> &afterMovingHook()
+{
+    static std::function<void(const QString &url)> hook;
+    return hook;
+}
+
+constexpr int kBottomBarHeight = 24;
+
+const QString kMigratedMarkerFileName = u".migrated"_s;
+
+QString supportSentence()
+{
+    return u"If this problem persists, please contact "_s + AlertCustom::supportEmailAddress()
+        + u" for assistance."_s;
+}
+
+// Runs `work` on the main thread and waits for it; at once when called there.
+void runOnMainThreadAndWait(QObject *context, const std::function<void()> &work)
+{
+    if (platform::Dispatch::isMainThread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+TVKLibraryWindowController::TVKLibraryWindowController(bool newLibrary,
+                                                       quint64 librariesBeingOpened)
+    : m_newLibrary(newLibrary), m_librariesBeingOpened(librariesBeingOpened)
+{
+    WindowEvents::install();
+    buildLibraryWindow();
+}
+
+TVKLibraryWindowController::~TVKLibraryWindowController()
+{
+    if (m_libraryFolderTracker) {
+        m_libraryFolderTracker->removeFromFilePresenters();
+    }
+    // Observers and the sheet's controller first, so that nothing they do reaches a controller
+    // being destroyed; the inner controller takes its view out of the window with itself.
+    m_libraryWindowNotificationObserver.reset();
+    m_libraryFolderTrackerNotificationObserver.reset();
+    m_windowController.reset();
+    m_innerLibraryViewController.reset();
+    delete m_window.data();
+}
+
+void TVKLibraryWindowController::buildLibraryWindow()
+{
+    auto *window = new TVKLibraryWindow(this);
+    m_window = window;
+    window->setObjectName(u"LibraryWindow"_s);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setMinimumSize(500, 300);
+    platform::widgets::MainMenu::sharedMenu()->installInto(window->menuBar());
+
+    m_windowDelegate = std::make_unique<TVKLibraryWindowDelegate>();
+    window->setWindowDelegate(m_windowDelegate.get());
+
+    auto *contentView = new QWidget(window);
+    contentView->setObjectName(u"contentView"_s);
+    auto *layout = new QVBoxLayout(contentView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_contentViewBox = new QWidget(contentView);
+    m_contentViewBox->setObjectName(u"contentViewBox"_s);
+    auto *boxLayout = new QVBoxLayout(m_contentViewBox);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_contentViewBox, 1);
+
+    auto *separator = new QFrame(contentView);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
+
+    auto *bottomBar = new QWidget(contentView);
+    bottomBar->setObjectName(u"bottomBar"_s);
+    bottomBar->setFixedHeight(kBottomBarHeight);
+    auto *bottomLayout = new QHBoxLayout(bottomBar);
+    bottomLayout->setContentsMargins(6, 0, 6, 0);
+    bottomLayout->setSpacing(2);
+    m_bottomLeftPlusButton = new LibraryBottomBarPlusButton(bottomBar);
+    m_bottomLeftPlusButton->setObjectName(u"bottomLeftPlusButton"_s);
+    m_bottomBarCountLabel = new QLabel(bottomBar);
+    m_bottomBarCountLabel->setObjectName(u"bottomBarCountLabel"_s);
+    m_bottomBarCountLabel->setAlignment(Qt::AlignCenter);
+    m_bottomRightToolsButton = new LibraryBottomBarToolsButton(bottomBar);
+    m_bottomRightToolsButton->setObjectName(u"bottomRightToolsButton"_s);
+    m_bottomRightArrowButton = new LibraryBottomBarArrowButton(bottomBar);
+    m_bottomRightArrowButton->setObjectName(u"bottomRightArrowButton"_s);
+    bottomLayout->addWidget(m_bottomLeftPlusButton);
+    bottomLayout->addWidget(m_bottomBarCountLabel, 1);
+    bottomLayout->addWidget(m_bottomRightToolsButton);
+    bottomLayout->addWidget(m_bottomRightArrowButton);
+    // Enabled by the opening once the library is usable.
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             m_bottomLeftPlusButton, m_bottomRightToolsButton, m_bottomRightArrowButton}) {
+        button->setEnabled(false);
+    }
+    layout->addWidget(bottomBar);
+    window->setCentralWidget(contentView);
+
+    m_toolbarMenu = new QMenu(window);
+    m_toolbarMenu->setObjectName(u"toolbarMenu"_s);
+}
+
+std::unique_ptr<TVKLibraryWindowController>
+TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolderUrl,
+                                                     bool newLibrary, quint64 librariesBeingOpened,
+                                                     platform::Error *error)
+{
+    if (error) {
+        *error = {};
+    }
+    std::unique_ptr<TVKLibraryWindowController> controller(
+        new TVKLibraryWindowController(newLibrary, librariesBeingOpened));
+
+    controller->m_libraryFolderTracker
+        = TVKFileOrFolderTracker::initWithUrl(libraryFolderUrl, error);
+    if (!controller->m_libraryFolderTracker) {
+        QLM_ERROR(u"Unable to create library folder tracker"_s);
+        return nullptr;
+    }
+
+    const TVKAppLevelUuidHelper *uuidHelper = TVKAppLevelUuidHelper::sharedInstance();
+    QLM_ASSERT(uuidHelper, u"uuid helper expected"_s);
+    TVKLibraryWindowController *c = controller.get();
+    c->m_libraryInfoFileFacade = std::make_unique<TVKLibraryInfoFileFacade>(c);
+    c->m_libraryPreferencesFileFacade = std::make_unique<TVKLibraryPreferencesFileFacade>(
+        c, uuidHelper->appLevelPreferencesUuid());
+    c->m_libraryNameHelper = std::make_unique<TVKLibraryNameHelper>(c);
+    c->m_libraryToolbarHelper = std::make_unique<TVKLibraryToolbarHelper>(c);
+    c->m_libraryFolderTrackerNotificationObserver
+        = std::make_unique<TVKLibraryFolderTrackerNotificationObserver>(c);
+    c->m_libraryWindowNotificationObserver
+        = std::make_unique<TVKLibraryWindowNotificationObserver>(c);
+
+    // A new library's title comes from its name.
+    if (!newLibrary) {
+        QString name;
+        if (!c->m_libraryInfoFileFacade->name(&name, error)) {
+            QLM_ERROR(u"Unable to read library name from info file."_s);
+            return nullptr;
+        }
+        if (name.isNull()) {
+            QLM_ERROR(u"Name not found in info file."_s);
+            return nullptr;
+        }
+        c->m_window->setWindowTitle(name);
+    }
+
+    if (!c->readToolbarStateWithError(error) || !c->readWindowFrameWithError(error)) {
+        return nullptr;
+    }
+
+    std::optional<bool> isOpen;
+    if (!c->m_libraryInfoFileFacade->isOpen(&isOpen, error)) {
+        QLM_ERROR(u"Unable to determine 'is open' status."_s);
+        return nullptr;
+    }
+    c->m_libraryAlreadyOpen = isOpen.value_or(false);
+    return controller;
+}
+
+bool TVKLibraryWindowController::readToolbarStateWithError(platform::Error *error)
+{
+    const TVKLibraryPreferencesFileFacade *preferences = m_libraryPreferencesFileFacade.get();
+    std::optional<quint64> displayMode;
+    if (!preferences->mainToolbarDisplayMode(&displayMode, error)) {
+        QLM_ERROR(u"Unable to obtain toolbar display mode"_s);
+        return false;
+    }
+    std::optional<bool> isHidden;
+    if (!preferences->mainToolbarIsHidden(&isHidden, error)) {
+        QLM_ERROR(u"Unable to obtain toolbar is hidden"_s);
+        return false;
+    }
+    std::optional<bool> usesSmallSize;
+    if (!preferences->mainToolbarUsesSmallSize(&usesSmallSize, error)) {
+        QLM_ERROR(u"Unable to obtain toolbar uses small size"_s);
+        return false;
+    }
+    QToolBar *toolbar = m_libraryToolbarHelper->toolbar();
+    m_window->addToolBar(Qt::TopToolBarArea, toolbar);
+    TVKLibraryToolbarHelper::setDisplayMode(
+        toolbar,
+        displayMode.value_or(TVKLibraryPreferencesFileFacade::kAbsentMainToolbarDisplayMode));
+    toolbar->setVisible(
+        !isHidden.value_or(TVKLibraryPreferencesFileFacade::kAbsentMainToolbarIsHidden));
+    TVKLibraryToolbarHelper::setSizeMode(
+        toolbar,
+        usesSmallSize.value_or(TVKLibraryPreferencesFileFacade::kAbsentMainToolbarUsesSmallSize)
+            ? TVKLibraryToolbarHelper::SizeModeSmall
+            : TVKLibraryToolbarHelper::SizeModeRegular);
+    return true;
+}
+
+bool TVKLibraryWindowController::readWindowFrameWithError(platform::Error *error)
+{
+    std::optional<QRectF> frame;
+    if (!m_libraryPreferencesFileFacade->mainWindowFrame(&frame, error)) {
+        QLM_ERROR(u"Unable to obtain window frame."_s);
+        return false;
+    }
+    QWidget *window = m_window;
+    // Lays the window out as it stands, so that the content view's share of the frame is known
+    // before the window is ever shown.
+    window->ensurePolished();
+    window->layout()->activate();
+    if (frame) {
+        WindowYUpFrame::setFrame(window,
+                                 YUpRect{frame->x(), frame->y(), frame->width(), frame->height()});
+        return true;
+    }
+    const double difference = WindowYUpFrame::titleBarAndToolbarHeight(window);
+    QLM_ASSERT(difference >= 0, u"non-negative height difference expected"_s);
+    WindowYUpFrame::setFrame(
+        window,
+        YUpRect{0, 0, double(kDefaultContentWidth), double(kDefaultContentHeight) + difference});
+    // A window that was never shown gets no resize event: its layout is brought to the new size
+    // here.
+    window->layout()->invalidate();
+    window->layout()->activate();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect placed = window->frameGeometry();
+        placed.moveCenter(screen->availableGeometry().center());
+        window->move(placed.topLeft());
+    }
+    return true;
+}
+
+TVKLibraryWindowController *
+TVKLibraryWindowController::libraryWindowControllerOfWindow(const QWidget *widget)
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    // A sheet belongs to the window it is on.
+    while (window && window->windowModality() == Qt::WindowModal && window->parentWidget()) {
+        window = window->parentWidget()->window();
+    }
+    const auto *libraryWindow = qobject_cast<const TVKLibraryWindow *>(window);
+    return libraryWindow ? libraryWindow->libraryWindowController() : nullptr;
+}
+
+QMainWindow *TVKLibraryWindowController::window() const
+{
+    return m_window.data();
+}
+
+void TVKLibraryWindowController::showWindow()
+{
+    if (!m_window || m_closed) {
+        return;
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+TVKFileOrFolderTracker *TVKLibraryWindowController::libraryFolderTracker() const
+{
+    QMutexLocker locker(&m_libraryFolderTrackerLock);
+    return m_libraryFolderTracker.get();
+}
+
+void TVKLibraryWindowController::replaceLibraryFolderTracker(
+    std::unique_ptr<TVKFileOrFolderTracker> tracker)
+{
+    QLM_ASSERT(platform::Dispatch::isMainThread(), u"main thread expected"_s);
+    std::unique_ptr<TVKFileOrFolderTracker> previous;
+    {
+        QMutexLocker locker(&m_libraryFolderTrackerLock);
+        previous = std::move(m_libraryFolderTracker);
+        m_libraryFolderTracker = std::move(tracker);
+    }
+    if (previous) {
+        previous->removeFromFilePresenters();
+    }
+}
+
+void TVKLibraryWindowController::afterSheetDelay(std::function<void()> work)
+{
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Dispatch::mainAfter(g_delayedSheetInterval, this, [guard, work = std::move(work)] {
+        if (guard && !guard->m_closed) {
+            work();
+        }
+    });
+}
+
+bool TVKLibraryWindowController::showGenericAlertAndCheckStillOpen()
+{
+    const QPointer<TVKLibraryWindowController> guard(this);
+    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    return guard && !guard->m_closed;
+}
+
+// The opening
+
+bool TVKLibraryWindowController::finishInitializationWithError(platform::Error *error)
+{
+    if (error) {
+        *error = {};
+    }
+    if (!m_innerLibraryViewController) {
+        m_innerLibraryViewController = innerFactory()
+            ? innerFactory()(this)
+            : std::make_unique<TVKInnerLibraryViewController>(this);
+    }
+    TVKInnerLibraryViewControllerInterface *inner = m_innerLibraryViewController.get();
+    if (!inner) {
+        QLM_ERROR(u"Could not create inner library view controller. Should never happen."_s);
+        return false;
+    }
+    struct Question
+    {
+        bool *flag;
+        std::function<bool(bool *, platform::Error *)> ask;
+        QString failure;
+    };
+    const Question questions[] = {
+        {&m_thisTamselVersionIsProbablyTooOld,
+         [inner](bool *a, platform::Error *e) {
+             return inner->thisTamselVersionIsProbablyTooOld(a, e);
+         },
+         u"Unable to get 'too old' status"_s},
+        {&m_dataVersionNotRecognized,
+         [inner](bool *a, platform::Error *e) { return inner->dataVersionNotRecognized(a, e); },
+         u"Unable to get 'data version not recognized' status"_s},
+        {&m_dataVersionAndDataMismatch,
+         [inner](bool *a, platform::Error *e) { return inner->dataVersionAndDataMismatch(a, e); },
+         u"Unable to get 'mismatch' status"_s},
+        {&m_dataUpdateDueToNewTamselVersionRequired,
+         [inner](bool *a, platform::Error *e) {
+             return inner->dataUpdateDueToNewTamselVersionRequired(a, e);
+         },
+         u"Unable to get 'data update required' status"_s},
+        {&m_preparationCouldTakeSomeTime,
+         [this, inner](bool *a, platform::Error *e) {
+             return inner->preparationCouldTakeSomeTime(a, m_librariesBeingOpened, e);
+         },
+         u"Unable to get 'could take some time' status"_s},
+    };
+    for (const Question &question : questions) {
+        bool answer = false;
+        if (!question.ask(&answer, error)) {
+            QLM_ERROR(question.failure);
+            return false;
+        }
+        if (answer) {
+            *question.flag = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TVKLibraryWindowController::setOpenStatusToYesWithError(platform::Error *error)
+{
+    if (!m_libraryInfoFileFacade->setIsOpen(true, error)) {
+        return false;
+    }
+    m_hasWrittenOpenStatus = true;
+    return true;
+}
+
+bool TVKLibraryWindowController::preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(
+    platform::Error *error)
+{
+    if (!m_innerLibraryViewController
+        || !m_innerLibraryViewController->performPreliminaryMainThreadPreparationWithError(error)) {
+        QLM_ERROR(u"preliminary preparation failed."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKLibraryWindowController::prepareInnerLibraryViewControllerWithError(platform::Error *error)
+{
+    if (!m_innerLibraryViewController
+        || !m_innerLibraryViewController->performActualPreparationWithError(error)) {
+        QLM_ERROR(u"actual preparation failed"_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKLibraryWindowController::finalMainThreadPrepareInnerLibraryViewControllerWithError(
+    platform::Error *error)
+{
+    if (!m_innerLibraryViewController
+        || !m_innerLibraryViewController->performFinalMainThreadPreparationWithError(error)) {
+        QLM_ERROR(u"Unable to perform final main thread preparation."_s);
+        return false;
+    }
+    return true;
+}
+
+bool TVKLibraryWindowController::finalViewReadyMainThreadPrepareInnerLibraryViewController()
+{
+    if (!m_innerLibraryViewController
+        || !m_innerLibraryViewController->performFinalViewReadyMainThreadPreparation()) {
+        QLM_ERROR(u"Unable to perform final view ready main thread preparation."_s);
+        return false;
+    }
+    m_ready = true;
+    return true;
+}
+
+void TVKLibraryWindowController::setBoxContentViewToInnerLibraryViewControllerView()
+{
+    QWidget *view = m_innerLibraryViewController ? m_innerLibraryViewController->view() : nullptr;
+    QLM_ASSERT(qobject_cast<QSplitter *>(view), u"invalid class"_s);
+    QLayout *layout = m_contentViewBox->layout();
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *previous = item->widget(); previous && previous != view) {
+            previous->hide();
+        }
+        delete item;
+    }
+    view->setParent(m_contentViewBox);
+    layout->addWidget(view);
+    view->show();
+}
+
+void TVKLibraryWindowController::enableBottomBarAndToolbar()
+{
+    for (QWidget *button : std::initializer_list<QWidget *>{
+             m_bottomLeftPlusButton, m_bottomRightToolsButton, m_bottomRightArrowButton}) {
+        button->setEnabled(true);
+    }
+    m_libraryToolbarHelper->enableToolbar();
+}
+
+bool TVKLibraryWindowController::finishInitializationAndMarkOpen()
+{
+    platform::Error error;
+    if (!finishInitializationWithError(&error)) {
+        QLM_ERROR(u"Unable to finalize initialization. Error: "_s + error.description());
+        if (showGenericAlertAndCheckStillOpen()) {
+            closeLibrary();
+        }
+        return false;
+    }
+    if (!setOpenStatusToYesWithError(&error)) {
+        QLM_ERROR(u"Unable to set 'is open' status to YES. Error: "_s + error.description());
+        if (showGenericAlertAndCheckStillOpen()) {
+            closeLibrary();
+        }
+        return false;
+    }
+    return true;
+}
+
+void TVKLibraryWindowController::beginOpening()
+{
+    if (m_closed) {
+        return;
+    }
+    if (!m_newLibrary) {
+        if (m_libraryAlreadyOpen) {
+            afterSheetDelay([this] { showLibraryAlreadyOpenSheet(); });
+        } else {
+            performFullOpening();
+        }
+        return;
+    }
+    if (!finishInitializationAndMarkOpen()) {
+        return;
+    }
+    // Nothing is prepared before the name sheet ends.
+    afterSheetDelay([this] { m_libraryNameHelper->showNameSheetWithNewLibrary(true); });
+}
+
+void TVKLibraryWindowController::performFullOpening()
+{
+    if (m_closed) {
+        return;
+    }
+    if (!finishInitializationAndMarkOpen()) {
+        return;
+    }
+    platform::Error error;
+    if (m_thisTamselVersionIsProbablyTooOld) {
+        afterSheetDelay(
+            [this] { closeLibraryAndSetOpenStatusToNoByFirstShowingTooOldTamselVersionSheet(); });
+        return;
+    }
+    if (m_dataVersionNotRecognized) {
+        afterSheetDelay([this] {
+            closeLibraryAndSetOpenStatusToNoByFirstShowingDataVersionNotRecognizedSheet();
+        });
+        return;
+    }
+    if (m_dataVersionAndDataMismatch) {
+        afterSheetDelay([this] {
+            closeLibraryAndSetOpenStatusToNoByFirstShowingDataVersionAndDataMismatchSheet();
+        });
+        return;
+    }
+
+    enableBottomBarAndToolbar();
+
+    if (!preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
+        QLM_ERROR(u"Unable to preliminary prepare. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    if (!prepareInnerLibraryViewControllerWithError(&error)) {
+        QLM_ERROR(u"Error occurred when preparing inner library view controller. Error: "_s
+                  + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    if (!finalMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
+        QLM_ERROR(u"Unable to do final main thread preparation. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    setBoxContentViewToInnerLibraryViewControllerView();
+    if (!finalViewReadyMainThreadPrepareInnerLibraryViewController()) {
+        QLM_ERROR(u"Unable to do final view ready main thread preparation"_s);
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+
+    const QString marker = urlForFile(kMigratedMarkerFileName, &error);
+    if (marker.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain URL for .migrated file. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    if (platform::FileSystem::exists(marker)) {
+        afterSheetDelay([this] { showLibraryMigratedSheet(); });
+    }
+}
+
+void TVKLibraryWindowController::showLibraryAlreadyOpenSheet()
+{
+    showQuestionSheet(
+        u"Library already open?"_s,
+        u"This library is either already open on another Mac or was incorrectly closed in the "
+        u"past.\n\nTamsel does not support working on the same library on multiple Macs at the "
+        u"same time. If you try this, you may encounter unexpected behavior or data loss.\n\n"
+        u"Please proceed only after closing the library on your other Mac(s), or if you know the "
+        u"library isn’t open anywhere else."_s,
+        {u"Close"_s, &TVKLibraryWindowController::closeLibrary},
+        {u"Proceed"_s, &TVKLibraryWindowController::performFullOpening});
+}
+
+void TVKLibraryWindowController::showQuestionSheet(const QString &message,
+                                                   const QString &informativeText,
+                                                   const SheetButton &first,
+                                                   const SheetButton &second)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Critical;
+    alert.messageText = message;
+    alert.informativeText = informativeText;
+    alert.buttonTitles = {first.title, second.title};
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        alert, m_window, [guard, onFirst = first.action, onSecond = second.action](int returnCode) {
+            if (!guard || guard->m_closed) {
+                return;
+            }
+            switch (returnCode) {
+            case platform::AlertFirstButtonReturn:
+                (guard->*onFirst)();
+                break;
+            case platform::AlertSecondButtonReturn:
+                (guard->*onSecond)();
+                break;
+            default:
+                QLM_ASSERT(false, u"invalid return code"_s);
+            }
+        });
+}
+
+void TVKLibraryWindowController::showRefusalSheet(const QString &message,
+                                                  const QString &informativeText)
+{
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        AlertCustom::rawCriticalAlertWithMessage(message, informativeText, u"Close"_s), m_window,
+        [guard](int) {
+            if (guard && !guard->m_closed) {
+                guard->closeLibraryAndSetOpenStatusToNo();
+            }
+        });
+}
+
+void TVKLibraryWindowController::
+    closeLibraryAndSetOpenStatusToNoByFirstShowingTooOldTamselVersionSheet()
+{
+    showRefusalSheet(u"Tamsel version too old"_s,
+                     u"This library cannot be opened, probably because the current version of "
+                     u"Tamsel is too old. Please install the latest version of Tamsel and try "
+                     u"again."_s);
+}
+
+void TVKLibraryWindowController::
+    closeLibraryAndSetOpenStatusToNoByFirstShowingDataVersionNotRecognizedSheet()
+{
+    showRefusalSheet(u"Invalid data version"_s,
+                     u"This library cannot be opened because its data version was not "
+                     u"recognized. "_s
+                         + supportSentence());
+}
+
+void TVKLibraryWindowController::
+    closeLibraryAndSetOpenStatusToNoByFirstShowingDataVersionAndDataMismatchSheet()
+{
+    showRefusalSheet(u"Invalid data"_s,
+                     u"This library cannot be opened because its data does not match with its "
+                     u"data version. "_s
+                         + supportSentence());
+}
+
+void TVKLibraryWindowController::showLibraryMigratedSheet()
+{
+    auto migrated = std::make_unique<TVKLibraryMigratedWindowController>();
+    QDialog *sheet = migrated->window();
+    m_windowController = std::move(migrated);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::widgets::Sheet::begin(m_window, sheet, [guard](int) {
+        if (!guard) {
+            return;
+        }
+        // Still inside the dialog's own finished signal: it goes at the next turn.
+        if (QObject *ended = guard->m_windowController.release()) {
+            ended->deleteLater();
+        }
+        guard->removeMigratedMarker();
+    });
+}
+
+void TVKLibraryWindowController::removeMigratedMarker()
+{
+    platform::Error error;
+    const QString marker = urlForFile(kMigratedMarkerFileName, &error);
+    if (marker.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain .migrated file URL. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    if (!platform::FileSystem::removeItem(marker, &error)) {
+        QLM_ERROR(u"Unable to remove .migrated file. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+    }
+}
+
+QString TVKLibraryWindowController::urlForFile(const QString &fileName, platform::Error *error)
+{
+    TVKFileOrFolderTracker *tracker = libraryFolderTracker();
+    QLM_ASSERT(tracker, u"library folder tracker expected"_s);
+    const QString folder = tracker->currentUrlAfterUpdatingWithError(error);
+    if (folder.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain library folder URL."_s);
+        return {};
+    }
+    return FileManagerSuffix::detail::joined(folder, fileName);
+}
+
+bool TVKLibraryWindowController::checkLibraryFolderExistence()
+{
+    TVKFileOrFolderTracker *tracker = libraryFolderTracker();
+    QLM_ASSERT(tracker, u"folder tracker expected"_s);
+    platform::Error error;
+    if (tracker->currentUrlAfterUpdatingWithError(&error).isEmpty()) {
+        QLM_ERROR(u"Library not found. Error: "_s + error.description());
+        return false;
+    }
+    return true;
+}
+
+void TVKLibraryWindowController::saveWindowFrame()
+{
+    if (m_closed || !m_window) {
+        return;
+    }
+    if (m_moveInProgress.load()) {
+        // Writing into the folder while it is copied to another file system would leave the
+        // copy different from what was removed; the last frame is written after the move.
+        m_frameWritePending = true;
+        return;
+    }
+    m_frameWritePending = false;
+    const YUpRect frame = WindowYUpFrame::frame(m_window);
+    platform::Error error;
+    if (!m_libraryPreferencesFileFacade->setMainWindowFrame(
+            QRectF(frame.x, frame.y, frame.width, frame.height), &error)) {
+        QLM_ERROR(u"Unable to set frame. Error: "_s + error.description());
+    }
+}
+
+// Closing
+
+void TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
+{
+    if (m_closed) {
+        return;
+    }
+    // A window that never marked the library open (it never became main, asks "Library already
+    // open?", or failed to open) has nothing to save, and must not clear a mark that another
+    // machine may have set.
+    if (!m_hasWrittenOpenStatus) {
+        closeLibrary();
+        return;
+    }
+    // Commits a value being edited.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
+        focus->clearFocus();
+    }
+    // Only a library whose phases all ran has its content to save: the close-down of a library
+    // refused by its checks or left half-prepared would write what was never loaded.
+    if (m_ready && m_innerLibraryViewController) {
+        platform::Error error;
+        if (!m_innerLibraryViewController->performCloseDownWithError(&error)) {
+            QLM_ERROR(u"Unable to close down inner library. Error: "_s + error.description());
+            if (!showGenericAlertAndCheckStillOpen()) {
+                return;
+            }
+        }
+    }
+    closeLibraryAndSetOpenStatusToNo();
+}
+
+void TVKLibraryWindowController::closeLibraryAndSetOpenStatusToNo()
+{
+    if (m_closed) {
+        return;
+    }
+    platform::Error error;
+    if (m_libraryInfoFileFacade->setIsOpen(false, &error)) {
+        m_hasWrittenOpenStatus = false;
+    } else {
+        QLM_ERROR(u"Unable to set 'is open' status to NO. Error: "_s + error.description());
+        if (!showGenericAlertAndCheckStillOpen()) {
+            return;
+        }
+    }
+    closeLibrary();
+}
+
+void TVKLibraryWindowController::closeLibrary()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    if (!m_window) {
+        return;
+    }
+    // A sheet still up (a question nobody will answer now) goes with the window.
+    if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(m_window)) {
+        sheet->hide();
+    }
+    m_closingItsWindow = true;
+    WindowEvents::closeWindow(m_window);
+    m_closingItsWindow = false;
+}
+
+void TVKLibraryWindowController::
+    closeLibraryAndSetOpenStatusToNoByFirstShowingClosingDueToNoLongerFoundOnFileSystemSheet()
+{
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        AlertCustom::rawCriticalAlertWithMessage(
+            u"Closing library"_s,
+            u"This library must now be closed because it can no longer be located on the file "
+            u"system."_s,
+            u"Close"_s),
+        m_window, [guard](int) {
+            if (guard && !guard->m_closed) {
+                guard->closeLibraryAndSetOpenStatusToNo();
+            }
+        });
+}
+
+void TVKLibraryWindowController::relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet()
+{
+    if (m_closed) {
+        return;
+    }
+    showQuestionSheet(u"Library not found"_s,
+                      u"This library can no longer be located on the file system. Would you like "
+                      u"to relocate it? Closing it will result in the loss of any unsaved "
+                      u"changes."_s,
+                      {u"Locate…"_s, &TVKLibraryWindowController::showLocatePanel},
+                      {u"Close"_s, &TVKLibraryWindowController::closeLibrary});
+}
+
+void TVKLibraryWindowController::showLocatePanel()
+{
+    platform::widgets::OpenPanel::Options options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = false;
+    options.resolvesAliases = false;
+    options.allowedFileTypes = platform::FileSystem::libraryExtensions();
+    auto *panel = new platform::widgets::OpenPanel(options, this);
+    panel->dialog()->setObjectName(u"locateOpenPanel"_s);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    panel->beginSheetModalForWindow(m_window, [guard, panel](int result, const QStringList &paths) {
+        panel->deleteLater();
+        if (!guard || guard->m_closed) {
+            return;
+        }
+        if (result != 1 || paths.isEmpty()) {
+            guard->relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+            return;
+        }
+        guard->relocateLibraryToUrl(paths.constFirst());
+    });
+}
+
+void TVKLibraryWindowController::relocateLibraryToUrl(const QString &url)
+{
+    // Two windows on one package would both write its files.
+    const QString path = platform::Paths::standardizedPath(url);
+    if (TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        openSet && openSet->libraryWindowControllersByStandardizedPath(this).contains(path)) {
+        QLM_WARNING(u"The chosen library is open in another window: "_s + path);
+        relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+        return;
+    }
+    // The new tracker first: a package that cannot be tracked leaves the lost one in place, and
+    // the user is asked again.
+    platform::Error error;
+    std::unique_ptr<TVKFileOrFolderTracker> tracker
+        = TVKFileOrFolderTracker::initWithUrl(path, &error);
+    if (!tracker) {
+        QLM_ERROR(u"Unable to create library folder tracker. Error: "_s + error.description());
+        if (showGenericAlertAndCheckStillOpen()) {
+            relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+        }
+        return;
+    }
+    replaceLibraryFolderTracker(std::move(tracker));
+}
+
+QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error *error)
+{
+    if (error) {
+        *error = {};
+    }
+    m_moveInProgress.store(true);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    struct MoveEnd
+    {
+        TVKLibraryWindowController *controller;
+        QPointer<TVKLibraryWindowController> guard;
+        ~MoveEnd()
+        {
+            controller->m_moveInProgress.store(false);
+            // The frame of the window's last move or resize, which waited for the move.
+            auto writePending = [guard = guard] {
+                if (guard && guard->m_frameWritePending) {
+                    guard->saveWindowFrame();
+                }
+            };
+            if (platform::Dispatch::isMainThread()) {
+                writePending();
+            } else {
+                platform::Dispatch::mainAsync(controller, writePending);
+            }
+        }
+    } moveEnd{this, guard};
+
+    if (!checkLibraryFolderExistence()) {
+        QLM_ERROR(u"Library folder not found before moving library"_s);
+        return {};
+    }
+    const QString source
+        = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    const QString finalUrl
+        = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, error);
+    if (finalUrl.isEmpty()) {
+        QLM_ERROR(u"Unable to move library"_s);
+        return {};
+    }
+    if (afterMovingHook()) {
+        afterMovingHook()(finalUrl);
+    }
+    // On the same file system the tracker has followed the move already.
+    if (checkLibraryFolderExistence()) {
+        return finalUrl;
+    }
+    // Moved between file systems the folder is a new one: a new tracker on it, made and put in
+    // place on the main thread, where the tracker's file presenter lives.
+    bool recovered = false;
+    platform::Error recoveryError;
+    runOnMainThreadAndWait(this, [this, &finalUrl, &recovered, &recoveryError] {
+        std::unique_ptr<TVKFileOrFolderTracker> tracker
+            = TVKFileOrFolderTracker::initWithUrl(finalUrl, &recoveryError);
+        if (tracker) {
+            replaceLibraryFolderTracker(std::move(tracker));
+            recovered = true;
+        }
+    });
+    if (recovered) {
+        QLM_ERROR(u"Recovery successful."_s);
+        return finalUrl;
+    }
+    QLM_ERROR(u"Recovery unsuccessful."_s);
+    if (error) {
+        *error = recoveryError;
+    }
+    // The library is where the move put it, but this window can no longer reach it: it closes
+    // without touching the files, and the library opens again from its new place.
+    if (platform::Dispatch::isMainThread()) {
+        closeLibrary();
+    } else {
+        platform::Dispatch::mainAsync(this, [guard] {
+            if (guard) {
+                guard->closeLibrary();
+            }
+        });
+    }
+    return {};
+}
+
+void TVKLibraryWindowController::deleteLibrary()
+{
+    if (!checkLibraryFolderExistence()) {
+        return;
+    }
+    const QString url
+        = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    platform::Error error;
+    if (!platform::FileSystem::removeItem(url, &error)) {
+        QLM_ERROR(u"Unable to delete library.\nURL: "_s + url + u"\nError: "_s
+                  + error.description());
+    }
+}
+
+void TVKLibraryWindowController::libraryOpenAtStartup(QAction *sender)
+{
+    platform::Error error;
+    const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    QLM_ASSERT(sender, u"invalid class"_s);
+    const bool wasOn = !sender->isChecked();
+    if (wasOn) {
+        if (!TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(url,
+                                                                                       &error)) {
+            QLM_ERROR(u"Unable to remove library from startup-libraries. Error: "_s
+                      + error.description());
+            showGenericAlertAndCheckStillOpen();
+        }
+        return;
+    }
+    if (!TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(url, &error)) {
+        QLM_ERROR(u"Unable to add library to startup-libraries. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+    }
+}
+
+void TVKLibraryWindowController::setDelayedSheetIntervalForTesting(double seconds)
+{
+    g_delayedSheetInterval = seconds;
+}
+
+void TVKLibraryWindowController::setAfterMovingLibraryHookForTesting(
+    std::function<void(const QString &url)> hook)
+{
+    afterMovingHook() = std::move(hook);
+}
+
+void TVKLibraryWindowController::setInnerLibraryViewControllerFactoryForTesting(
+    InnerLibraryViewControllerFactory factory)
+{
+    innerFactory() = std::move(factory);
+}

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class LibraryBottomBarArrowButton;
+class LibraryBottomBarPlusButton;
+class LibraryBottomBarToolsButton;
+class QAction;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QWidget;
+class TVKFileOrFolderTracker;
+class TVKInnerLibraryViewControllerInterface;
+class TVKLibraryFolderTrackerNotificationObserver;
+class TVKLibraryInfoFileFacade;
+class TVKLibraryNameHelper;
+class TVKLibraryToolbarHelper;
+class TVKLibraryWindow;
+class TVKLibraryWindowDelegate;
+class TVKLibraryWindowNotificationObserver;
+
+// The controller of one open library's window. It owns what belongs to the library as a whole:
+// the tracker that follows the library folder on disk, the facades of info.plist and
+// preferences.plist, the window-level helpers and observers, and the inner library controller
+// that holds the library's content. Every file of the library is located through it
+// (urlForFile), anew on every access, so that file access follows a folder moved while open.
+//
+// Life: the open set (TVKAppLevelOpenLibrariesHelper) owns the controller while its window is
+// open and releases it with deleteLater once the window has closed; nothing else destroys a
+// controller inside its window's close. The opening sequence runs when the window first becomes
+// main (TVKLibraryWindowNotificationObserver): the question about a library marked open
+// elsewhere, the data-version checks, "isOpen" YES, the inner controller's phases and the notice
+// after a migration. A new library (made by New Library in the temporary folder) is completed by
+// the name helper instead.
+//
+// "isOpen" in info.plist: YES while a window works on the library. A window writes NO only when
+// it wrote YES itself, so that closing a window that never got that far keeps another machine's
+// mark.
+//
+// Main thread only, except moveLibraryToUrl(), which may run on a background thread while a
+// sheet keeps the window busy.
+class TVKLibraryWindowController final
+    : public QObject
+    , public TVKLibraryWindowControllerInterface
+    , public TVKLibraryPreferencesFileFacadeProvider
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVKLibraryWindowController)
+
+public:
+    // The content of a window opened without a stored frame, and the delay of the sheets that
+    // follow events the user did not just cause.
+    static constexpr int kDefaultContentWidth = 801;
+    static constexpr int kDefaultContentHeight = 460;
+    static constexpr double kDelayedSheetInterval = 0.3;
+
+    // initWithLibraryFolderUrl:newLibrary:librariesBeingOpened:error: — loads the window, makes
+    // the folder tracker, the facades, helpers and observers, and, for an existing library,
+    // reads its name into the title; then the toolbar state, the frame and "isOpen" from the
+    // library's files. Null, with the failing step's error and its message logged, when a step
+    // fails.
+    static std::unique_ptr<TVKLibraryWindowController>
+    initWithLibraryFolderUrl(const QString &libraryFolderUrl, bool newLibrary,
+                             quint64 librariesBeingOpened, platform::Error *error);
+    // Unregisters the tracker from file coordination first.
+    ~TVKLibraryWindowController() override;
+
+    // The controller of the library window that `widget` is, or lies in, or of the window that a
+    // sheet `widget` is on; null for any other widget.
+    static TVKLibraryWindowController *libraryWindowControllerOfWindow(const QWidget *widget);
+
+    QMainWindow *window() const;
+    // Shows the window, brings it to the front and makes it the active window.
+    void showWindow();
+
+    bool newLibrary() const { return m_newLibrary; }
+    quint64 librariesBeingOpened() const { return m_librariesBeingOpened; }
+    // The current tracker; never null once created (a failed relocation keeps the lost one).
+    TVKFileOrFolderTracker *libraryFolderTracker() const;
+    const TVKLibraryInfoFileFacade *libraryInfoFileFacade() const
+    {
+        return m_libraryInfoFileFacade.get();
+    }
+    const TVKLibraryPreferencesFileFacade *libraryPreferencesFileFacade() const override
+    {
+        return m_libraryPreferencesFileFacade.get();
+    }
+    TVKLibraryNameHelper *libraryNameHelper() const { return m_libraryNameHelper.get(); }
+    TVKLibraryToolbarHelper *libraryToolbarHelper() const { return m_libraryToolbarHelper.get(); }
+    // Null before finishInitializationWithError() made it.
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const
+    {
+        return m_innerLibraryViewController.get();
+    }
+    QMenu *toolbarMenu() const { return m_toolbarMenu; }
+    QWidget *contentViewBox() const { return m_contentViewBox; }
+    LibraryBottomBarPlusButton *bottomLeftPlusButton() const { return m_bottomLeftPlusButton; }
+    LibraryBottomBarToolsButton *bottomRightToolsButton() const { return m_bottomRightToolsButton; }
+    LibraryBottomBarArrowButton *bottomRightArrowButton() const { return m_bottomRightArrowButton; }
+    QLabel *bottomBarCountLabel() const { return m_bottomBarCountLabel; }
+    // The controller of the sheet that this controller shows itself (the migration notice).
+    QObject *windowController() const { return m_windowController.get(); }
+
+    bool libraryAlreadyOpen() const { return m_libraryAlreadyOpen; }
+    bool thisTamselVersionIsProbablyTooOld() const { return m_thisTamselVersionIsProbablyTooOld; }
+    bool dataVersionNotRecognized() const { return m_dataVersionNotRecognized; }
+    bool dataVersionAndDataMismatch() const { return m_dataVersionAndDataMismatch; }
+    bool dataUpdateDueToNewTamselVersionRequired() const
+    {
+        return m_dataUpdateDueToNewTamselVersionRequired;
+    }
+    bool preparationCouldTakeSomeTime() const { return m_preparationCouldTakeSomeTime; }
+
+    // Where the library stands.
+    bool hasWrittenOpenStatus() const { return m_hasWrittenOpenStatus; }
+    bool isReady() const { return m_ready; }
+    bool isClosed() const { return m_closed; }
+    // True while the controller closes its own window: that close passes the window's delegate.
+    bool isClosingItsWindow() const { return m_closingItsWindow; }
+    // True while moveLibraryToUrl() runs, on whichever thread.
+    bool isMovingLibrary() const { return m_moveInProgress.load(); }
+
+    // Makes the inner library controller and asks its five questions; the first YES is kept in
+    // the flag of the same name. False when the controller cannot be made or a question fails.
+    bool finishInitializationWithError(platform::Error *error);
+    // "isOpen" YES, remembered as written by this window.
+    bool setOpenStatusToYesWithError(platform::Error *error);
+
+    // The inner controller's phases, each logged when it fails; the view-ready phase makes the
+    // library ready.
+    bool preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
+    bool prepareInnerLibraryViewControllerWithError(platform::Error *error);
+    bool finalMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
+    bool finalViewReadyMainThreadPrepareInnerLibraryViewController();
+    void setBoxContentViewToInnerLibraryViewControllerView();
+    // Enables the three bottom-bar buttons and the toolbar.
+    void enableBottomBarAndToolbar();
+
+    // The opening sequence, run by the window observer the first time the window becomes main.
+    void beginOpening();
+    // The full opening of an existing library: checks, "isOpen" YES, phases, migration notice.
+    void performFullOpening();
+    // "Library already open?": Close keeps "isOpen" as it is, Proceed runs the full opening.
+    void showLibraryAlreadyOpenSheet();
+
+    void closeLibraryAndSetOpenStatusToNoByFirstShowingTooOldTamselVersionSheet();
+    void closeLibraryAndSetOpenStatusToNoByFirstShowingDataVersionNotRecognizedSheet();
+    void closeLibraryAndSetOpenStatusToNoByFirstShowingDataVersionAndDataMismatchSheet();
+    void showLibraryMigratedSheet();
+
+    QString urlForFile(const QString &fileName, platform::Error *error) override;
+    bool checkLibraryFolderExistence();
+
+    // Writes the window's frame into the library's preferences; while a move runs it is written
+    // once the move has ended.
+    void saveWindowFrame();
+
+    // Closing. All three are idempotent; a closed controller does nothing more.
+    // The close button and quit: saves through the inner controller when the library is ready,
+    // writes "isOpen" NO when this window wrote YES, and closes; otherwise as closeLibrary().
+    void closeLibraryGracefullyAndSetOpenStatusToNo();
+    void closeLibraryAndSetOpenStatusToNo();
+    // Closes the window only; the library's files are not touched.
+    void closeLibrary();
+    void closeLibraryAndSetOpenStatusToNoByFirstShowingClosingDueToNoLongerFoundOnFileSystemSheet();
+    // "Library not found": Locate… (a package not held by another open window) or Close.
+    void relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+    // Moves the library folder to `url`, or beside it under " 2", " 3"... when the name is taken;
+    // the final URL, or null. When the tracker did not follow the move a new one is made on the
+    // final URL; when that fails too the window closes without touching the library's files.
+    // Callable from a background thread: the tracker is replaced on the main thread, and no
+    // frame is written into the folder while the move runs.
+    QString moveLibraryToUrl(const QString &url, platform::Error *error);
+    // Removes the library folder at once (no Trash); the window stays.
+    void deleteLibrary();
+
+    // Library menu: "Open at Startup". `sender` has already changed its check mark, as a
+    // checkable QAction does before it fires: checked now means that it was off.
+    void libraryOpenAtStartup(QAction *sender);
+
+    // Tests: the delay of the delayed sheets, and the inner controller that is made.
+    static void setDelayedSheetIntervalForTesting(double seconds);
+    using InnerLibraryViewControllerFactory
+        = std::function<std::unique_ptr<TVKInnerLibraryViewControllerInterface>(
+            TVKLibraryWindowController *libraryWindowController)>;
+    static void
+    setInnerLibraryViewControllerFactoryForTesting(InnerLibraryViewControllerFactory factory);
+    // Called with the final URL right after a move succeeded, before the folder is located
+    // again, on the moving thread (tests make the folder vanish there).
+    static void setAfterMovingLibraryHookForTesting(std::function<void(const QString &url)> hook);
+
+private:
+    TVKLibraryWindowController(bool newLibrary, quint64 librariesBeingOpened);
+    void buildLibraryWindow();
+    bool readToolbarStateWithError(platform::Error *error);
+    bool readWindowFrameWithError(platform::Error *error);
+    // The first two steps of every opening: the inner controller and its questions, then
+    // "isOpen" YES. A failure is reported and closes the window; false then.
+    bool finishInitializationAndMarkOpen();
+    void showRefusalSheet(const QString &message, const QString &informativeText);
+    // A critical alert sheet with two buttons, each running an operation of this controller;
+    // any other return code is a broken invariant.
+    struct SheetButton
+    {
+        QString title;
+        void (TVKLibraryWindowController::*action)();
+    };
+    void showQuestionSheet(const QString &message, const QString &informativeText,
+                           const SheetButton &first, const SheetButton &second);
+    void showLocatePanel();
+    void relocateLibraryToUrl(const QString &url);
+    // Main thread only.
+    void replaceLibraryFolderTracker(std::unique_ptr<TVKFileOrFolderTracker> tracker);
+    void removeMigratedMarker();
+    // Runs `work` 0.3 s later unless the controller has gone or closed meanwhile.
+    void afterSheetDelay(std::function<void()> work);
+    // The generic alert; false when the controller went while it was up.
+    bool showGenericAlertAndCheckStillOpen();
+
+    bool m_newLibrary;
+    quint64 m_librariesBeingOpened;
+    mutable QMutex m_libraryFolderTrackerLock;
+    std::unique_ptr<TVKFileOrFolderTracker> m_libraryFolderTracker;
+    std::unique_ptr<TVKLibraryInfoFileFacade> m_libraryInfoFileFacade;
+    std::unique_ptr<TVKLibraryPreferencesFileFacade> m_libraryPreferencesFileFacade;
+    std::unique_ptr<TVKLibraryNameHelper> m_libraryNameHelper;
+    std::unique_ptr<TVKLibraryToolbarHelper> m_libraryToolbarHelper;
+    std::unique_ptr<TVKLibraryFolderTrackerNotificationObserver>
+        m_libraryFolderTrackerNotificationObserver;
+    std::unique_ptr<TVKLibraryWindowNotificationObserver> m_libraryWindowNotificationObserver;
+    std::unique_ptr<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
+    std::unique_ptr<QObject> m_windowController;
+    std::unique_ptr<TVKLibraryWindowDelegate> m_windowDelegate;
+
+    QPointer<TVKLibraryWindow> m_window;
+    QWidget *m_contentViewBox = nullptr;
+    QMenu *m_toolbarMenu = nullptr;
+    LibraryBottomBarPlusButton *m_bottomLeftPlusButton = nullptr;
+    LibraryBottomBarToolsButton *m_bottomRightToolsButton = nullptr;
+    LibraryBottomBarArrowButton *m_bottomRightArrowButton = nullptr;
+    QLabel *m_bottomBarCountLabel = nullptr;
+
+    bool m_libraryAlreadyOpen = false;
+    bool m_thisTamselVersionIsProbablyTooOld = false;
+    bool m_dataVersionNotRecognized = false;
+    bool m_dataVersionAndDataMismatch = false;
+    bool m_dataUpdateDueToNewTamselVersionRequired = false;
+    bool m_preparationCouldTakeSomeTime = false;
+
+    bool m_hasWrittenOpenStatus = false;
+    bool m_ready = false;
+    bool m_closed = false;
+    bool m_closingItsWindow = false;
+    std::atomic<bool> m_moveInProgress{false};
+    bool m_frameWritePending = false;
+};

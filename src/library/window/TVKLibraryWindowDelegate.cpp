@@ -1,0 +1,44 @@
+#include "library/window/TVKLibraryWindowDelegate.h"
+
+#include "app/TVKAppLevelQuickLookHelper.h"
+#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/Dispatch.h"
+
+#include <QPointer>
+
+TVKLibraryWindowDelegate::TVKLibraryWindowDelegate(QObject *parent) : QObject(parent) { }
+
+TVKLibraryWindowDelegate::~TVKLibraryWindowDelegate() = default;
+
+bool TVKLibraryWindowDelegate::windowShouldClose(QWidget *window)
+{
+    TVKLibraryWindowController *controller
+        = TVKLibraryWindowController::libraryWindowControllerOfWindow(window);
+    if (controller && controller->isClosingItsWindow()) {
+        return true;
+    }
+    TVKAppLevelQuickLookHelper *quickLook = TVKAppLevelQuickLookHelper::sharedInstance();
+    if (quickLook && quickLook->isQuickLookPanelVisible()) {
+        quickLook->closeQuickLookPanel();
+        return false;
+    }
+    if (controller) {
+        const QPointer<TVKLibraryWindowController> guard(controller);
+        platform::Dispatch::mainAsync(controller, [guard] {
+            if (guard) {
+                guard->closeLibraryGracefullyAndSetOpenStatusToNo();
+            }
+        });
+    }
+    return false;
+}
+
+platform::UndoManager *TVKLibraryWindowDelegate::windowWillReturnUndoManager(QWidget *window) const
+{
+    const TVKLibraryWindowController *controller
+        = TVKLibraryWindowController::libraryWindowControllerOfWindow(window);
+    const TVKInnerLibraryViewControllerInterface *inner
+        = controller ? controller->innerLibraryViewController() : nullptr;
+    return inner ? inner->undoManager() : nullptr;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace platform {
+class UndoManager;
+}
+
+// The delegate of a library window. The window's close button never closes the window itself:
+// it starts the graceful close of its library (saving, clearing "isOpen"), whose own close then
+// passes; while the Quick Look panel is up the first click only closes the panel. The undo
+// manager of the window is its library's (the inner library controller's), so Undo and Redo in
+// a library window act on that library's changes.
+class TVKLibraryWindowDelegate final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVKLibraryWindowDelegate)
+
+public:
+    explicit TVKLibraryWindowDelegate(QObject *parent = nullptr);
+    ~TVKLibraryWindowDelegate() override;
+
+    // True only for the close that the window's controller makes itself. Any other close request
+    // answers false; the graceful close then runs at the next turn of the event loop, because Qt
+    // ignores a close() made while the window handles a close request.
+    bool windowShouldClose(QWidget *window);
+    // Null while the library has none.
+    platform::UndoManager *windowWillReturnUndoManager(QWidget *window) const;
+};

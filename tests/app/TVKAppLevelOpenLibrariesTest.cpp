@@ -1,0 +1,339 @@
+// The open set and every road that opens a library: the open operation, New Library, the window
+// closing, and quitting.
+
+#include "app/TVKAppDelegate.h"
+#include "app/TVKAppLevelOpenDialogCount.h"
+#include "app/TVKAppLevelOpenLibrariesGlobal.h"
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "app/TVKAppLevelWelcomeWindowHelper.h"
+#include "app/TVKMainInterface.h"
+#include "app/TVKNewLibraryCreator.h"
+#include "app/welcome/TVKWelcomeToTamselWindow.h"
+#include "companion/QLMUuid.h"
+#include "library/LibraryTestSupport.h"
+#include "platform/FileChooser.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+using namespace librarytest;
+using testsupport::waitUntil;
+
+namespace {
+
+struct LoadedInterface
+{
+    LoadedInterface() { delegate->applicationWillFinishLaunching(); }
+    ~LoadedInterface()
+    {
+        // Whatever a test left open goes, outside any window's close.
+        TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        for (TVKLibraryWindowController *controller : openSet->allLibraryWindowControllers()) {
+            controller->closeLibrary();
+            openSet->removeLibraryWindowController(controller);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (TVKWelcomeToTamselWindow *welcome
+            = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow()) {
+            welcome->hide();
+        }
+    }
+    std::unique_ptr<platform::ApplicationDelegate> owner = TVKMainInterface::load();
+    TVKAppDelegate *delegate = static_cast<TVKAppDelegate *>(owner.get());
+};
+
+QList<TVKLibraryWindowController *> openControllers()
+{
+    return TVKAppLevelOpenLibrariesHelper::sharedInstance()->allLibraryWindowControllers();
+}
+
+bool allReady()
+{
+    for (TVKLibraryWindowController *controller : openControllers()) {
+        if (!controller->isReady()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// An open library is reused however its path is spelled; only library extensions open, compared
+// case-sensitively; the alert comes only when the whole request failed; an empty request does
+// nothing at all.
+TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString books = makeLibrary(u"Books.tqlib"_s, namedInfo(u"Books"_s));
+    const QString upper = makeLibrary(u"Upper.TQLIB"_s, namedInfo(u"Upper"_s));
+    const QString text = librariesRoot() + u"/notes.txt"_s;
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({books, upper});
+    ASSERT_EQ(openControllers().size(), 1);
+    TVKLibraryWindowController *opened = openControllers().constFirst();
+    EXPECT_FALSE(opened->window()->isVisible()) << "shown later, from the main queue";
+    ASSERT_TRUE(waitUntil([&] { return opened->isReady(); }));
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+
+    struct Case
+    {
+        const char *name;
+        QStringList request;
+        QString log;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"through ..", {librariesRoot() + u"/sub/../Books.tqlib"_s}, {}, false},
+        {"through //", {librariesRoot() + u"//Books.tqlib/"_s}, {}, false},
+        {"empty", {}, {}, false},
+        {"a text file", {text}, u"Warning: Invalid extension for file: "_s + text, true},
+        {"a missing library",
+         {librariesRoot() + u"/Missing.tqlib"_s},
+         u"Warning: Unable to open library at URL: "_s + librariesRoot() + u"/Missing.tqlib"_s,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        presenter.modalAlerts.clear();
+        TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(c.request);
+        EXPECT_EQ(openControllers(), QList<TVKLibraryWindowController *>{opened});
+        if (c.log.isEmpty()) {
+            EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(u'\n'));
+        } else {
+            EXPECT_TRUE(log.contains(c.log)) << qPrintable(log.lines().join(u'\n'));
+        }
+        EXPECT_EQ(presenter.modalMessages(),
+                  c.alert ? QStringList{u"An error occurred"_s} : QStringList{});
+    }
+}
+
+// Every controller of one request learns how many libraries the request opens.
+TEST(TVKAppLevelOpenLibrariesGlobal, LibrariesOpenedTogetherKnowTheirNumber)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    QStringList request;
+    for (const QString &name : {u"One"_s, u"Two"_s, u"Three"_s}) {
+        request.append(makeLibrary(name + u".tqlib"_s, namedInfo(name)));
+    }
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(request);
+    ASSERT_EQ(openControllers().size(), 3);
+    for (TVKLibraryWindowController *controller : openControllers()) {
+        EXPECT_EQ(controller->librariesBeingOpened(), 3u);
+    }
+    EXPECT_TRUE(waitUntil(allReady));
+}
+
+// A closing window leaves the open set, and its controller is destroyed afterwards, not inside the
+// close; the last library window closing shows the welcome window.
+TEST(TVKAppLevelOpenLibrariesHelper, AClosingWindowLeavesTheSetAndItsControllerGoesLater)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString first = makeLibrary(u"First.tqlib"_s, namedInfo(u"First"_s));
+    const QString second = makeLibrary(u"Second.tqlib"_s, namedInfo(u"Second"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({first, second});
+    ASSERT_TRUE(waitUntil([] { return openControllers().size() == 2 && allReady(); }));
+    QPointer<TVKLibraryWindowController> closing = openControllers().constFirst();
+    QPointer<TVKLibraryWindowController> buttoned = openControllers().constLast();
+
+    closing->closeLibraryGracefullyAndSetOpenStatusToNo();
+    EXPECT_FALSE(closing.isNull()) << "destroyed inside its window's close";
+    EXPECT_EQ(openControllers(), QList<TVKLibraryWindowController *>{buttoned.data()});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(isOpenOf(first), u"NO"_s);
+    TVKWelcomeToTamselWindow *welcome
+        = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
+    EXPECT_TRUE(!welcome || !welcome->isVisible()) << "a library window is still open";
+
+    // The close button of the last one.
+    buttoned->window()->close();
+    ASSERT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return buttoned.isNull(); }));
+    EXPECT_EQ(isOpenOf(second), u"NO"_s);
+    welcome = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_NE(welcome->menuBar(), nullptr);
+    welcome->hide();
+}
+
+// Quitting closes every library gracefully: both "isOpen" NO; one that still asks "Library
+// already open?" keeps the mark it found.
+TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    LoadedInterface ui;
+    const QString first = makeLibrary(u"QuitOne.tqlib"_s, namedInfo(u"QuitOne"_s));
+    const QString second = makeLibrary(u"QuitTwo.tqlib"_s, namedInfo(u"QuitTwo"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({first, second});
+    ASSERT_TRUE(waitUntil([] { return openControllers().size() == 2 && allReady(); }));
+    QVariantMap marked = namedInfo(u"Marked"_s);
+    marked.insert(u"isOpen"_s, true);
+    const QString asking = makeLibrary(u"Marked.tqlib"_s, marked);
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({asking});
+    ASSERT_EQ(openControllers().size(), 3);
+    ASSERT_NE(
+        waitForAlertSheet(openControllers().constLast()->window(), u"Library already open?"_s),
+        nullptr);
+    EXPECT_EQ(isOpenOf(first), u"YES"_s);
+
+    EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
+              platform::ApplicationDelegate::TerminateReply::Now);
+    EXPECT_EQ(isOpenOf(first), u"NO"_s);
+    EXPECT_EQ(isOpenOf(second), u"NO"_s);
+    EXPECT_EQ(isOpenOf(asking), u"YES"_s);
+    EXPECT_TRUE(openControllers().isEmpty());
+    TVKWelcomeToTamselWindow *welcome
+        = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
+    EXPECT_TRUE(!welcome || !welcome->isVisible()) << "quitting shows no welcome window";
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// A library window whose folder could not be tracked again after a failed relocation is still in
+// the set; a later request to open a library reports it with a warning and goes on.
+TEST(TVKAppLevelOpenLibrariesGlobal, ALostLibraryIsSkippedByLaterRequests)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString lost = makeLibrary(u"LostInSet.tqlib"_s, namedInfo(u"LostInSet"_s));
+    const QString other = makeLibrary(u"Other.tqlib"_s, namedInfo(u"Other"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({lost});
+    ASSERT_TRUE(waitUntil(allReady));
+    TVKLibraryWindowController *controller = openControllers().constFirst();
+    controller->libraryFolderTracker()->removeFromFilePresenters();
+    ASSERT_TRUE(QDir(lost).removeRecursively());
+    EXPECT_TRUE(
+        controller->libraryFolderTracker()->currentUrlAfterUpdatingWithError(nullptr).isEmpty());
+
+    testsupport::LogCapture log;
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({other});
+    EXPECT_TRUE(
+        log.contains(u"Warning: Unable to obtain library URL of a supposedly open library."_s));
+    EXPECT_EQ(openControllers().size(), 2);
+}
+
+// New Library: a window for a library made in the temporary folder, named "New Library" and moved
+// into the Libraries folder as "New Library.tqlib" (" 2" for the next), prepared, marked open and
+// listed in the File menu's list.
+TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    LoadedInterface ui;
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    ASSERT_FALSE(libraries.isEmpty());
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(libraries).removeRecursively();
+        QFile::remove(TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr));
+    });
+    QDir(libraries).removeRecursively();
+
+    ui.delegate->newLibrary();
+    ASSERT_EQ(openControllers().size(), 1);
+    TVKLibraryWindowController *controller = openControllers().constFirst();
+    EXPECT_TRUE(controller->newLibrary());
+    EXPECT_EQ(controller->librariesBeingOpened(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+    const QString placed = libraries + u"/New Library.tqlib"_s;
+    EXPECT_EQ(controller->urlForFile(u"info.plist"_s, nullptr), placed + u"/info.plist"_s);
+    EXPECT_EQ(readInfo(placed).value(u"name"_s).toString(), u"New Library"_s);
+    EXPECT_EQ(isOpenOf(placed), u"YES"_s);
+    EXPECT_EQ(controller->window()->windowTitle(), u"New Library"_s);
+    const QString temporary = libraries + u"/../Temporary"_s;
+    EXPECT_TRUE(QDir(temporary).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    bool listed = false;
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::exists(&listed, placed, nullptr));
+    EXPECT_TRUE(listed);
+
+    ui.delegate->newLibrary();
+    ASSERT_TRUE(waitUntil([] { return openControllers().size() == 2 && allReady(); }));
+    EXPECT_EQ(readInfo(libraries + u"/New Library 2.tqlib"_s).value(u"name"_s).toString(),
+              u"New Library"_s);
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)
+{
+    platform::Error error;
+    const QString folder = TVKNewLibraryCreator::newLibraryFolderWithError(&error);
+    ASSERT_FALSE(folder.isEmpty()) << qPrintable(error.description());
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    EXPECT_EQ(QFileInfo(folder).absolutePath(),
+              QFileInfo(libraries + u"/../Temporary"_s).absoluteFilePath());
+    const QString name = QFileInfo(folder).fileName();
+    EXPECT_TRUE(name.endsWith(u".tqlib"_s));
+    EXPECT_TRUE(QLMUuid::isUuidString(name.chopped(6))) << qPrintable(name);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_NE(TVKNewLibraryCreator::newLibraryFolderWithError(nullptr), folder);
+    QDir(folder).removeRecursively();
+}
+
+// The import guards: switched off on this platform; switched on they refuse 501 files in one
+// selection and every import once 1,001 were chosen in the run.
+TEST(TVKAppLevelOpenDialogCount, ChecksTextsAndTheirSwitch)
+{
+    TVKAppLevelOpenDialogCount *count = TVKAppLevelOpenDialogCount::sharedInstance();
+    count->resetOpenDialogCountForTesting();
+    using Check = TVKAppLevelOpenDialogCount::Check;
+    const auto restore = qScopeGuard([count] {
+        platform::FileChooser::setHasSelectionLimitsForTesting(false);
+        count->resetOpenDialogCountForTesting();
+    });
+
+    EXPECT_EQ(count->checkImportOfFiles(100000), Check::Accepted);
+    count->addToOpenDialogCount(5000);
+    EXPECT_EQ(count->checkImportOfFiles(1), Check::Accepted);
+    EXPECT_EQ(count->openDialogCount(), 5000u);
+
+    platform::FileChooser::setHasSelectionLimitsForTesting(true);
+    count->resetOpenDialogCountForTesting();
+    struct Step
+    {
+        quint64 selected;
+        Check check;
+    };
+    const Step steps[] = {{500, Check::Accepted},
+                          {501, Check::TooManyFiles},
+                          {500, Check::Accepted},
+                          {1, Check::Accepted},
+                          {1, Check::RestartRequired}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.selected);
+        const Check check = count->checkImportOfFiles(step.selected);
+        EXPECT_EQ(check, step.check) << "after " << count->openDialogCount();
+        if (check == Check::Accepted) {
+            count->addToOpenDialogCount(step.selected);
+        }
+    }
+    EXPECT_EQ(count->openDialogCount(), 1001u);
+
+    EXPECT_EQ(TVKAppLevelOpenDialogCount::fiveHundredTitle(), u"Too many files"_s);
+    EXPECT_EQ(TVKAppLevelOpenDialogCount::restartTamselTitle(), u"Please restart Tamsel"_s);
+    EXPECT_EQ(TVKAppLevelOpenDialogCount::fiveHundredMessage(),
+              u"Due to a bug in OS X, you cannot directly import more than 500 files at once.\n\n"
+              u"Unfortunately, there is nothing the developer of Tamsel can do about this "
+              u"problem; hopefully Apple fixes it in the future.\n\nTo get around this, you can "
+              u"either select the enclosing folder or put the files in a new folder and select "
+              u"that folder."_s);
+    EXPECT_EQ(TVKAppLevelOpenDialogCount::restartTamselMessage(),
+              u"Due to a bug in OS X, you must now quit and relaunch Tamsel before importing more "
+              u"files.\n\nUnfortunately, there is nothing the developer of Tamsel can do about "
+              u"this problem; hopefully Apple fixes it in the future."_s);
+}

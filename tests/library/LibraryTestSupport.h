@@ -1,0 +1,217 @@
+#pragma once
+
+// Library folders for the library window's tests and the application's, the presenter they run
+// under, and ways to find and answer the sheets of a library window. Header-only, so that the
+// application's tests use it as well.
+
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/Alert.h"
+#include "platform/NotificationCenter.h"
+#include "platform/PropertyList.h"
+#include "platform/widgets/Sheet.h"
+#include "platform/widgets/WidgetAlertPresenter.h"
+#include "platform/widgets/WindowEvents.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTest>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace librarytest {
+
+// Sheets are real window-modal message boxes, which the tests answer by their buttons; modal
+// alerts (the generic error alert) are recorded and answered at once with their first button, so
+// that a failure never leaves a test waiting on a nested event loop.
+class SheetPresenter final : public platform::AlertPresenter
+{
+public:
+    SheetPresenter() : m_previous(platform::Alerts::presenter())
+    {
+        platform::Alerts::setPresenter(this);
+    }
+    ~SheetPresenter() override { platform::Alerts::setPresenter(m_previous); }
+
+    int runModalNestedEventLoop(const platform::Alert &alert) override
+    {
+        modalAlerts.push_back(alert);
+        return platform::AlertFirstButtonReturn;
+    }
+    void beginSheet(const platform::Alert &alert, QObject *window,
+                    std::function<void(int returnCode)> completion) override
+    {
+        sheets.push_back(alert);
+        m_widgets.beginSheet(alert, window, std::move(completion));
+    }
+    void beep() override { ++beeps; }
+
+    QStringList modalMessages() const
+    {
+        QStringList messages;
+        for (const platform::Alert &alert : modalAlerts) {
+            messages.append(alert.messageText);
+        }
+        return messages;
+    }
+
+    std::vector<platform::Alert> modalAlerts;
+    std::vector<platform::Alert> sheets;
+    int beeps = 0;
+
+private:
+    platform::AlertPresenter *m_previous;
+    platform::widgets::WidgetAlertPresenter m_widgets;
+};
+
+// Short delays for the delayed sheets and the window's debounced events while a test runs.
+struct ShortDelays
+{
+    ShortDelays()
+    {
+        TVKLibraryWindowController::setDelayedSheetIntervalForTesting(0.01);
+        platform::widgets::WindowEvents::setDebounceIntervalForTesting(20);
+    }
+    ~ShortDelays()
+    {
+        TVKLibraryWindowController::setDelayedSheetIntervalForTesting(
+            TVKLibraryWindowController::kDelayedSheetInterval);
+        platform::widgets::WindowEvents::setDebounceIntervalForTesting(300);
+    }
+};
+
+inline QString librariesRoot()
+{
+    return testsupport::processTemporaryFolder() + QStringLiteral("/test-libraries");
+}
+
+// A library folder `name` (with its extension) holding an info.plist with `info`; the folder is
+// made afresh.
+inline QString makeLibrary(const QString &name, const QVariantMap &info)
+{
+    const QString folder = librariesRoot() + u'/' + name;
+    QDir(folder).removeRecursively();
+    EXPECT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(platform::PropertyList::writeFile(folder + QStringLiteral("/info.plist"), info));
+    return folder;
+}
+
+inline QVariantMap namedInfo(const QString &name)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("dataVersion"), qint64(1)}};
+}
+
+inline QVariantMap readInfo(const QString &folder)
+{
+    return platform::PropertyList::readFile(folder + QStringLiteral("/info.plist")).toMap();
+}
+
+// "isOpen" of the library's info.plist: "YES", "NO" or "absent".
+inline QString isOpenOf(const QString &folder)
+{
+    const QVariant value = readInfo(folder).value(QStringLiteral("isOpen"));
+    if (!value.isValid()) {
+        return QStringLiteral("absent");
+    }
+    return value.toBool() ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+// The message box that the window shows as its sheet now, or null.
+inline QMessageBox *shownAlertSheet(const QWidget *window)
+{
+    auto *box = qobject_cast<QMessageBox *>(platform::widgets::Sheet::attachedSheet(window));
+    return box && box->isVisible() ? box : nullptr;
+}
+
+// Waits for the window's sheet to be an alert with `message`.
+inline QMessageBox *waitForAlertSheet(const QWidget *window, const QString &message)
+{
+    QMessageBox *found = nullptr;
+    testsupport::waitUntil([&] {
+        found = shownAlertSheet(window);
+        return found && found->text() == message;
+    });
+    return found && found->text() == message ? found : nullptr;
+}
+
+inline void clickButton(QMessageBox *box, const QString &title)
+{
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == title) {
+            button->click();
+            return;
+        }
+    }
+    FAIL() << "no button " << qPrintable(title);
+}
+
+// Leaves a picture of `widget` in the test output folder.
+inline void render(QWidget *widget, const QString &name)
+{
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(widget->grab().save(testsupport::outputFolder() + u'/' + name + u".png"));
+}
+
+// Opens the library at `folder` in a controller of its own, shows its window and waits until it
+// became main.
+inline std::unique_ptr<TVKLibraryWindowController> openShown(const QString &folder,
+                                                             bool newLibrary = false)
+{
+    platform::Error error;
+    std::unique_ptr<TVKLibraryWindowController> controller
+        = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, newLibrary, 1, &error);
+    EXPECT_NE(controller, nullptr) << qPrintable(error.description());
+    if (controller) {
+        // Told after the window observer of the controller, which registered first.
+        bool becameMain = false;
+        const platform::NotificationToken token
+            = platform::NotificationCenter::defaultCenter()->addObserver(
+                platform::widgets::WindowEvents::kWindowDidBecomeMainNotification,
+                controller->window(), platform::NotificationQueue::Main,
+                [&becameMain](const platform::Notification &) { becameMain = true; });
+        controller->showWindow();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return becameMain; }));
+    }
+    return controller;
+}
+
+struct OpenedLibrary
+{
+    QString folder;
+    std::unique_ptr<TVKLibraryWindowController> controller;
+};
+
+// A library `name` (in the folder `name`.tqlib) opened in a controller of its own, shown and
+// prepared; check that the controller is there and ready.
+inline OpenedLibrary openReadyLibrary(const QString &name)
+{
+    OpenedLibrary opened;
+    opened.folder = makeLibrary(name + QStringLiteral(".tqlib"), namedInfo(name));
+    opened.controller = openShown(opened.folder);
+    return opened;
+}
+
+// Makes another window the main one.
+inline void activateOther(QWidget *other)
+{
+    platform::widgets::WindowEvents::install();
+    other->show();
+    other->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(other));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [other] { return platform::widgets::WindowEvents::mainWindow() == other; }));
+    // And its arrival told.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+}
+
+} // namespace librarytest

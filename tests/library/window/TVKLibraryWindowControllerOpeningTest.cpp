@@ -1,0 +1,384 @@
+// The opening sequence of a library window: the question about a library marked open, the data
+// version checks, "isOpen", the preparation, the migration notice, and what the window does when
+// it becomes main again.
+
+#include "library/LibraryTestSupport.h"
+
+#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
+#include "library/window/TVKLibraryMigratedWindowController.h"
+#include "library/window/TVKLibraryWindow.h"
+#include "library/window/TVKLibraryWindowDelegate.h"
+#include "platform/UndoManager.h"
+#include "storage/AlertCustom.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/widgets/WindowYUpFrame.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+using namespace librarytest;
+using testsupport::waitUntil;
+
+namespace {
+
+struct OpeningCase
+{
+    const char *name;
+    QVariantMap info; // info.plist besides "name"
+    QString sheet; // the sheet that the opening shows, or empty
+    QString button; // the button that answers it
+    QString isOpenWhileTheSheetShows;
+    bool readyAfter;
+    QString isOpenAfter;
+    QString picture;
+};
+
+} // namespace
+
+TEST(TVKLibraryWindowControllerOpening, SheetsAndOpenStatusFollowInfoPlist)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const OpeningCase cases[] = {
+        {"marked open, Close",
+         {{u"dataVersion"_s, 1}, {u"isOpen"_s, true}},
+         u"Library already open?"_s,
+         u"Close"_s,
+         u"YES"_s,
+         false,
+         u"YES"_s,
+         u"library-already-open-sheet"_s},
+        {"marked open, Proceed",
+         {{u"dataVersion"_s, 1}, {u"isOpen"_s, true}},
+         u"Library already open?"_s,
+         u"Proceed"_s,
+         u"YES"_s,
+         true,
+         u"YES"_s,
+         {}},
+        {"marked closed",
+         {{u"dataVersion"_s, 1}, {u"isOpen"_s, false}},
+         {},
+         {},
+         {},
+         true,
+         u"YES"_s,
+         {}},
+        {"data version absent", {}, {}, {}, {}, true, u"YES"_s, {}},
+        {"data version 2",
+         {{u"dataVersion"_s, 2}},
+         u"Tamsel version too old"_s,
+         u"Close"_s,
+         u"YES"_s,
+         false,
+         u"NO"_s,
+         u"tamsel-version-too-old-sheet"_s},
+        {"data version 0",
+         {{u"dataVersion"_s, 0}},
+         u"Invalid data version"_s,
+         u"Close"_s,
+         u"YES"_s,
+         false,
+         u"NO"_s,
+         u"invalid-data-version-sheet"_s},
+    };
+    for (const OpeningCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap info = c.info;
+        info.insert(u"name"_s, u"Books"_s);
+        const QString folder = makeLibrary(u"Books.tqlib"_s, info);
+        std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+        ASSERT_NE(controller, nullptr);
+        EXPECT_EQ(controller->window()->windowTitle(), u"Books"_s);
+
+        if (!c.sheet.isEmpty()) {
+            QMessageBox *sheet = waitForAlertSheet(controller->window(), c.sheet);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->icon(), QMessageBox::Critical);
+            EXPECT_EQ(isOpenOf(folder), c.isOpenWhileTheSheetShows);
+            EXPECT_FALSE(controller->isReady());
+            EXPECT_TRUE(platform::widgets::WindowEvents::isMainWindow(controller->window()));
+            if (!c.picture.isEmpty()) {
+                render(sheet, c.picture);
+            }
+            clickButton(sheet, c.button);
+        }
+        EXPECT_TRUE(waitUntil([&] { return controller->isReady() == c.readyAfter; }));
+        EXPECT_EQ(controller->isClosed(), !c.readyAfter);
+        EXPECT_EQ(controller->window()->isVisible(), c.readyAfter);
+        EXPECT_EQ(isOpenOf(folder), c.isOpenAfter);
+        EXPECT_EQ(readInfo(folder).value(u"dataVersion"_s).toInt(),
+                  c.info.value(u"dataVersion"_s, 1).toInt())
+            << "an absent data version is written as 1";
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+        presenter.sheets.clear();
+    }
+}
+
+// The texts of the sheets, as the user reads them.
+TEST(TVKLibraryWindowControllerOpening, SheetTexts)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QString support = u"If this problem persists, please contact "_s
+        + AlertCustom::supportEmailAddress() + u" for assistance."_s;
+    struct TextCase
+    {
+        QVariantMap info;
+        QString message;
+        QString informative;
+        QStringList buttons;
+    };
+    const TextCase cases[] = {
+        {{{u"isOpen"_s, true}},
+         u"Library already open?"_s,
+         u"This library is either already open on another Mac or was incorrectly closed in the "
+         u"past.\n\nTamsel does not support working on the same library on multiple Macs at the "
+         u"same time. If you try this, you may encounter unexpected behavior or data loss.\n\n"
+         u"Please proceed only after closing the library on your other Mac(s), or if you know the "
+         u"library isn’t open anywhere else."_s,
+         {u"Close"_s, u"Proceed"_s}},
+        {{{u"dataVersion"_s, 7}},
+         u"Tamsel version too old"_s,
+         u"This library cannot be opened, probably because the current version of Tamsel is too "
+         u"old. Please install the latest version of Tamsel and try again."_s,
+         {u"Close"_s}},
+        {{{u"dataVersion"_s, 0}},
+         u"Invalid data version"_s,
+         u"This library cannot be opened because its data version was not recognized. "_s + support,
+         {u"Close"_s}},
+    };
+    for (const TextCase &c : cases) {
+        SCOPED_TRACE(qPrintable(c.message));
+        QVariantMap info = c.info;
+        info.insert(u"name"_s, u"Texts"_s);
+        const QString folder = makeLibrary(u"Texts.tqlib"_s, info);
+        std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+        ASSERT_NE(controller, nullptr);
+        QMessageBox *sheet = waitForAlertSheet(controller->window(), c.message);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->informativeText(), c.informative);
+        QStringList buttons;
+        for (const QAbstractButton *button : sheet->buttons()) {
+            buttons.append(button->text());
+        }
+        buttons.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+        clickButton(sheet, u"Close"_s);
+    }
+}
+
+// Without a stored frame the content is 801 by 460 and the window is centred; a stored frame is
+// restored exactly, and moving the window stores the new frame.
+TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QString folder = makeLibrary(u"Frames.tqlib"_s, namedInfo(u"Frames"_s));
+    platform::Error error;
+    std::unique_ptr<TVKLibraryWindowController> controller
+        = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    const QWidget *content = controller->window()->centralWidget();
+    EXPECT_EQ(content->size(), QSize(801, 460));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = controller->window()->frameGeometry();
+    EXPECT_LE(std::abs(frame.center().x() - available.center().x()), 1);
+    EXPECT_LE(std::abs(frame.center().y() - available.center().y()), 1);
+    controller->showWindow();
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+    render(controller->window(), u"library-window"_s);
+
+    // Moved: the frame is written once the move has settled.
+    controller->window()->move(controller->window()->pos() + QPoint(40, 30));
+    const YUpRect moved = WindowYUpFrame::frame(controller->window());
+    ASSERT_TRUE(waitUntil([&] {
+        std::optional<QRectF> stored;
+        controller->libraryPreferencesFileFacade()->mainWindowFrame(&stored, nullptr);
+        return stored == QRectF(moved.x, moved.y, moved.width, moved.height);
+    }));
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    controller.reset();
+
+    // Restored exactly.
+    const QRectF stored(123, 77, 700, 500);
+    controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->libraryPreferencesFileFacade()->setMainWindowFrame(stored, &error));
+    controller.reset();
+    controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    const YUpRect restored = WindowYUpFrame::frame(controller->window());
+    EXPECT_EQ(QRectF(restored.x, restored.y, restored.width, restored.height), stored);
+}
+
+// The toolbar takes the stored display mode, visibility and size.
+TEST(TVKLibraryWindowControllerOpening, ToolbarStateComesFromThePreferences)
+{
+    SheetPresenter presenter;
+    const QString folder = makeLibrary(u"Toolbar.tqlib"_s, namedInfo(u"Toolbar"_s));
+    platform::Error error;
+    auto controller
+        = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    QToolBar *toolbar = controller->window()->findChild<QToolBar *>(u"mainToolbar"_s);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_FALSE(toolbar->isHidden());
+    EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
+    const TVKLibraryPreferencesFileFacade *preferences = controller->libraryPreferencesFileFacade();
+    ASSERT_TRUE(preferences->setMainToolbarDisplayMode(2, &error));
+    ASSERT_TRUE(preferences->setMainToolbarIsHidden(true, &error));
+    ASSERT_TRUE(preferences->setMainToolbarUsesSmallSize(true, &error));
+    controller.reset();
+
+    controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    toolbar = controller->window()->findChild<QToolBar *>(u"mainToolbar"_s);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_TRUE(toolbar->isHidden());
+    EXPECT_EQ(toolbar->iconSize(), QSize(24, 24));
+}
+
+// Creation fails, with its message, when the library cannot be read.
+TEST(TVKLibraryWindowControllerOpening, CreationFailures)
+{
+    SheetPresenter presenter;
+    const QString nameless = makeLibrary(u"Nameless.tqlib"_s, {{u"dataVersion"_s, 1}});
+    const QString badPreferences = makeLibrary(u"BadPreferences.tqlib"_s, namedInfo(u"Bad"_s));
+    // A preferences.plist that is not a dictionary cannot be read, and is never written over.
+    ASSERT_TRUE(platform::PropertyList::writeFile(badPreferences + u"/preferences.plist"_s,
+                                                  QVariantList{1, 2}));
+    struct Case
+    {
+        QString folder;
+        QString message;
+    };
+    const Case cases[] = {
+        {nameless, u"Name not found in info file."_s},
+        {badPreferences, u"Unable to obtain toolbar display mode"_s},
+        {librariesRoot() + u"/Missing.tqlib"_s, u"Unable to create library folder tracker"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.message));
+        testsupport::LogCapture log;
+        platform::Error error;
+        EXPECT_EQ(TVKLibraryWindowController::initWithLibraryFolderUrl(c.folder, false, 1, &error),
+                  nullptr);
+        EXPECT_TRUE(log.contains(c.message)) << qPrintable(log.lines().join(u'\n'));
+    }
+    EXPECT_EQ(platform::PropertyList::readFile(badPreferences + u"/preferences.plist"_s),
+              QVariant(QVariantList{1, 2}));
+}
+
+// A migrated library shows its notice once: dismissed only after the checkbox, the marker goes.
+TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QString folder = makeLibrary(u"Migrated.tqlib"_s, namedInfo(u"Migrated"_s));
+    QFile marker(folder + u"/.migrated"_s);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const QDialog *sheet = platform::widgets::Sheet::attachedSheet(controller->window());
+        return sheet && sheet->objectName() == u"LibraryMigratedWindow"_s && sheet->isVisible();
+    }));
+    EXPECT_TRUE(controller->isReady());
+    auto *notice
+        = qobject_cast<TVKLibraryMigratedWindowController *>(controller->windowController());
+    ASSERT_NE(notice, nullptr);
+    render(notice->window(), u"library-migrated-sheet"_s);
+    auto *dismiss = notice->window()->findChild<QPushButton *>(u"dismissButton"_s);
+    auto *checkbox = notice->window()->findChild<QCheckBox *>(u"iHaveCarefullyReadCheckbox"_s);
+    ASSERT_TRUE(dismiss && checkbox);
+    EXPECT_FALSE(dismiss->isEnabled());
+    checkbox->setChecked(true);
+    EXPECT_TRUE(dismiss->isEnabled());
+    dismiss->click();
+    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
+    EXPECT_FALSE(QFile::exists(folder + u"/.migrated"_s));
+    EXPECT_EQ(controller->windowController(), nullptr);
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    controller.reset();
+
+    controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->isReady());
+    QTest::qWait(50);
+    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
+}
+
+// Every later return of the window to main locates the library folder again: a folder deleted
+// while another window was in front is reported then.
+TEST(TVKLibraryWindowControllerOpening, BecomingMainAgainReportsAFolderDeletedMeanwhile)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    auto [folder, controller] = openReadyLibrary(u"Deleted"_s);
+    ASSERT_TRUE(controller && controller->isReady());
+
+    QWidget other;
+    activateOther(&other);
+    // Not told by file coordination: only the window's return finds out.
+    controller->libraryFolderTracker()->removeFromFilePresenters();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QTest::qWait(30);
+    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
+
+    controller->showWindow();
+    QMessageBox *sheet = waitForAlertSheet(controller->window(), u"Library not found"_s);
+    ASSERT_NE(sheet, nullptr);
+    render(sheet, u"library-not-found-sheet"_s);
+    clickButton(sheet, u"Close"_s);
+    EXPECT_TRUE(controller->isClosed());
+    EXPECT_FALSE(controller->window()->isVisible());
+}
+
+// An existing library's window becomes main: the sequence runs once; a sheet on the window and a
+// modal alert leave it main and start nothing again.
+TEST(TVKLibraryWindowControllerOpening, SheetsAndAlertsDoNotRestartTheOpening)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QString folder
+        = makeLibrary(u"Once.tqlib"_s, {{u"name"_s, u"Once"_s}, {u"isOpen"_s, true}});
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    QMessageBox *sheet = waitForAlertSheet(controller->window(), u"Library already open?"_s);
+    ASSERT_NE(sheet, nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(presenter.sheets.size(), 1u) << "one question, however often activation comes";
+    clickButton(sheet, u"Proceed"_s);
+    ASSERT_TRUE(controller->isReady());
+    EXPECT_EQ(presenter.sheets.size(), 1u);
+    EXPECT_TRUE(platform::widgets::WindowEvents::isMainWindow(controller->window()));
+}
+
+// The window's delegate hands the library's undo manager to the window.
+TEST(TVKLibraryWindowControllerOpening, TheWindowsUndoManagerIsTheLibrarys)
+{
+    SheetPresenter presenter;
+    auto [folder, controller] = openReadyLibrary(u"Undo"_s);
+    ASSERT_TRUE(controller && controller->isReady());
+    auto *window = qobject_cast<TVKLibraryWindow *>(controller->window());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(controller->innerLibraryViewController()->undoManager(), nullptr);
+    EXPECT_EQ(window->windowDelegate()->windowWillReturnUndoManager(window),
+              controller->innerLibraryViewController()->undoManager());
+    EXPECT_TRUE(qobject_cast<QSplitter *>(controller->innerLibraryViewController()->view()));
+    EXPECT_EQ(controller->innerLibraryViewController()->view()->parentWidget(),
+              controller->contentViewBox());
+}
