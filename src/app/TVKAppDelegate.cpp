@@ -143,8 +143,14 @@ void TVKAppDelegate::applicationDidFinishLaunching()
         TVKLibraryRegistryFile::stopAccessingLibrary(url);
     }
 
-    platform::Dispatch::mainAfter(0.3, this, [] {
-        if (TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup()) {
+    // A moment after the libraries' windows. Without any library window the welcome window
+    // shows whatever the default says: the program would otherwise run with no window and no
+    // menu at all.
+    platform::Dispatch::mainAfter(kWelcomeWindowDelaySeconds, this, [] {
+        const TVKAppLevelOpenLibrariesHelper *openSet
+            = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        const bool noLibrary = !openSet || openSet->allLibraryWindowControllers().isEmpty();
+        if (TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup() || noLibrary) {
             if (TVKAppLevelWelcomeWindowHelper *welcome
                 = TVKAppLevelWelcomeWindowHelper::sharedInstance()) {
                 welcome->showWelcomeWindow();

@@ -30,6 +30,9 @@ public:
     explicit TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent = nullptr);
     ~TVKAppDelegate() override;
 
+    // How long after launching the welcome window shows.
+    static constexpr double kWelcomeWindowDelaySeconds = 0.3;
+
     // The delegate of the running application, or null.
     static TVKAppDelegate *sharedDelegate();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
+
 #include <memory>
 
 class TVKWelcomeToTamselController;
@@ -7,7 +9,8 @@ class TVKWelcomeToTamselWindow;
 
 // The shared owner of the welcome window. At most one welcome window shows at a time: a visible
 // one is only brought to the front; once it was closed, the next showing builds a whole new
-// controller, view controller and window. Main thread only.
+// controller, view controller and window. The welcome window stands in for the library windows
+// when there is none: closing it while no library is open quits the program. Main thread only.
 class TVKAppLevelWelcomeWindowHelper final
 {
 public:
@@ -31,5 +34,8 @@ private:
     TVKAppLevelWelcomeWindowHelper();
     ~TVKAppLevelWelcomeWindowHelper();
 
+    void welcomeWindowWillClose();
+
     std::unique_ptr<TVKWelcomeToTamselController> m_welcomeToTamselController;
+    platform::NotificationToken m_willCloseToken;
 };

@@ -3,6 +3,7 @@
 #include "app/TVKAppDelegate.h"
 #include "app/menus/TVKAppLevelFileMenuItemsHelper.h"
 #include "app/menus/TVKAppLevelHelpMenuItemsHelper.h"
+#include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/WindowEvents.h"
@@ -52,6 +53,7 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     QAction *migrate = fileMenu->addAction(QStringLiteral("Migrate Data from Tamsel 0.9x…"));
     migrate->setObjectName(QStringLiteral("migrateDataFrom09xMenuItem"));
+    new TVKFileMenuDelegate(fileMenu, open, migrate, migrate, fileMenu);
     auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
     QObject::connect(migrate, &QAction::triggered, fileItems,
                      [fileItems] { fileItems->migrateDataFrom09x(); });
