@@ -36,6 +36,8 @@ TVKAppDelegate::~TVKAppDelegate() = default;
 
 namespace {
 
+double g_welcomeWindowDelay = TVKAppDelegate::kWelcomeWindowDelaySeconds;
+
 // A launch step that ended the program: the steps after it must not run.
 bool isTerminating()
 {
@@ -44,6 +46,11 @@ bool isTerminating()
 }
 
 } // namespace
+
+void TVKAppDelegate::setWelcomeWindowDelayForTesting(double seconds)
+{
+    g_welcomeWindowDelay = seconds;
+}
 
 TVKAppDelegate *TVKAppDelegate::sharedDelegate()
 {
@@ -146,7 +153,7 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     // A moment after the libraries' windows. Without any library window the welcome window
     // shows whatever the default says: the program would otherwise run with no window and no
     // menu at all.
-    platform::Dispatch::mainAfter(kWelcomeWindowDelaySeconds, this, [] {
+    platform::Dispatch::mainAfter(g_welcomeWindowDelay, this, [] {
         const TVKAppLevelOpenLibrariesHelper *openSet
             = TVKAppLevelOpenLibrariesHelper::sharedInstance();
         const bool noLibrary = !openSet || openSet->allLibraryWindowControllers().isEmpty();

@@ -30,8 +30,10 @@ public:
     explicit TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent = nullptr);
     ~TVKAppDelegate() override;
 
-    // How long after launching the welcome window shows.
+    // How long after launching the welcome window shows: the libraries' windows come first.
     static constexpr double kWelcomeWindowDelaySeconds = 0.3;
+    // Tests shorten the delay; kWelcomeWindowDelaySeconds restores it.
+    static void setWelcomeWindowDelayForTesting(double seconds);
 
     // The delegate of the running application, or null.
     static TVKAppDelegate *sharedDelegate();

@@ -12,8 +12,10 @@
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,17 @@ struct Launch
     TVKAppDelegate *delegate = static_cast<TVKAppDelegate *>(owner.get());
 };
 
+// The welcome window's delay after launching, shortened for a test.
+constexpr double kShortDelay = 0.02;
+struct ShortWelcomeDelay
+{
+    ShortWelcomeDelay() { TVKAppDelegate::setWelcomeWindowDelayForTesting(kShortDelay); }
+    ~ShortWelcomeDelay()
+    {
+        TVKAppDelegate::setWelcomeWindowDelayForTesting(TVKAppDelegate::kWelcomeWindowDelaySeconds);
+    }
+};
+
 // Runs the event loop until what was scheduled `seconds` from now has run.
 void runFor(double seconds)
 {
@@ -79,11 +92,12 @@ void runFor(double seconds)
 
 } // namespace
 
-// 0.3 s after launching the welcome window shows as the default says, absent counting as yes,
-// and whatever it says when no library opened: the program would otherwise show nothing.
+// After launching the welcome window shows as the default says, absent counting as yes, and
+// whatever it says when no library opened: the program would otherwise show nothing.
 TEST(TVKWelcomeAtStartup, ShownByTheDefaultAndWhenNoLibraryOpened)
 {
     librarytest::SheetPresenter presenter;
+    ShortWelcomeDelay delay;
     struct Case
     {
         const char *name;
@@ -110,8 +124,9 @@ TEST(TVKWelcomeAtStartup, ShownByTheDefaultAndWhenNoLibraryOpened)
         }
         launch.delegate->applicationDidFinishLaunching();
         EXPECT_EQ(openControllers().size(), c.startupLibrary ? 1 : 0);
-        EXPECT_FALSE(welcome()->isWelcomeWindowVisible()) << "not before 0.3 s";
-        runFor(TVKAppDelegate::kWelcomeWindowDelaySeconds + 0.05);
+        EXPECT_FALSE(welcome()->isWelcomeWindowVisible()) << "not before the delay";
+        // Past the delayed showing, which was scheduled first.
+        runFor(kShortDelay);
         EXPECT_EQ(welcome()->isWelcomeWindowVisible(), c.shown);
     }
     EXPECT_TRUE(presenter.modalAlerts.empty());
@@ -119,37 +134,68 @@ TEST(TVKWelcomeAtStartup, ShownByTheDefaultAndWhenNoLibraryOpened)
 
 // The welcome window stands in for the library windows: closing it while a library is open
 // keeps the program running; the last library window closing shows it again, and closing it
-// then quits.
+// then quits. Driven step by step from the running event loop, each step once the previous one
+// shows.
 TEST(TVKWelcomeAtStartup, ClosingItWithNoLibraryOpenQuits)
 {
     librarytest::SheetPresenter presenter;
     librarytest::ShortDelays delays;
+    ShortWelcomeDelay delay;
     const QString library
         = librarytest::makeLibrary(u"WhileRunning.tqlib"_s, librarytest::namedInfo(u"Running"_s));
+    // As the program's main has it: only the program's own rules quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const auto restore = qScopeGuard([] { QApplication::setQuitOnLastWindowClosed(true); });
     std::unique_ptr<platform::ApplicationDelegate> owner = TVKMainInterface::load();
     bool keptRunningWithALibrary = false;
     bool shownAgain = false;
-    platform::Dispatch::mainAsync([&] {
-        ASSERT_TRUE(waitUntil([] { return welcome()->isWelcomeWindowVisible(); }));
-        TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({library});
-        ASSERT_EQ(openControllers().size(), 1);
-        const QPointer<QWidget> libraryWindow = openControllers().constFirst()->window();
-        ASSERT_TRUE(waitUntil([&] { return libraryWindow && libraryWindow->isVisible(); }));
-
-        welcome()->welcomeWindow()->close();
-        runFor(0.05);
-        keptRunningWithALibrary = !platform::Application::sharedApplication()->isTerminating();
-
-        libraryWindow->close();
-        ASSERT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
-        shownAgain = waitUntil([] { return welcome()->isWelcomeWindowVisible(); });
-        welcome()->welcomeWindow()->close();
+    int step = 0;
+    QPointer<QWidget> libraryWindow;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        switch (step) {
+        case 0: // the welcome window of the launch
+            if (!welcome()->isWelcomeWindowVisible()) {
+                return;
+            }
+            TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({library});
+            if (openControllers().size() != 1) {
+                ADD_FAILURE() << "the library did not open";
+                QCoreApplication::exit(98);
+                return;
+            }
+            libraryWindow = openControllers().constFirst()->window();
+            break;
+        case 1:
+            if (!libraryWindow || !libraryWindow->isVisible()) {
+                return;
+            }
+            welcome()->welcomeWindow()->close();
+            break;
+        case 2: // the close was handled, on an earlier turn of the loop
+            keptRunningWithALibrary = !platform::Application::sharedApplication()->isTerminating();
+            libraryWindow->close();
+            break;
+        case 3:
+            if (!openControllers().isEmpty() || !welcome()->isWelcomeWindowVisible()) {
+                return;
+            }
+            shownAgain = true;
+            welcome()->welcomeWindow()->close();
+            break;
+        default:
+            return;
+        }
+        ++step;
     });
+    driver.start();
     QObject watchdog;
     QTimer::singleShot(20000, &watchdog, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(
         platform::Application::run(*qApp, *owner, {}, u"com.quillmarsh.TamselWelcomeQuitTest"_s),
         0);
+    driver.stop();
     EXPECT_TRUE(keptRunningWithALibrary);
     EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(openControllers().isEmpty());
