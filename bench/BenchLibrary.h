@@ -1,11 +1,14 @@
 #pragma once
 
 // What the storage benchmarks share: a library folder of their own with a small controller that
-// gives storage its file locations, and wall-clock and processor timing of one run.
+// gives storage its file locations, wall-clock and processor timing of one run, and the baselines'
+// reading of raw SQLite rows.
 
 #include "platform/Error.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
+
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <QObject>
@@ -89,6 +92,15 @@ void addTimes(Times *times, Work &&work)
     work();
     times->cpu += processorSeconds() - cpuStart;
     times->wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A text column of the current row as our items file reads it: the UTF-8 that SQLite stores,
+// converted once by Qt. Asking SQLite for UTF-16 instead makes it convert every text into a
+// buffer of its own first. NULL reads as a null string.
+inline QString columnText(sqlite3_stmt *ps, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(ps, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(ps, column)) : QString();
 }
 
 // A file date that differs from item to item.

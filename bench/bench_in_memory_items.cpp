@@ -2,10 +2,12 @@
 // attribute: loading them from disk, a text search that admits 1% of them, sorting by name and by
 // the number attribute, and the items of a smart list of three conditions. Beside each run of
 // ours, in the same iteration, a baseline does the same work on a flat std::vector of plain
-// structs by the plainest means (raw SQLite into structs, a linear scan with the same string
-// test, std::stable_sort on the raw keys with the same comparison); the counter "ratio" is our
-// wall-clock time over the baseline's. Taking turns keeps a change in the machine's load from
-// favouring either side.
+// structs with the best tool that such a vector allows, which is the one our code uses: raw SQLite
+// into structs, a linear scan with the same precompiled matcher, keys worked out once per item
+// (the program's collation sort keys for names) and an index sort, the filters' own normalising
+// functions. The counter "ratio" is our wall-clock time over the baseline's, so it measures what
+// holding the items as shared objects with keyed values costs over the raw limit. Taking turns
+// keeps a change in the machine's load from favouring either side.
 //
 // "bytes_per_item" is the heap that a loaded library takes per item: the items with their
 // values, the set and the dictionary by id.
@@ -40,13 +42,16 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
+#include <QStringMatcher>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +76,7 @@ const QStringList kAttributeTypes = {kTextType, kTextType, kNumberType};
 const QString kSearchText = u"needle"_s;
 
 using benchlibrary::addTimes;
+using benchlibrary::columnText;
 using benchlibrary::fileDate;
 using benchlibrary::InnerLibraryController;
 using benchlibrary::Library;
@@ -160,12 +166,6 @@ struct PlainItem
     QString keywords;
     double rating = 0;
 };
-
-QString columnText(sqlite3_stmt *ps, int column)
-{
-    const auto *text = reinterpret_cast<const char16_t *>(sqlite3_column_text16(ps, column));
-    return text ? QString::fromUtf16(text, sqlite3_column_bytes16(ps, column) / 2) : QString();
-}
 
 std::vector<PlainItem> rawLoad(const Library &library)
 {
@@ -312,8 +312,10 @@ void BM_SearchOnePercent(benchmark::State &state)
         helper->applySearchFilterString(QString());
         std::vector<const PlainItem *> found;
         addTimes(&baseline, [&] {
-            const auto contains = [](const QString &text) {
-                return text.contains(kSearchText, Qt::CaseInsensitive);
+            // Our search's test: one matcher made per search, empty texts skipped.
+            const QStringMatcher matcher(kSearchText, Qt::CaseInsensitive);
+            const auto contains = [&matcher](const QString &text) {
+                return !text.isEmpty() && matcher.indexIn(text) >= 0;
             };
             for (const PlainItem &item : plain) {
                 if (contains(item.name) || contains(item.fileName) || contains(item.filePath)
@@ -335,6 +337,45 @@ void BM_SearchOnePercent(benchmark::State &state)
 // ----------------------------------------------------------------------------------------
 
 enum class SortBy { Name, Rating };
+
+// The items of `plain` ordered by `keys`, as our sort orders its items: a stable sort of indices
+// that compares the keys worked out beforehand, then the items taken in that order.
+template<typename Key, typename Before>
+std::vector<const PlainItem *> indexSorted(const std::vector<PlainItem> &plain,
+                                           const std::vector<Key> &keys, Before before)
+{
+    std::vector<quint32> order(plain.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys, &before](quint32 a, quint32 b) { return before(keys[a], keys[b]); });
+    std::vector<const PlainItem *> sorted;
+    sorted.reserve(order.size());
+    for (const quint32 index : order) {
+        sorted.push_back(&plain[index]);
+    }
+    return sorted;
+}
+
+std::vector<const PlainItem *> baselineSort(const std::vector<PlainItem> &plain, SortBy by,
+                                            const platform::Collation &collation)
+{
+    if (by == SortBy::Name) {
+        std::vector<platform::Collation::SortKey> keys;
+        keys.reserve(plain.size());
+        for (const PlainItem &item : plain) {
+            keys.push_back(collation.sortKey(item.name));
+        }
+        return indexSorted(plain, keys,
+                           [](const platform::Collation::SortKey &a,
+                              const platform::Collation::SortKey &b) { return a.compare(b) < 0; });
+    }
+    std::vector<double> keys;
+    keys.reserve(plain.size());
+    for (const PlainItem &item : plain) {
+        keys.push_back(item.rating);
+    }
+    return indexSorted(plain, keys, std::less<double>());
+}
 
 void sortBenchmark(benchmark::State &state, SortBy by)
 {
@@ -359,22 +400,13 @@ void sortBenchmark(benchmark::State &state, SortBy by)
         state.ResumeTiming();
         addTimes(&ours, [&] { helper->sortExistingFilteredItems({descriptor}); });
         state.PauseTiming();
-        std::vector<PlainItem> items = plain;
-        addTimes(&baseline, [&] {
-            if (by == SortBy::Name) {
-                std::stable_sort(items.begin(), items.end(),
-                                 [&collation](const PlainItem &a, const PlainItem &b) {
-                                     return collation.compare(a.name, b.name) < 0;
-                                 });
-            } else {
-                std::stable_sort(
-                    items.begin(), items.end(),
-                    [](const PlainItem &a, const PlainItem &b) { return a.rating < b.rating; });
-            }
-        });
-        const Items &sorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
-        if (quint64(items.front().itemId) != sorted.front()->itemId()
-            || quint64(items.back().itemId) != sorted.back()->itemId()) {
+        std::vector<const PlainItem *> sorted;
+        addTimes(&baseline, [&] { sorted = baselineSort(plain, by, collation); });
+        const Items &ourSorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
+        if (!std::equal(sorted.cbegin(), sorted.cend(), ourSorted.cbegin(), ourSorted.cend(),
+                        [](const PlainItem *a, const std::shared_ptr<TVKItem> &b) {
+                            return quint64(a->itemId) == b->itemId();
+                        })) {
             std::abort();
         }
         state.ResumeTiming();
@@ -463,7 +495,9 @@ void BM_SmartListOfThreeConditions(benchmark::State &state)
 BENCHMARK(BM_LoadAllItems)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchOnePercent)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SortByNumberAttribute)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The baseline sorts 100,000 numbers in about 2 ms: at 10 runs the ratio moved by a third from
+// one program run to the next, at 50 by a few percent.
+BENCHMARK(BM_SortByNumberAttribute)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SmartListOfThreeConditions)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)

@@ -1,22 +1,23 @@
 // The items database at library size: importing 100,000 items with their bookmarks in batches of
 // 100, loading all of them, and saving 10,000 modified items, in a library with three custom
 // attributes (text, number, date). Every iteration of ours is followed by one of a baseline that
-// moves the same rows through raw SQLite prepared statements in one transaction per file, copying
-// each column into a plain struct; the counter "ratio" is our wall-clock time over the
-// baseline's. Taking turns keeps a change in the machine's load from favouring either side.
+// moves the same rows through raw SQLite prepared statements, copying each column into a plain
+// struct, with as many transactions as ours: one per file for the load and the save, one per
+// batch and file for the import. The counter "ratio" is our wall-clock time over the baseline's.
+// Taking turns keeps a change in the machine's load from favouring either side.
 //
 // Files are made in the temporary folder ($TMPDIR); the type plug-ins come from the build tree's
 // TypePlugIns folder next to bin/, as for the program.
 
 #include "BenchLibrary.h"
 #include "platform/Error.h"
-#include "storage/types/TVKAppLevelTypeHelper.h"
-#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -54,6 +55,7 @@ const QStringList kAttributeTypes
        u"com.quillmarsh.Tamsel.type.builtin.date"_s};
 
 using benchlibrary::addTimes;
+using benchlibrary::columnText;
 using benchlibrary::fileDate;
 using benchlibrary::InnerLibraryController;
 using benchlibrary::Library;
@@ -114,12 +116,6 @@ void bindText(sqlite3_stmt *ps, int parameter, const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     sqlite3_bind_text(ps, parameter, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-}
-
-QString columnText(sqlite3_stmt *ps, int column)
-{
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(ps, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(ps, column)) : QString();
 }
 
 class RawFile
@@ -271,11 +267,11 @@ std::vector<PlainItem> plainFiles(const std::vector<TVKFileSystemAttributes> &fi
     return plain;
 }
 
-// The baseline writes all rows in one transaction per file; the import commits every batch, so
-// that a cancelled or failed import keeps what it wrote, and on a disk every commit waits for
-// the data to be synced. "ratio_same_commits" compares with a baseline that commits as often;
-// "ratio_cpu" and "ratio_cpu_same_commits" compare processor time, which leaves the waiting for
-// the disk out.
+// The import commits every batch, so that a cancelled or failed import keeps the batches it
+// finished, and the baseline commits as often. On a disk every commit waits for the data to be
+// synced: "ratio_cpu" compares processor time, which leaves that waiting out, and
+// "commit_cost" is what committing every batch costs the baseline itself, over writing all rows
+// in one transaction per file (a property of the disk, not of our code).
 void BM_ImportItemsWithBookmarks(benchmark::State &state)
 {
     if (!haveTypes(state)) {
@@ -290,7 +286,7 @@ void BM_ImportItemsWithBookmarks(benchmark::State &state)
 
     Times ours;
     Times baseline;
-    Times sameCommits;
+    Times oneTransaction;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Library> library = newLibrary();
@@ -298,15 +294,14 @@ void BM_ImportItemsWithBookmarks(benchmark::State &state)
         addTimes(&ours, [&] { ourImport(*library, files, bookmarks); });
         state.PauseTiming();
         library = newLibrary();
-        addTimes(&baseline, [&] { rawImport(*library, plain, bookmarks); });
+        addTimes(&baseline, [&] { rawImport(*library, plain, bookmarks, kBatchSize); });
         library = newLibrary();
-        addTimes(&sameCommits, [&] { rawImport(*library, plain, bookmarks, kBatchSize); });
+        addTimes(&oneTransaction, [&] { rawImport(*library, plain, bookmarks); });
         state.ResumeTiming();
     }
     state.counters["ratio"] = ours.wall / baseline.wall;
     state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
-    state.counters["ratio_cpu_same_commits"] = ours.cpu / sameCommits.cpu;
-    state.counters["ratio_same_commits"] = ours.wall / sameCommits.wall;
+    state.counters["commit_cost"] = baseline.wall / oneTransaction.wall;
     state.counters["items"] = kItemCount;
 }
 
