@@ -1,6 +1,7 @@
 #include "app/TVKAboutWindowController.h"
 
 #include "platform/Bundle.h"
+#include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowHelpers.h"
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -69,6 +71,11 @@ void TVKAboutWindowController::buildAboutWindow()
 
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(30, 24, 30, 20);
+    // Like every window it hosts the application's menus, so that the standard close command
+    // (Ctrl+W) reaches it: Linux has no menu bar of the application apart from its windows.
+    auto *menuBar = new QMenuBar(m_window);
+    platform::widgets::MainMenu::sharedMenu()->installInto(menuBar);
+    layout->setMenuBar(menuBar);
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(m_versionTextField);

@@ -264,6 +264,10 @@ TEST(TVKAppDelegate, AboutReusesAVisibleWindowAndRebuildsAClosedOne)
     EXPECT_TRUE(QTest::qWaitForWindowActive(second->window()));
     EXPECT_EQ(second->versionTextField()->text(), version);
     EXPECT_EQ(second->copyrightTextField()->text(), copyright);
+
+    // The standard close command reaches it through the menu bar it hosts.
+    QTest::keyClick(second->window(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(second->window()->isVisible());
 }
 
 TEST(TVKAboutWindowController, AcknowledgmentsSheetClosesWithItsButton)
