@@ -20,6 +20,7 @@
 #include "storage/settings/TVKLibraryRegistryFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QUrl>
@@ -86,7 +87,9 @@ TVKFileMenuDelegate::TVKFileMenuDelegate(QMenu *fileMenu, QAction *openItem,
     fileMenu->setSeparatorsCollapsible(true);
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_fileMenu); });
     connect(fileMenu, &QMenu::aboutToHide, this, [this] { menuDidClose(); });
-    fileMenu->installEventFilter(this);
+    // Alt pressed in the open menu, and the override event of a key press, which the focus
+    // object gets before the shortcut lookup: the section is rebuilt there.
+    qApp->installEventFilter(this);
 }
 
 TVKFileMenuDelegate::~TVKFileMenuDelegate() = default;
@@ -189,6 +192,11 @@ void TVKFileMenuDelegate::menuDidClose()
 {
     // The item an alternate stood in for is back, with its shortcut.
     updateAlternateItems(false);
+    showPendingAlertLater();
+}
+
+void TVKFileMenuDelegate::showPendingAlertLater()
+{
     if (!m_alertPending) {
         return;
     }
@@ -197,14 +205,36 @@ void TVKFileMenuDelegate::menuDidClose()
                                   [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
 }
 
+bool TVKFileMenuDelegate::isLibraryShortcut(const QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride) {
+        return false;
+    }
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return key->key() >= Qt::Key_1 && key->key() < Qt::Key_1 + kNumberedItems
+        && (modifiers == Qt::ControlModifier
+            || modifiers == (Qt::ControlModifier | Qt::AltModifier));
+}
+
 bool TVKFileMenuDelegate::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_fileMenu
-        || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)) {
+    // The event's type first: this sees every event of the application, also while the menu
+    // itself is being destroyed, when it must not be looked at.
+    if (isLibraryShortcut(event)) {
+        if (m_fileMenu && watched != m_fileMenu && !m_fileMenu->isVisible()
+            && watched == QGuiApplication::focusObject()) {
+            menuNeedsUpdate(m_fileMenu);
+            updateAlternateItems(false);
+            showPendingAlertLater();
+        }
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
         return false;
     }
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_Alt) {
+    if (key->key() != Qt::Key_Alt || watched != m_fileMenu) {
         return false;
     }
     updateAlternateItems(event->type() == QEvent::KeyPress);

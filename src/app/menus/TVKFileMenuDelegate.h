@@ -22,7 +22,10 @@ class QMenu;
 // A library item's data is the library folder's URL (QUrl, a library of the Libraries folder)
 // or its bookmark data (QByteArray, a library of "file-libraries"). Names are shown as they are
 // ("&" is escaped). An alert that building the section raises waits until the menu has closed,
-// so that no modal loop runs inside the menu's showing. Main thread only.
+// so that no modal loop runs inside the menu's showing. The section is also rebuilt just before
+// one of its shortcuts is looked up (Ctrl or Ctrl+Alt with 1 to 3) while the menu is closed, so
+// that the shortcuts work before the menu was ever opened and follow libraries created since.
+// Main thread only.
 class TVKFileMenuDelegate final : public QObject
 {
     Q_OBJECT
@@ -67,6 +70,9 @@ protected:
 private:
     QAction *newLibraryItem(const QString &name, const QVariant &representedObject);
     void menuDidClose();
+    void showPendingAlertLater();
+    // Whether `event` may match a library item's shortcut.
+    static bool isLibraryShortcut(const QEvent *event);
 
     QPointer<QMenu> m_fileMenu;
     QPointer<QAction> m_openItem;

@@ -15,8 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScopeGuard>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,14 @@ void makeLibrary(const QString &path, const QString &name)
     }
     ASSERT_TRUE(platform::PropertyList::writeFile(
         path + u'/' + TVKLibraryInfoFileFacade::kInfoFileName, QVariant(info)));
+}
+
+// "Mine" in the Libraries folder at `managed`, "Theirs" listed in "file-libraries" at `outside`.
+void makeMineAndTheirs(const QString &managed, const QString &outside)
+{
+    makeLibrary(managed, u"Mine"_s);
+    makeLibrary(outside, u"Theirs"_s);
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(outside, nullptr));
 }
 
 // The File menu of the main interface over empty library lists, with the libraries it opens
@@ -210,10 +222,8 @@ TEST_F(TVKFileMenu, OtherFolderEntriesAreLeftOutWithAWarning)
 TEST_F(TVKFileMenu, ChoosingALibraryOpensIt)
 {
     const QString managed = librariesFolder() + u"/Mine.tqlib";
-    makeLibrary(managed, u"Mine"_s);
     const QString outside = outsideFolder() + u"/Theirs.tqlib";
-    makeLibrary(outside, u"Theirs"_s);
-    ASSERT_TRUE(TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(outside, nullptr));
+    makeMineAndTheirs(managed, outside);
     openMenu();
     closeMenu();
 
@@ -243,6 +253,36 @@ TEST_F(TVKFileMenu, ChoosingALibraryOpensIt)
     EXPECT_TRUE(log.contains(u"Unable to start accessing URL: "_s + outside));
     ASSERT_EQ(presenter.alerts.size(), 1u);
     EXPECT_EQ(presenter.alerts[0].messageText, u"An error occurred"_s);
+}
+
+// The numbered shortcuts work before the menu was ever opened, and follow a library added
+// since the last opening: the section is rebuilt when one of them is pressed.
+TEST_F(TVKFileMenu, TheShortcutsWorkWithoutOpeningTheMenu)
+{
+    const QString managed = librariesFolder() + u"/Mine.tqlib";
+    const QString outside = outsideFolder() + u"/Theirs.tqlib";
+    makeMineAndTheirs(managed, outside);
+    QMainWindow window;
+    platform::widgets::MainMenu::sharedMenu()->installInto(window.menuBar());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(opened, QStringList{managed});
+    opened.clear();
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(opened, QStringList{outside});
+
+    // "Earlier" sorts first: Ctrl+1 is its now, without the menu opened in between.
+    const QString added = librariesFolder() + u"/Added.tqlib";
+    makeLibrary(added, u"Earlier"_s);
+    opened.clear();
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(opened, QStringList{added});
+    opened.clear();
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(opened, QStringList{managed});
 }
 
 // A listed library that is gone stays listed under its name; choosing it offers to delete the
