@@ -475,6 +475,15 @@ QVariant TVKItem::valueForResolvedKey(const QLMResolvedKey &key) const
     return QVariant();
 }
 
+const QVariant *TVKItem::storedAttributeValue(const QLMResolvedKey &key) const
+{
+    if (key.kind != QLMResolvedKey::Kind::Attribute) {
+        return nullptr;
+    }
+    const auto it = findAttribute(key);
+    return it == m_attributes.cend() || !it->value.isValid() ? nullptr : &it->value;
+}
+
 void TVKItem::setValue(const QVariant &value, const QLMResolvedKey &key)
 {
     switch (key.kind) {

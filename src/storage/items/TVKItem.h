@@ -9,7 +9,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // One item of a library in memory: its id, name, date added, what was last known about its file,
@@ -153,6 +155,37 @@ public:
     static QLMResolvedKey resolveKey(const QString &key);
     static const QLMKeyResolver &keyResolver();
     QVariant valueForResolvedKey(const QLMResolvedKey &key) const override;
+    // The stored value of an attribute key without a copy, for code that reads one key of every
+    // item (a sort, the search); null when the item has no value for it (or one that could not be
+    // decoded) and for a key that is not an attribute key. Valid until the item's next change.
+    const QVariant *storedAttributeValue(const QLMResolvedKey &key) const;
+    // Calls visit(i, value) for every item i of `items` that has a stored value for `key`, as
+    // storedAttributeValue() finds it. The items of a library lie apart in memory, about 700 bytes
+    // each, and reading one value of each of 100,000 of them is mostly waiting for memory; so this
+    // asks for each item's entries 32 items ahead and for their values 16 items ahead.
+    template<typename Visit>
+    static void forEachStoredAttributeValue(std::span<const std::shared_ptr<TVKItem>> items,
+                                            const QLMResolvedKey &key, Visit &&visit)
+    {
+        constexpr size_t kEntriesAhead = 32;
+        constexpr size_t kValuesAhead = 16;
+        const size_t count = items.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kEntriesAhead < count) {
+                __builtin_prefetch(&items[i + kEntriesAhead]->m_attributes);
+            }
+            if (i + kValuesAhead < count) {
+                const std::vector<Attribute> &ahead = items[i + kValuesAhead]->m_attributes;
+                if (!ahead.empty()) {
+                    __builtin_prefetch(ahead.data());
+                    __builtin_prefetch(&ahead.back().value);
+                }
+            }
+            if (const QVariant *value = items[i]->storedAttributeValue(key)) {
+                visit(i, *value);
+            }
+        }
+    }
     void setValue(const QVariant &value, const QLMResolvedKey &key);
 
     // The built-in keys, in the order of Property.

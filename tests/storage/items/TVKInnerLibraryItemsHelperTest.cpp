@@ -698,6 +698,48 @@ TEST(TVKInnerLibraryItemsHelperSort, EveryStartingOrderSortsToTheSameSequence)
     }
 }
 
+// A column of one kind of value sorts by a plain comparison of its numbers; the integers that a
+// double cannot hold must still sort exactly, also when they turn up after other numbers.
+TEST(TVKInnerLibraryItemsHelperSort, ColumnsOfOneKindSortExactlyInBothDirections)
+{
+    const qint64 big = qint64(1) << 53;
+    struct Case
+    {
+        const char *name;
+        QVariantList values;
+        std::vector<quint64> ascending;
+        std::vector<quint64> descending;
+    };
+    const Case cases[] = {
+        {"doubles with ties keep their order",
+         {2.5, -1.0, 2.5, -1.0, 0.0},
+         {1, 3, 4, 0, 2},
+         {0, 2, 4, 1, 3}},
+        {"dates with ties keep their order",
+         {utc(2021, 1, 1), utc(2020, 1, 1), utc(2021, 1, 1), utc(2020, 1, 1)},
+         {1, 3, 0, 2},
+         {0, 2, 1, 3}},
+        {"integers beyond 2^53",
+         {QVariant(big + 1), QVariant(big), QVariant(big + 3), QVariant(big + 2)},
+         {1, 0, 3, 2},
+         {2, 3, 0, 1}},
+        {"a large integer after doubles",
+         {1.5, QVariant(big + 1), QVariant(big), 0.5, QVariant(-big - 1)},
+         {4, 3, 0, 2, 1},
+         {1, 2, 0, 3, 4}},
+        {"unsigned integers beyond 2^63",
+         {QVariant(quint64(-1)), QVariant(quint64(-2)), QVariant(1.0)},
+         {2, 1, 0},
+         {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Items items = itemsWithValues(c.values);
+        EXPECT_EQ(sortedIds(items, {{kValue, true, TVKSortComparison::Plain}}), c.ascending);
+        EXPECT_EQ(sortedIds(items, {{kValue, false, TVKSortComparison::Plain}}), c.descending);
+    }
+}
+
 TEST(TVKInnerLibraryItemsHelperSort, TextComparisons)
 {
     struct Case
