@@ -310,6 +310,20 @@ QString changeActionName(const QString &name)
     return u"\u201C"_s + name + u"\u201D Change"_s;
 }
 
+// Adds `items`, whose ids differ, to `dictionary`. Each insert reads its item, which lies apart
+// from the others in memory: asking for the items 16 ahead keeps the loop from waiting on each.
+void addToDictionary(TVKInnerLibraryItemsHelper::ItemsDictionary *dictionary,
+                     std::span<const std::shared_ptr<TVKItem>> items)
+{
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size()) {
+            __builtin_prefetch(items[i + kAhead].get());
+        }
+        dictionary->insert(items[i]->itemId(), items[i]);
+    }
+}
+
 } // namespace
 
 TVKInnerLibraryItemsHelper::~TVKInnerLibraryItemsHelper() = default;
@@ -350,6 +364,13 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     ItemsDictionary dictionary;
     items.reserve(size_t(total));
     dictionary.reserve(qsizetype(total));
+    // A table of ours makes itemId its integer primary key, so its rows come in rising id order
+    // and no id can come twice. While the ids rise, the items go into the dictionary only after
+    // the last row, in one pass: inserted between rows, each insert waited for memory that the
+    // reading had pushed out of the caches, and the dictionary took an eighth of the load. At the
+    // first id that does not rise (a table that another program made), the items so far go in
+    // and every later one is inserted, and checked, as it comes.
+    bool idsRise = true;
     quint64 count = 0;
     for (;;) {
         if (cancelProgress && cancelProgress->load()) {
@@ -361,15 +382,8 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
             return false;
         }
         bool available = false;
-        quint64 itemId = 0;
-        QString name;
-        QDateTime dateAdded;
-        bool status = false;
-        TVKFileSystemAttributes fileSystemAttributes;
-        QVariantMap attributeValues;
-        TVKItem::UndecodedValues undecodedValues;
-        if (!itemsFile.itemAvailable(&available, &itemId, &name, &dateAdded, &status,
-                                     &fileSystemAttributes, &attributeValues, &undecodedValues)) {
+        std::shared_ptr<TVKItem> item;
+        if (!itemsFile.itemAvailable(&available, &item)) {
             // The items file has given up its database already; there is nothing to close.
             QLM_ERROR(u"Unable to get item."_s);
             return false;
@@ -377,14 +391,22 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         if (!available) {
             break;
         }
-        auto item = std::make_shared<TVKItem>(itemId, name, dateAdded, status, fileSystemAttributes,
-                                              attributeValues, undecodedValues);
+        const quint64 itemId = item->itemId();
+        idsRise = idsRise && (items.empty() || itemId > items.back()->itemId());
         items.push_back(item);
-        if (dictionary.contains(itemId)) {
-            QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
-                        + u". A count mismatch error is soon about to be produced."_s);
+        if (!idsRise) {
+            if (dictionary.isEmpty()) {
+                addToDictionary(&dictionary, std::span(items).first(items.size() - 1));
+            }
+            // One lookup per item: the insert replaces an earlier item of the same id, which
+            // leaves the count as it was.
+            const qsizetype dictionaryCount = dictionary.size();
+            dictionary.insert(itemId, std::move(item));
+            if (dictionary.size() == dictionaryCount) {
+                QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
+                            + u". A count mismatch error is soon about to be produced."_s);
+            }
         }
-        dictionary.insert(itemId, std::move(item));
         ++count;
         if (progressBlock) {
             progressBlock(count, std::max(total, count));
@@ -393,6 +415,9 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
                           u"data during this process?"_s);
             }
         }
+    }
+    if (idsRise) {
+        addToDictionary(&dictionary, items);
     }
     if (count < total) {
         QLM_ERROR(u"WARNING: Fewer items than expected. Did someone else delete data during this "

@@ -79,6 +79,35 @@ public:
         }
     };
 
+    // One attribute value: the attribute's key, interned (internedAttributeKey), and its value;
+    // an invalid value stands for a stored value that could not be decoded.
+    struct AttributeValue
+    {
+        const QString *key;
+        QVariant value;
+    };
+
+    // The values of an item as the reader of a stored row has decoded them, to be moved into the
+    // item: dates in UTC, the extension and the folder path from sharedText(), the attribute
+    // values sorted by key text with an entry for each undecoded one, and the built-in values
+    // that could not be decoded as bits of propertyBit(). A library's load makes 100,000 items
+    // from these with no copy and no lookup per item.
+    struct StoredValues
+    {
+        quint64 itemId = 0;
+        QString name;
+        QDateTime dateAdded;
+        bool lastResolvedExistenceStatus = false;
+        QDateTime lastResolvedFileContentModificationDate;
+        QDateTime lastResolvedFileCreationDate;
+        QString lastResolvedFileExtension;
+        QString lastResolvedFileName;
+        QString lastResolvedFilePath;
+        std::optional<qint64> lastResolvedFileSize;
+        std::vector<AttributeValue> attributeValues;
+        quint16 undecodedProperties = 0;
+    };
+
     // The six file values are copied from `fileSystemAttributes` (all nil without one); the
     // attribute values are copied, leaving out nil values. `undecodedValues` names the stored
     // values that read as nil because they could not be decoded. Starts unmodified.
@@ -90,7 +119,9 @@ public:
             bool lastResolvedExistenceStatus,
             const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
             const QVariantMap &attributeValues);
-    // Only the constructor above makes items.
+    // Takes the values over as they are (see StoredValues). Starts unmodified.
+    explicit TVKItem(StoredValues &&values);
+    // Only the constructors above make items.
     TVKItem() = delete;
     Q_DISABLE_COPY_MOVE(TVKItem)
     ~TVKItem() override;
@@ -193,13 +224,12 @@ public:
 
     // The run-wide copy of an attribute key, shared by every item (thread-safe).
     static const QString *internedAttributeKey(const QString &key);
+    // The text that items share for `text` when it is their extension or folder path
+    // (thread-safe): equal texts then take one buffer.
+    static QString sharedText(const QString &text);
 
 private:
-    struct Attribute
-    {
-        const QString *key; // interned
-        QVariant value;
-    };
+    using Attribute = AttributeValue;
 
     // An attribute whose stored value could not be decoded is an entry with an invalid value;
     // no other entry has one.
