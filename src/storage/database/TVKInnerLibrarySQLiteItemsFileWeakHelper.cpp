@@ -665,6 +665,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     parts.existenceStatus = lastResolvedExistenceStatus != nullptr;
     parts.fileSystemAttributes = fileSystemAttributes != nullptr;
     parts.attributeValues = attributeValues != nullptr;
+    parts.sharedTexts = false;
     TVKItem::StoredValues values;
     if (!readRow(available, parts, &values)) {
         return false;
@@ -784,9 +785,12 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
             = date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate);
         values->lastResolvedFileCreationDate
             = date(CreationDateColumn, kLastResolvedFileCreationDate);
-        values->lastResolvedFileExtension = sharedColumnText(ExtensionColumn, values);
+        const auto folderOrExtension = [&](FixedColumn column) {
+            return parts.sharedTexts ? sharedColumnText(column, values) : text(column);
+        };
+        values->lastResolvedFileExtension = folderOrExtension(ExtensionColumn);
         values->lastResolvedFileName = text(FileNameColumn);
-        values->lastResolvedFilePath = sharedColumnText(FilePathColumn, values);
+        values->lastResolvedFilePath = folderOrExtension(FilePathColumn);
         values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
     }
     // An attribute's value in memory: nothing when the row stores none; an invalid QVariant for a

@@ -173,6 +173,9 @@ private:
         bool existenceStatus = true;
         bool fileSystemAttributes = true;
         bool attributeValues = true;
+        // Extensions and folder paths from sharedColumnText(), for the items that keep them; a
+        // reader that hands them out gets them as stored, which costs less than the lookup.
+        bool sharedTexts = true;
     };
     // Steps to the next row with an integer itemId and decodes its `parts` into `values`.
     bool readRow(bool *available, const RowParts &parts, TVKItem::StoredValues *values);
