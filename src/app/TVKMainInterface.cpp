@@ -5,6 +5,7 @@
 #include "app/menus/TVKAppLevelHelpMenuItemsHelper.h"
 #include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/WindowEvents.h"
 
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+
+#include <tuple>
 
 namespace TVKMainInterface {
 
@@ -60,6 +63,25 @@ std::unique_ptr<platform::ApplicationDelegate> load()
 
     QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
     libraryMenu->setObjectName(QStringLiteral("libraryMenu"));
+    for (const auto &[title, objectName, action] :
+         {std::tuple{QStringLiteral("New List"), QStringLiteral("libraryNewListMenuItem"),
+                     &TVKLibraryWindowController::libraryNewList},
+          std::tuple{QStringLiteral("New Smart List…"),
+                     QStringLiteral("libraryNewSmartListMenuItem"),
+                     &TVKLibraryWindowController::libraryNewSmartList},
+          std::tuple{QStringLiteral("New List Folder"),
+                     QStringLiteral("libraryNewListFolderMenuItem"),
+                     &TVKLibraryWindowController::libraryNewListFolder}}) {
+        QAction *item = libraryMenu->addAction(title);
+        item->setObjectName(objectName);
+        QObject::connect(item, &QAction::triggered, libraryMenu, [action] {
+            if (TVKLibraryWindowController *target
+                = TVKLibraryMenuDelegate::frontmostLibraryWindowController()) {
+                (target->*action)();
+            }
+        });
+    }
+    libraryMenu->addSeparator();
     QAction *openAtStartup = libraryMenu->addAction(QStringLiteral("Open at Startup"));
     openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
     new TVKLibraryMenuDelegate(libraryMenu, openAtStartup);

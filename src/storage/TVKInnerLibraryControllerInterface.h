@@ -2,6 +2,12 @@
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
+class TVKCompoundItemFilter;
+class TVKInnerLibraryTypesHelper;
+class TVKSidebarViewControllerInterface;
 class TVKLibraryWindowControllerInterface;
 
 namespace platform {
@@ -32,6 +38,38 @@ public:
     // (AlertCustom::genericShouldNotHaveOccurredModalAlert); runs a nested event loop until the
     // user dismisses it.
     virtual void genericShouldNotHaveOccurredModalAlert() = 0;
+
+    // The library's types helper, whose group tables the smart lists hand to their type filters;
+    // null while there is none.
+    virtual TVKInnerLibraryTypesHelper *innerLibraryTypesHelper() const { return nullptr; }
+
+    // Whether the items in memory are what the last load read from items.sqlite3 in full. A
+    // regular list forgets the ids that it does not find among the items only then: the items
+    // helper swaps in complete loads only, so after a failed or cancelled reload memory keeps the
+    // previous load while the file may hold items that memory lacks (an import's), and forgetting
+    // those would lose list members at the next save. The inner library controller answers
+    // whether its last call of loadAllItemsFromDiskWithProgressBlock succeeded (false before the
+    // first). A controller that never loads (tests) holds what it was given, a complete set.
+    virtual bool itemsAreACompleteLoad() const { return true; }
+
+    // The library window's sidebar, which the stored sidebar items drive (placing new lists,
+    // choosing the selection after a deletion); null while there is none. The sidebar is a widget
+    // controller: only the widget half of storage (storage/widgets) calls it.
+    virtual TVKSidebarViewControllerInterface *sidebarViewController() const { return nullptr; }
+
+    // showSmartListSheetWithCompoundItemFilter:endBlock: — runs the smart-list editor as a sheet
+    // of the library window, starting from `compoundItemFilter` (null: a new empty filter), and
+    // calls `endBlock` with the edited root filter after OK or with null after Cancel. Without a
+    // window to show it on, the editor ends as cancelled at once.
+    virtual void showSmartListSheetWithCompoundItemFilter(
+        const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
+        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
+    {
+        Q_UNUSED(compoundItemFilter);
+        if (endBlock) {
+            endBlock(nullptr);
+        }
+    }
 };
 
 #define TVKInnerLibraryControllerInterface_iid                                                     \

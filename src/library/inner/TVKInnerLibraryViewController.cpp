@@ -1,13 +1,34 @@
 #include "library/inner/TVKInnerLibraryViewController.h"
 
+#include "actions/TVKFolderAndCopy.h"
+#include "actions/TVKInnerLibraryImportFilesHelper.h"
+#include "actions/TVKInnerLibraryListNotificationObserver.h"
+#include "companion/TVKCompoundItemFilter.h"
+#include "controls/LibraryBottomBarArrowButton.h"
+#include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
+#include "library/inner/TVKInnerLibrarySidebarContextualMenuNotificationObserver.h"
+#include "library/inner/TVKInnerLibrarySidebarDeletionNotificationObserver.h"
+#include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "storage/AlertCustom.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKInnerLibraryItemsUndoHelper.h"
+#include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "storage/types/TVKTypesSheetInfo.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "views/list/TVKListViewController.h"
+#include "views/rightpane/TVKRightPaneViewController.h"
+#include "views/sidebar/TVKSidebarViewController.h"
 
 #include <QFrame>
 #include <QSplitter>
+#include <QUuid>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -18,7 +39,19 @@ QFrame *pane(const QString &boxName, QWidget *parent)
     auto *box = new QFrame(parent);
     box->setObjectName(boxName);
     box->setFrameShape(QFrame::NoFrame);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
     return box;
+}
+
+// Makes `view` the content view of `box`.
+void setContentView(QFrame *box, QWidget *view)
+{
+    if (!view) {
+        return;
+    }
+    view->setParent(box);
+    box->layout()->addWidget(view);
 }
 
 } // namespace
@@ -30,15 +63,35 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
     auto *splitter = new QSplitter(Qt::Horizontal);
     splitter->setObjectName(u"InnerLibraryView"_s);
     splitter->setChildrenCollapsible(true);
-    splitter->addWidget(pane(u"leftBox"_s, splitter));
-    splitter->addWidget(pane(u"middleBox"_s, splitter));
-    splitter->addWidget(pane(u"rightBox"_s, splitter));
+    m_leftBox = pane(u"leftBox"_s, splitter);
+    m_middleBox = pane(u"middleBox"_s, splitter);
+    m_rightBox = pane(u"rightBox"_s, splitter);
+    splitter->addWidget(m_leftBox);
+    splitter->addWidget(m_middleBox);
+    splitter->addWidget(m_rightBox);
+    // A wider window widens the item list; the side panes keep their widths.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 0);
     m_view = splitter;
 }
 
 TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
 {
+    // The observers first, so that nothing they hear while the views go reaches half a library.
+    m_innerLibraryListNotificationObserver.reset();
+    m_innerLibrarySidebarContextualMenuNotificationObserver.reset();
+    m_innerLibrarySidebarDeletionNotificationObserver.reset();
+    m_innerLibrarySidebarSelectionNotificationObserver.reset();
+    m_listViewController.reset();
+    m_sidebarViewController.reset();
+    m_rightPaneViewController.reset();
     delete m_view.data();
+}
+
+QSplitter *TVKInnerLibraryViewController::splitter() const
+{
+    return m_view.data();
 }
 
 bool TVKInnerLibraryViewController::dataVersion(quint64 *dataVersion, platform::Error *error) const
@@ -101,33 +154,156 @@ bool TVKInnerLibraryViewController::preparationCouldTakeSomeTime(bool *answer, q
 bool TVKInnerLibraryViewController::performPreliminaryMainThreadPreparationWithError(
     platform::Error *error)
 {
-    if (error) {
-        *error = {};
-    }
+    platform::setError(error, {});
+    m_innerLibraryPreferencesHelper = std::make_unique<TVKInnerLibraryPreferencesHelper>(this);
+    m_innerLibraryImportFilesHelper = std::make_unique<TVKInnerLibraryImportFilesHelper>(this);
+    m_innerLibraryItemsHelper = std::make_unique<TVKInnerLibraryItemsHelper>(this);
     m_innerLibraryItemsUndoHelper = std::make_unique<TVKInnerLibraryItemsUndoHelper>(this);
+    m_innerLibraryStoredSidebarItemsHelper
+        = std::make_unique<TVKInnerLibraryStoredSidebarItemsHelper>(this);
+    m_innerLibraryQuickLookPanelDataSourceHelper
+        = std::make_unique<TVKInnerLibraryQuickLookPanelDataSourceHelper>(this);
+    m_innerLibraryTypesHelper = std::make_unique<TVKInnerLibraryTypesHelper>(this);
+    m_innerLibrarySidebarSelectionNotificationObserver
+        = std::make_unique<TVKInnerLibrarySidebarSelectionNotificationObserver>(this);
+    m_innerLibrarySidebarDeletionNotificationObserver
+        = std::make_unique<TVKInnerLibrarySidebarDeletionNotificationObserver>(this);
+    m_innerLibrarySidebarContextualMenuNotificationObserver
+        = std::make_unique<TVKInnerLibrarySidebarContextualMenuNotificationObserver>(this);
+    m_innerLibraryListNotificationObserver
+        = std::make_unique<TVKInnerLibraryListNotificationObserver>(this);
+
+    m_sidebarViewController = std::make_unique<TVKSidebarViewController>(this);
+    setContentView(m_leftBox, m_sidebarViewController->view());
+    m_rightPaneViewController = std::make_unique<TVKRightPaneViewController>(this);
+    setContentView(m_rightBox, m_rightPaneViewController->view());
+
+    std::optional<double> leftWidth;
+    if (!m_innerLibraryPreferencesHelper->mainSplitViewLeftViewWidth(&leftWidth, error)) {
+        QLM_ERROR(u"Unable to obtain left view width"_s);
+        return false;
+    }
+    std::optional<double> rightWidth;
+    if (!m_innerLibraryPreferencesHelper->mainSplitViewRightViewWidth(&rightWidth, error)) {
+        QLM_ERROR(u"Unable to obtain right view width"_s);
+        return false;
+    }
+    std::optional<bool> rightIsCollapsed;
+    if (!m_innerLibraryPreferencesHelper->mainSplitViewRightViewIsCollapsed(&rightIsCollapsed,
+                                                                            error)) {
+        QLM_ERROR(u"Unable to obtain right view is collapsed"_s);
+        return false;
+    }
+    const int left = int(leftWidth.value_or(kDefaultSideViewWidth));
+    const int right = int(rightWidth.value_or(kDefaultSideViewWidth));
+    const bool collapsed = rightIsCollapsed.value_or(kDefaultRightViewIsCollapsed);
+    // Divider 0 at the left width, divider 1 at the frame width less the right width and the
+    // divider; at the full frame width when the right pane is collapsed.
+    QSplitter *split = splitter();
+    const int handles = 2 * split->handleWidth();
+    const int frameWidth = std::max(split->width(), left + right + handles);
+    const int middle = std::max(0, frameWidth - left - handles - (collapsed ? 0 : right));
+    split->setSizes({left, middle, collapsed ? 0 : right});
+    setHiddenStatusOfBottomBarArrowButtonAccordingToTheCollapsedStatusOfRightPane();
     return true;
 }
 
 bool TVKInnerLibraryViewController::performActualPreparationWithError(platform::Error *error)
 {
-    if (error) {
-        *error = {};
+    platform::setError(error, {});
+    if (!m_innerLibraryItemsHelper || !m_innerLibraryStoredSidebarItemsHelper
+        || !m_innerLibraryTypesHelper) {
+        QLM_ERROR(u"Unable to load all items from disk."_s);
+        return false;
+    }
+    if (!loadAllItemsFromDiskWithError(error)) {
+        QLM_ERROR(u"Unable to load all items from disk."_s);
+        return false;
+    }
+    m_itemsLoaded = true;
+    if (!m_innerLibraryStoredSidebarItemsHelper->loadStoredSidebarItemsFromDiskWithError(error)) {
+        QLM_ERROR(u"Unable to load sidebar items from disk."_s);
+        return false;
+    }
+    m_storedSidebarItemsLoaded = true;
+    TVKTypesSheetInfo typesSheetInfo;
+    if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(&typesSheetInfo, error)) {
+        QLM_ERROR(u"Unable to load types from disk."_s);
+        return false;
     }
     return true;
 }
 
-bool TVKInnerLibraryViewController::performFinalMainThreadPreparationWithError(platform::Error *)
+bool TVKInnerLibraryViewController::performFinalMainThreadPreparationWithError(
+    platform::Error *error)
 {
+    m_listViewController = std::make_unique<TVKListViewController>(this);
+    setContentView(m_middleBox, m_listViewController->view());
+
+    TVKSidebarViewControllerInterface *sidebar = m_sidebarViewController.get();
+    if (sidebar) {
+        sidebar->refreshListsGroupVisibility();
+        sidebar->reloadSidebar();
+        sidebar->expandGroupItems();
+    }
+    std::optional<QStringList> expandedItems;
+    if (!m_innerLibraryPreferencesHelper
+        || !m_innerLibraryPreferencesHelper->sidebarExpandedItems(&expandedItems, error)) {
+        QLM_ERROR(u"Unable to get expanded items."_s);
+        return false;
+    }
+    if (expandedItems && sidebar && m_innerLibraryStoredSidebarItemsHelper) {
+        const QSet<QString> expanded(expandedItems->begin(), expandedItems->end());
+        for (const TVKSidebarItem &item :
+             m_innerLibraryStoredSidebarItemsHelper->allStoredSidebarItems()) {
+            if (item && item->isExpandable()
+                && expanded.contains(TVKGeneralSidebarItemProtocol::sidebarItemKey(item.get()))) {
+                sidebar->expandItem(item);
+            }
+        }
+    }
+    m_expandedItemsRestored = true;
     return true;
 }
 
 bool TVKInnerLibraryViewController::performFinalViewReadyMainThreadPreparation()
 {
+    if (m_sidebarViewController) {
+        m_sidebarViewController->selectLibraryItem();
+    }
     return true;
 }
 
-bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *)
+bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *error)
 {
+    platform::setError(error, {});
+    // Each step saves only what the phases put into memory (see the class comment).
+    if (m_itemsLoaded
+        && !m_innerLibraryItemsHelper->saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr,
+                                                                                   error)) {
+        QLM_ERROR(u"Unable to save modified items to disk"_s);
+        return false;
+    }
+    if (m_storedSidebarItemsLoaded
+        && !m_innerLibraryStoredSidebarItemsHelper->saveStoredSidebarItemsToDiskWithError(error)) {
+        QLM_ERROR(u"Unable to save sidebar items to disk"_s);
+        return false;
+    }
+    if (!m_expandedItemsRestored) {
+        return true;
+    }
+    QStringList expanded;
+    for (const TVKSidebarItem &item :
+         m_innerLibraryStoredSidebarItemsHelper->allStoredSidebarItems()) {
+        if (item && item->isExpandable() && item->isExpanded()
+            && item->identifier().typeId() == QMetaType::QUuid) {
+            expanded.append(TVKGeneralSidebarItemProtocol::sidebarItemKey(item.get()));
+        }
+    }
+    if (!m_innerLibraryPreferencesHelper->setSidebarExpandedItems(expanded, error)) {
+        QLM_ERROR(u"Unable to save expanded items"_s);
+        return false;
+    }
     return true;
 }
 
@@ -141,13 +317,241 @@ platform::UndoManager *TVKInnerLibraryViewController::undoManager() const
     return m_innerLibraryItemsUndoHelper ? m_innerLibraryItemsUndoHelper->undoManager() : nullptr;
 }
 
+void TVKInnerLibraryViewController::addNewRegularListInSidebar()
+{
+    if (m_innerLibraryStoredSidebarItemsHelper && m_storedSidebarItemsLoaded) {
+        m_innerLibraryStoredSidebarItemsHelper->addNewRegularListItem();
+    }
+}
+
+void TVKInnerLibraryViewController::addNewSmartListInSidebar()
+{
+    if (m_innerLibraryStoredSidebarItemsHelper && m_storedSidebarItemsLoaded) {
+        m_innerLibraryStoredSidebarItemsHelper->addNewSmartListItem();
+    }
+}
+
+void TVKInnerLibraryViewController::addNewListFolderInSidebar()
+{
+    if (m_innerLibraryStoredSidebarItemsHelper && m_storedSidebarItemsLoaded) {
+        m_innerLibraryStoredSidebarItemsHelper->addNewListFolderItem();
+    }
+}
+
+TVKInnerLibraryPreferencesHelper *
+TVKInnerLibraryViewController::innerLibraryPreferencesHelper() const
+{
+    return m_innerLibraryPreferencesHelper.get();
+}
+
+TVKInnerLibraryItemsHelper *TVKInnerLibraryViewController::innerLibraryItemsHelper() const
+{
+    return m_innerLibraryItemsHelper.get();
+}
+
+TVKInnerLibraryStoredSidebarItemsHelper *
+TVKInnerLibraryViewController::innerLibraryStoredSidebarItemsHelper() const
+{
+    return m_innerLibraryStoredSidebarItemsHelper.get();
+}
+
+TVKInnerLibraryQuickLookPanelDataSourceHelper *
+TVKInnerLibraryViewController::innerLibraryQuickLookPanelDataSourceHelper() const
+{
+    return m_innerLibraryQuickLookPanelDataSourceHelper.get();
+}
+
+TVKInnerLibraryImportFilesHelper *
+TVKInnerLibraryViewController::innerLibraryImportFilesHelper() const
+{
+    return m_innerLibraryImportFilesHelper.get();
+}
+
+TVKInnerLibraryTypesHelper *TVKInnerLibraryViewController::innerLibraryTypesHelper() const
+{
+    return m_innerLibraryTypesHelper.get();
+}
+
+bool TVKInnerLibraryViewController::itemsAreACompleteLoad() const
+{
+    return m_itemsAreACompleteLoad;
+}
+
+bool TVKInnerLibraryViewController::loadAllItemsFromDiskWithError(platform::Error *error)
+{
+    m_itemsAreACompleteLoad = m_innerLibraryItemsHelper
+        && m_innerLibraryItemsHelper->loadAllItemsFromDiskWithProgressBlock({}, nullptr, error);
+    return m_itemsAreACompleteLoad;
+}
+
+TVKSidebarViewControllerInterface *TVKInnerLibraryViewController::sidebarViewController() const
+{
+    return m_sidebarViewController.get();
+}
+
+TVKListViewControllerInterface *TVKInnerLibraryViewController::listViewController() const
+{
+    return m_listViewController.get();
+}
+
+TVKRightPaneViewControllerInterface *TVKInnerLibraryViewController::rightPaneViewController() const
+{
+    return m_rightPaneViewController.get();
+}
+
+TVKGeneralSidebarItemProtocol::ChildrenPointer
+TVKInnerLibraryViewController::storedSidebarItemsArray() const
+{
+    return m_innerLibraryStoredSidebarItemsHelper
+        ? m_innerLibraryStoredSidebarItemsHelper->storedSidebarItems()
+        : nullptr;
+}
+
+std::vector<std::shared_ptr<TVKItem>> TVKInnerLibraryViewController::selectedItems() const
+{
+    std::vector<std::shared_ptr<TVKItem>> selected;
+    if (!m_innerLibraryItemsHelper || !m_listViewController) {
+        return selected;
+    }
+    const TVKInnerLibraryItemsHelper::Items &shown
+        = m_innerLibraryItemsHelper->filteredAndSortedItemsPossiblySearchFiltered();
+    for (const quint64 index : m_listViewController->selectedTableViewRowIndexes()) {
+        if (index >= shown.size()) {
+            QLM_ERROR(u"WARNING: Index out of bounds. Should never happen."_s);
+            continue;
+        }
+        selected.push_back(shown[index]);
+    }
+    return selected;
+}
+
+std::shared_ptr<TVKInnerLibrarySmartListItem>
+TVKInnerLibraryViewController::selectedSmartListItemInSidebar() const
+{
+    return m_sidebarViewController ? std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(
+               m_sidebarViewController->selectedItem())
+                                   : nullptr;
+}
+
+bool TVKInnerLibraryViewController::itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const
+{
+    const TVKSidebarItem item
+        = m_sidebarViewController ? m_sidebarViewController->selectedItem() : nullptr;
+    return item && item->allowsItemDeletion();
+}
+
+void TVKInnerLibraryViewController::
+    postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification()
+{
+    const quint64 total
+        = m_listViewController ? m_listViewController->numberOfRowsInTableView() : 0;
+    const quint64 selection = m_listViewController
+        ? quint64(m_listViewController->selectedTableViewRowIndexes().size())
+        : 0;
+    platform::NotificationCenter::defaultCenter()->post(
+        kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,
+        static_cast<QObject *>(this),
+        {{u"totalCount"_s, QVariant::fromValue(total)},
+         {u"selectionCount"_s, QVariant::fromValue(selection)}});
+}
+
+void TVKInnerLibraryViewController::
+    setHiddenStatusOfBottomBarArrowButtonAccordingToTheCollapsedStatusOfRightPane()
+{
+    QSplitter *split = splitter();
+    QLM_ASSERT(split, u"invalid class"_s);
+    const bool collapsed = split->sizes().value(2) == 0;
+    if (TVKLibraryWindowController *controller = m_libraryWindowController.data()) {
+        if (LibraryBottomBarArrowButton *arrow = controller->bottomRightArrowButton()) {
+            arrow->setHidden(collapsed);
+        }
+    }
+}
+
+void TVKInnerLibraryViewController::refreshListForSidebarItem(const TVKSidebarItem &item,
+                                                              ExistenceColumn existenceColumn)
+{
+    if (!m_innerLibraryItemsHelper || !m_listViewController) {
+        return;
+    }
+    m_innerLibraryItemsHelper->filterAndSortForItem(item.get(),
+                                                    m_listViewController->sortDescriptors());
+    m_listViewController->reloadTableView();
+    m_listViewController->scrollTableViewToTop();
+    if (existenceColumn == ExistenceColumn::Update) {
+        if (m_innerLibraryItemsHelper
+                ->atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent()) {
+            m_listViewController->showIfHiddenExistenceStatusColumn();
+        } else {
+            m_listViewController->hideIfShownExistenceStatusColumn();
+        }
+    }
+    postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
+    // The Quick Look panel comes with the item previews; until then there is no panel to reload.
+    if (m_innerLibraryQuickLookPanelDataSourceHelper) {
+        m_innerLibraryQuickLookPanelDataSourceHelper->setShouldRecalculateSelectedItems();
+    }
+    if (m_rightPaneViewController) {
+        m_rightPaneViewController->updateFileSystemPaneBasedOnCurrentlySelectedItems();
+        m_rightPaneViewController->refreshValuesOfExistingTextFields();
+    }
+}
+
+void TVKInnerLibraryViewController::importFiles(
+    const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
+    const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions)
+{
+    if (m_innerLibraryImportFilesHelper) {
+        m_innerLibraryImportFilesHelper->importFiles(urls, folderAndCopy,
+                                                     lowercaseAndDecomposedAllowedImportExtensions);
+    }
+}
+
+void TVKInnerLibraryViewController::showSmartListSheetWithCompoundItemFilter(
+    const std::shared_ptr<TVKCompoundItemFilter> &,
+    std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
+{
+    // The smart-list editor is not part of this build: it ends as Cancel.
+    if (endBlock) {
+        endBlock(nullptr);
+    }
+}
+
+void TVKInnerLibraryViewController::editSmartListItem(
+    const std::shared_ptr<TVKInnerLibrarySmartListItem> &smartListItem)
+{
+    if (!smartListItem) {
+        return;
+    }
+    std::weak_ptr<TVKInnerLibrarySmartListItem> weakItem = smartListItem;
+    QPointer<TVKInnerLibraryViewController> self(this);
+    showSmartListSheetWithCompoundItemFilter(
+        smartListItem->compoundItemFilter(),
+        [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> filter) {
+            const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
+            if (!self || !item || !filter) {
+                return;
+            }
+            item->setCompoundItemFilter(filter);
+            if (self->m_sidebarViewController
+                && self->m_sidebarViewController->selectedItem() == item) {
+                self->refreshListForSidebarItem(item);
+            }
+        });
+}
+
 TVKLibraryWindowControllerInterface *
 TVKInnerLibraryViewController::libraryWindowControllerInterface() const
 {
     return m_libraryWindowController.data();
 }
 
-void TVKInnerLibraryViewController::refreshValuesOfExistingTextFieldsInRightPane() { }
+void TVKInnerLibraryViewController::refreshValuesOfExistingTextFieldsInRightPane()
+{
+    if (m_rightPaneViewController) {
+        m_rightPaneViewController->refreshValuesOfExistingTextFields();
+    }
+}
 
 void TVKInnerLibraryViewController::genericShouldNotHaveOccurredModalAlert()
 {

@@ -2,20 +2,56 @@
 
 #include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/items/TVKGeneralSidebarItemProtocol.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class QFrame;
 class QSplitter;
+class TVKCompoundItemFilter;
+class TVKFolderAndCopy;
+class TVKInnerLibraryImportFilesHelper;
+class TVKInnerLibraryItemsHelper;
 class TVKInnerLibraryItemsUndoHelper;
+class TVKInnerLibraryListNotificationObserver;
+class TVKInnerLibraryPreferencesHelper;
+class TVKInnerLibraryQuickLookPanelDataSourceHelper;
+class TVKInnerLibrarySidebarContextualMenuNotificationObserver;
+class TVKInnerLibrarySidebarDeletionNotificationObserver;
+class TVKInnerLibrarySidebarSelectionNotificationObserver;
+class TVKInnerLibrarySmartListItem;
+class TVKInnerLibraryStoredSidebarItemsHelper;
+class TVKInnerLibraryTypesHelper;
+class TVKItem;
 class TVKLibraryWindowController;
+class TVKListViewControllerInterface;
+class TVKRightPaneViewControllerInterface;
+class TVKSidebarViewControllerInterface;
 
-// The inner library controller while the library's content views do not exist yet: it answers
-// the opening questions from info.plist, as the full controller does (too old above data
-// version 1, not recognized for any version but 1, the other three always NO), and its phases
-// make only the undo helper and an empty splitter of three panes (left, middle, right). It also
-// serves storage's helpers (TVKInnerLibraryControllerInterface).
+// The controller of one open library's content. It owns the library's long-lived helpers
+// (preferences, import, items, undo, stored sidebar items, Quick Look, types), the observers that
+// turn the views' notifications into work, and the three child view controllers, whose views go
+// into the boxes of its splitter: sidebar left, item list middle, right pane right.
+//
+// The window controller drives it: the five opening questions, then the phases in order
+// (preliminary: helpers, observers, sidebar and right pane, pane widths; actual: items, stored
+// sidebar items, types; final: the item list and the sidebar as it was left; view ready: the
+// Library row selected), and the close-down at a graceful close. A failed phase leaves the window
+// open with what was made.
+//
+// The close-down saves only what the phases brought into memory: the modified items when the
+// items loaded, the stored sidebar items when their load succeeded, the expanded folders when the
+// final phase restored them. A library left half-prepared by a damaged file would otherwise
+// overwrite that file, and the expanded state, with the empty state in memory.
+//
+// Main thread only.
 class TVKInnerLibraryViewController final
     : public TVKInnerLibraryViewControllerInterface
     , public TVKInnerLibraryControllerInterface
@@ -27,7 +63,11 @@ class TVKInnerLibraryViewController final
 public:
     // The data version that this program writes and reads.
     static constexpr quint64 kCurrentDataVersion = 1;
+    // Pane widths of a library that saved none, and whether its right pane starts collapsed.
+    static constexpr double kDefaultSideViewWidth = 180;
+    static constexpr bool kDefaultRightViewIsCollapsed = true;
 
+    // initWithLibraryWindowController: — the splitter and its three boxes; nothing else.
     explicit TVKInnerLibraryViewController(TVKLibraryWindowController *libraryWindowController);
     ~TVKInnerLibraryViewController() override;
 
@@ -49,15 +89,116 @@ public:
     QWidget *view() const override;
     platform::UndoManager *undoManager() const override;
 
+    // The Library menu's list commands: a new list, smart list or list folder at the top level
+    // of the sidebar (or at the selected stored row, as the stored sidebar items place it).
+    void addNewRegularListInSidebar() override;
+    void addNewSmartListInSidebar() override;
+    void addNewListFolderInSidebar() override;
+
+    // The boxes of the three panes.
+    QFrame *leftBox() const { return m_leftBox; }
+    QFrame *middleBox() const { return m_middleBox; }
+    QFrame *rightBox() const { return m_rightBox; }
+
+    // Null before the preliminary phase made them.
+    TVKInnerLibraryPreferencesHelper *innerLibraryPreferencesHelper() const;
+    TVKInnerLibraryItemsHelper *innerLibraryItemsHelper() const;
+    TVKInnerLibraryStoredSidebarItemsHelper *innerLibraryStoredSidebarItemsHelper() const;
+    TVKInnerLibraryQuickLookPanelDataSourceHelper *
+    innerLibraryQuickLookPanelDataSourceHelper() const;
+    TVKInnerLibraryImportFilesHelper *innerLibraryImportFilesHelper() const;
+    TVKSidebarViewControllerInterface *sidebarViewController() const override;
+    TVKRightPaneViewControllerInterface *rightPaneViewController() const;
+    // Null before the final phase made it.
+    TVKListViewControllerInterface *listViewController() const;
+
+    // The stored sidebar items' top-level array, which the sidebar shows under "LISTS"; null
+    // before the first load.
+    TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItemsArray() const;
+
+    // The items selected in the item list, in row order; a stale row index is skipped with a
+    // warning.
+    std::vector<std::shared_ptr<TVKItem>> selectedItems() const;
+    // The sidebar's selected row when it is a smart list.
+    std::shared_ptr<TVKInnerLibrarySmartListItem> selectedSmartListItemInSidebar() const;
+    bool itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const;
+
+    // Posts kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification with the
+    // list's row and selection counts.
+    void postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
+    // The bottom bar's arrow button is hidden exactly while the right pane is collapsed.
+    void setHiddenStatusOfBottomBarArrowButtonAccordingToTheCollapsedStatusOfRightPane();
+
+    // The list refresh for sidebar row `item` (null: nothing listed): filter and sort, reload,
+    // scroll to the top, the existence column, the bottom-bar count, Quick Look, the right pane.
+    // The refresh after an import leaves the existence column as it is.
+    enum class ExistenceColumn { Update, Keep };
+    void refreshListForSidebarItem(const TVKSidebarItem &item,
+                                   ExistenceColumn existenceColumn = ExistenceColumn::Update);
+
+    // Replaces the items in memory with those of items.sqlite3 (the items helper's load, without
+    // progress or cancellation), and remembers whether that load was complete.
+    bool loadAllItemsFromDiskWithError(platform::Error *error);
+
+    // Passed on to the import-files helper unchanged.
+    void
+    importFiles(const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
+                const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions);
+
+    // The smart-list editor: `endBlock` receives the edited root filter, or null when the user
+    // cancelled. The editor is not part of this build yet, so it ends as Cancel at once.
+    void showSmartListSheetWithCompoundItemFilter(
+        const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
+        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock) override;
+    // Edits a smart list's filter with the editor; on OK the list takes the filter and, when it
+    // is the selected row, the list is refreshed.
+    void editSmartListItem(const std::shared_ptr<TVKInnerLibrarySmartListItem> &smartListItem);
+
     // TVKInnerLibraryControllerInterface
     TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override;
     void refreshValuesOfExistingTextFieldsInRightPane() override;
     void genericShouldNotHaveOccurredModalAlert() override;
+    TVKInnerLibraryTypesHelper *innerLibraryTypesHelper() const override;
+    bool itemsAreACompleteLoad() const override;
 
 private:
     bool dataVersion(quint64 *dataVersion, platform::Error *error) const;
+    QSplitter *splitter() const;
 
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
     QPointer<QSplitter> m_view;
+    QFrame *m_leftBox = nullptr;
+    QFrame *m_middleBox = nullptr;
+    QFrame *m_rightBox = nullptr;
+
+    std::unique_ptr<TVKInnerLibraryPreferencesHelper> m_innerLibraryPreferencesHelper;
+    std::unique_ptr<TVKInnerLibraryImportFilesHelper> m_innerLibraryImportFilesHelper;
+    std::unique_ptr<TVKInnerLibraryItemsHelper> m_innerLibraryItemsHelper;
     std::unique_ptr<TVKInnerLibraryItemsUndoHelper> m_innerLibraryItemsUndoHelper;
+    std::unique_ptr<TVKInnerLibraryStoredSidebarItemsHelper> m_innerLibraryStoredSidebarItemsHelper;
+    std::unique_ptr<TVKInnerLibraryQuickLookPanelDataSourceHelper>
+        m_innerLibraryQuickLookPanelDataSourceHelper;
+    std::unique_ptr<TVKInnerLibraryTypesHelper> m_innerLibraryTypesHelper;
+    std::unique_ptr<TVKInnerLibrarySidebarSelectionNotificationObserver>
+        m_innerLibrarySidebarSelectionNotificationObserver;
+    std::unique_ptr<TVKInnerLibrarySidebarDeletionNotificationObserver>
+        m_innerLibrarySidebarDeletionNotificationObserver;
+    std::unique_ptr<TVKInnerLibrarySidebarContextualMenuNotificationObserver>
+        m_innerLibrarySidebarContextualMenuNotificationObserver;
+    std::unique_ptr<TVKInnerLibraryListNotificationObserver> m_innerLibraryListNotificationObserver;
+    std::unique_ptr<TVKSidebarViewControllerInterface> m_sidebarViewController;
+    std::unique_ptr<TVKListViewControllerInterface> m_listViewController;
+    std::unique_ptr<TVKRightPaneViewControllerInterface> m_rightPaneViewController;
+
+    // What the phases brought into memory, which is what the close-down may save.
+    bool m_itemsLoaded = false;
+    bool m_storedSidebarItemsLoaded = false;
+    bool m_expandedItemsRestored = false;
+    // Whether the last load of the items succeeded.
+    bool m_itemsAreACompleteLoad = false;
 };
+
+// Posted by postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification (object: the
+// controller); user info "totalCount" and "selectionCount", unsigned.
+inline const QString kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification
+    = QStringLiteral("kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification");

@@ -48,4 +48,10 @@ public:
     virtual QWidget *view() const = 0;
     // Null until the preliminary phase made it.
     virtual platform::UndoManager *undoManager() const = 0;
+
+    // The Library menu's "New List", "New Smart List…" and "New List Folder"; nothing before the
+    // library is loaded.
+    virtual void addNewRegularListInSidebar() { }
+    virtual void addNewSmartListInSidebar() { }
+    virtual void addNewListFolderInSidebar() { }
 };

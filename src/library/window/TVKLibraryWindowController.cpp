@@ -1040,3 +1040,24 @@ void TVKLibraryWindowController::setInnerLibraryViewControllerFactoryForTesting(
 {
     innerFactory() = std::move(factory);
 }
+
+void TVKLibraryWindowController::libraryNewList()
+{
+    if (m_innerLibraryViewController) {
+        m_innerLibraryViewController->addNewRegularListInSidebar();
+    }
+}
+
+void TVKLibraryWindowController::libraryNewSmartList()
+{
+    if (m_innerLibraryViewController) {
+        m_innerLibraryViewController->addNewSmartListInSidebar();
+    }
+}
+
+void TVKLibraryWindowController::libraryNewListFolder()
+{
+    if (m_innerLibraryViewController) {
+        m_innerLibraryViewController->addNewListFolderInSidebar();
+    }
+}

@@ -188,6 +188,11 @@ public:
     // Library menu: "Open at Startup". `sender` has already changed its check mark, as a
     // checkable QAction does before it fires: checked now means that it was off.
     void libraryOpenAtStartup(QAction *sender);
+    // Library menu: "New List", "New Smart List…" and "New List Folder", placed by the library's
+    // stored sidebar items (at the top level, or at the selected list or folder).
+    void libraryNewList();
+    void libraryNewSmartList();
+    void libraryNewListFolder();
 
     // Tests: the delay of the delayed sheets, and the inner controller that is made.
     static void setDelayedSheetIntervalForTesting(double seconds);

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
@@ -9,13 +14,17 @@
 class TVKInnerLibraryControllerInterface;
 class TVKItem;
 
-// What the in-memory items (TVKInnerLibraryItemsHelper) ask of the sidebar row that is selected:
-// which of the library's items it stands for. Every object shown as a sidebar row implements it:
-// the Library row and the group rows of the sidebar, and the stored regular lists, smart lists and
-// list folders. Their widget facets (cells, drops, menus) live with the sidebar; this part stays
-// free of widgets so that storage can filter for a row.
+// What the sidebar and the in-memory items ask of a sidebar row, as far as it needs no widgets:
+// whether it has children and may be expanded, dragged, dropped on or selected, which of the
+// library's items it stands for, whether items may be deleted while it is selected and how, its
+// identity and its children. Every object shown as a sidebar row implements it: the Library row
+// and the group rows of the sidebar, and the stored regular lists, smart lists and list folders.
+// Their widget facets (cells, drops, menus) are TVKGeneralSidebarItemViewProtocol, with the
+// sidebar; this part stays free of widgets so that storage can filter for a row and keep the
+// stored tree.
 //
-// Sidebar items are model objects held as std::shared_ptr; they are compared by identity.
+// Sidebar items are model objects held as std::shared_ptr; they are compared by identity, never
+// by title or identifier. Main thread only.
 class TVKGeneralSidebarItemProtocol
 {
 public:
@@ -23,21 +32,82 @@ public:
     using Items = std::vector<std::shared_ptr<TVKItem>>;
     // Item id -> the same item objects.
     using ItemsDictionary = QHash<quint64, std::shared_ptr<TVKItem>>;
+    // A row's children in display order. Shared, so that a group row shows the very array that
+    // the stored sidebar items change in place.
+    using Children = std::vector<std::shared_ptr<TVKGeneralSidebarItemProtocol>>;
+    using ChildrenPointer = std::shared_ptr<Children>;
 
+    TVKGeneralSidebarItemProtocol() = default;
     virtual ~TVKGeneralSidebarItemProtocol() = default;
+    TVKGeneralSidebarItemProtocol(const TVKGeneralSidebarItemProtocol &) = delete;
+    TVKGeneralSidebarItemProtocol &operator=(const TVKGeneralSidebarItemProtocol &) = delete;
+
+    // The answers below, but for filterAllItems, are those of a plain selectable row without
+    // children, drops or item deletion; the rows override what differs. Children and the
+    // expansion flag are kept here for every row.
+
+    // The row can have children and receive moved lists.
+    virtual bool isExpandable() const { return false; }
+    // The row may be dragged to move it within "LISTS".
+    virtual bool isDraggable() const { return false; }
+    // The pasteboard types of outside drags that the row accepts; nothing for none.
+    virtual std::optional<QStringList> acceptedDropTypes() const { return std::nullopt; }
+    // acceptsDropIfSelfIsSelectedForType: — a drop of `type` is allowed while this row is the
+    // selected one.
+    virtual bool acceptsDropIfSelfIsSelectedForType(const QString &type) const;
+
+    virtual bool isGroupItem() const { return false; }
+    virtual bool isSelectable() const { return true; }
+    virtual bool showsDisclosureTriangle() const { return false; }
+    // Row height in points; nothing for the outline view's row height.
+    virtual std::optional<double> height() const { return std::nullopt; }
 
     // filterAllItems:allItemsDictionary:innerLibraryViewController: — the items that this row
     // shows, each at most once, taken from `allItems` (a regular list looks its ids up in
-    // `allItemsDictionary` and forgets the ids it does not find there; a smart list runs its
-    // filter over `allItems`; a folder unites its children's results; the Library row answers
-    // `allItems` unchanged; a group row answers nothing). Nothing, or an empty result, shows an
-    // empty list. The order of the result is the list's order when no sort order is given.
+    // `allItemsDictionary`; a smart list runs its filter over `allItems`; a folder unites its
+    // children's results; the Library row answers `allItems` unchanged; a group row answers
+    // nothing). Nothing, or an empty result, shows an empty list. The order of the result is the
+    // list's order when no sort order is given.
     //
     // Called only while at least one item is loaded and `allItems` and `allItemsDictionary` hold
     // the same number of items. `innerLibraryViewController` is the library's controller, or null
-    // when it is gone. Main thread.
+    // when it is gone.
     virtual std::optional<Items>
     filterAllItems(const Items &allItems, const ItemsDictionary &allItemsDictionary,
                    TVKInnerLibraryControllerInterface *innerLibraryViewController)
         = 0;
+
+    // Items of the list table may be deleted while this row is selected.
+    virtual bool allowsItemDeletion() const { return false; }
+    // Deleting removes items from this row only, not from the library.
+    virtual bool usesInternalItemDeletion() const { return false; }
+    // deleteInternallyItemsWithIds: — removes those items from this row.
+    virtual void deleteInternallyItemsWithIds(const QList<quint64> &itemIds);
+    // The confirmation's message and informative text; a null QString for rows that do not
+    // delete internally.
+    virtual QString internalItemDeletionMessageTitlePlural(bool plural) const;
+    virtual QString internalItemDeletionMessagePlural(bool plural) const;
+
+    // The row's identity: a QUuid for stored items, a QString for the sidebar's own rows.
+    virtual QVariant identifier() const { return {}; }
+
+    // The children in display order, or nothing (null).
+    virtual ChildrenPointer children() const { return m_children; }
+    virtual void setChildren(ChildrenPointer children) { m_children = std::move(children); }
+
+    // Run-time expansion flag, set by the sidebar when the row expands or collapses.
+    virtual bool isExpanded() const { return m_isExpanded; }
+    virtual void setIsExpanded(bool isExpanded) { m_isExpanded = isExpanded; }
+
+    // The key under which the library's preferences keep this row's table layout and sort
+    // order: a string identifier as it is, a UUID in canonical text; a null QString otherwise.
+    static QString sidebarItemKey(const TVKGeneralSidebarItemProtocol *item);
+
+private:
+    ChildrenPointer m_children;
+    bool m_isExpanded = false;
 };
+
+using TVKSidebarItem = std::shared_ptr<TVKGeneralSidebarItemProtocol>;
+
+Q_DECLARE_METATYPE(TVKSidebarItem)

@@ -1,0 +1,194 @@
+// A regular list of 100,000 ids in a library of 100,000 items: decoding and encoding its
+// "itemIds" keyed archive, listing its items, and listing a folder that holds two such lists.
+// Each is measured beside a baseline doing the same work by the plainest means, in the same
+// iterations: libplist's own parse and write of the same archive, and a loop over a
+// std::vector<quint64> looking each id up in a QHash (for the folder, collecting the items into a
+// std::unordered_set). The counter "ratio" is our wall-clock time over the baseline's.
+
+#include "BenchLibrary.h"
+
+#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "platform/KeyedArchive.h"
+#include "storage/items/TVKItem.h"
+
+#include <benchmark/benchmark.h>
+#include <plist/plist.h>
+
+#include <QHash>
+
+#include <cstdlib>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using benchlibrary::addTimes;
+using benchlibrary::Times;
+
+namespace {
+
+constexpr quint64 kItemCount = 100000;
+
+using Items = TVKGeneralSidebarItemProtocol::Items;
+using ItemsDictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary;
+
+// The library's items (ids 1 to 100,000, as SQLite assigns them) and the list of all of them.
+struct Fixture
+{
+    Fixture()
+    {
+        ids.reserve(kItemCount);
+        all.reserve(kItemCount);
+        dictionary.reserve(qsizetype(kItemCount));
+        for (quint64 id = 1; id <= kItemCount; ++id) {
+            auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
+                                                  std::nullopt, QVariantMap());
+            ids.push_back(id);
+            all.push_back(item);
+            dictionary.insert(id, item);
+        }
+        list = std::make_shared<TVKInnerLibraryRegularListItem>(
+            QSet<quint64>(ids.begin(), ids.end()));
+        raw = list->rawPropertyListRepresentation();
+        archive = raw.value(TVKInnerLibraryRegularListItem::kItemIdsKey).toByteArray();
+    }
+
+    std::vector<quint64> ids;
+    Items all;
+    ItemsDictionary dictionary;
+    std::shared_ptr<TVKInnerLibraryRegularListItem> list;
+    QVariantMap raw;
+    QByteArray archive;
+};
+
+const Fixture &fixture()
+{
+    static const Fixture f;
+    return f;
+}
+
+// The archive's tree as libplist holds it, for the baseline's write.
+struct PlistTree
+{
+    explicit PlistTree(const QByteArray &data)
+    {
+        plist_from_bin(data.constData(), uint32_t(data.size()), &node);
+    }
+    ~PlistTree() { plist_free(node); }
+    PlistTree(const PlistTree &) = delete;
+    PlistTree &operator=(const PlistTree &) = delete;
+    plist_t node = nullptr;
+};
+
+void BM_DecodeItemIds(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        addTimes(&ours, [&] {
+            benchmark::DoNotOptimize(
+                TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(f.raw));
+        });
+        state.PauseTiming();
+        addTimes(&baseline, [&] {
+            plist_t node = nullptr;
+            plist_from_bin(f.archive.constData(), uint32_t(f.archive.size()), &node);
+            benchmark::DoNotOptimize(node);
+            plist_free(node);
+        });
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["ids"] = double(kItemCount);
+}
+
+void BM_EncodeItemIds(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const PlistTree tree(f.archive);
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        addTimes(&ours, [&] { benchmark::DoNotOptimize(f.list->rawPropertyListRepresentation()); });
+        state.PauseTiming();
+        addTimes(&baseline, [&] {
+            char *bytes = nullptr;
+            uint32_t length = 0;
+            plist_to_bin(tree.node, &bytes, &length);
+            benchmark::DoNotOptimize(bytes);
+            std::free(bytes);
+        });
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["bytes"] = double(f.archive.size());
+}
+
+void BM_ListItems(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        addTimes(&ours, [&] {
+            benchmark::DoNotOptimize(f.list->filterAllItems(f.all, f.dictionary, nullptr));
+        });
+        state.PauseTiming();
+        addTimes(&baseline, [&] {
+            Items result;
+            result.reserve(f.ids.size());
+            for (const quint64 id : f.ids) {
+                const auto found = f.dictionary.constFind(id);
+                if (found != f.dictionary.constEnd()) {
+                    result.push_back(found.value());
+                }
+            }
+            benchmark::DoNotOptimize(result);
+        });
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+}
+
+void BM_ListFolderOfTwoLists(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    TVKInnerLibraryListFolderItem folder;
+    folder.setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{
+            f.list, std::make_shared<TVKInnerLibraryRegularListItem>(f.list->itemIds())}));
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        addTimes(&ours, [&] {
+            benchmark::DoNotOptimize(folder.filterAllItems(f.all, f.dictionary, nullptr));
+        });
+        state.PauseTiming();
+        addTimes(&baseline, [&] {
+            std::unordered_set<const TVKItem *> seen;
+            Items result;
+            for (int list = 0; list < 2; ++list) {
+                for (const quint64 id : f.ids) {
+                    const auto found = f.dictionary.constFind(id);
+                    if (found != f.dictionary.constEnd() && seen.insert(found->get()).second) {
+                        result.push_back(found.value());
+                    }
+                }
+            }
+            benchmark::DoNotOptimize(result);
+        });
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeItemIds)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EncodeItemIds)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ListItems)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ListFolderOfTwoLists)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+BENCHMARK_MAIN();

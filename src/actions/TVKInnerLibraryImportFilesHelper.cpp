@@ -1,0 +1,237 @@
+#include "actions/TVKInnerLibraryImportFilesHelper.h"
+
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/UndoManager.h"
+#include "platform/widgets/Sheet.h"
+#include "storage/AlertCustom.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The run while the import progress sheet is not part of the build: its sheet ends at once as
+// cancelled.
+class CancelledImportProgressRun final : public TVKInnerLibraryImportProgressRun
+{
+public:
+    CancelledImportProgressRun() : m_window(new QDialog) { }
+    ~CancelledImportProgressRun() override { delete m_window.data(); }
+
+    QDialog *window() const override { return m_window.data(); }
+    void startImportProgress() override
+    {
+        platform::Dispatch::mainAsync([window = m_window] {
+            if (window) {
+                window->done(TVKInnerLibraryImportFilesHelper::Cancelled);
+            }
+        });
+    }
+    quint64 successEndSheetTotalNumberOfFiles() const override { return 0; }
+    quint64 successEndSheetNumberOfAlreadyExistingFiles() const override { return 0; }
+    QString singleFileErrorString() const override { return {}; }
+    int forbiddenFolder() const override { return -1; }
+
+private:
+    QPointer<QDialog> m_window;
+};
+
+TVKInnerLibraryImportFilesHelper::ImportProgressRunFactory &runFactory()
+{
+    static TVKInnerLibraryImportFilesHelper::ImportProgressRunFactory factory;
+    return factory;
+}
+
+} // namespace
+
+TVKInnerLibraryImportFilesHelper::~TVKInnerLibraryImportFilesHelper() = default;
+
+void TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting(
+    ImportProgressRunFactory factory)
+{
+    runFactory() = std::move(factory);
+}
+
+QString TVKInnerLibraryImportFilesHelper::importResultsText(quint64 total, quint64 existing)
+{
+    if (total == 1) {
+        return u"The file that you chose to import was not imported because it already exists in "
+               u"the library."_s;
+    }
+    if (existing == 1) {
+        return u"One of the %1 files that you chose to import was not imported because it already "
+               u"exists in the library."_s.arg(total);
+    }
+    if (existing < total) {
+        return u"%1 of the %2 files that you chose to import were not imported because they "
+               u"already exist in the library."_s.arg(existing)
+                   .arg(total);
+    }
+    return u"None of the %1 files that you chose to import were imported because they already "
+           u"exist in the library."_s.arg(total);
+}
+
+QString TVKInnerLibraryImportFilesHelper::importFailureText()
+{
+    return u"An error occurred during import. If the problem persists, please write to %1 for "
+           u"assistance.\n\n"_s.arg(AlertCustom::supportEmailAddress());
+}
+
+QString TVKInnerLibraryImportFilesHelper::forbiddenFolderName(int forbiddenFolder)
+{
+    switch (forbiddenFolder) {
+    case 0:
+        return u"System folder"_s;
+    case 1:
+        return u"Library folder"_s;
+    case 2:
+        return u"Applications folder"_s;
+    case 3:
+        return u"Library folder that is in your user’s folder"_s;
+    default:
+        return {};
+    }
+}
+
+void TVKInnerLibraryImportFilesHelper::importFiles(
+    const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
+    const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions)
+{
+    QLM_ASSERT(!m_windowController, u"fail"_s);
+    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
+    QLM_ASSERT(controller, u"controller expected"_s);
+    if (platform::UndoManager *undoManager = controller->undoManager()) {
+        undoManager->removeAllActions();
+    }
+    platform::Error error;
+    if (!controller->innerLibraryItemsHelper()
+        || !controller->innerLibraryItemsHelper()->saveAllModifiedItemsToDiskWithProgressBlock(
+            {}, nullptr, &error)) {
+        QLM_ERROR(u"Unable to save all items before importing. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    m_windowController = runFactory()
+        ? runFactory()(urls, folderAndCopy, lowercaseAndDecomposedAllowedImportExtensions,
+                       controller)
+        : std::make_unique<CancelledImportProgressRun>();
+    QWidget *window = controller->libraryWindowController()
+        ? controller->libraryWindowController()->window()
+        : nullptr;
+    // The helper lives as long as its controller; the guard drops an end that comes after it.
+    QPointer<QObject> guard(controller);
+    platform::widgets::Sheet::begin(window, m_windowController->window(),
+                                    [this, guard](int endCode) {
+                                        if (guard) {
+                                            importProgressSheetEnded(endCode);
+                                        }
+                                    });
+    m_windowController->startImportProgress();
+}
+
+void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
+{
+    const quint64 total
+        = endCode == Succeeded ? m_windowController->successEndSheetTotalNumberOfFiles() : 0;
+    const quint64 existing = endCode == Succeeded
+        ? m_windowController->successEndSheetNumberOfAlreadyExistingFiles()
+        : 0;
+    const QString singleFileError = m_windowController->singleFileErrorString();
+    const int forbiddenFolder = m_windowController->forbiddenFolder();
+    if (QDialog *window = m_windowController->window()) {
+        window->hide();
+    }
+    // Dropped later: this runs inside the sheet's own end.
+    platform::Dispatch::mainAsync([run = std::shared_ptr<TVKInnerLibraryImportProgressRun>(
+                                       std::move(m_windowController))] {});
+
+    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
+    TVKLibraryWindowController *windowController
+        = controller ? controller->libraryWindowController() : nullptr;
+    if (!windowController) {
+        return;
+    }
+    TVKFileOrFolderTracker *tracker = windowController->libraryFolderTracker();
+    tracker->manuallyUpdateUrl();
+    if (tracker->currentUrlIsNil()) {
+        return;
+    }
+
+    platform::Alert alert;
+    switch (endCode) {
+    case Succeeded:
+        if (existing == 0) {
+            reloadAfterImport();
+            return;
+        }
+        alert = AlertCustom::rawInformationalAlertWithMessage(
+            u"Import results"_s, importResultsText(total, existing), u"OK"_s);
+        break;
+    case Failed:
+        alert = AlertCustom::rawCriticalAlertWithMessage(
+            u"Import failed"_s,
+            importFailureText()
+                + u"Expert users: You may be able to find the source of the error yourself by "
+                  u"opening the Console application in your /Applications/Utilities folder and "
+                  u"filtering for 'Tamsel'."_s,
+            u"OK"_s);
+        break;
+    case FailedOnOneFile:
+        alert = AlertCustom::rawCriticalAlertWithMessage(
+            u"Import failed"_s, importFailureText() + singleFileError, u"OK"_s);
+        break;
+    case Refused:
+        alert = AlertCustom::rawInformationalAlertWithMessage(
+            u"Invalid files"_s,
+            u"You cannot import files within the %1."_s.arg(forbiddenFolderName(forbiddenFolder)),
+            u"OK"_s);
+        break;
+    default:
+        return;
+    }
+    QPointer<QObject> guard(controller);
+    platform::Alerts::beginSheet(alert, windowController->window(), [this, guard](int) {
+        if (!guard) {
+            return;
+        }
+        reloadAfterImport();
+        auto *inner = qobject_cast<TVKInnerLibraryViewController *>(guard.data());
+        if (inner && inner->libraryWindowController()) {
+            inner->libraryWindowController()->libraryFolderTracker()->manuallyUpdateUrl();
+        }
+    });
+}
+
+void TVKInnerLibraryImportFilesHelper::reloadAfterImport()
+{
+    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
+    if (!controller || !controller->innerLibraryItemsHelper()) {
+        return;
+    }
+    platform::Error error;
+    if (!controller->loadAllItemsFromDiskWithError(&error)) {
+        QLM_ERROR(u"Unable to load all items after importing. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const TVKSidebarItem item = controller->sidebarViewController()
+        ? controller->sidebarViewController()->selectedItem()
+        : nullptr;
+    if (!item) {
+        QLM_ERROR(u"No selected sidebar item after importing. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    controller->refreshListForSidebarItem(item,
+                                          TVKInnerLibraryViewController::ExistenceColumn::Keep);
+}

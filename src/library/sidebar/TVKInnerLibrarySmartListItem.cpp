@@ -1,0 +1,105 @@
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+
+#include "companion/QLMPropertyListRepresentationChef.h"
+#include "companion/TVKCompoundItemFilter.h"
+#include "platform/Log.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/items/TVKItem.h"
+#include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
+
+using namespace Qt::StringLiterals;
+
+TVKInnerLibrarySmartListItem::TVKInnerLibrarySmartListItem(
+    std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter)
+    : TVKInnerLibraryStoredSidebarItem(u"New Smart List"_s)
+{
+    setCompoundItemFilter(std::move(compoundItemFilter));
+}
+
+TVKInnerLibrarySmartListItem::~TVKInnerLibrarySmartListItem() = default;
+
+void TVKInnerLibrarySmartListItem::setCompoundItemFilter(
+    std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter)
+{
+    m_compoundItemFilter = compoundItemFilter ? std::move(compoundItemFilter)
+                                              : std::make_shared<TVKCompoundItemFilter>();
+}
+
+std::optional<TVKGeneralSidebarItemProtocol::Items>
+TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                             TVKInnerLibraryControllerInterface *controller)
+{
+    QLM_ASSERT(controller, u"inner library view controller expected"_s);
+    TVKInnerLibraryTypesHelper *types = controller->innerLibraryTypesHelper();
+    QLM_ASSERT(types, u"types helper expected"_s);
+    if (!m_compoundItemFilter) {
+        return Items();
+    }
+    CompoundItemFilterTVKTypeItemFilter::
+        provideAllTypeItemFiltersWithGroupUuidStringsToLowercaseAndDecomposedExtensionsArraysDictionary(
+            *m_compoundItemFilter,
+            types->groupUuidStringsToLowercaseAndDecomposedExtensionsArraysDictionary(),
+            types->allLowercaseAndDecomposedTypeGroupExtensions());
+    return m_compoundItemFilter->filterItems(allItems);
+}
+
+bool TVKInnerLibrarySmartListItem::canDeleteWithoutWarning() const
+{
+    return !m_compoundItemFilter || m_compoundItemFilter->subfilters().empty();
+}
+
+QString TVKInnerLibrarySmartListItem::deletionWarningTitle() const
+{
+    return u"Delete this smart list?"_s;
+}
+
+QString TVKInnerLibrarySmartListItem::deletionWarningMessage() const
+{
+    return u"The contents of the list will remain in the Library. This operation cannot be "
+           u"undone."_s;
+}
+
+void TVKInnerLibrarySmartListItem::editSmartList()
+{
+    post(kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification);
+}
+
+QVariantMap TVKInnerLibrarySmartListItem::rawPropertyListRepresentation() const
+{
+    QVariantMap raw = rawTitleAndIdentifier();
+    if (m_compoundItemFilter) {
+        raw.insert(kFilterKey,
+                   QLMPropertyListRepresentationChef::variantFromObject(m_compoundItemFilter));
+    }
+    return raw;
+}
+
+QString TVKInnerLibrarySmartListItem::cookedClassName() const
+{
+    return classNameInCookedPropertyListRepresentation();
+}
+
+QString TVKInnerLibrarySmartListItem::classNameInCookedPropertyListRepresentation()
+{
+    return u"SmartList"_s;
+}
+
+std::shared_ptr<TVKInnerLibrarySmartListItem>
+TVKInnerLibrarySmartListItem::initWithRawPropertyListRepresentation(const QVariantMap &raw)
+{
+    auto item = std::make_shared<TVKInnerLibrarySmartListItem>();
+    item->takeTitleAndIdentifier(
+        raw, u"Smart List (read error)"_s,
+        u"Unable to obtain smart list item title. Using 'Smart List (read error)' title."_s,
+        u"Unable to obtain smart list item identifier. Creating new identifier for the item."_s);
+    std::shared_ptr<TVKCompoundItemFilter> filter
+        = QLMPropertyListRepresentationChef::objectFromVariant<TVKCompoundItemFilter>(
+            raw.value(kFilterKey));
+    if (filter) {
+        item->m_compoundItemFilter = std::move(filter);
+    } else {
+        QLM_WARNING(u"Unable to obtain smart list item filter. Using an empty 'All' filter."_s);
+    }
+    return item;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+
+class TVKCompoundItemFilter;
+
+// A smart list: a saved filter tree whose items are worked out from all the library's items
+// each time it is shown, with the library's current type groups handed to its type filters.
+//
+// Raw form ("SmartList"): "title", "identifier" and "filter", the root TVKCompoundItemFilter
+// itself (the chef cooks it).
+class TVKInnerLibrarySmartListItem final : public TVKInnerLibraryStoredSidebarItem
+{
+public:
+    static inline const QString kFilterKey = QStringLiteral("filter");
+
+    // initWithCompoundItemFilter: — "New Smart List", a fresh identifier, and the filter (none: a
+    // new empty "all" filter).
+    explicit TVKInnerLibrarySmartListItem(std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter
+                                          = nullptr);
+    ~TVKInnerLibrarySmartListItem() override;
+
+    const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter() const
+    {
+        return m_compoundItemFilter;
+    }
+    // A null filter is replaced by an empty one, so that the list always has a root.
+    void setCompoundItemFilter(std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter);
+
+    // TVKGeneralSidebarItemProtocol
+    bool isExpandable() const override { return false; }
+    bool showsDisclosureTriangle() const override { return false; }
+    // The controller and its types helper must be there ("inner library view controller
+    // expected", "types helper expected").
+    std::optional<Items> filterAllItems(const Items &allItems,
+                                        const ItemsDictionary &allItemsDictionary,
+                                        TVKInnerLibraryControllerInterface *controller) override;
+
+    // TVKGeneralSidebarItemViewProtocol
+    Qt::DropAction validateDrop(const TVKDraggingInfo &, int) override { return Qt::IgnoreAction; }
+    bool acceptDrop(const TVKDraggingInfo &, int) override { return false; }
+
+    // TVKInnerLibraryStoredSidebarItemProtocol
+    bool canDeleteWithoutWarning() const override;
+    QString deletionWarningTitle() const override;
+    QString deletionWarningMessage() const override;
+    QVariantMap rawPropertyListRepresentation() const override;
+    QString cookedClassName() const override;
+    static QString classNameInCookedPropertyListRepresentation();
+    static std::shared_ptr<TVKInnerLibrarySmartListItem>
+    initWithRawPropertyListRepresentation(const QVariantMap &raw);
+
+    // editSmartList:
+    void editSmartList();
+
+protected:
+    QString imageName() const override { return QStringLiteral("InnerLibrarySmartListItem"); }
+    bool hasEditSmartListMenuItem() const override { return true; }
+
+private:
+    std::shared_ptr<TVKCompoundItemFilter> m_compoundItemFilter;
+};

@@ -1,0 +1,150 @@
+#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+
+#include "companion/QLMUuid.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/TableCellView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+TVKInnerLibraryStoredSidebarItem::TVKInnerLibraryStoredSidebarItem(const QString &title)
+    : m_title(title), m_identifier(QUuid::createUuid())
+{
+}
+
+TVKInnerLibraryStoredSidebarItem::~TVKInnerLibraryStoredSidebarItem() = default;
+
+std::shared_ptr<TVKInnerLibraryStoredSidebarItem>
+TVKInnerLibraryStoredSidebarItem::storedItem(const TVKSidebarItem &item)
+{
+    return std::dynamic_pointer_cast<TVKInnerLibraryStoredSidebarItem>(item);
+}
+
+QPixmap TVKInnerLibraryStoredSidebarItem::imageNamed(const QString &name)
+{
+    if (name == u"NSFolder") {
+        return QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
+    }
+    return QIcon(u":/tamsel/icons/"_s + name + u".svg"_s).pixmap(16, 16);
+}
+
+void TVKInnerLibraryStoredSidebarItem::populateExistingCellView(QWidget *view)
+{
+    auto *cell = qobject_cast<platform::widgets::TableCellView *>(view);
+    QLM_ASSERT(cell, u"invalid class"_s);
+    cell->textField()->setText(m_title);
+    cell->imageView()->setPixmap(imageNamed(imageName()));
+    // Drops land on the row, not on its image.
+    cell->imageView()->setAcceptDrops(false);
+}
+
+QList<QAction *> TVKInnerLibraryStoredSidebarItem::menuItems(QObject *parent)
+{
+    const std::weak_ptr<TVKInnerLibraryStoredSidebarItem> weak = weak_from_this();
+    QList<QAction *> items;
+    const auto entry
+        = [&](const QString &title, void (TVKInnerLibraryStoredSidebarItem::*action)()) {
+              auto *item = new QAction(title, parent);
+              QObject::connect(item, &QAction::triggered, item, [weak, action] {
+                  if (const auto self = weak.lock()) {
+                      ((*self).*action)();
+                  }
+              });
+              items.append(item);
+          };
+    const auto separator = [&] {
+        auto *item = new QAction(parent);
+        item->setSeparator(true);
+        items.append(item);
+    };
+    entry(u"New List"_s, &TVKInnerLibraryStoredSidebarItem::newList);
+    entry(u"New List Folder"_s, &TVKInnerLibraryStoredSidebarItem::newListFolder);
+    entry(u"New Smart List…"_s, &TVKInnerLibraryStoredSidebarItem::newSmartList);
+    separator();
+    if (hasEditSmartListMenuItem()) {
+        auto *item = new QAction(u"Edit Smart List…"_s, parent);
+        QObject::connect(item, &QAction::triggered, item, [weak] {
+            if (const auto self = weak.lock()) {
+                self->post(kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification);
+            }
+        });
+        items.append(item);
+        separator();
+    }
+    entry(u"Rename"_s, &TVKInnerLibraryStoredSidebarItem::rename);
+    entry(u"Delete"_s, &TVKInnerLibraryStoredSidebarItem::requestDeletion);
+    return items;
+}
+
+void TVKInnerLibraryStoredSidebarItem::post(const QString &notificationName) const
+{
+    platform::NotificationCenter::defaultCenter()->post(notificationName, notificationObject());
+}
+
+void TVKInnerLibraryStoredSidebarItem::newList()
+{
+    post(kTVKInnerLibraryStoredSidebarItemRequestingNewRegularListCreationNotification);
+}
+
+void TVKInnerLibraryStoredSidebarItem::newListFolder()
+{
+    post(kTVKInnerLibraryStoredSidebarItemRequestingNewListFolderCreationNotification);
+}
+
+void TVKInnerLibraryStoredSidebarItem::newSmartList()
+{
+    post(kTVKInnerLibraryStoredSidebarItemRequestingNewSmartListCreationNotification);
+}
+
+void TVKInnerLibraryStoredSidebarItem::rename()
+{
+    post(kTVKInnerLibraryStoredSidebarItemRequestingRenamingNotification);
+}
+
+void TVKInnerLibraryStoredSidebarItem::requestDeletion()
+{
+    post(kTVKInnerLibraryStoredSidebarItemRequestingDeletionNotification);
+}
+
+QVariantMap TVKInnerLibraryStoredSidebarItem::rawTitleAndIdentifier() const
+{
+    QVariantMap raw;
+    if (!m_title.isNull()) {
+        raw.insert(kTitleKey, m_title);
+    }
+    if (!m_identifier.isNull()) {
+        raw.insert(kIdentifierKey, QLMUuid::canonicalString(m_identifier));
+    }
+    return raw;
+}
+
+void TVKInnerLibraryStoredSidebarItem::takeTitleAndIdentifier(const QVariantMap &raw,
+                                                              const QString &titleReplacement,
+                                                              const QString &titleWarning,
+                                                              const QString &identifierWarning)
+{
+    const QVariant title = raw.value(kTitleKey);
+    if (title.typeId() == QMetaType::QString) {
+        m_title = title.toString();
+    } else {
+        m_title = titleReplacement;
+        QLM_WARNING(titleWarning);
+    }
+    const QVariant identifier = raw.value(kIdentifierKey);
+    const std::optional<QUuid> uuid = identifier.typeId() == QMetaType::QString
+        ? QLMUuid::fromString(identifier.toString())
+        : std::nullopt;
+    if (uuid) {
+        m_identifier = *uuid;
+    } else {
+        // A fresh identifier is already there.
+        QLM_WARNING(identifierWarning);
+    }
+}

@@ -1,0 +1,3 @@
+#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
+
+TVKInnerLibraryStoredSidebarItemProtocol::~TVKInnerLibraryStoredSidebarItemProtocol() = default;

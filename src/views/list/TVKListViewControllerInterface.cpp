@@ -1,0 +1,3 @@
+#include "views/list/TVKListViewControllerInterface.h"
+
+TVKListViewControllerInterface::~TVKListViewControllerInterface() = default;

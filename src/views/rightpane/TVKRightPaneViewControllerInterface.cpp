@@ -1,0 +1,3 @@
+#include "views/rightpane/TVKRightPaneViewControllerInterface.h"
+
+TVKRightPaneViewControllerInterface::~TVKRightPaneViewControllerInterface() = default;

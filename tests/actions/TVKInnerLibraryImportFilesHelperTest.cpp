@@ -1,0 +1,190 @@
+#include "InnerLibraryTestSupport.h"
+
+#include "actions/TVKFolderAndCopy.h"
+#include "actions/TVKInnerLibraryImportFilesHelper.h"
+#include "platform/Dispatch.h"
+
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace innerlibrarytest;
+
+namespace {
+
+TEST(FolderAndCopyTest, HoldsItsDestination)
+{
+    const TVKFolderAndCopy copy(u"/tmp/folder"_s, true);
+    EXPECT_EQ(copy.folderUrl(), u"/tmp/folder"_s);
+    EXPECT_TRUE(copy.shouldCopy());
+    EXPECT_DEATH(TVKFolderAndCopy(QString(), false), "folderUrl expected");
+}
+
+TEST(ImportResultsTextTest, FirstRuleThatApplies)
+{
+    struct Case
+    {
+        quint64 total;
+        quint64 existing;
+        QString text;
+    };
+    const Case cases[] = {
+        {1, 1,
+         u"The file that you chose to import was not imported because it already exists in the "
+         u"library."_s},
+        {5, 1,
+         u"One of the 5 files that you chose to import was not imported because it already "
+         u"exists in the library."_s},
+        {2, 1,
+         u"One of the 2 files that you chose to import was not imported because it already "
+         u"exists in the library."_s},
+        {5, 2,
+         u"2 of the 5 files that you chose to import were not imported because they already "
+         u"exist in the library."_s},
+        {5, 5,
+         u"None of the 5 files that you chose to import were imported because they already exist "
+         u"in the library."_s},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TVKInnerLibraryImportFilesHelper::importResultsText(c.total, c.existing), c.text);
+    }
+    EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(3),
+              u"Library folder that is in your user’s folder"_s);
+    EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(7), QString());
+}
+
+// A run whose sheet ends with the given code as soon as it starts.
+class EndingRun final : public TVKInnerLibraryImportProgressRun
+{
+public:
+    EndingRun(int endCode, quint64 total, quint64 existing, int forbiddenFolder)
+        : m_window(new QDialog)
+        , m_endCode(endCode)
+        , m_total(total)
+        , m_existing(existing)
+        , m_forbiddenFolder(forbiddenFolder)
+    {
+    }
+    ~EndingRun() override { delete m_window.data(); }
+
+    QDialog *window() const override { return m_window.data(); }
+    void startImportProgress() override
+    {
+        platform::Dispatch::mainAsync([window = m_window, code = m_endCode] {
+            if (window) {
+                window->done(code);
+            }
+        });
+    }
+    quint64 successEndSheetTotalNumberOfFiles() const override { return m_total; }
+    quint64 successEndSheetNumberOfAlreadyExistingFiles() const override { return m_existing; }
+    QString singleFileErrorString() const override { return u"Unable to access file: /x"_s; }
+    int forbiddenFolder() const override { return m_forbiddenFolder; }
+
+private:
+    QPointer<QDialog> m_window;
+    int m_endCode;
+    quint64 m_total;
+    quint64 m_existing;
+    int m_forbiddenFolder;
+};
+
+class ImportFilesHelperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        opened = librarytest::openReadyLibrary(u"Import"_s);
+        inner = innerOf(opened.controller.get());
+        ASSERT_NE(inner, nullptr);
+    }
+    void TearDown() override
+    {
+        TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting({});
+    }
+
+    void runEndingWith(int endCode, quint64 total = 0, quint64 existing = 0, int forbidden = -1)
+    {
+        TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting(
+            [=](const QStringList &, const std::optional<TVKFolderAndCopy> &,
+                const std::optional<QSet<QString>> &, QObject *) {
+                return std::make_unique<EndingRun>(endCode, total, existing, forbidden);
+            });
+        inner->importFiles({u"/tmp/a"_s}, std::nullopt, std::nullopt);
+        EXPECT_TRUE(inner->innerLibraryImportFilesHelper()->isRunning());
+        EXPECT_TRUE(testsupport::waitUntil(
+            [this] { return !inner->innerLibraryImportFilesHelper()->isRunning(); }));
+    }
+
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+    librarytest::OpenedLibrary opened;
+    TVKInnerLibraryViewController *inner = nullptr;
+};
+
+TEST_F(ImportFilesHelperTest, ACompleteRunReloadsAtOnceAndACancelledOneDoesNothing)
+{
+    const int reloads = listOf(inner)->reloadCount();
+    runEndingWith(TVKInnerLibraryImportFilesHelper::Cancelled);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listOf(inner)->reloadCount(), reloads);
+    EXPECT_TRUE(presenter.sheets.empty());
+
+    runEndingWith(TVKInnerLibraryImportFilesHelper::Succeeded, 3, 0);
+    EXPECT_EQ(listOf(inner)->reloadCount(), reloads + 1);
+    EXPECT_TRUE(presenter.sheets.empty());
+}
+
+TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
+{
+    struct Case
+    {
+        int endCode;
+        quint64 total;
+        quint64 existing;
+        int forbidden;
+        QString message;
+        QString textStart;
+    };
+    const Case cases[] = {
+        {TVKInnerLibraryImportFilesHelper::Succeeded, 5, 2, -1, u"Import results"_s,
+         u"2 of the 5"_s},
+        {TVKInnerLibraryImportFilesHelper::Failed, 0, 0, -1, u"Import failed"_s,
+         u"An error occurred during import."_s},
+        {TVKInnerLibraryImportFilesHelper::FailedOnOneFile, 0, 0, -1, u"Import failed"_s,
+         u"An error occurred during import."_s},
+        {TVKInnerLibraryImportFilesHelper::Refused, 0, 0, 0, u"Invalid files"_s,
+         u"You cannot import files within the System folder."_s},
+    };
+    QWidget *window = opened.controller->window();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const int reloads = listOf(inner)->reloadCount();
+        runEndingWith(c.endCode, c.total, c.existing, c.forbidden);
+        QMessageBox *alert = librarytest::waitForAlertSheet(window, c.message);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->informativeText().startsWith(c.textStart))
+            << qPrintable(alert->informativeText());
+        EXPECT_EQ(listOf(inner)->reloadCount(), reloads);
+        librarytest::clickButton(alert, u"OK"_s);
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return listOf(inner)->reloadCount() == reloads + 1; }));
+    }
+}
+
+TEST_F(ImportFilesHelperTest, ASecondRunWhileOneIsUnderWayIsABrokenInvariant)
+{
+    TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting(
+        [](const QStringList &, const std::optional<TVKFolderAndCopy> &,
+           const std::optional<QSet<QString>> &,
+           QObject *) { return std::make_unique<EndingRun>(0, 0, 0, -1); });
+    EXPECT_DEATH(
+        {
+            inner->importFiles({u"/tmp/a"_s}, std::nullopt, std::nullopt);
+            inner->importFiles({u"/tmp/a"_s}, std::nullopt, std::nullopt);
+        },
+        "fail");
+}
+
+} // namespace

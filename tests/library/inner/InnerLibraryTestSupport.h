@@ -1,0 +1,57 @@
+#pragma once
+
+// Ready libraries with their inner library controller at hand, for the inner controller's tests.
+
+#include "LibraryTestSupport.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "views/list/TVKListViewController.h"
+#include "views/rightpane/TVKRightPaneViewController.h"
+#include "views/sidebar/TVKSidebarViewController.h"
+
+#include <QFile>
+
+namespace innerlibrarytest {
+
+inline TVKInnerLibraryViewController *innerOf(const TVKLibraryWindowController *controller)
+{
+    return controller
+        ? dynamic_cast<TVKInnerLibraryViewController *>(controller->innerLibraryViewController())
+        : nullptr;
+}
+
+inline TVKSidebarViewController *sidebarOf(const TVKInnerLibraryViewController *inner)
+{
+    return inner ? dynamic_cast<TVKSidebarViewController *>(inner->sidebarViewController())
+                 : nullptr;
+}
+
+inline TVKListViewController *listOf(const TVKInnerLibraryViewController *inner)
+{
+    return inner ? dynamic_cast<TVKListViewController *>(inner->listViewController()) : nullptr;
+}
+
+inline QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+}
+
+inline bool writeContents(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(contents) == contents.size();
+}
+
+// The stored sidebar items of a library after the next reload of its sidebar.
+inline void showStoredItems(TVKInnerLibraryViewController *inner)
+{
+    TVKSidebarViewControllerInterface *sidebar = inner->sidebarViewController();
+    sidebar->refreshListsGroupVisibility();
+    sidebar->reloadSidebar();
+    sidebar->expandGroupItems();
+}
+
+} // namespace innerlibrarytest

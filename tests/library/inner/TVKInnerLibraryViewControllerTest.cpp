@@ -1,0 +1,310 @@
+#include "InnerLibraryTestSupport.h"
+
+#include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
+#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+
+#include "controls/LibraryBottomBarArrowButton.h"
+
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace innerlibrarytest;
+
+namespace {
+
+class InnerLibraryViewControllerTest : public ::testing::Test
+{
+protected:
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+};
+
+struct DataVersionCase
+{
+    const char *name;
+    QVariant dataVersion;
+    bool tooOld;
+    bool notRecognized;
+};
+
+TEST_F(InnerLibraryViewControllerTest, DataVersionChecks)
+{
+    const DataVersionCase cases[] = {
+        {"absent, taken as 1", QVariant(), false, false},
+        {"0", qint64(0), false, true},
+        {"1", qint64(1), false, false},
+        {"2", qint64(2), true, true},
+    };
+    for (const DataVersionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap info{{u"name"_s, u"Versions"_s}};
+        if (c.dataVersion.isValid()) {
+            info.insert(u"dataVersion"_s, c.dataVersion);
+        }
+        const QString folder = librarytest::makeLibrary(u"Versions.tqlib"_s, info);
+        platform::Error error;
+        const auto window
+            = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+        ASSERT_NE(window, nullptr);
+        TVKInnerLibraryViewController inner(window.get());
+        bool tooOld = !c.tooOld;
+        bool notRecognized = !c.notRecognized;
+        ASSERT_TRUE(inner.thisTamselVersionIsProbablyTooOld(&tooOld, &error));
+        ASSERT_TRUE(inner.dataVersionNotRecognized(&notRecognized, &error));
+        EXPECT_EQ(tooOld, c.tooOld);
+        EXPECT_EQ(notRecognized, c.notRecognized);
+        bool answer = true;
+        EXPECT_TRUE(inner.dataVersionAndDataMismatch(&answer, &error));
+        EXPECT_FALSE(answer);
+        answer = true;
+        EXPECT_TRUE(inner.preparationCouldTakeSomeTime(&answer, 3, &error));
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(librarytest::readInfo(folder).value(u"dataVersion"_s).toLongLong(),
+                  c.dataVersion.isValid() ? c.dataVersion.toLongLong() : 1);
+    }
+    TVKInnerLibraryViewController inner(nullptr);
+    platform::Error error;
+    bool answer = false;
+    EXPECT_FALSE(inner.thisTamselVersionIsProbablyTooOld(&answer, &error))
+        << "no window controller, no data version";
+    EXPECT_DEATH(inner.dataVersionAndDataMismatch(nullptr, &error), "pointer expected");
+}
+
+TEST_F(InnerLibraryViewControllerTest, AFreshLibraryOpensWithItsPanesAndTheLibraryRowSelected)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Panes"_s);
+    ASSERT_TRUE(opened.controller && opened.controller->isReady());
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+
+    auto *splitter = qobject_cast<QSplitter *>(inner->view());
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_EQ(splitter->count(), 3);
+    EXPECT_EQ(splitter->widget(0), inner->leftBox());
+    EXPECT_EQ(splitter->widget(1), inner->middleBox());
+    EXPECT_EQ(splitter->widget(2), inner->rightBox());
+    EXPECT_TRUE(inner->leftBox()->isAncestorOf(inner->sidebarViewController()->view()));
+    EXPECT_TRUE(inner->middleBox()->isAncestorOf(inner->listViewController()->view()));
+    EXPECT_TRUE(inner->rightBox()->isAncestorOf(inner->rightPaneViewController()->view()));
+    // No saved widths: 180 on the left, the right pane collapsed and its arrow hidden.
+    EXPECT_EQ(splitter->sizes().value(0), 180);
+    EXPECT_EQ(splitter->sizes().value(2), 0);
+    EXPECT_TRUE(opened.controller->bottomRightArrowButton()->isHidden());
+
+    EXPECT_EQ(inner->sidebarViewController()->selectedItem(), sidebarOf(inner)->libraryItem());
+    EXPECT_EQ(sidebarOf(inner)->listsGroupItem(), nullptr);
+    EXPECT_NE(inner->undoManager(), nullptr);
+    librarytest::render(opened.controller->window(), u"library-window-panes"_s);
+}
+
+TEST_F(InnerLibraryViewControllerTest, SavedPaneWidthsAreTakenAtTheNextOpening)
+{
+    const QString folder
+        = librarytest::makeLibrary(u"Widths.tqlib"_s, librarytest::namedInfo(u"Widths"_s));
+    {
+        const auto window = librarytest::openShown(folder);
+        TVKInnerLibraryViewController *inner = innerOf(window.get());
+        ASSERT_NE(inner, nullptr);
+        platform::Error error;
+        TVKInnerLibraryPreferencesHelper *preferences = inner->innerLibraryPreferencesHelper();
+        ASSERT_TRUE(preferences->setMainSplitViewLeftViewWidth(210, &error));
+        ASSERT_TRUE(preferences->setMainSplitViewRightViewWidth(150, &error));
+        ASSERT_TRUE(preferences->setMainSplitViewRightViewIsCollapsed(false, &error));
+        window->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
+    const auto window = librarytest::openShown(folder);
+    TVKInnerLibraryViewController *inner = innerOf(window.get());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(window->isReady());
+    const QList<int> sizes = qobject_cast<QSplitter *>(inner->view())->sizes();
+    EXPECT_EQ(sizes.value(0), 210);
+    EXPECT_EQ(sizes.value(2), 150);
+    EXPECT_FALSE(window->bottomRightArrowButton()->isHidden());
+}
+
+TEST_F(InnerLibraryViewControllerTest, AFailedReloadOfTheItemsIsNoCompleteLoad)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Reload"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->itemsAreACompleteLoad());
+
+    // A folder where the items file belongs makes the next load fail.
+    const QString itemsFile = opened.folder + u"/items.sqlite3"_s;
+    ASSERT_TRUE(QFile::remove(itemsFile));
+    ASSERT_TRUE(QDir().mkpath(itemsFile));
+    platform::Error error;
+    EXPECT_FALSE(inner->loadAllItemsFromDiskWithError(&error));
+    EXPECT_FALSE(inner->itemsAreACompleteLoad());
+
+    ASSERT_TRUE(QDir(itemsFile).removeRecursively());
+    EXPECT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
+    EXPECT_TRUE(inner->itemsAreACompleteLoad());
+}
+
+// A damaged list file fails the loading phase; the window stays open half-prepared, and closing
+// it must keep the lists and the expanded state that the library had.
+TEST_F(InnerLibraryViewControllerTest, AFailedLoadingPhaseSavesNothingAtCloseDown)
+{
+    const QString folder
+        = librarytest::makeLibrary(u"Damaged.tqlib"_s, librarytest::namedInfo(u"Damaged"_s));
+    const QString sidebarItems = folder + u"/sidebar-items.plist"_s;
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist><array><dict>";
+    ASSERT_TRUE(writeContents(sidebarItems, damaged));
+
+    const auto window = librarytest::openShown(folder);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !presenter.modalAlerts.empty(); }));
+    EXPECT_FALSE(window->isReady());
+    EXPECT_FALSE(window->isClosed());
+    TVKInnerLibraryViewController *inner = innerOf(window.get());
+    ASSERT_NE(inner, nullptr);
+
+    platform::Error error;
+    const QStringList expanded{u"5D3C1E1A-9A65-4B7B-8C49-2B7B8F2F7D11"_s};
+    ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->setSidebarExpandedItems(expanded, &error));
+    EXPECT_TRUE(inner->performCloseDownWithError(&error));
+    EXPECT_EQ(contentsOf(sidebarItems), damaged);
+    std::optional<QStringList> stored;
+    ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->sidebarExpandedItems(&stored, &error));
+    EXPECT_EQ(stored, std::optional(expanded));
+
+    window->closeLibraryGracefullyAndSetOpenStatusToNo();
+    EXPECT_EQ(contentsOf(sidebarItems), damaged);
+}
+
+TEST_F(InnerLibraryViewControllerTest, AControllerThatWasNeverPreparedSavesNothing)
+{
+    TVKInnerLibraryViewController inner(nullptr);
+    platform::Error error;
+    EXPECT_TRUE(inner.performCloseDownWithError(&error));
+}
+
+TEST_F(InnerLibraryViewControllerTest, CloseDownStoresTheExpandedFoldersInTreeOrder)
+{
+    librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Expanded"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    platform::Error error;
+    std::optional<QStringList> stored;
+
+    // Nothing expanded: an empty array.
+    ASSERT_TRUE(inner->performCloseDownWithError(&error));
+    ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->sidebarExpandedItems(&stored, &error));
+    EXPECT_EQ(stored, std::optional(QStringList()));
+
+    auto outer = std::make_shared<TVKInnerLibraryListFolderItem>();
+    auto nested = std::make_shared<TVKInnerLibraryListFolderItem>();
+    auto collapsed = std::make_shared<TVKInnerLibraryListFolderItem>();
+    auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
+    outer->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{list, nested}));
+    nested->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{
+            std::make_shared<TVKInnerLibraryRegularListItem>()}));
+    TVKGeneralSidebarItemProtocol::ChildrenPointer topLevel = inner->storedSidebarItemsArray();
+    ASSERT_NE(topLevel, nullptr);
+    topLevel->push_back(collapsed);
+    topLevel->push_back(outer);
+    showStoredItems(inner);
+    inner->sidebarViewController()->expandItem(outer);
+    inner->sidebarViewController()->expandItem(nested);
+
+    ASSERT_TRUE(inner->performCloseDownWithError(&error));
+    ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->sidebarExpandedItems(&stored, &error));
+    EXPECT_EQ(
+        stored,
+        std::optional(QStringList{TVKGeneralSidebarItemProtocol::sidebarItemKey(outer.get()),
+                                  TVKGeneralSidebarItemProtocol::sidebarItemKey(nested.get())}));
+}
+
+TEST_F(InnerLibraryViewControllerTest, SelectedItemsSkipStaleRows)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Selected"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    // The plain list shows no rows: every index is stale.
+    EXPECT_TRUE(inner->selectedItems().empty());
+    // Quick Look keeps the selection it fetched until it is told to fetch again.
+    TVKInnerLibraryQuickLookPanelDataSourceHelper *quickLook
+        = inner->innerLibraryQuickLookPanelDataSourceHelper();
+    ASSERT_NE(quickLook, nullptr);
+    quickLook->setShouldRecalculateSelectedItems();
+    EXPECT_EQ(quickLook->numberOfPreviewItems(), 0);
+    EXPECT_FALSE(quickLook->shouldRecalculateSelectedItems());
+    EXPECT_FALSE(inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem());
+    EXPECT_EQ(inner->selectedSmartListItemInSidebar(), nullptr);
+}
+
+TEST_F(InnerLibraryViewControllerTest, TheBottomBarCountIsPostedWithTheListsCounts)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Count"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    QVariantMap userInfo;
+    const platform::NotificationToken token
+        = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,
+            static_cast<QObject *>(inner), platform::NotificationQueue::Main,
+            [&](const platform::Notification &n) { userInfo = n.userInfo; });
+    inner->postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
+    EXPECT_EQ(userInfo.value(u"totalCount"_s).value<quint64>(), 0u);
+    EXPECT_EQ(userInfo.value(u"selectionCount"_s).value<quint64>(), 0u);
+    EXPECT_TRUE(userInfo.contains(u"totalCount"_s));
+}
+
+} // namespace
+
+namespace {
+
+// Library > New List Folder, then New List: the list goes into the new folder; the tree and the
+// expanded folder come back at the next opening, with the Library row selected.
+TEST_F(InnerLibraryViewControllerTest, ListsMadeFromTheLibraryMenuComeBackAtTheNextOpening)
+{
+    const QString folder
+        = librarytest::makeLibrary(u"Menu Lists.tqlib"_s, librarytest::namedInfo(u"Menu Lists"_s));
+    QString folderKey;
+    {
+        const auto window = librarytest::openShown(folder);
+        TVKInnerLibraryViewController *inner = innerOf(window.get());
+        ASSERT_NE(inner, nullptr);
+        window->libraryNewListFolder();
+        window->libraryNewList();
+        const TVKGeneralSidebarItemProtocol::ChildrenPointer topLevel
+            = inner->storedSidebarItemsArray();
+        ASSERT_EQ(topLevel->size(), 1u);
+        const TVKSidebarItem listFolder = topLevel->front();
+        ASSERT_NE(std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(listFolder), nullptr);
+        ASSERT_NE(listFolder->children(), nullptr);
+        ASSERT_EQ(listFolder->children()->size(), 1u);
+        EXPECT_NE(std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(
+                      listFolder->children()->front()),
+                  nullptr);
+        EXPECT_TRUE(listFolder->isExpanded());
+        folderKey = TVKGeneralSidebarItemProtocol::sidebarItemKey(listFolder.get());
+        window->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
+    const QVariantList stored
+        = platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList();
+    EXPECT_EQ(stored.size(), 1);
+
+    const auto window = librarytest::openShown(folder);
+    TVKInnerLibraryViewController *inner = innerOf(window.get());
+    ASSERT_NE(inner, nullptr);
+    ASSERT_TRUE(window->isReady());
+    const TVKGeneralSidebarItemProtocol::ChildrenPointer topLevel
+        = inner->storedSidebarItemsArray();
+    ASSERT_EQ(topLevel->size(), 1u);
+    const TVKSidebarItem listFolder = topLevel->front();
+    EXPECT_EQ(TVKGeneralSidebarItemProtocol::sidebarItemKey(listFolder.get()), folderKey);
+    EXPECT_TRUE(listFolder->isExpanded());
+    ASSERT_NE(listFolder->children(), nullptr);
+    EXPECT_GE(inner->sidebarViewController()->rowForItem(listFolder->children()->front().get()), 0);
+    EXPECT_EQ(inner->sidebarViewController()->selectedItem(), sidebarOf(inner)->libraryItem());
+}
+
+} // namespace

@@ -1,0 +1,663 @@
+// The three stored list kinds: raw forms, the items each stands for, drops, menus and cells.
+
+#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+
+#include "companion/QLMPropertyListRepresentationChef.h"
+#include "companion/QLMUuid.h"
+#include "companion/TVKCompoundItemFilter.h"
+#include "companion/TVKItemKeys.h"
+#include "companion/TVKStringItemFilter.h"
+#include "platform/KeyedArchive.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/TableCellView.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/items/TVKItem.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "storage/types/TVKTypesSheetInfo.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using KeyedArchive = platform::KeyedArchive::Collection;
+
+namespace {
+
+// What the list items ask of the library's controller: its types helper and whether the items
+// in memory are a complete load.
+class ListItemsController final
+    : public QObject
+    , public TVKInnerLibraryControllerInterface
+{
+    Q_OBJECT
+    Q_INTERFACES(TVKInnerLibraryControllerInterface)
+
+public:
+    ListItemsController()
+    {
+        TVKTypesSheetInfo info;
+        info.groupUuids = {QUuid::createUuid()};
+        info.groupNames = {u"Documents"_s};
+        info.groupExtensionsArrays = {{u"pdf"_s}};
+        types->cacheTypesSheetInfo(info);
+    }
+
+    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
+    {
+        return nullptr;
+    }
+    platform::UndoManager *undoManager() const override { return nullptr; }
+    void refreshValuesOfExistingTextFieldsInRightPane() override { }
+    void genericShouldNotHaveOccurredModalAlert() override { }
+    TVKInnerLibraryTypesHelper *innerLibraryTypesHelper() const override { return types.get(); }
+    bool itemsAreACompleteLoad() const override { return completeLoad; }
+
+    std::unique_ptr<TVKInnerLibraryTypesHelper> types
+        = std::make_unique<TVKInnerLibraryTypesHelper>(this);
+    bool completeLoad = true;
+};
+
+using Items = TVKGeneralSidebarItemProtocol::Items;
+
+// A library's items with the given ids, and the dictionary beside them.
+struct Library
+{
+    explicit Library(std::initializer_list<quint64> ids)
+    {
+        for (const quint64 id : ids) {
+            auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
+                                                  std::nullopt, QVariantMap());
+            all.push_back(item);
+            dictionary.insert(id, item);
+        }
+    }
+
+    std::optional<Items> shownBy(TVKGeneralSidebarItemProtocol &row)
+    {
+        return row.filterAllItems(all, dictionary, &controller);
+    }
+
+    Items all;
+    TVKGeneralSidebarItemProtocol::ItemsDictionary dictionary;
+    ListItemsController controller;
+};
+
+std::vector<quint64> idsOf(const std::optional<Items> &items)
+{
+    std::vector<quint64> ids;
+    if (items) {
+        for (const auto &item : *items) {
+            ids.push_back(item->itemId());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::vector<quint64> sorted(const QSet<quint64> &set)
+{
+    std::vector<quint64> ids(set.cbegin(), set.cend());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::shared_ptr<TVKCompoundItemFilter> nameContains(const QString &text)
+{
+    auto leaf = std::make_shared<TVKStringItemFilter>(TVKItemKeys::name);
+    leaf->setRightHandSide(text);
+    auto root = std::make_shared<TVKCompoundItemFilter>();
+    root->subfilters().push_back(leaf);
+    return root;
+}
+
+// The object rebuilt from the cooked form of `item`, as a file would give it back.
+template<typename T>
+std::shared_ptr<T> throughTheFile(const std::shared_ptr<T> &item)
+{
+    const QVariant cooked
+        = QLMPropertyListRepresentationChef::cookedPropertyListRepresentationFromObject(
+            QLMPropertyListRepresentationChef::variantFromObject(item));
+    return QLMPropertyListRepresentationChef::objectFromVariant<T>(
+        QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(
+            cooked, TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses()));
+}
+
+QStringList warnings(const testsupport::LogCapture &log)
+{
+    QStringList result;
+    for (const QString &line : log.lines()) {
+        const qsizetype at = line.indexOf(u"Warning: "_s);
+        if (at >= 0) {
+            result.append(line.mid(at));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(TVKInnerLibraryListItems, NewItemsStartEmptyWithTheirTitles)
+{
+    TVKInnerLibraryRegularListItem list;
+    EXPECT_EQ(list.title(), u"New List"_s);
+    EXPECT_TRUE(list.itemIds().isEmpty());
+    EXPECT_TRUE(list.canDeleteWithoutWarning());
+    EXPECT_FALSE(list.isExpanded());
+    const QVariantMap raw = list.rawPropertyListRepresentation();
+    EXPECT_EQ(raw.value(u"title"_s), u"New List"_s);
+    EXPECT_TRUE(QLMUuid::isUuidString(raw.value(u"identifier"_s).toString()));
+    EXPECT_EQ(raw.value(u"identifier"_s).toString(),
+              raw.value(u"identifier"_s).toString().toUpper());
+    const auto archived
+        = platform::KeyedArchive::unarchivedUnsignedIntegers(raw.value(u"itemIds"_s).toByteArray());
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(archived->collection, KeyedArchive::MutableSet);
+    EXPECT_TRUE(archived->values.empty());
+
+    TVKInnerLibrarySmartListItem smartList;
+    EXPECT_EQ(smartList.title(), u"New Smart List"_s);
+    ASSERT_NE(smartList.compoundItemFilter(), nullptr);
+    EXPECT_TRUE(smartList.canDeleteWithoutWarning());
+    TVKInnerLibrarySmartListItem withFilter(nameContains(u"report"_s));
+    EXPECT_FALSE(withFilter.canDeleteWithoutWarning());
+    EXPECT_EQ(withFilter.deletionWarningTitle(), u"Delete this smart list?"_s);
+
+    TVKInnerLibraryListFolderItem folder;
+    EXPECT_EQ(folder.title(), u"New List Folder"_s);
+    EXPECT_EQ(folder.children(), nullptr);
+    EXPECT_TRUE(folder.canDeleteWithoutWarning());
+    EXPECT_TRUE(folder.isExpandable());
+    EXPECT_FALSE(folder.showsDisclosureTriangle());
+    folder.setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{
+            std::make_shared<TVKInnerLibraryRegularListItem>()}));
+    EXPECT_TRUE(folder.showsDisclosureTriangle());
+    EXPECT_FALSE(folder.canDeleteWithoutWarning());
+    EXPECT_EQ(folder.deletionWarningTitle(), u"Delete this list folder?"_s);
+
+    EXPECT_NE(TVKInnerLibraryRegularListItem().identifier(), list.identifier());
+}
+
+// Each kind written through the chef and read back, and raw forms with unusable values, which are
+// replaced with one warning each (a folder's missing children are not reported).
+TEST(TVKInnerLibraryListItems, RawFormsRoundTripAndReplaceWhatCannotBeRead)
+{
+    auto list = std::make_shared<TVKInnerLibraryRegularListItem>(
+        QSet<quint64>{1, 3, platform::KeyedArchive::MaximumValue});
+    list->setTitle(u"Reading"_s);
+    auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>(nameContains(u"report"_s));
+    smartList->setTitle(u"Reports"_s);
+    auto inner = std::make_shared<TVKInnerLibraryListFolderItem>();
+    auto folder = std::make_shared<TVKInnerLibraryListFolderItem>();
+    folder->setTitle(u"Work"_s);
+    folder->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{list, smartList, inner}));
+
+    const auto folderBack = throughTheFile(folder);
+    ASSERT_NE(folderBack, nullptr);
+    EXPECT_EQ(folderBack->title(), u"Work"_s);
+    EXPECT_EQ(folderBack->identifier(), folder->identifier());
+    ASSERT_NE(folderBack->children(), nullptr);
+    ASSERT_EQ(folderBack->children()->size(), 3u);
+    const auto listBack
+        = std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(folderBack->children()->at(0));
+    ASSERT_NE(listBack, nullptr);
+    EXPECT_EQ(listBack->title(), u"Reading"_s);
+    EXPECT_EQ(listBack->identifier(), list->identifier());
+    EXPECT_EQ(sorted(listBack->itemIds()),
+              (std::vector<quint64>{1, 3, platform::KeyedArchive::MaximumValue}));
+    const auto smartBack
+        = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(folderBack->children()->at(1));
+    ASSERT_NE(smartBack, nullptr);
+    EXPECT_EQ(smartBack->title(), u"Reports"_s);
+    EXPECT_EQ(smartBack->compoundItemFilter()->rawPropertyListRepresentation().value(u"mode"_s),
+              smartList->compoundItemFilter()->rawPropertyListRepresentation().value(u"mode"_s));
+    ASSERT_EQ(smartBack->compoundItemFilter()->subfilters().size(), 1u);
+    const auto innerBack
+        = std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(folderBack->children()->at(2));
+    ASSERT_NE(innerBack, nullptr);
+    EXPECT_EQ(innerBack->children(), nullptr);
+    EXPECT_FALSE(innerBack->rawPropertyListRepresentation().contains(u"children"_s));
+
+    const QVariantMap damaged{{u"title"_s, 7}, {u"identifier"_s, u"not-a-uuid"_s}};
+    const QString uuid = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+    const auto archive = [](KeyedArchive kind) {
+        return platform::KeyedArchive::archivedDataWithUnsignedIntegers({4, 2}, kind);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<TVKInnerLibraryStoredSidebarItem>(const QVariantMap &)> read;
+        QVariantMap raw;
+        QString title;
+        bool keepsIdentifier;
+        QStringList warnings;
+        std::vector<quint64> itemIds; // regular lists only
+    };
+    const QString listTitle
+        = u"Warning: Unable to obtain regular list item title. Using 'List (read error)' title."_s;
+    const QString listIdentifier = u"Warning: Unable to obtain regular list item identifier. "
+                                   u"Creating new identifier for the item."_s;
+    const QString listIds
+        = u"Warning: Unable to obtain regular list item item IDs. Using a new empty mutable set."_s;
+    const auto readList = [](const QVariantMap &raw) {
+        return std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+            TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(raw));
+    };
+    const auto readSmart = [](const QVariantMap &raw) {
+        return std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+            TVKInnerLibrarySmartListItem::initWithRawPropertyListRepresentation(raw));
+    };
+    const auto readFolder = [](const QVariantMap &raw) {
+        return std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+            TVKInnerLibraryListFolderItem::initWithRawPropertyListRepresentation(raw));
+    };
+    const Case cases[] = {
+        {"regular list, nothing usable",
+         readList,
+         damaged,
+         u"List (read error)"_s,
+         false,
+         {listTitle, listIdentifier, listIds},
+         {}},
+        {"regular list, ids as a mutable set",
+         readList,
+         {{u"title"_s, u"A"_s},
+          {u"identifier"_s, uuid},
+          {u"itemIds"_s, archive(KeyedArchive::MutableSet)}},
+         u"A"_s,
+         true,
+         {},
+         {2, 4}},
+        // Another writer may archive the set as an immutable one.
+        {"regular list, ids as an immutable set",
+         readList,
+         {{u"title"_s, u"A"_s},
+          {u"identifier"_s, uuid},
+          {u"itemIds"_s, archive(KeyedArchive::Set)}},
+         u"A"_s,
+         true,
+         {},
+         {2, 4}},
+        {"regular list, ids as an array",
+         readList,
+         {{u"title"_s, u"A"_s},
+          {u"identifier"_s, uuid},
+          {u"itemIds"_s, archive(KeyedArchive::Array)}},
+         u"A"_s,
+         true,
+         {listIds},
+         {}},
+        {"regular list, ids that are no archive",
+         readList,
+         {{u"title"_s, u"A"_s}, {u"identifier"_s, uuid}, {u"itemIds"_s, QByteArray("bplist00")}},
+         u"A"_s,
+         true,
+         {listIds},
+         {}},
+        {"regular list, a lower-case identifier",
+         readList,
+         {{u"title"_s, u"A"_s},
+          {u"identifier"_s, uuid.toLower()},
+          {u"itemIds"_s, archive(KeyedArchive::MutableSet)}},
+         u"A"_s,
+         true,
+         {},
+         {2, 4}},
+        {"smart list, nothing usable",
+         readSmart,
+         damaged,
+         u"Smart List (read error)"_s,
+         false,
+         {u"Warning: Unable to obtain smart list item title. Using 'Smart List (read error)' "
+          u"title."_s,
+          u"Warning: Unable to obtain smart list item identifier. Creating new identifier for the "
+          u"item."_s,
+          u"Warning: Unable to obtain smart list item filter. Using an empty 'All' filter."_s},
+         {}},
+        {"smart list, a filter that is a plain dictionary",
+         readSmart,
+         {{u"title"_s, u"S"_s},
+          {u"identifier"_s, uuid},
+          {u"filter"_s, QVariantMap{{u"mode"_s, 0}}}},
+         u"S"_s,
+         true,
+         {u"Warning: Unable to obtain smart list item filter. Using an empty 'All' filter."_s},
+         {}},
+        {"list folder, nothing usable",
+         readFolder,
+         damaged,
+         u"List Folder (read error)"_s,
+         false,
+         {u"Warning: Unable to obtain list folder item title. Using 'List Folder (read error)' "
+          u"title."_s,
+          u"Warning: Unable to obtain list folder item identifier. Creating new identifier."_s},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        const auto item = c.read(c.raw);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->title(), c.title);
+        ASSERT_FALSE(item->uuid().isNull());
+        EXPECT_EQ(item->uuid() == QUuid::fromString(uuid), c.keepsIdentifier);
+        EXPECT_EQ(warnings(log), c.warnings);
+        if (const auto list = std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(item)) {
+            EXPECT_EQ(sorted(list->itemIds()), c.itemIds);
+        }
+        if (const auto smart = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(item)) {
+            ASSERT_NE(smart->compoundItemFilter(), nullptr);
+        }
+        if (const auto folder = std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(item)) {
+            EXPECT_EQ(folder->children(), nullptr);
+        }
+    }
+}
+
+// A damaged file can put values that are no list items into a folder's children; the sidebar
+// would call them as rows.
+TEST(TVKInnerLibraryListItems, AFolderKeepsOnlyListItemsAmongItsChildren)
+{
+    testsupport::LogCapture log;
+    auto filter = std::make_shared<TVKCompoundItemFilter>();
+    auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
+    const auto folder = TVKInnerLibraryListFolderItem::initWithRawPropertyListRepresentation(
+        {{u"title"_s, u"F"_s},
+         {u"identifier"_s, QLMUuid::createUuidString()},
+         {u"children"_s,
+          QVariantList{u"text"_s, QLMPropertyListRepresentationChef::variantFromObject(filter),
+                       QLMPropertyListRepresentationChef::variantFromObject(list), 12}}});
+    ASSERT_NE(folder->children(), nullptr);
+    ASSERT_EQ(folder->children()->size(), 1u);
+    EXPECT_EQ(folder->children()->front(), list);
+    EXPECT_EQ(warnings(log).size(), 3);
+}
+
+// A list forgets ids that name no item of the library, but only when the items in memory are a
+// complete load: after a failed reload the file may hold items that memory lacks.
+TEST(TVKInnerLibraryListItems, ARegularListPrunesStaleIdsOnlyAfterACompleteLoad)
+{
+    for (const bool completeLoad : {true, false}) {
+        SCOPED_TRACE(completeLoad ? "complete load" : "after a failed reload");
+        Library library{3, 9};
+        library.controller.completeLoad = completeLoad;
+        TVKInnerLibraryRegularListItem list(QSet<quint64>{3, 5, 9});
+        EXPECT_EQ(idsOf(library.shownBy(list)), (std::vector<quint64>{3, 9}));
+        EXPECT_EQ(sorted(list.itemIds()),
+                  (completeLoad ? std::vector<quint64>{3, 9} : std::vector<quint64>{3, 5, 9}));
+    }
+}
+
+TEST(TVKInnerLibraryListItems, AFolderShowsEachItemOfItsListsOnce)
+{
+    Library library{1, 2, 3, 4};
+    library.all[0]->setName(u"report one"_s);
+    library.all[2]->setName(u"report three"_s);
+    TVKInnerLibraryListFolderItem folder;
+    EXPECT_EQ(library.shownBy(folder), std::nullopt);
+    folder.setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>());
+    EXPECT_EQ(library.shownBy(folder), std::nullopt);
+
+    auto list = std::make_shared<TVKInnerLibraryRegularListItem>(QSet<quint64>{1, 2});
+    auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>(nameContains(u"report"_s));
+    auto inner = std::make_shared<TVKInnerLibraryListFolderItem>();
+    inner->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{
+            std::make_shared<TVKInnerLibraryRegularListItem>(QSet<quint64>{1, 7})}));
+    folder.children()->push_back(list);
+    folder.children()->push_back(smartList);
+    folder.children()->push_back(inner);
+    const std::optional<Items> shown = library.shownBy(folder);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size(), 3u);
+    EXPECT_EQ(idsOf(shown), (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(idsOf(library.shownBy(*smartList)), (std::vector<quint64>{1, 3}));
+    // The nested list pruned its stale id on the way.
+    EXPECT_EQ(
+        sorted(std::static_pointer_cast<TVKInnerLibraryRegularListItem>(inner->children()->front())
+                   ->itemIds()),
+        std::vector<quint64>{1});
+}
+
+TEST(TVKInnerLibraryListItemsDeathTest, ASmartListNeedsItsControllerAndTypes)
+{
+    Library library{1};
+    TVKInnerLibrarySmartListItem smartList;
+    EXPECT_DEATH(smartList.filterAllItems(library.all, library.dictionary, nullptr),
+                 "inner library view controller expected");
+    library.controller.types.reset();
+    EXPECT_DEATH(library.shownBy(smartList), "types helper expected");
+}
+
+namespace {
+
+// A library window whose item list starts drags, and another window.
+struct DragWindows
+{
+    DragWindows()
+    {
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        itemList = new QWidget;
+        layout->addWidget(itemList);
+        window.setCentralWidget(content);
+        otherItemList = new QWidget(&otherWindow);
+        otherWindow.setCentralWidget(otherItemList);
+    }
+
+    static QMimeData *payload(const QByteArray &data)
+    {
+        auto *mime = new QMimeData;
+        mime->setData(TVKInnerLibraryRegularListItem::kMainTableViewDraggingPasteboardType, data);
+        return mime;
+    }
+
+    QMainWindow window;
+    QWidget *itemList;
+    QMainWindow otherWindow;
+    QWidget *otherItemList;
+};
+
+} // namespace
+
+TEST(TVKInnerLibraryListItems, DropsAddTheDraggedIdsOfThisWindowsItemListOnce)
+{
+    DragWindows windows;
+    TVKInnerLibraryRegularListItem list(QSet<quint64>{1});
+    EXPECT_EQ(list.acceptedDropTypes(),
+              QStringList{u"com.quillmarsh.Tamsel.MainTableViewDraggingPasteboardType"_s});
+    EXPECT_FALSE(list.acceptsDropIfSelfIsSelectedForType(
+        TVKInnerLibraryRegularListItem::kMainTableViewDraggingPasteboardType));
+    const std::unique_ptr<QMimeData> rows(DragWindows::payload(
+        platform::KeyedArchive::archivedDataWithUnsignedIntegers({5, 1, 8}, KeyedArchive::Array)));
+    const TVKDraggingInfo fromHere{rows.get(), windows.itemList, &windows.window};
+    EXPECT_EQ(list.validateDrop(fromHere, -1), Qt::CopyAction);
+    EXPECT_TRUE(list.acceptDrop(fromHere, -1));
+    EXPECT_TRUE(list.acceptDrop(fromHere, 3));
+    EXPECT_EQ(sorted(list.itemIds()), (std::vector<quint64>{1, 5, 8}));
+
+    // Refused, and nothing changes: rows of another library window (the data a drag carries can
+    // come from any process, so the drop checks the source again), a drag of no widget, a set
+    // instead of an array, data that is no archive, another type.
+    const TVKDraggingInfo fromElsewhere{rows.get(), windows.otherItemList, &windows.window};
+    EXPECT_EQ(list.validateDrop(fromElsewhere, -1), Qt::IgnoreAction);
+    const std::unique_ptr<QMimeData> otherRows(DragWindows::payload(
+        platform::KeyedArchive::archivedDataWithUnsignedIntegers({40}, KeyedArchive::Array)));
+    const std::unique_ptr<QMimeData> set(DragWindows::payload(
+        platform::KeyedArchive::archivedDataWithUnsignedIntegers({41}, KeyedArchive::MutableSet)));
+    const std::unique_ptr<QMimeData> garbage(DragWindows::payload("bplist00garbage"));
+    QMimeData text;
+    text.setText(u"42"_s);
+    const TVKDraggingInfo refused[] = {
+        {otherRows.get(), windows.otherItemList, &windows.window},
+        {otherRows.get(), nullptr, &windows.window},
+        {otherRows.get(), windows.otherItemList, nullptr},
+        {set.get(), windows.itemList, &windows.window},
+        {garbage.get(), windows.itemList, &windows.window},
+        {&text, windows.itemList, &windows.window},
+    };
+    for (const TVKDraggingInfo &info : refused) {
+        EXPECT_FALSE(list.acceptDrop(info, -1));
+    }
+    EXPECT_EQ(sorted(list.itemIds()), (std::vector<quint64>{1, 5, 8}));
+
+    TVKInnerLibrarySmartListItem smartList;
+    TVKInnerLibraryListFolderItem folder;
+    EXPECT_EQ(smartList.acceptedDropTypes(), std::nullopt);
+    EXPECT_EQ(smartList.validateDrop(fromHere, -1), Qt::IgnoreAction);
+    EXPECT_FALSE(smartList.acceptDrop(fromHere, -1));
+    EXPECT_EQ(folder.acceptedDropTypes(), std::nullopt);
+    EXPECT_TRUE(folder.acceptsDropIfSelfIsSelectedForType(u"any"_s));
+    EXPECT_FALSE(folder.acceptDrop(fromHere, -1));
+}
+
+TEST(TVKInnerLibraryListItems, ItemDeletionFromARegularListOnly)
+{
+    TVKInnerLibraryRegularListItem list(QSet<quint64>{1, 2, 3});
+    EXPECT_TRUE(list.allowsItemDeletion());
+    EXPECT_TRUE(list.usesInternalItemDeletion());
+    EXPECT_EQ(list.internalItemDeletionMessageTitlePlural(false), u"Delete item from list?"_s);
+    EXPECT_EQ(list.internalItemDeletionMessagePlural(false),
+              u"The item will remain in the Library."_s);
+    EXPECT_EQ(list.internalItemDeletionMessageTitlePlural(true), u"Delete items from list?"_s);
+    EXPECT_EQ(list.internalItemDeletionMessagePlural(true),
+              u"The items will remain in the Library."_s);
+    list.deleteInternallyItemsWithIds({1, 3, 99});
+    EXPECT_EQ(sorted(list.itemIds()), std::vector<quint64>{2});
+    EXPECT_FALSE(list.canDeleteWithoutWarning());
+    EXPECT_EQ(list.deletionWarningTitle(), u"Delete this list?"_s);
+    EXPECT_EQ(list.deletionWarningMessage(),
+              u"The contents of the list will remain in the Library. This operation cannot be "
+              u"undone."_s);
+
+    TVKInnerLibrarySmartListItem smartList;
+    TVKInnerLibraryListFolderItem folder;
+    for (TVKGeneralSidebarItemProtocol *row :
+         {static_cast<TVKGeneralSidebarItemProtocol *>(&smartList),
+          static_cast<TVKGeneralSidebarItemProtocol *>(&folder)}) {
+        EXPECT_FALSE(row->allowsItemDeletion());
+        EXPECT_FALSE(row->usesInternalItemDeletion());
+        EXPECT_TRUE(row->internalItemDeletionMessageTitlePlural(true).isNull());
+    }
+    EXPECT_EQ(folder.deletionWarningMessage(),
+              u"All lists, smart lists, and list folders within it will also be deleted. This "
+              u"operation cannot be undone."_s);
+}
+
+// Each menu entry posts its request with the row as object; the smart list adds its editor.
+TEST(TVKInnerLibraryListItems, MenusPostTheirRequests)
+{
+    const auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
+    const auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>();
+    const auto folder = std::make_shared<TVKInnerLibraryListFolderItem>();
+    const QStringList common{u"New List"_s, u"New List Folder"_s, u"New Smart List…"_s,
+                             QString(),     u"Rename"_s,          u"Delete"_s};
+    const QStringList requests{
+        u"kTVKInnerLibraryStoredSidebarItemRequestingNewRegularListCreationNotification"_s,
+        u"kTVKInnerLibraryStoredSidebarItemRequestingNewListFolderCreationNotification"_s,
+        u"kTVKInnerLibraryStoredSidebarItemRequestingNewSmartListCreationNotification"_s,
+        QString(),
+        u"kTVKInnerLibraryStoredSidebarItemRequestingRenamingNotification"_s,
+        u"kTVKInnerLibraryStoredSidebarItemRequestingDeletionNotification"_s};
+    QStringList smartTitles = common;
+    smartTitles.insert(4, u"Edit Smart List…"_s);
+    smartTitles.insert(5, QString());
+    QStringList smartRequests = requests;
+    smartRequests.insert(4, u"kTVKInnerLibrarySmartListItemRequestingEditSmartListNotification"_s);
+    smartRequests.insert(5, QString());
+
+    const struct
+    {
+        std::shared_ptr<TVKInnerLibraryStoredSidebarItem> row;
+        QStringList titles;
+        QStringList requests;
+    } cases[] = {{list, common, requests},
+                 {smartList, smartTitles, smartRequests},
+                 {folder, common, requests}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.row->title().toStdString());
+        QObject owner;
+        const QList<QAction *> entries = c.row->menuItems(&owner);
+        ASSERT_EQ(entries.size(), c.titles.size());
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QAction *entry = entries.at(i);
+            EXPECT_EQ(entry->parent(), &owner);
+            if (c.titles.at(i).isNull()) {
+                EXPECT_TRUE(entry->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(entry->text(), c.titles.at(i));
+            EXPECT_TRUE(entry->shortcut().isEmpty());
+            QStringList posted;
+            const void *object = nullptr;
+            platform::NotificationToken token
+                = platform::NotificationCenter::defaultCenter()->addObserver(
+                    QString(), nullptr, platform::NotificationQueue::Main,
+                    [&](const platform::Notification &notification) {
+                        if (notification.name.startsWith(u"kTVKInnerLibrary"_s)) {
+                            posted.append(notification.name);
+                            object = notification.object;
+                            EXPECT_TRUE(notification.userInfo.isEmpty());
+                        }
+                    });
+            entry->trigger();
+            EXPECT_EQ(posted, QStringList{c.requests.at(i)});
+            EXPECT_EQ(object, static_cast<const TVKGeneralSidebarItemProtocol *>(c.row.get()));
+        }
+    }
+}
+
+TEST(TVKInnerLibraryListItems, CellsShowTitleAndImage)
+{
+    const auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
+    list->setTitle(u"Reading"_s);
+    const auto folder = std::make_shared<TVKInnerLibraryListFolderItem>();
+    // The three cells one above the other, saved for a person to look at.
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    for (const std::shared_ptr<TVKInnerLibraryStoredSidebarItem> &row :
+         {std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(list),
+          std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+              std::make_shared<TVKInnerLibrarySmartListItem>()),
+          std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(folder)}) {
+        EXPECT_EQ(row->cellViewIdentifier(),
+                  u"com.quillmarsh.Tamsel.sidebar.regularitemcellview"_s);
+        EXPECT_EQ(row->newCellView(), nullptr);
+        EXPECT_TRUE(row->rowViewIdentifier().isNull());
+        EXPECT_EQ(row->newRowView(), nullptr);
+        EXPECT_FALSE(row->isGroupItem());
+        EXPECT_TRUE(row->isSelectable());
+        EXPECT_TRUE(row->isDraggable());
+        EXPECT_EQ(row->height(), std::nullopt);
+        auto *cell = new platform::widgets::TableCellView(row->cellViewIdentifier());
+        layout->addWidget(cell);
+        cell->imageView()->setAcceptDrops(true);
+        row->populateExistingCellView(cell);
+        EXPECT_EQ(cell->textField()->text(), row->title());
+        EXPECT_FALSE(cell->imageView()->pixmap().isNull());
+        EXPECT_FALSE(cell->imageView()->acceptDrops());
+    }
+    column.resize(200, 90);
+    EXPECT_TRUE(column.grab().save(testsupport::outputFolder() + u"/sidebar-list-cells.png"_s));
+}
+
+TEST(TVKInnerLibraryListItemsDeathTest, ACellOfAnotherClassIsABrokenInvariant)
+{
+    TVKInnerLibraryRegularListItem list;
+    QLabel label;
+    EXPECT_DEATH(list.populateExistingCellView(&label), "QLMAssert failed .*invalid class");
+}
+
+#include "TVKInnerLibraryListItemsTest.moc"
