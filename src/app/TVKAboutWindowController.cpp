@@ -1,43 +1,40 @@
 #include "app/TVKAboutWindowController.h"
 
 #include "platform/Bundle.h"
+#include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Sheet.h"
+#include "platform/widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
 
-TVKAboutWindowController::TVKAboutWindowController()
+TVKAboutWindowController::TVKAboutWindowController(const platform::Bundle *bundle)
 {
     buildAboutWindow();
-    const platform::Bundle *bundle = platform::Bundle::mainBundle();
+    if (!bundle) {
+        bundle = platform::Bundle::mainBundle();
+    }
     m_versionTextField->setText(QStringLiteral("Version %1").arg(bundle->shortVersionString()));
     m_copyrightTextField->setText(
         bundle->objectForInfoDictionaryKey(QStringLiteral("NSHumanReadableCopyright")).toString());
 
     m_window->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = m_window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
+    platform::widgets::centerWindow(m_window);
 }
 
 TVKAboutWindowController::~TVKAboutWindowController()
 {
     // The window may still be on screen when the delegate replaces this controller; it goes
     // with it, after the current event.
-    if (m_window) {
-        m_window->hide();
-        m_window->deleteLater();
-    }
+    platform::widgets::releaseWindowLater(m_window);
 }
 
 void TVKAboutWindowController::buildAboutWindow()
@@ -74,6 +71,11 @@ void TVKAboutWindowController::buildAboutWindow()
 
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(30, 24, 30, 20);
+    // Like every window it hosts the application's menus, so that the standard close command
+    // (Ctrl+W) reaches it: Linux has no menu bar of the application apart from its windows.
+    auto *menuBar = new QMenuBar(m_window);
+    platform::widgets::MainMenu::sharedMenu()->installInto(menuBar);
+    layout->setMenuBar(menuBar);
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(m_versionTextField);
@@ -88,11 +90,11 @@ void TVKAboutWindowController::buildAboutWindow()
     m_acknowledgmentsWindow->setWindowTitle(QStringLiteral("Acknowledgments"));
     auto *text = new QTextBrowser(m_acknowledgmentsWindow);
     text->setOpenExternalLinks(false);
-    text->setPlainText(QStringLiteral(
-        "Tamsel is built with these libraries, with thanks to their authors:\n\n"
-        "Qt 6, under the GNU Lesser General Public License version 3.\n\n"
-        "SQLite, which is in the public domain.\n\n"
-        "libplist, under the GNU Lesser General Public License version 2.1."));
+    text->setPlainText(
+        QStringLiteral("Tamsel is built with these libraries, with thanks to their authors:\n\n"
+                       "Qt 6, under the GNU Lesser General Public License version 3.\n\n"
+                       "SQLite, which is in the public domain.\n\n"
+                       "libplist, under the GNU Lesser General Public License version 2.1."));
     auto *close = new QPushButton(QStringLiteral("Close"), m_acknowledgmentsWindow);
     close->setObjectName(QStringLiteral("closeAcknowledgmentsButton"));
     close->setDefault(true);

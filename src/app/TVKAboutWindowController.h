@@ -7,6 +7,10 @@ class QDialog;
 class QLabel;
 class QWidget;
 
+namespace platform {
+class Bundle;
+}
+
 // The about window: the version and copyright line of the bundle, and an acknowledgments sheet.
 // Built by buildAboutWindow() in place of the interface file "AboutWindow"; its outlets are
 // widgets named "versionTextField", "copyrightTextField" and "acknowledgmentsWindow".
@@ -16,7 +20,8 @@ class TVKAboutWindowController final : public QObject
     Q_DISABLE_COPY_MOVE(TVKAboutWindowController)
 
 public:
-    TVKAboutWindowController();
+    // The texts come from `bundle`'s information dictionary, the main bundle's when null.
+    explicit TVKAboutWindowController(const platform::Bundle *bundle = nullptr);
     ~TVKAboutWindowController() override;
 
     QWidget *window() const { return m_window; }

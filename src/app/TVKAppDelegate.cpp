@@ -8,6 +8,7 @@
 #include "app/TVKAppLevelUuidHelper.h"
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 #include "app/TVKNewLibraryCreator.h"
+#include "app/preferences/TVKPreferencesWindowController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
@@ -35,6 +36,8 @@ TVKAppDelegate::~TVKAppDelegate() = default;
 
 namespace {
 
+double g_welcomeWindowDelay = TVKAppDelegate::kWelcomeWindowDelaySeconds;
+
 // A launch step that ended the program: the steps after it must not run.
 bool isTerminating()
 {
@@ -43,6 +46,11 @@ bool isTerminating()
 }
 
 } // namespace
+
+void TVKAppDelegate::setWelcomeWindowDelayForTesting(double seconds)
+{
+    g_welcomeWindowDelay = seconds;
+}
 
 TVKAppDelegate *TVKAppDelegate::sharedDelegate()
 {
@@ -142,8 +150,14 @@ void TVKAppDelegate::applicationDidFinishLaunching()
         TVKLibraryRegistryFile::stopAccessingLibrary(url);
     }
 
-    platform::Dispatch::mainAfter(0.3, this, [] {
-        if (TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup()) {
+    // A moment after the libraries' windows. Without any library window the welcome window
+    // shows whatever the default says: the program would otherwise run with no window and no
+    // menu at all.
+    platform::Dispatch::mainAfter(g_welcomeWindowDelay, this, [] {
+        const TVKAppLevelOpenLibrariesHelper *openSet
+            = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        const bool noLibrary = !openSet || openSet->allLibraryWindowControllers().isEmpty();
+        if (TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup() || noLibrary) {
             if (TVKAppLevelWelcomeWindowHelper *welcome
                 = TVKAppLevelWelcomeWindowHelper::sharedInstance()) {
                 welcome->showWelcomeWindow();
@@ -191,6 +205,14 @@ void TVKAppDelegate::about()
         m_aboutWindowController = std::make_unique<TVKAboutWindowController>();
     }
     m_aboutWindowController->showWindow();
+}
+
+void TVKAppDelegate::preferences()
+{
+    if (!m_preferencesWindowController || !m_preferencesWindowController->window()->isVisible()) {
+        m_preferencesWindowController = std::make_unique<TVKPreferencesWindowController>();
+    }
+    m_preferencesWindowController->showWindow();
 }
 
 void TVKAppDelegate::newLibrary()

@@ -11,6 +11,7 @@
 
 class QAction;
 class TVKAboutWindowController;
+class TVKPreferencesWindowController;
 
 namespace platform::widgets {
 class UpdaterController;
@@ -29,6 +30,11 @@ public:
     explicit TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent = nullptr);
     ~TVKAppDelegate() override;
 
+    // How long after launching the welcome window shows: the libraries' windows come first.
+    static constexpr double kWelcomeWindowDelaySeconds = 0.3;
+    // Tests shorten the delay; kWelcomeWindowDelaySeconds restores it.
+    static void setWelcomeWindowDelayForTesting(double seconds);
+
     // The delegate of the running application, or null.
     static TVKAppDelegate *sharedDelegate();
 
@@ -39,6 +45,7 @@ public:
 
     // Menu actions.
     void about();
+    void preferences();
     void newLibrary();
     void checkForUpdates();
 
@@ -56,6 +63,10 @@ public:
     {
         return m_aboutWindowController.get();
     }
+    TVKPreferencesWindowController *preferencesWindowController() const
+    {
+        return m_preferencesWindowController.get();
+    }
 
 private:
     // Drops a library window's controller from the open set when its window closes.
@@ -69,4 +80,5 @@ private:
     QPointer<QAction> m_aboutTamselMenuItem;
     QPointer<QAction> m_checkForUpdatesMenuItem;
     std::unique_ptr<TVKAboutWindowController> m_aboutWindowController;
+    std::unique_ptr<TVKPreferencesWindowController> m_preferencesWindowController;
 };

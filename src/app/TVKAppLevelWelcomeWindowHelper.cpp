@@ -1,79 +1,63 @@
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 
-#include "platform/widgets/MainMenu.h"
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "app/welcome/TVKWelcomeToTamselController.h"
+#include "app/welcome/TVKWelcomeToTamselWindow.h"
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/widgets/WindowEvents.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QScreen>
-#include <QVBoxLayout>
 
-using namespace Qt::StringLiterals;
-
-namespace {
-
-TVKAppLevelWelcomeWindowHelper *g_sharedInstance = nullptr;
-
-} // namespace
+TVKAppLevelWelcomeWindowHelper::TVKAppLevelWelcomeWindowHelper() = default;
+TVKAppLevelWelcomeWindowHelper::~TVKAppLevelWelcomeWindowHelper() = default;
 
 TVKAppLevelWelcomeWindowHelper *TVKAppLevelWelcomeWindowHelper::sharedInstance()
 {
-    if (!g_sharedInstance && QCoreApplication::instance()) {
-        g_sharedInstance = new TVKAppLevelWelcomeWindowHelper;
-        // The window must go while the application object exists.
-        qAddPostRoutine([] {
-            delete g_sharedInstance;
-            g_sharedInstance = nullptr;
-        });
-    }
-    return g_sharedInstance;
-}
-
-TVKAppLevelWelcomeWindowHelper::~TVKAppLevelWelcomeWindowHelper()
-{
-    delete m_window.data();
-}
-
-void TVKAppLevelWelcomeWindowHelper::buildWelcomeWindow()
-{
-    auto *window = new QMainWindow;
-    m_window = window;
-    window->setObjectName(u"WelcomeWindow"_s);
-    window->setWindowTitle(u"Welcome to Tamsel"_s);
-    platform::widgets::MainMenu::sharedMenu()->installInto(window->menuBar());
-
-    auto *content = new QWidget(window);
-    auto *title = new QLabel(u"Welcome to Tamsel"_s, content);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setAlignment(Qt::AlignCenter);
-    auto *hint = new QLabel(u"Choose File > New Library to make your first library."_s, content);
-    hint->setAlignment(Qt::AlignCenter);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(30, 30, 30, 30);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(hint);
-    layout->addStretch();
-    window->setCentralWidget(content);
-    window->resize(480, 300);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    static TVKAppLevelWelcomeWindowHelper *instance = [] {
+        auto *helper = new TVKAppLevelWelcomeWindowHelper;
+        // The window is a widget: it goes while the QApplication still exists.
+        qAddPostRoutine([] { sharedInstance()->m_welcomeToTamselController.reset(); });
+        return helper;
+    }();
+    return instance;
 }
 
 void TVKAppLevelWelcomeWindowHelper::showWelcomeWindow()
 {
-    if (!m_window) {
-        buildWelcomeWindow();
+    QLM_ASSERT(this == sharedInstance(), QStringLiteral("call this method only on the singleton"));
+    if (!isWelcomeWindowVisible()) {
+        m_willCloseToken.reset();
+        m_welcomeToTamselController = std::make_unique<TVKWelcomeToTamselController>();
+        m_willCloseToken = platform::NotificationCenter::defaultCenter()->addObserver(
+            platform::widgets::WindowEvents::kWindowWillCloseNotification,
+            m_welcomeToTamselController->window(), platform::NotificationQueue::Main,
+            [this](const platform::Notification &) { welcomeWindowWillClose(); });
     }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    m_welcomeToTamselController->window()->makeKeyAndOrderFront();
+}
+
+void TVKAppLevelWelcomeWindowHelper::welcomeWindowWillClose()
+{
+    // Once the close is over: a library may be opening from the window's own menu.
+    platform::Dispatch::mainAsync([] {
+        platform::Application *application = platform::Application::sharedApplication();
+        const TVKAppLevelOpenLibrariesHelper *openSet
+            = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        if (application && !application->isTerminating()
+            && (!openSet || openSet->allLibraryWindowControllers().isEmpty())) {
+            application->terminate(0);
+        }
+    });
+}
+
+TVKWelcomeToTamselWindow *TVKAppLevelWelcomeWindowHelper::welcomeWindow() const
+{
+    return m_welcomeToTamselController ? m_welcomeToTamselController->window() : nullptr;
+}
+
+bool TVKAppLevelWelcomeWindowHelper::isWelcomeWindowVisible() const
+{
+    return welcomeWindow() && welcomeWindow()->isVisible();
 }

@@ -1,27 +1,41 @@
 #pragma once
 
-#include <QPointer>
+#include "platform/NotificationCenter.h"
 
-class QMainWindow;
+#include <memory>
 
-// The welcome window, shown at launch when the user default allows it and when the last library
-// window closes. For now a plain window that hosts the application's menu bar, so that New
-// Library and the other commands stay at hand when no library is open.
+class TVKWelcomeToTamselController;
+class TVKWelcomeToTamselWindow;
+
+// The shared owner of the welcome window. At most one welcome window shows at a time: a visible
+// one is only brought to the front; once it was closed, the next showing builds a whole new
+// controller, view controller and window. The welcome window stands in for the library windows
+// when there is none: closing it while no library is open quits the program. Main thread only.
 class TVKAppLevelWelcomeWindowHelper final
 {
 public:
-    // The shared instance, made on first use (once the application object exists).
+    // The shared instance, made on first use.
     static TVKAppLevelWelcomeWindowHelper *sharedInstance();
 
-    // Shows the window, building it on first use, and brings it to the front.
+    // Only the shared instance may show the window ("call this method only on the singleton").
     void showWelcomeWindow();
-    // The window once it was built.
-    QMainWindow *welcomeWindow() const { return m_window.data(); }
+
+    // The controller of the last welcome window made, or null.
+    TVKWelcomeToTamselController *welcomeToTamselController() const
+    {
+        return m_welcomeToTamselController.get();
+    }
+    // The last welcome window made, or null.
+    TVKWelcomeToTamselWindow *welcomeWindow() const;
+    // Whether the welcome window shows now.
+    bool isWelcomeWindowVisible() const;
 
 private:
-    TVKAppLevelWelcomeWindowHelper() = default;
+    TVKAppLevelWelcomeWindowHelper();
     ~TVKAppLevelWelcomeWindowHelper();
-    void buildWelcomeWindow();
 
-    QPointer<QMainWindow> m_window;
+    void welcomeWindowWillClose();
+
+    std::unique_ptr<TVKWelcomeToTamselController> m_welcomeToTamselController;
+    platform::NotificationToken m_willCloseToken;
 };

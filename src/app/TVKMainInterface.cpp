@@ -1,9 +1,13 @@
 #include "app/TVKMainInterface.h"
 
 #include "app/TVKAppDelegate.h"
+#include "app/menus/TVKAppLevelFileMenuItemsHelper.h"
+#include "app/menus/TVKAppLevelHelpMenuItemsHelper.h"
+#include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/widgets/MainMenu.h"
+#include "platform/widgets/WindowEvents.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +34,6 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     preferences->setObjectName(QStringLiteral("preferencesMenuItem"));
     preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::NoRole);
-    // The preferences window is not part of this build yet.
-    preferences->setEnabled(false);
     applicationMenu->addSeparator();
     QAction *quit = applicationMenu->addAction(QStringLiteral("Quit Tamsel"));
     quit->setObjectName(QStringLiteral("quitMenuItem"));
@@ -42,6 +44,22 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *newLibrary = fileMenu->addAction(QStringLiteral("New Library"));
     newLibrary->setObjectName(QStringLiteral("newLibraryMenuItem"));
     newLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // Opens the items selected in a library; the item list gives it its action and title.
+    QAction *open = fileMenu->addAction(QStringLiteral("Open"));
+    open->setObjectName(QStringLiteral("openItem"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    open->setEnabled(false);
+    fileMenu->addSeparator();
+    // Sent to the active window, as the standard close command.
+    QAction *close = fileMenu->addAction(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("closeMenuItem"));
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    QAction *migrate = fileMenu->addAction(QStringLiteral("Migrate Data from Tamsel 0.9x…"));
+    migrate->setObjectName(QStringLiteral("migrateDataFrom09xMenuItem"));
+    new TVKFileMenuDelegate(fileMenu, open, migrate, migrate, fileMenu);
+    auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
+    QObject::connect(migrate, &QAction::triggered, fileItems,
+                     [fileItems] { fileItems->migrateDataFrom09x(); });
 
     QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
     libraryMenu->setObjectName(QStringLiteral("libraryMenu"));
@@ -68,10 +86,34 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
     new TVKLibraryMenuDelegate(libraryMenu, openAtStartup);
 
+    QMenu *helpMenu = mainMenu->addMenu(QStringLiteral("&Help"));
+    auto *helpItems = new TVKAppLevelHelpMenuItemsHelper(helpMenu);
+    QAction *welcome = helpMenu->addAction(QStringLiteral("Welcome to Tamsel"));
+    welcome->setObjectName(QStringLiteral("welcomeToTamselMenuItem"));
+    QObject::connect(welcome, &QAction::triggered, helpItems,
+                     [helpItems] { helpItems->welcomeToTamsel(); });
+    helpMenu->addSeparator();
+    QAction *learn = helpMenu->addAction(QStringLiteral("Learn How to Use Tamsel"));
+    learn->setObjectName(QStringLiteral("learnHowToUseTamselMenuItem"));
+    QObject::connect(learn, &QAction::triggered, helpItems,
+                     [helpItems] { helpItems->learnHowToUseTamsel(); });
+    QAction *website = helpMenu->addAction(QStringLiteral("Tamsel Website"));
+    website->setObjectName(QStringLiteral("visitTamselsWebsiteMenuItem"));
+    QObject::connect(website, &QAction::triggered, helpItems,
+                     [helpItems] { helpItems->visitTamselsWebsite(); });
+    QAction *email = helpMenu->addAction(QStringLiteral("Email Support"));
+    email->setObjectName(QStringLiteral("emailSupportMenuItem"));
+    QObject::connect(email, &QAction::triggered, helpItems,
+                     [helpItems] { helpItems->emailSupport(); });
+
     auto delegate = std::make_unique<TVKAppDelegate>(about);
     TVKAppDelegate *target = delegate.get();
     QObject::connect(about, &QAction::triggered, target, [target] { target->about(); });
+    QObject::connect(preferences, &QAction::triggered, target, [target] { target->preferences(); });
     QObject::connect(newLibrary, &QAction::triggered, target, [target] { target->newLibrary(); });
+    QObject::connect(close, &QAction::triggered, target, [] {
+        platform::widgets::WindowEvents::closeWindow(QApplication::activeWindow());
+    });
     QObject::connect(quit, &QAction::triggered, target, [] {
         if (platform::Application *application = platform::Application::sharedApplication()) {
             application->terminate(0);

@@ -23,6 +23,15 @@ void TVKBlockingAnimation::setCurrentProgress(double progress)
     m_currentProgress = std::clamp(progress, 0.0, 1.0);
 }
 
+namespace {
+bool s_steppedFrames = false;
+} // namespace
+
+void TVKBlockingAnimation::setSteppedFramesForTesting(bool on)
+{
+    s_steppedFrames = on;
+}
+
 void TVKBlockingAnimation::runBlocking()
 {
     qlm_assert(platform::Dispatch::isMainThread(), QStringLiteral("main thread expected"));
@@ -36,12 +45,14 @@ void TVKBlockingAnimation::runBlocking()
     clock.start();
     for (qint64 frame = 1;; ++frame) {
         const qint64 due = std::min(frame * frameNs, durationNs);
-        const qint64 early = due - clock.nsecsElapsed();
-        if (early > 0) {
-            // The wait between frames is the blocking: nothing else runs on the main thread.
-            QThread::usleep(std::max<qint64>(1, early / 1000));
+        if (!s_steppedFrames) {
+            const qint64 early = due - clock.nsecsElapsed();
+            if (early > 0) {
+                // The wait between frames is the blocking: nothing else runs on the main thread.
+                QThread::usleep(std::max<qint64>(1, early / 1000));
+            }
         }
-        const qint64 elapsed = clock.nsecsElapsed();
+        const qint64 elapsed = s_steppedFrames ? due : clock.nsecsElapsed();
         if (elapsed >= durationNs) {
             setCurrentProgress(1.0);
             return;

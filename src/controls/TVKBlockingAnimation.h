@@ -35,6 +35,11 @@ public:
     // the last one.
     void runBlocking();
 
+    // Tests that check every frame switch this on: each frame then comes exactly one frame
+    // interval after the one before, without waiting, so a busy machine cannot make an animation
+    // skip its frames between the first and the last.
+    static void setSteppedFramesForTesting(bool on);
+
 private:
     double m_duration;
     double m_frameRate = 60.0;

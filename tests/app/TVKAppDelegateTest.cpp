@@ -1,4 +1,5 @@
 #include "app/TVKAppDelegate.h"
+#include "TestBundle.h"
 #include "app/TVKAboutWindowController.h"
 #include "app/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/TVKMainInterface.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSessionManager>
 #include <QTest>
 #include <QTimer>
@@ -262,6 +264,10 @@ TEST(TVKAppDelegate, AboutReusesAVisibleWindowAndRebuildsAClosedOne)
     EXPECT_TRUE(QTest::qWaitForWindowActive(second->window()));
     EXPECT_EQ(second->versionTextField()->text(), version);
     EXPECT_EQ(second->copyrightTextField()->text(), copyright);
+
+    // The standard close command reaches it through the menu bar it hosts.
+    QTest::keyClick(second->window(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(second->window()->isVisible());
 }
 
 TEST(TVKAboutWindowController, AcknowledgmentsSheetClosesWithItsButton)
@@ -278,4 +284,20 @@ TEST(TVKAboutWindowController, AcknowledgmentsSheetClosesWithItsButton)
     close->click();
     EXPECT_TRUE(testsupport::waitUntil([sheet] { return !sheet->isVisible(); }));
     EXPECT_TRUE(controller.window()->isVisible());
+}
+
+// The texts come from the bundle the controller is given; the window is centred on its screen.
+TEST(TVKAboutWindowController, ShowsTheVersionAndCopyrightOfItsBundle)
+{
+    const std::unique_ptr<platform::Bundle> bundle = apptest::makeVersion12Bundle();
+    TVKAboutWindowController controller(bundle.get());
+    EXPECT_EQ(controller.versionTextField()->text(), u"Version 1.2"_s);
+    EXPECT_EQ(controller.copyrightTextField()->text(), u"Copyright © 2031 Someone"_s);
+    controller.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    const QPoint centre = controller.window()->frameGeometry().center();
+    const QPoint screenCentre = controller.window()->screen()->availableGeometry().center();
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 10);
+    EXPECT_TRUE(
+        controller.window()->grab().save(testsupport::outputFolder() + u"/about-window.png"));
 }

@@ -8,6 +8,7 @@
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 #include "app/TVKMainInterface.h"
 #include "app/TVKNewLibraryCreator.h"
+#include "app/welcome/TVKWelcomeToTamselWindow.h"
 #include "companion/QLMUuid.h"
 #include "library/LibraryTestSupport.h"
 #include "platform/FileChooser.h"
@@ -38,7 +39,7 @@ struct LoadedInterface
             openSet->removeLibraryWindowController(controller);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (QMainWindow *welcome
+        if (TVKWelcomeToTamselWindow *welcome
             = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow()) {
             welcome->hide();
         }
@@ -154,7 +155,8 @@ TEST(TVKAppLevelOpenLibrariesHelper, AClosingWindowLeavesTheSetAndItsControllerG
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(isOpenOf(first), u"NO"_s);
-    QMainWindow *welcome = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
+    TVKWelcomeToTamselWindow *welcome
+        = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
     EXPECT_TRUE(!welcome || !welcome->isVisible()) << "a library window is still open";
 
     // The close button of the last one.
@@ -196,7 +198,8 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
     EXPECT_EQ(isOpenOf(second), u"NO"_s);
     EXPECT_EQ(isOpenOf(asking), u"YES"_s);
     EXPECT_TRUE(openControllers().isEmpty());
-    QMainWindow *welcome = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
+    TVKWelcomeToTamselWindow *welcome
+        = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
     EXPECT_TRUE(!welcome || !welcome->isVisible()) << "quitting shows no welcome window";
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }

@@ -490,8 +490,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// These tests check every frame between the start and the end, so the frames must not depend on
+// how busy the machine is.
 class TVKRowsContainerScale : public ::testing::TestWithParam<double>
 {
+protected:
+    void SetUp() override { TVKBlockingAnimation::setSteppedFramesForTesting(true); }
+    void TearDown() override { TVKBlockingAnimation::setSteppedFramesForTesting(false); }
 };
 
 bool isWholeDevicePixels(double height, double ratio)

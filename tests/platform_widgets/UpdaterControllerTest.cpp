@@ -2,10 +2,10 @@
 
 #include "platform/Updater.h"
 #include "support/TestSupport.h"
+#include "support/UrlRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -13,35 +13,9 @@
 
 using platform::widgets::UpdaterController;
 using testsupport::RecordingAlertPresenter;
+using testsupport::UrlRecorder;
 
 namespace {
-
-// Stands in for the browser.
-class UrlRecorder final : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlRecorder()
-    {
-        for (const QString &scheme :
-             {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")}) {
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-        }
-    }
-    ~UrlRecorder() override
-    {
-        for (const QString &scheme :
-             {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file")}) {
-            QDesktopServices::unsetUrlHandler(scheme);
-        }
-    }
-
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 // A feed of its own for each version, so that cases never read each other's.
 QUrl writeFeed(const QByteArray &version)
@@ -150,5 +124,3 @@ TEST(UpdaterController, SharedUpdaterChecksTheBundlesFeedForItsVersion)
     EXPECT_EQ(shared->updater()->feedUrl().scheme(), u"https");
     EXPECT_FALSE(shared->updater()->currentVersion().isEmpty());
 }
-
-#include "UpdaterControllerTest.moc"

@@ -32,8 +32,7 @@ struct LogCapture::Private
     std::unique_ptr<platform::Log::ScopedCapture> capture;
 };
 
-LogCapture::LogCapture()
-    : d(new Private)
+LogCapture::LogCapture() : d(new Private)
 {
     d->capture = std::make_unique<platform::Log::ScopedCapture>([this](const QString &line) {
         QMutexLocker locker(&d->mutex);
@@ -53,6 +52,18 @@ QStringList LogCapture::lines() const
     return d->lines;
 }
 
+QStringList LogCapture::warnings() const
+{
+    QStringList result;
+    for (const QString &line : lines()) {
+        const qsizetype at = line.indexOf(QStringLiteral("Warning: "));
+        if (at >= 0) {
+            result.append(line.mid(at));
+        }
+    }
+    return result;
+}
+
 bool LogCapture::contains(const QString &text) const
 {
     QMutexLocker locker(&d->mutex);
@@ -70,8 +81,7 @@ void LogCapture::clear()
     d->lines.clear();
 }
 
-RecordingAlertPresenter::RecordingAlertPresenter()
-    : m_previous(platform::Alerts::presenter())
+RecordingAlertPresenter::RecordingAlertPresenter() : m_previous(platform::Alerts::presenter())
 {
     platform::Alerts::setPresenter(this);
 }

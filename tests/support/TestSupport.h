@@ -27,6 +27,8 @@ public:
     ~LogCapture();
     QStringList lines() const;
     bool contains(const QString &text) const;
+    // The captured lines that hold a "Warning: ", in order, each from that text on.
+    QStringList warnings() const;
     void clear();
 
 private:

@@ -4,9 +4,9 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Updater.h"
+#include "platform/widgets/Workspace.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QUrl>
 
@@ -93,7 +93,7 @@ void UpdaterController::checkForUpdates()
             && answer == AlertFirstButtonReturn) {
             // The updater accepts only https pages; never hand anything else to the desktop.
             if (Updater::isHttpsUrl(result.downloadPage)) {
-                QDesktopServices::openUrl(result.downloadPage);
+                Workspace::openUrl(result.downloadPage);
             } else {
                 QLM_ERROR(u"Refused to open the download page " + result.downloadPage.toString());
             }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -85,7 +86,7 @@ QVariant stringOrNil(const QString &string)
 
 // A number that is no date reads as no date and is marked undecoded under `property`.
 QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, qint64 itemId,
-                          TVKItem::Property property, TVKItem::UndecodedValues *undecodedValues)
+                          TVKItem::Property property, quint16 *undecodedProperties)
 {
     if (!seconds) {
         return {};
@@ -95,9 +96,7 @@ QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, 
         QLM_WARNING(u"Value "_s + QString::number(value) + u" of column '"_s + column
                     + u"' of item "_s + QString::number(itemId)
                     + u" is not a date. Reading it as no date."_s);
-        if (undecodedValues) {
-            undecodedValues->addProperty(property);
-        }
+        *undecodedProperties |= TVKItem::propertyBit(property);
         return {};
     }
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value * 1000.0)), Qt::UTC);
@@ -248,6 +247,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openHandle(platform::Error *error
     m_replaceStatement = nullptr;
     m_replaceStatementsLeaving.clear();
     m_selectStatement = nullptr;
+    m_sharedTexts.clear();
     m_sqliteFileHandle = itemsFileHandleWithError(error);
     if (!m_sqliteFileHandle) {
         QLM_ERROR(u"Unable to obtain handle"_s);
@@ -656,10 +656,82 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     QVariantMap *attributeValues, TVKItem::UndecodedValues *undecodedValues)
 {
     QLM_ASSERT(available, u"available pointer expected"_s);
-    *available = false;
     if (undecodedValues) {
         undecodedValues->clear();
     }
+    RowParts parts;
+    parts.name = name != nullptr;
+    parts.dateAdded = dateAdded != nullptr;
+    parts.existenceStatus = lastResolvedExistenceStatus != nullptr;
+    parts.fileSystemAttributes = fileSystemAttributes != nullptr;
+    parts.attributeValues = attributeValues != nullptr;
+    parts.sharedTexts = false;
+    TVKItem::StoredValues values;
+    if (!readRow(available, parts, &values)) {
+        return false;
+    }
+    if (!*available) {
+        return true;
+    }
+    if (itemId) {
+        *itemId = values.itemId;
+    }
+    if (name) {
+        *name = std::move(values.name);
+    }
+    if (dateAdded) {
+        *dateAdded = std::move(values.dateAdded);
+    }
+    if (lastResolvedExistenceStatus) {
+        *lastResolvedExistenceStatus = values.lastResolvedExistenceStatus;
+    }
+    if (fileSystemAttributes) {
+        *fileSystemAttributes = TVKFileSystemAttributes(
+            values.lastResolvedFileContentModificationDate, values.lastResolvedFileCreationDate,
+            values.lastResolvedFileExtension, values.lastResolvedFileName,
+            values.lastResolvedFilePath, values.lastResolvedFileSize);
+    }
+    if (undecodedValues) {
+        undecodedValues->properties = values.undecodedProperties;
+    }
+    if (attributeValues && !m_keptAttributes.empty()) {
+        // Built as the std::map that a QMap holds, which takes the values over instead of
+        // copying them; they come in key order, so each goes in at the end without a search.
+        std::map<QString, QVariant> map;
+        for (TVKItem::AttributeValue &attribute : m_rowAttributes) {
+            if (attribute.value.isValid()) {
+                map.emplace_hint(map.end(), *attribute.key, std::move(attribute.value));
+            } else if (undecodedValues) {
+                undecodedValues->attributeKeys.append(*attribute.key);
+            }
+        }
+        *attributeValues = QVariantMap(std::move(map));
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
+                                                             std::shared_ptr<TVKItem> *item)
+{
+    QLM_ASSERT(available && item, u"pointers expected"_s);
+    TVKItem::StoredValues values;
+    if (!readRow(available, RowParts(), &values)) {
+        return false;
+    }
+    if (*available) {
+        // One allocation of the exact size: the item keeps this vector.
+        values.attributeValues.assign(std::make_move_iterator(m_rowAttributes.begin()),
+                                      std::make_move_iterator(m_rowAttributes.end()));
+        *item = std::make_shared<TVKItem>(std::move(values));
+    }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const RowParts &parts,
+                                                       TVKItem::StoredValues *values)
+{
+    *available = false;
+    m_rowAttributes.clear();
     sqlite3_stmt *row = m_selectStatement;
     for (;;) {
         bool gotRow = false;
@@ -680,86 +752,118 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
                     + describe(storedValue(*m_sqliteFileHandle, ItemIdColumn, row))
                     + u"' in table '"_s + kTableName + u"'. Skipping the row."_s);
     }
-    // Read column by column into the out-parameters: a library's load reads every row, and a
-    // list of values per row would cost as much again as the rest of the reading.
+    // Read column by column into the values: a library's load reads every row, and a list of
+    // values per row would cost as much again as the rest of the reading.
     TVKSQLiteFile &file = *m_sqliteFileHandle;
-    const std::optional<qint64> id = file.integerFromColumn(ItemIdColumn, row);
+    const qint64 id = file.integerFromColumn(ItemIdColumn, row).value_or(0);
+    values->itemId = quint64(id);
     const auto text = [&](FixedColumn column) {
         bool notUtf8 = false;
         QString string = file.stringFromColumn(column, row, &notUtf8);
-        if (notUtf8 && undecodedValues) {
-            undecodedValues->addProperty(static_cast<TVKItem::Property>(column));
+        if (notUtf8) {
+            values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
         }
         return string;
     };
     const auto date = [&](FixedColumn column, const QString &columnName) {
-        return dateFromSeconds(file.doubleFromColumn(column, row), columnName, *id,
-                               static_cast<TVKItem::Property>(column), undecodedValues);
+        return dateFromSeconds(file.doubleFromColumn(column, row), columnName, id,
+                               static_cast<TVKItem::Property>(column),
+                               &values->undecodedProperties);
     };
-    if (itemId) {
-        *itemId = quint64(*id);
+    if (parts.name) {
+        values->name = text(NameColumn);
     }
-    if (name) {
-        *name = text(NameColumn);
+    if (parts.dateAdded) {
+        values->dateAdded = date(DateAddedColumn, kDateAdded);
     }
-    if (dateAdded) {
-        *dateAdded = date(DateAddedColumn, kDateAdded);
-    }
-    if (lastResolvedExistenceStatus) {
+    if (parts.existenceStatus) {
         const std::optional<qint64> status = file.integerFromColumn(ExistenceStatusColumn, row);
-        *lastResolvedExistenceStatus = status && *status != 0;
+        values->lastResolvedExistenceStatus = status && *status != 0;
     }
-    if (fileSystemAttributes) {
-        *fileSystemAttributes = TVKFileSystemAttributes(
-            date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate),
-            date(CreationDateColumn, kLastResolvedFileCreationDate), text(ExtensionColumn),
-            text(FileNameColumn), text(FilePathColumn),
-            file.integerFromColumn(FileSizeColumn, row));
+    if (parts.fileSystemAttributes) {
+        values->lastResolvedFileContentModificationDate
+            = date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate);
+        values->lastResolvedFileCreationDate
+            = date(CreationDateColumn, kLastResolvedFileCreationDate);
+        const auto folderOrExtension = [&](FixedColumn column) {
+            return parts.sharedTexts ? sharedColumnText(column, values) : text(column);
+        };
+        values->lastResolvedFileExtension = folderOrExtension(ExtensionColumn);
+        values->lastResolvedFileName = text(FileNameColumn);
+        values->lastResolvedFilePath = folderOrExtension(FilePathColumn);
+        values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
     }
-    if (attributeValues && !m_keptAttributes.empty()) {
-        QVariantMap values;
-        for (const size_t i : m_readOrder) {
-            const KeptAttribute &attribute = m_keptAttributes[i];
-            bool notUtf8 = false;
-            const QVariant object = sqliteObject(file, kFixedColumnCount + int(i),
-                                                 attribute.sqliteType, row, &notUtf8);
-            // A stored value that reads as none, or that the plug-in refuses, was not decoded.
-            const auto undecoded = [&] {
-                if (undecodedValues) {
-                    undecodedValues->attributeKeys.append(attribute.uuidString);
-                }
-            };
-            if (notUtf8) {
-                undecoded();
-                continue;
-            }
-            if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
-                QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
-                            + attribute.uuidString + u"' has invalid type. Skipping."_s);
-                undecoded();
-                continue;
-            }
-            const QVariant value = attribute.type->itemObjectFromSqliteObject(object);
-            if (isNil(value)) {
-                if (!isNil(object)) {
-                    undecoded();
-                }
-                continue;
-            }
-            if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, attribute.itemValueType)) {
-                QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
-                            + attribute.uuidString + u"' has invalid type. Skipping."_s);
-                undecoded();
-                continue;
-            }
-            // The attributes are read in key order, so each value goes in at the end without a
-            // search.
-            values.insert(values.cend(), attribute.uuidString, value);
+    // An attribute's value in memory: nothing when the row stores none; an invalid QVariant for a
+    // stored value that reads as none or that the plug-in refuses, which was not decoded.
+    const auto attributeValue = [&](size_t i) -> std::optional<QVariant> {
+        const KeptAttribute &attribute = m_keptAttributes[i];
+        bool notUtf8 = false;
+        const QVariant object
+            = sqliteObject(file, kFixedColumnCount + int(i), attribute.sqliteType, row, &notUtf8);
+        if (notUtf8) {
+            return QVariant();
         }
-        *attributeValues = std::move(values);
+        if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
+            QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
+                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
+            return QVariant();
+        }
+        QVariant value = attribute.type->itemObjectFromSqliteObject(object);
+        if (isNil(value)) {
+            return isNil(object) ? std::nullopt : std::optional(QVariant());
+        }
+        if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, attribute.itemValueType)) {
+            QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
+                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
+            return QVariant();
+        }
+        return value;
+    };
+    if (parts.attributeValues) {
+        for (const size_t i : m_readOrder) {
+            std::optional<QVariant> value = attributeValue(i);
+            if (!value) {
+                continue;
+            }
+            // The attributes come in key order. The same attribute listed twice keeps its last
+            // value, and a value that could not be decoded never replaces one that could.
+            const QString *key = m_keptAttributes[i].key.attribute;
+            if (!m_rowAttributes.empty() && m_rowAttributes.back().key == key) {
+                if (value->isValid() || !m_rowAttributes.back().value.isValid()) {
+                    m_rowAttributes.back().value = std::move(*value);
+                }
+            } else {
+                m_rowAttributes.push_back({key, std::move(*value)});
+            }
+        }
     }
     *available = true;
     return true;
+}
+
+QString TVKInnerLibrarySQLiteItemsFileWeakHelper::sharedColumnText(int column,
+                                                                   TVKItem::StoredValues *values)
+{
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    const QByteArrayView bytes = file.textBytesFromColumn(column, m_selectStatement);
+    if (bytes.isEmpty()) {
+        return {};
+    }
+    const auto found = m_sharedTexts.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    if (found != m_sharedTexts.cend()) {
+        return *found;
+    }
+    bool notUtf8 = false;
+    const QString text = file.stringFromColumn(column, m_selectStatement, &notUtf8);
+    if (notUtf8) {
+        values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
+        return {};
+    }
+    QString shared = TVKItem::sharedText(text);
+    if (m_sharedTexts.size() < kSharedTextLimit) {
+        m_sharedTexts.insert(bytes.toByteArray(), shared);
+    }
+    return shared;
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
@@ -769,6 +873,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     }
     const bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_selectStatement);
     m_selectStatement = nullptr;
+    m_sharedTexts = {};
+    m_rowAttributes = {};
     if (!finalized) {
         QLM_ERROR(u"could not finalize getting all rows"_s);
         return false;

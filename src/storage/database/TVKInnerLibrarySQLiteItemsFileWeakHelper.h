@@ -113,6 +113,9 @@ public:
                        bool *lastResolvedExistenceStatus,
                        TVKFileSystemAttributes *fileSystemAttributes, QVariantMap *attributeValues,
                        TVKItem::UndecodedValues *undecodedValues = nullptr);
+    // The same row made into an item at once (`item` is left alone when no row came): what a
+    // library's load reads, with the values moved into the item instead of handed out and copied.
+    bool itemAvailable(bool *available, std::shared_ptr<TVKItem> *item);
     bool closeAfterGettingAllItems();
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
@@ -161,6 +164,23 @@ private:
     sqlite3_stmt *replaceStatementFor(const TVKItem &item);
     QString replaceQuery(const QList<int> &columnsLeftAlone) const;
     bool privateDeleteItemWithId(quint64 itemId);
+    // Which values of a row the reader wants; the others are not read (nor logged when they
+    // cannot be decoded).
+    struct RowParts
+    {
+        bool name = true;
+        bool dateAdded = true;
+        bool existenceStatus = true;
+        bool fileSystemAttributes = true;
+        bool attributeValues = true;
+        // Extensions and folder paths from sharedColumnText(), for the items that keep them; a
+        // reader that hands them out gets them as stored, which costs less than the lookup.
+        bool sharedTexts = true;
+    };
+    // Steps to the next row with an integer itemId and decodes its `parts` into `values`.
+    bool readRow(bool *available, const RowParts &parts, TVKItem::StoredValues *values);
+    // An extension or folder path of the current row, shared (TVKItem::sharedText).
+    QString sharedColumnText(int column, TVKItem::StoredValues *values);
     // Picks the attributes that have an installed plug-in and a column in the open file.
     bool attributeUuidStrings(const QStringList &attributeUuidStrings,
                               const QStringList &correspondingAttributeTypes,
@@ -183,6 +203,14 @@ private:
     // the first such item comes, so a few per save at most.
     QHash<QList<int>, sqlite3_stmt *> m_replaceStatementsLeaving;
     sqlite3_stmt *m_selectStatement = nullptr;
+    // The read group's extensions and folder paths by their stored bytes: a library has a few
+    // dozen extensions and a folder holds many items, so most rows find both texts here and skip
+    // their conversion and the run-wide table. At most kSharedTextLimit entries.
+    static constexpr qsizetype kSharedTextLimit = 4096;
+    QHash<QByteArray, QString> m_sharedTexts;
+    // The attribute values of the row being read; its capacity is kept from row to row, so that
+    // each item's values get one allocation of their exact size.
+    std::vector<TVKItem::AttributeValue> m_rowAttributes;
     // Reused by every row that a group writes, so that a row costs no list allocation.
     QVariantList m_row;
 };

@@ -51,7 +51,10 @@ QByteArrayView columnBytes(sqlite3_stmt *preparedStatement, int columnIndex)
 // fromUtf8 would drop it.
 QString textFromUtf8(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xef\xbb\xbf")) {
+    // Tested byte by byte: this runs for every text of a library's load, and startsWith() with a
+    // C string measures it and calls memcmp.
+    if (bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB
+        && uchar(bytes[2]) == 0xBF) {
         QStringDecoder decoder(QStringConverter::Utf8,
                                QStringConverter::Flag::Stateless
                                    | QStringConverter::Flag::ConvertInitialBom);
@@ -191,7 +194,12 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
 
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open(QFile::encodeName(fileUrl).constData(), &db);
+    // Without the connection's own mutex: one thread at a time uses a handle (see the class
+    // comment), and in SQLite's default serialized mode every sqlite3_column_* call
+    // locks and unlocks it, about 30 times per row of a library's load.
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     file->m_db = db;
     if (rc != SQLITE_OK) {
         QLM_ERROR(u"SQLite error: Could not open database file. " + file->errorString());
@@ -1069,10 +1077,12 @@ std::optional<qint64> TVKSQLiteFile::integerFromColumn(int columnIndex,
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     assertColumnIndex(columnIndex, preparedStatement);
-    if (sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
+    // NULL reads as 0, so only a 0 needs the type; a library's load reads eight numbers a row.
+    const qint64 value = sqlite3_column_int64(preparedStatement, columnIndex);
+    if (value == 0 && sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
         return std::nullopt;
     }
-    return qint64(sqlite3_column_int64(preparedStatement, columnIndex));
+    return value;
 }
 
 std::optional<double> TVKSQLiteFile::doubleFromColumn(int columnIndex,
@@ -1080,21 +1090,21 @@ std::optional<double> TVKSQLiteFile::doubleFromColumn(int columnIndex,
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     assertColumnIndex(columnIndex, preparedStatement);
-    if (sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
+    // As for integers: NULL reads as 0.
+    const double value = sqlite3_column_double(preparedStatement, columnIndex);
+    if (value == 0 && sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
         return std::nullopt;
     }
-    return sqlite3_column_double(preparedStatement, columnIndex);
+    return value;
 }
 
 QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement,
                                         bool *notUtf8)
 {
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
     if (notUtf8) {
         *notUtf8 = false;
     }
-    const QByteArrayView bytes = columnBytes(preparedStatement, columnIndex);
+    const QByteArrayView bytes = textBytesFromColumn(columnIndex, preparedStatement);
     if (bytes.isEmpty()) {
         return {};
     }
@@ -1110,6 +1120,13 @@ QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedS
         return {};
     }
     return textFromUtf8(bytes);
+}
+
+QByteArrayView TVKSQLiteFile::textBytesFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
+{
+    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
+    assertColumnIndex(columnIndex, preparedStatement);
+    return columnBytes(preparedStatement, columnIndex);
 }
 
 QVariant TVKSQLiteFile::dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)

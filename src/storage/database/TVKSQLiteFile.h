@@ -159,6 +159,9 @@ public:
     std::optional<double> doubleFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QString stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement,
                              bool *notUtf8 = nullptr);
+    // The bytes of a text column as stored, valid until the statement steps again; empty for no
+    // value. Not checked to be UTF-8.
+    QByteArrayView textBytesFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QVariant dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     void assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement);
     bool resetPreparedStatement(sqlite3_stmt *preparedStatement);

@@ -78,12 +78,19 @@ enum Rank : quint8 {
     OtherRank, // data, lists, dictionaries: equal among themselves, so they keep their order
 };
 
-int compareNumbers(long double a, long double b)
+template<typename Number>
+int compareNumbers(Number a, Number b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 // One descriptor's values of the items being sorted, worked out once per item.
+//
+// Numbers and dates are kept as doubles while every one of them is exact as a double, which is
+// what a column of our number and date attributes always holds: the x87 long double is 16 bytes
+// and slow to load and compare, and with doubles a sort of 100,000 numbers takes about half the
+// time. The first integer that a double cannot hold (beyond 2^53) moves the column to long double,
+// so the order stays exact. Texts and sort keys take memory only when the column holds a text.
 class SortColumn
 {
 public:
@@ -97,18 +104,37 @@ public:
 
     void fill(const Items &items)
     {
-        const size_t count = items.size();
-        m_ranks.assign(count, NilRank);
-        m_numbers.assign(count, 0);
-        if (m_comparison == TVKSortComparison::Plain) {
-            m_texts.assign(count, QString());
+        m_count = items.size();
+        m_ranks.assign(m_count, NilRank);
+        m_doubles.assign(m_count, 0);
+        m_numbers.clear();
+        m_texts.clear();
+        m_sortKeys.clear();
+        if (m_key.kind == QLMResolvedKey::Kind::Attribute) {
+            // Read in place: a copy of every QVariant costs as much as the rest of the reading.
+            TVKItem::forEachStoredAttributeValue(
+                items, m_key, [this](size_t i, const QVariant &value) { put(i, value); });
         } else {
-            m_sortKeys.assign(count, {});
+            for (size_t i = 0; i < m_count; ++i) {
+                put(i, items[i]->valueForResolvedKey(m_key));
+            }
         }
-        for (size_t i = 0; i < count; ++i) {
-            put(i, items[i]->valueForResolvedKey(m_key));
+        m_uniformRank = m_count > 0 ? m_ranks[0] : quint8(NilRank);
+        for (size_t i = 1; i < m_count && m_uniformRank != OtherRank; ++i) {
+            if (m_ranks[i] != m_uniformRank) {
+                m_uniformRank = OtherRank;
+            }
         }
     }
+
+    // The keys of a column whose values are all numbers, or all dates, each exact as a double:
+    // the order of the column is then the order of these keys. Null otherwise.
+    const double *uniformDoubles() const
+    {
+        const bool uniform = m_uniformRank == NumberRank || m_uniformRank == DateRank;
+        return uniform && m_numbers.empty() ? m_doubles.data() : nullptr;
+    }
+    bool ascending() const { return m_ascending; }
 
     // <0, 0 or >0 for the items at `a` and `b`, in the descriptor's direction.
     int compare(quint32 a, quint32 b) const
@@ -125,47 +151,53 @@ private:
             return;
         case QMetaType::Bool:
             // A boolean compares as the number 0 or 1, the way the original's numbers did.
-            setNumber(i, value.toBool() ? 1 : 0);
+            setDouble(i, NumberRank, value.toBool() ? 1 : 0);
             return;
         case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::Long:
         case QMetaType::LongLong:
         case QMetaType::SChar:
-            setNumber(i, static_cast<long double>(value.toLongLong()));
+            setInteger(i, NumberRank, value.toLongLong());
             return;
         case QMetaType::UInt:
         case QMetaType::UShort:
         case QMetaType::ULong:
         case QMetaType::ULongLong:
         case QMetaType::UChar:
-            setNumber(i, static_cast<long double>(value.toULongLong()));
+            setInteger(i, NumberRank, value.toULongLong());
             return;
         case QMetaType::Double:
         case QMetaType::Float: {
-            const double number = value.toDouble();
+            const double number = value.typeId() == QMetaType::Double
+                ? *static_cast<const double *>(value.constData())
+                : value.toDouble();
             if (std::isnan(number)) {
                 m_ranks[i] = NaNRank;
             } else {
-                setNumber(i, number);
+                setDouble(i, NumberRank, number);
             }
             return;
         }
         case QMetaType::QDateTime: {
-            const QDateTime date = value.toDateTime();
-            if (!date.isValid()) {
-                return;
+            const auto &date = *static_cast<const QDateTime *>(value.constData());
+            if (date.isValid()) {
+                setInteger(i, DateRank, date.toMSecsSinceEpoch());
             }
-            m_ranks[i] = DateRank;
-            m_numbers[i] = static_cast<long double>(date.toMSecsSinceEpoch());
             return;
         }
         case QMetaType::QString: {
             const auto &text = *static_cast<const QString *>(value.constData());
             m_ranks[i] = TextRank;
             if (m_comparison == TVKSortComparison::Plain) {
+                if (m_texts.empty()) {
+                    m_texts.resize(m_count);
+                }
                 m_texts[i] = text;
             } else {
+                if (m_sortKeys.empty()) {
+                    m_sortKeys.resize(m_count);
+                }
                 m_sortKeys[i] = m_collation->sortKey(text);
             }
             return;
@@ -176,10 +208,31 @@ private:
         }
     }
 
-    void setNumber(size_t i, long double number)
+    void setDouble(size_t i, Rank rank, double number)
     {
-        m_ranks[i] = NumberRank;
-        m_numbers[i] = number;
+        m_ranks[i] = rank;
+        if (m_numbers.empty()) {
+            m_doubles[i] = number;
+        } else {
+            m_numbers[i] = number;
+        }
+    }
+
+    template<typename Integer>
+    void setInteger(size_t i, Rank rank, Integer integer)
+    {
+        const auto exact = static_cast<long double>(integer);
+        if (m_numbers.empty() && static_cast<long double>(static_cast<double>(integer)) != exact) {
+            // The numbers so far are exact as doubles and stay so as long doubles.
+            m_numbers.assign(m_doubles.cbegin(), m_doubles.cend());
+            m_doubles = {};
+        }
+        m_ranks[i] = rank;
+        if (m_numbers.empty()) {
+            m_doubles[i] = static_cast<double>(integer);
+        } else {
+            m_numbers[i] = exact;
+        }
     }
 
     int compareAscending(quint32 a, quint32 b) const
@@ -192,6 +245,9 @@ private:
         switch (rankA) {
         case NumberRank:
         case DateRank:
+            if (m_numbers.empty()) {
+                return compareNumbers(m_doubles[a], m_doubles[b]);
+            }
             return compareNumbers(m_numbers[a], m_numbers[b]);
         case TextRank:
             if (m_comparison == TVKSortComparison::Plain) {
@@ -207,7 +263,13 @@ private:
     bool m_ascending;
     TVKSortComparison m_comparison;
     const platform::Collation *m_collation;
+    size_t m_count = 0;
+    // The rank that every value has, or OtherRank when they differ.
+    quint8 m_uniformRank = OtherRank;
     std::vector<quint8> m_ranks;
+    // Numbers and dates (milliseconds since 1970) as doubles, or, once one is not exact as a
+    // double, all of them as long doubles (m_doubles then empty).
+    std::vector<double> m_doubles;
     std::vector<long double> m_numbers;
     std::vector<QString> m_texts;
     std::vector<platform::Collation::SortKey> m_sortKeys;
@@ -246,6 +308,20 @@ QString capitalizedString(const QString &text)
 QString changeActionName(const QString &name)
 {
     return u"\u201C"_s + name + u"\u201D Change"_s;
+}
+
+// Adds `items`, whose ids differ, to `dictionary`. Each insert reads its item, which lies apart
+// from the others in memory: asking for the items 16 ahead keeps the loop from waiting on each.
+void addToDictionary(TVKInnerLibraryItemsHelper::ItemsDictionary *dictionary,
+                     std::span<const std::shared_ptr<TVKItem>> items)
+{
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i + kAhead < items.size()) {
+            __builtin_prefetch(items[i + kAhead].get());
+        }
+        dictionary->insert(items[i]->itemId(), items[i]);
+    }
 }
 
 } // namespace
@@ -288,6 +364,13 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     ItemsDictionary dictionary;
     items.reserve(size_t(total));
     dictionary.reserve(qsizetype(total));
+    // A table of ours makes itemId its integer primary key, so its rows come in rising id order
+    // and no id can come twice. While the ids rise, the items go into the dictionary only after
+    // the last row, in one pass: inserted between rows, each insert waited for memory that the
+    // reading had pushed out of the caches, and the dictionary took an eighth of the load. At the
+    // first id that does not rise (a table that another program made), the items so far go in
+    // and every later one is inserted, and checked, as it comes.
+    bool idsRise = true;
     quint64 count = 0;
     for (;;) {
         if (cancelProgress && cancelProgress->load()) {
@@ -299,15 +382,8 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
             return false;
         }
         bool available = false;
-        quint64 itemId = 0;
-        QString name;
-        QDateTime dateAdded;
-        bool status = false;
-        TVKFileSystemAttributes fileSystemAttributes;
-        QVariantMap attributeValues;
-        TVKItem::UndecodedValues undecodedValues;
-        if (!itemsFile.itemAvailable(&available, &itemId, &name, &dateAdded, &status,
-                                     &fileSystemAttributes, &attributeValues, &undecodedValues)) {
+        std::shared_ptr<TVKItem> item;
+        if (!itemsFile.itemAvailable(&available, &item)) {
             // The items file has given up its database already; there is nothing to close.
             QLM_ERROR(u"Unable to get item."_s);
             return false;
@@ -315,14 +391,22 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         if (!available) {
             break;
         }
-        auto item = std::make_shared<TVKItem>(itemId, name, dateAdded, status, fileSystemAttributes,
-                                              attributeValues, undecodedValues);
+        const quint64 itemId = item->itemId();
+        idsRise = idsRise && (items.empty() || itemId > items.back()->itemId());
         items.push_back(item);
-        if (dictionary.contains(itemId)) {
-            QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
-                        + u". A count mismatch error is soon about to be produced."_s);
+        if (!idsRise) {
+            if (dictionary.isEmpty()) {
+                addToDictionary(&dictionary, std::span(items).first(items.size() - 1));
+            }
+            // One lookup per item: the insert replaces an earlier item of the same id, which
+            // leaves the count as it was.
+            const qsizetype dictionaryCount = dictionary.size();
+            dictionary.insert(itemId, std::move(item));
+            if (dictionary.size() == dictionaryCount) {
+                QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
+                            + u". A count mismatch error is soon about to be produced."_s);
+            }
         }
-        dictionary.insert(itemId, std::move(item));
         ++count;
         if (progressBlock) {
             progressBlock(count, std::max(total, count));
@@ -331,6 +415,9 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
                           u"data during this process?"_s);
             }
         }
+    }
+    if (idsRise) {
+        addToDictionary(&dictionary, items);
     }
     if (count < total) {
         QLM_ERROR(u"WARNING: Fewer items than expected. Did someone else delete data during this "
@@ -489,9 +576,9 @@ void TVKInnerLibraryItemsHelper::
         bool admitted = contains(item->name()) || contains(item->lastResolvedFileName())
             || contains(item->lastResolvedFilePath());
         for (size_t k = 0; !admitted && k < textAttributes.size(); ++k) {
-            const QVariant value = item->valueForResolvedKey(textAttributes[k]);
-            admitted = value.typeId() == QMetaType::QString
-                && contains(*static_cast<const QString *>(value.constData()));
+            const QVariant *value = item->storedAttributeValue(textAttributes[k]);
+            admitted = value && value->typeId() == QMetaType::QString
+                && contains(*static_cast<const QString *>(value->constData()));
         }
         if (admitted) {
             m_searchedItems.push_back(item);
@@ -539,20 +626,37 @@ void TVKInnerLibraryItemsHelper::sortItems(Items *items,
 
     std::vector<quint32> order(items->size());
     std::iota(order.begin(), order.end(), quint32(0));
-    std::stable_sort(order.begin(), order.end(), [&columns](quint32 a, quint32 b) {
-        for (const SortColumn &column : columns) {
-            const int result = column.compare(a, b);
-            if (result != 0) {
-                return result < 0;
+    const double *keys = columns.size() == 1 ? columns.front().uniformDoubles() : nullptr;
+    if (keys && columns.front().ascending()) {
+        // One column of numbers or of dates: no kinds to tell apart, one comparison of doubles.
+        std::stable_sort(order.begin(), order.end(),
+                         [keys](quint32 a, quint32 b) { return keys[a] < keys[b]; });
+    } else if (keys) {
+        std::stable_sort(order.begin(), order.end(),
+                         [keys](quint32 a, quint32 b) { return keys[b] < keys[a]; });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&columns](quint32 a, quint32 b) {
+            for (const SortColumn &column : columns) {
+                const int result = column.compare(a, b);
+                if (result != 0) {
+                    return result < 0;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        });
+    }
 
+    // The items are taken in random order from an array larger than the processor's caches
+    // (16 bytes each): asking for them 16 ahead hides most of the wait.
+    constexpr size_t kAhead = 16;
+    const size_t count = order.size();
     Items sorted;
-    sorted.reserve(items->size());
-    for (const quint32 index : order) {
-        sorted.push_back(std::move((*items)[index]));
+    sorted.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            __builtin_prefetch(items->data() + order[i + kAhead], 1);
+        }
+        sorted.push_back(std::move((*items)[order[i]]));
     }
     items->swap(sorted);
 }

@@ -236,6 +236,29 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
 {
 }
 
+TVKItem::TVKItem(StoredValues &&values)
+    : m_itemId(values.itemId)
+    , m_name(std::move(values.name))
+    , m_dateAdded(std::move(values.dateAdded))
+    , m_lastResolvedFileContentModificationDate(
+          std::move(values.lastResolvedFileContentModificationDate))
+    , m_lastResolvedFileCreationDate(std::move(values.lastResolvedFileCreationDate))
+    , m_lastResolvedFileExtension(std::move(values.lastResolvedFileExtension))
+    , m_lastResolvedFileName(std::move(values.lastResolvedFileName))
+    , m_lastResolvedFilePath(std::move(values.lastResolvedFilePath))
+    , m_lastResolvedFileSize(values.lastResolvedFileSize.value_or(0))
+    , m_hasLastResolvedFileSize(values.lastResolvedFileSize.has_value())
+    , m_lastResolvedExistenceStatus(values.lastResolvedExistenceStatus)
+    , m_undecoded(values.undecodedProperties & quint16(~kUndecodedAttributeBit))
+    , m_attributes(std::move(values.attributeValues))
+{
+    if (std::any_of(m_attributes.cbegin(), m_attributes.cend(),
+                    [](const Attribute &attribute) { return !attribute.value.isValid(); })) {
+        m_undecoded |= kUndecodedAttributeBit;
+    }
+    m_attributes.shrink_to_fit();
+}
+
 TVKItem::~TVKItem() = default;
 
 void TVKItem::setName(const QString &name)
@@ -475,6 +498,15 @@ QVariant TVKItem::valueForResolvedKey(const QLMResolvedKey &key) const
     return QVariant();
 }
 
+const QVariant *TVKItem::storedAttributeValue(const QLMResolvedKey &key) const
+{
+    if (key.kind != QLMResolvedKey::Kind::Attribute) {
+        return nullptr;
+    }
+    const auto it = findAttribute(key);
+    return it == m_attributes.cend() || !it->value.isValid() ? nullptr : &it->value;
+}
+
 void TVKItem::setValue(const QVariant &value, const QLMResolvedKey &key)
 {
     switch (key.kind) {
@@ -511,6 +543,11 @@ const QStringList &TVKItem::builtInKeys()
 const QString *TVKItem::internedAttributeKey(const QString &key)
 {
     return internTable().intern(key);
+}
+
+QString TVKItem::sharedText(const QString &text)
+{
+    return sharedString(text);
 }
 
 QVariant TVKItem::propertyValue(Property property) const

@@ -9,7 +9,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // One item of a library in memory: its id, name, date added, what was last known about its file,
@@ -77,6 +79,35 @@ public:
         }
     };
 
+    // One attribute value: the attribute's key, interned (internedAttributeKey), and its value;
+    // an invalid value stands for a stored value that could not be decoded.
+    struct AttributeValue
+    {
+        const QString *key;
+        QVariant value;
+    };
+
+    // The values of an item as the reader of a stored row has decoded them, to be moved into the
+    // item: dates in UTC, the extension and the folder path from sharedText(), the attribute
+    // values sorted by key text with an entry for each undecoded one, and the built-in values
+    // that could not be decoded as bits of propertyBit(). A library's load makes 100,000 items
+    // from these with no copy and no lookup per item.
+    struct StoredValues
+    {
+        quint64 itemId = 0;
+        QString name;
+        QDateTime dateAdded;
+        bool lastResolvedExistenceStatus = false;
+        QDateTime lastResolvedFileContentModificationDate;
+        QDateTime lastResolvedFileCreationDate;
+        QString lastResolvedFileExtension;
+        QString lastResolvedFileName;
+        QString lastResolvedFilePath;
+        std::optional<qint64> lastResolvedFileSize;
+        std::vector<AttributeValue> attributeValues;
+        quint16 undecodedProperties = 0;
+    };
+
     // The six file values are copied from `fileSystemAttributes` (all nil without one); the
     // attribute values are copied, leaving out nil values. `undecodedValues` names the stored
     // values that read as nil because they could not be decoded. Starts unmodified.
@@ -88,7 +119,9 @@ public:
             bool lastResolvedExistenceStatus,
             const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
             const QVariantMap &attributeValues);
-    // Only the constructor above makes items.
+    // Takes the values over as they are (see StoredValues). Starts unmodified.
+    explicit TVKItem(StoredValues &&values);
+    // Only the constructors above make items.
     TVKItem() = delete;
     Q_DISABLE_COPY_MOVE(TVKItem)
     ~TVKItem() override;
@@ -153,6 +186,37 @@ public:
     static QLMResolvedKey resolveKey(const QString &key);
     static const QLMKeyResolver &keyResolver();
     QVariant valueForResolvedKey(const QLMResolvedKey &key) const override;
+    // The stored value of an attribute key without a copy, for code that reads one key of every
+    // item (a sort, the search); null when the item has no value for it (or one that could not be
+    // decoded) and for a key that is not an attribute key. Valid until the item's next change.
+    const QVariant *storedAttributeValue(const QLMResolvedKey &key) const;
+    // Calls visit(i, value) for every item i of `items` that has a stored value for `key`, as
+    // storedAttributeValue() finds it. The items of a library lie apart in memory, about 700 bytes
+    // each, and reading one value of each of 100,000 of them is mostly waiting for memory; so this
+    // asks for each item's entries 32 items ahead and for their values 16 items ahead.
+    template<typename Visit>
+    static void forEachStoredAttributeValue(std::span<const std::shared_ptr<TVKItem>> items,
+                                            const QLMResolvedKey &key, Visit &&visit)
+    {
+        constexpr size_t kEntriesAhead = 32;
+        constexpr size_t kValuesAhead = 16;
+        const size_t count = items.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + kEntriesAhead < count) {
+                __builtin_prefetch(&items[i + kEntriesAhead]->m_attributes);
+            }
+            if (i + kValuesAhead < count) {
+                const std::vector<Attribute> &ahead = items[i + kValuesAhead]->m_attributes;
+                if (!ahead.empty()) {
+                    __builtin_prefetch(ahead.data());
+                    __builtin_prefetch(&ahead.back().value);
+                }
+            }
+            if (const QVariant *value = items[i]->storedAttributeValue(key)) {
+                visit(i, *value);
+            }
+        }
+    }
     void setValue(const QVariant &value, const QLMResolvedKey &key);
 
     // The built-in keys, in the order of Property.
@@ -160,13 +224,12 @@ public:
 
     // The run-wide copy of an attribute key, shared by every item (thread-safe).
     static const QString *internedAttributeKey(const QString &key);
+    // The text that items share for `text` when it is their extension or folder path
+    // (thread-safe): equal texts then take one buffer.
+    static QString sharedText(const QString &text);
 
 private:
-    struct Attribute
-    {
-        const QString *key; // interned
-        QVariant value;
-    };
+    using Attribute = AttributeValue;
 
     // An attribute whose stored value could not be decoded is an entry with an invalid value;
     // no other entry has one.

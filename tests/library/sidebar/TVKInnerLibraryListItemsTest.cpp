@@ -133,18 +133,6 @@ std::shared_ptr<T> throughTheFile(const std::shared_ptr<T> &item)
             cooked, TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses()));
 }
 
-QStringList warnings(const testsupport::LogCapture &log)
-{
-    QStringList result;
-    for (const QString &line : log.lines()) {
-        const qsizetype at = line.indexOf(u"Warning: "_s);
-        if (at >= 0) {
-            result.append(line.mid(at));
-        }
-    }
-    return result;
-}
-
 } // namespace
 
 TEST(TVKInnerLibraryListItems, NewItemsStartEmptyWithTheirTitles)
@@ -353,7 +341,7 @@ TEST(TVKInnerLibraryListItems, RawFormsRoundTripAndReplaceWhatCannotBeRead)
         EXPECT_EQ(item->title(), c.title);
         ASSERT_FALSE(item->uuid().isNull());
         EXPECT_EQ(item->uuid() == QUuid::fromString(uuid), c.keepsIdentifier);
-        EXPECT_EQ(warnings(log), c.warnings);
+        EXPECT_EQ(log.warnings(), c.warnings);
         if (const auto list = std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(item)) {
             EXPECT_EQ(sorted(list->itemIds()), c.itemIds);
         }
@@ -382,7 +370,7 @@ TEST(TVKInnerLibraryListItems, AFolderKeepsOnlyListItemsAmongItsChildren)
     ASSERT_NE(folder->children(), nullptr);
     ASSERT_EQ(folder->children()->size(), 1u);
     EXPECT_EQ(folder->children()->front(), list);
-    EXPECT_EQ(warnings(log).size(), 3);
+    EXPECT_EQ(log.warnings().size(), 3);
 }
 
 // A list forgets ids that name no item of the library, but only when the items in memory are a

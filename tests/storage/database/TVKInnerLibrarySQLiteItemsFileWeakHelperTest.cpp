@@ -141,6 +141,40 @@ protected:
         EXPECT_TRUE(helper.closeAfterGettingAllItems());
         return items;
     }
+
+    // The items that a read group makes of the rows: from the values that it hands out one by
+    // one, with their undecoded values, or (`whole`) made by the group itself.
+    std::vector<std::shared_ptr<TVKItem>> readItems(const QStringList &uuids,
+                                                    const QStringList &types, bool whole = false)
+    {
+        std::vector<std::shared_ptr<TVKItem>> items;
+        Helper helper(controller());
+        EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, nullptr));
+        for (;;) {
+            std::shared_ptr<TVKItem> item;
+            bool available = false;
+            if (whole) {
+                EXPECT_TRUE(helper.itemAvailable(&available, &item));
+            } else {
+                ReadItem read;
+                TVKItem::UndecodedValues undecoded;
+                EXPECT_TRUE(helper.itemAvailable(
+                    &available, &read.itemId, &read.name, &read.dateAdded, &read.status,
+                    &read.fileSystemAttributes, &read.attributeValues, &undecoded));
+                if (available) {
+                    item = std::make_shared<TVKItem>(read.itemId, read.name, read.dateAdded,
+                                                     read.status, read.fileSystemAttributes,
+                                                     read.attributeValues, undecoded);
+                }
+            }
+            if (!available) {
+                break;
+            }
+            items.push_back(std::move(item));
+        }
+        EXPECT_TRUE(helper.closeAfterGettingAllItems());
+        return items;
+    }
 };
 
 TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, InsertedFilesGetNewIdsTheirNamesAndFileValues)
@@ -431,27 +465,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ValuesThatCouldNotBeDecoded
                                                                                   kNumberUuid)),
                   SQLITE_DONE);
     }
-    const auto load = [&] {
-        std::vector<std::shared_ptr<TVKItem>> items;
-        Helper helper(controller());
-        EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, nullptr));
-        for (;;) {
-            ReadItem read;
-            TVKItem::UndecodedValues undecoded;
-            bool available = false;
-            EXPECT_TRUE(helper.itemAvailable(&available, &read.itemId, &read.name, &read.dateAdded,
-                                             &read.status, &read.fileSystemAttributes,
-                                             &read.attributeValues, &undecoded));
-            if (!available) {
-                break;
-            }
-            items.push_back(std::make_shared<TVKItem>(read.itemId, read.name, read.dateAdded,
-                                                      read.status, read.fileSystemAttributes,
-                                                      read.attributeValues, undecoded));
-        }
-        EXPECT_TRUE(helper.closeAfterGettingAllItems());
-        return items;
-    };
+    const auto load = [&] { return readItems(uuids, types); };
     const auto stored = [&] {
         RawDatabase raw(itemsPath());
         return raw.rows(u"select hex(name), dateAdded = 1e300, lastResolvedExistenceStatus, "
@@ -489,6 +503,74 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ValuesThatCouldNotBeDecoded
     EXPECT_EQ(items[0]->name(), u"Rép"_s);
     EXPECT_FALSE(items[0]->hasUndecodedValue(Property::Name));
     EXPECT_TRUE(items[0]->hasUndecodedValue(Property::LastResolvedFilePath));
+}
+
+// A library's load makes its items straight from the rows; they must be the items that the
+// values handed out one by one make, also for the values that could not be decoded, and equal
+// extensions and folder paths must share their text.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMadeFromTheValues)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    using Property = TVKItem::Property;
+    const QStringList uuids = {kTextUuid, kNumberUuid, kDateUuid};
+    const QStringList types = {kTextType, kNumberType, kDateType};
+    addColumns(uuids);
+    ASSERT_EQ(insertFiles({u"a.txt"_s, u"b.pdf"_s, u"c.pdf"_s, u"d.txt"_s}),
+              (QList<quint64>{1, 2, 3, 4}));
+    const QString latin1 = u"CAST(x'52e970' AS TEXT)"_s; // "Rép" in Latin-1
+    {
+        RawDatabase raw(itemsPath());
+        const QString update = u"update Item set %1 where itemId = %2"_s;
+        const QStringList rows = {
+            u"name = %1, lastResolvedFilePath = %1, \"%2\" = %1, \"%3\" = 5, dateAdded = 1e300"_s
+                .arg(latin1, kTextUuid, kNumberUuid),
+            u"lastResolvedFileExtension = 'pdf', lastResolvedFilePath = '/a/b', \"%1\" = "
+            u"'hello', \"%2\" = 2.5, \"%3\" = 86400"_s.arg(kTextUuid, kNumberUuid, kDateUuid),
+            u"lastResolvedFileExtension = 'pdf', lastResolvedFilePath = '/a/b', \"%1\" = "
+            u"1e300"_s.arg(kDateUuid),
+            u"lastResolvedFilePath = %1, lastResolvedFileSize = 7"_s.arg(latin1),
+        };
+        for (int i = 0; i < int(rows.size()); ++i) {
+            ASSERT_EQ(raw.run(update.arg(rows[i]).arg(i + 1)), SQLITE_DONE);
+        }
+    }
+
+    const std::vector<std::shared_ptr<TVKItem>> fromValues = readItems(uuids, types);
+    const std::vector<std::shared_ptr<TVKItem>> whole = readItems(uuids, types, true);
+
+    ASSERT_EQ(whole.size(), 4u);
+    ASSERT_EQ(fromValues.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TVKItem &expected = *fromValues[i];
+        const TVKItem &actual = *whole[i];
+        for (int p = 0; p < TVKItem::kPropertyCount; ++p) {
+            const QString &key = TVKItem::builtInKeys().at(p);
+            SCOPED_TRACE(key.toStdString());
+            EXPECT_EQ(actual.valueForKey(key), expected.valueForKey(key));
+            EXPECT_EQ(actual.hasUndecodedValue(Property(p)),
+                      expected.hasUndecodedValue(Property(p)));
+        }
+        EXPECT_EQ(actual.attributesDictionary(), expected.attributesDictionary());
+        for (const QString &uuid : uuids) {
+            EXPECT_EQ(actual.hasUndecodedAttributeValue(TVKItem::resolveKey(uuid)),
+                      expected.hasUndecodedAttributeValue(TVKItem::resolveKey(uuid)))
+                << uuid.toStdString();
+        }
+        EXPECT_EQ(actual.hasUndecodedValues(), expected.hasUndecodedValues());
+        EXPECT_FALSE(actual.modified());
+    }
+    EXPECT_TRUE(whole[0]->hasUndecodedValue(Property::LastResolvedFilePath));
+    EXPECT_TRUE(whole[3]->hasUndecodedValue(Property::LastResolvedFilePath));
+    EXPECT_TRUE(whole[0]->hasUndecodedAttributeValue(TVKItem::resolveKey(kTextUuid)));
+    EXPECT_TRUE(whole[2]->hasUndecodedAttributeValue(TVKItem::resolveKey(kDateUuid)));
+    EXPECT_EQ(whole[1]->valueForKey(kTextUuid), QVariant(u"hello"_s));
+    EXPECT_EQ(whole[1]->lastResolvedFilePath().constData(),
+              whole[2]->lastResolvedFilePath().constData());
+    EXPECT_EQ(whole[1]->lastResolvedFileExtension().constData(),
+              whole[2]->lastResolvedFileExtension().constData());
 }
 
 // Every write call is one transaction: a statement failing in the middle of a call leaves none

@@ -286,6 +286,58 @@ TEST_F(TVKInnerLibraryItemsHelperTest, FailedOrCancelledReloadKeepsThePreviousIt
     }
 }
 
+// Rows of a table that another program made (itemId not its primary key) need not come in id
+// order, and can repeat an id, which fails the load.
+TEST_F(TVKInnerLibraryItemsHelperTest, RowsInAnyIdOrderLoadAndARepeatedIdFailsTheLoad)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<qint64> ids;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"rising with gaps", {2, 5, 9}, true},
+        {"falling after two rows", {4, 7, 1, 3}, true},
+        {"an id repeated after falling", {4, 7, 1, 7, 2}, false},
+        {"an id repeated at once", {4, 4}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(filePath(ItemsFile::kItemsFileName));
+        {
+            libraryfolder::RawDatabase raw(filePath(ItemsFile::kItemsFileName));
+            ASSERT_EQ(raw.exec(u"create table Item (itemId integer, name text, dateAdded real, "
+                               u"lastResolvedExistenceStatus integer, "
+                               u"lastResolvedFileContentModificationDate real, "
+                               u"lastResolvedFileCreationDate real, lastResolvedFileExtension "
+                               u"text, lastResolvedFileName text, lastResolvedFilePath text, "
+                               u"lastResolvedFileSize integer)"_s),
+                      SQLITE_OK);
+            for (const qint64 id : c.ids) {
+                ASSERT_EQ(raw.run(u"insert into Item (itemId, name) values (?1, ?2)"_s,
+                                  {id, QString(u"Item "_s + QString::number(id))}),
+                          SQLITE_DONE);
+            }
+        }
+        Helper helper(controller());
+        m_log.clear();
+        EXPECT_EQ(load(helper), c.loads);
+        if (c.loads) {
+            const std::vector<quint64> ids(c.ids.cbegin(), c.ids.cend());
+            EXPECT_EQ(idsOf(helper.allItemsSet()), ids);
+            ASSERT_EQ(helper.allItemsDictionary().size(), qsizetype(ids.size()));
+            for (size_t i = 0; i < ids.size(); ++i) {
+                EXPECT_EQ(helper.allItemsDictionary().value(ids[i]), helper.allItemsSet()[i]);
+            }
+        } else {
+            EXPECT_TRUE(m_log.contains(u"itemid already exists: "_s));
+            EXPECT_TRUE(m_log.contains(u"Count mismatch. Set count: "_s));
+            EXPECT_TRUE(helper.allItemsSet().empty());
+        }
+    }
+}
+
 TEST_F(TVKInnerLibraryItemsHelperTest, ShownItemsStayValidAcrossAReload)
 {
     writeNamedItems(2);
@@ -695,6 +747,48 @@ TEST(TVKInnerLibraryItemsHelperSort, EveryStartingOrderSortsToTheSameSequence)
                 }
             }
         }
+    }
+}
+
+// A column of one kind of value sorts by a plain comparison of its numbers; the integers that a
+// double cannot hold must still sort exactly, also when they turn up after other numbers.
+TEST(TVKInnerLibraryItemsHelperSort, ColumnsOfOneKindSortExactlyInBothDirections)
+{
+    const qint64 big = qint64(1) << 53;
+    struct Case
+    {
+        const char *name;
+        QVariantList values;
+        std::vector<quint64> ascending;
+        std::vector<quint64> descending;
+    };
+    const Case cases[] = {
+        {"doubles with ties keep their order",
+         {2.5, -1.0, 2.5, -1.0, 0.0},
+         {1, 3, 4, 0, 2},
+         {0, 2, 4, 1, 3}},
+        {"dates with ties keep their order",
+         {utc(2021, 1, 1), utc(2020, 1, 1), utc(2021, 1, 1), utc(2020, 1, 1)},
+         {1, 3, 0, 2},
+         {0, 2, 1, 3}},
+        {"integers beyond 2^53",
+         {QVariant(big + 1), QVariant(big), QVariant(big + 3), QVariant(big + 2)},
+         {1, 0, 3, 2},
+         {2, 3, 0, 1}},
+        {"a large integer after doubles",
+         {1.5, QVariant(big + 1), QVariant(big), 0.5, QVariant(-big - 1)},
+         {4, 3, 0, 2, 1},
+         {1, 2, 0, 3, 4}},
+        {"unsigned integers beyond 2^63",
+         {QVariant(quint64(-1)), QVariant(quint64(-2)), QVariant(1.0)},
+         {2, 1, 0},
+         {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Items items = itemsWithValues(c.values);
+        EXPECT_EQ(sortedIds(items, {{kValue, true, TVKSortComparison::Plain}}), c.ascending);
+        EXPECT_EQ(sortedIds(items, {{kValue, false, TVKSortComparison::Plain}}), c.descending);
     }
 }
 

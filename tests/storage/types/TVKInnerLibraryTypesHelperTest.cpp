@@ -3,9 +3,9 @@
 #include "SettingsFixture.h"
 #include "companion/QLMUuid.h"
 #include "companion/TVKCompoundItemFilter.h"
-#include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 #include "storage/items/TVKItem.h"
+#include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
 #include "storage/types/TVKTypeItemFilter.h"
 
 #include <QDebug>
@@ -96,18 +96,6 @@ QVariantMap groupsFile(const QList<std::pair<QString, QVariant>> &changes = {})
         }
     }
     return file;
-}
-
-QStringList warnings(const testsupport::LogCapture &log)
-{
-    QStringList result;
-    for (const QString &line : log.lines()) {
-        const qsizetype at = line.indexOf(u"Warning: "_s);
-        if (at >= 0) {
-            result.append(line.mid(at));
-        }
-    }
-    return result;
 }
 
 class TypesHelperTest : public settingsfixture::SettingsFixture
@@ -269,11 +257,11 @@ TEST_P(DamagedTypesFile, ReadsAsTheDefaultWithTheWarningAndStaysOnDisk)
     EXPECT_EQ(helper->cachedTypesSheetInfo(), Helper::defaultTypesSheetInfo());
     EXPECT_FALSE(helper->lowercaseAndDecomposedAllowedImportExtensions());
     EXPECT_FALSE(helper->allLowercaseAndDecomposedTypeGroupExtensions());
-    EXPECT_EQ(warnings(m_log), QStringList{kBadlyFormed});
+    EXPECT_EQ(m_log.warnings(), QStringList{kBadlyFormed});
     ASSERT_TRUE(m_log.lines().last().startsWith(u"Error("_s));
 
     EXPECT_EQ(load(), Helper::defaultTypesSheetInfo());
-    EXPECT_EQ(warnings(m_log).size(), 2);
+    EXPECT_EQ(m_log.warnings().size(), 2);
     EXPECT_EQ(readBytes(filePath(kTypes)), before);
 }
 
@@ -644,7 +632,7 @@ TEST_F(TypesHelperTest, SmartListsFilterByTheLoadedGroups)
     EXPECT_EQ(filterOn(kPicturesString), (QStringList{u"jpg"_s, kDecomposedUpper}));
     EXPECT_EQ(filterOn(kDocumentsString.toLower()), QStringList{u"PDF"_s});
     EXPECT_EQ(filterOn(TVKTypeItemFilter::kOtherTypeGroup), QStringList{u"txt"_s});
-    EXPECT_TRUE(warnings(m_log).isEmpty()) << m_log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(m_log.warnings().isEmpty()) << m_log.lines().join(u'\n').toStdString();
 }
 
 TEST_F(TypesHelperTest, CachingUnequalGroupArraysIsABrokenInvariant)

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "controls/TVKSetBackgroundProtocol.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QFrame;
+class QLMNoClickPathControl;
+class QLMRoundRectButton;
+class TVKFullAndIntrinsicHeightView;
+
+// Posted (object: the row view controller, no user info) by a folder row's plus and minus
+// buttons; the folder-access pane observes them.
+extern const QString kTVKFolderAccessFolderRowViewControllerPlusButtonClickedNotification;
+extern const QString kTVKFolderAccessFolderRowViewControllerMinusButtonClickedNotification;
+
+// One granted folder of the Folder Access pane: its path, a minus button that removes it and a
+// plus button (shown on the last row only) that adds another. The row keeps the bookmark data of
+// its stored entry, which is what a removal looks for. Built by buildView() in place of the
+// interface file "FolderAccessFolderRowView", 30 points high; its outlets are widgets named
+// "backgroundBox", "pathControl", "plusButton" and "minusButton".
+class TVKFolderAccessFolderRowViewController final
+    : public QObject
+    , public TVKSetBackgroundProtocol
+{
+    Q_OBJECT
+    Q_INTERFACES(TVKSetBackgroundProtocol)
+    Q_DISABLE_COPY_MOVE(TVKFolderAccessFolderRowViewController)
+
+public:
+    static constexpr double kRowHeight = 30.0;
+
+    // Backgrounds in the palette's button colour.
+    TVKFolderAccessFolderRowViewController();
+    // initWithDarkColor:andLightColor:
+    TVKFolderAccessFolderRowViewController(const QColor &darkColor, const QColor &lightColor);
+    ~TVKFolderAccessFolderRowViewController() override;
+
+    TVKFullAndIntrinsicHeightView *view() const { return m_view; }
+    QFrame *backgroundBox() const { return m_backgroundBox; }
+    QLMNoClickPathControl *pathControl() const { return m_pathControl; }
+    QLMRoundRectButton *plusButton() const { return m_plusButton; }
+    QLMRoundRectButton *minusButton() const { return m_minusButton; }
+    QColor darkColor() const { return m_darkColor; }
+    QColor lightColor() const { return m_lightColor; }
+
+    // Shows the folder at `path` in the path control.
+    void setPath(const QString &path);
+    QString path() const { return m_path; }
+
+    // The data of the stored entry that the row shows.
+    QByteArray bookmarkData() const { return m_bookmarkData; }
+    void setBookmarkData(const QByteArray &bookmarkData) { m_bookmarkData = bookmarkData; }
+
+    // 0 the dark colour, 1 the light one; anything else is a broken invariant.
+    void setBackground(quint64 background) override;
+    QColor backgroundColor() const { return m_backgroundColor; }
+
+    // Actions of the buttons: post the row's notifications.
+    void plusButton(QObject *sender);
+    void minusButton(QObject *sender);
+
+private:
+    void buildView();
+
+    QColor m_darkColor;
+    QColor m_lightColor;
+    QColor m_backgroundColor;
+    QPointer<TVKFullAndIntrinsicHeightView> m_view;
+    QFrame *m_backgroundBox = nullptr;
+    QLMNoClickPathControl *m_pathControl = nullptr;
+    QLMRoundRectButton *m_plusButton = nullptr;
+    QLMRoundRectButton *m_minusButton = nullptr;
+    QString m_path;
+    QByteArray m_bookmarkData;
+};

@@ -1,0 +1,411 @@
+#include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
+
+#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
+#include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
+#include "app/folderaccess/TVKFolderAccessPreferencesNotificationObserver.h"
+#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "app/preferences/TVKPreferencesWindowController.h"
+#include "controls/QLMRoundRectButton.h"
+#include "controls/QuestionButton.h"
+#include "controls/TVKAlternatingBackgroundsHelper.h"
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "controls/TVKRowsContainer.h"
+#include "controls/WidgetAlpha.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/widgets/OpenPanel.h"
+#include "platform/widgets/Sheet.h"
+#include "storage/AlertCustom.h"
+#include "storage/widgets/WindowQLMScreenFit.h"
+#include "storage/widgets/WindowYUpFrame.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The scroll view's frame: one point on each side, the 2 of the pane's height rule.
+constexpr int kScrollViewFrameWidth = 1;
+
+TVKFullAndIntrinsicHeightView *viewOfRow(QObject *row)
+{
+    if (auto *folderRow = qobject_cast<TVKFolderAccessFolderRowViewController *>(row)) {
+        return folderRow->view();
+    }
+    if (auto *addRow = qobject_cast<TVKFolderAccessAddNewFolderRowViewController *>(row)) {
+        return addRow->view();
+    }
+    return nullptr;
+}
+
+TVKAppLevelFolderAccessSecurityScopedBookmarksHelper *store()
+{
+    return TVKAppLevelFolderAccessSecurityScopedBookmarksHelper::sharedInstance();
+}
+
+} // namespace
+
+TVKFolderAccessPreferencesViewController::TVKFolderAccessPreferencesViewController(
+    TVKPreferencesWindowController *preferencesWindowController)
+    : m_preferencesWindowController(preferencesWindowController)
+    , m_lightColor(QColor::fromRgbF(0, 0, 0, 0))
+    , m_darkColor(QColor::fromRgbF(0, 0, 0, 0.04f))
+{
+    buildView();
+    m_observer = std::make_unique<TVKFolderAccessPreferencesNotificationObserver>(this);
+    refreshRowsContainer();
+    m_view->resize(
+        kViewWidth,
+        int(selfViewHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight())));
+}
+
+TVKFolderAccessPreferencesViewController::~TVKFolderAccessPreferencesViewController()
+{
+    // Registrations end before the rows and the view go.
+    m_observer.reset();
+    qDeleteAll(m_rowViewControllers);
+    m_rowViewControllers.clear();
+    delete m_view;
+}
+
+TVKPreferencesWindowController *
+TVKFolderAccessPreferencesViewController::preferencesWindowController() const
+{
+    return m_preferencesWindowController;
+}
+
+void TVKFolderAccessPreferencesViewController::buildView()
+{
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("FolderAccessPreferencesView"));
+
+    auto *explanation = new QLabel(
+        QStringLiteral("Tamsel shows previews of your files, and finds files that were moved, "
+                       "inside the folders listed here."),
+        m_view);
+    explanation->setObjectName(QStringLiteral("explanationLabel"));
+    explanation->setWordWrap(true);
+    m_questionButton = new QuestionButton(m_view);
+    m_questionButton->setObjectName(QStringLiteral("questionButton"));
+    m_questionButton->setToolTip(QStringLiteral("Why does Tamsel need access to folders?"));
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(explanation, 1);
+    header->addWidget(m_questionButton, 0, Qt::AlignTop);
+
+    m_rowsContainer = new TVKRowsContainer;
+    m_rowsContainer->setObjectName(QStringLiteral("rowsContainer"));
+    m_scrollView = new QScrollArea(m_view);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_scrollView->setLineWidth(kScrollViewFrameWidth);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(true);
+    m_scrollView->setWidget(m_rowsContainer);
+    // The pane's height follows the rows; the scroll view's own minimum must not hold it up.
+    m_scrollView->setMinimumHeight(1);
+    QPalette palette = m_scrollView->viewport()->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    m_scrollView->viewport()->setPalette(palette);
+    m_rowsContainer->setAutoFillBackground(false);
+
+    auto *layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setSpacing(12);
+    layout->addLayout(header);
+    layout->addWidget(m_scrollView, 1);
+
+    m_questionWindow = new QDialog(m_view);
+    m_questionWindow->setObjectName(QStringLiteral("questionWindow"));
+    m_questionWindow->setWindowTitle(QStringLiteral("Folder Access"));
+    auto *text = new QLabel(
+        QStringLiteral(
+            "Every file in a library is found again through a bookmark of its own. Two things "
+            "need more than that: a preview of a file, and a new bookmark for a file that was "
+            "moved and is found again by its last known path. Tamsel does both only for files "
+            "inside the folders you list in this pane.\n\nAdd the folders in which you keep "
+            "the files of your libraries. You can remove a folder at any time; the files "
+            "themselves are never changed."),
+        m_questionWindow);
+    text->setWordWrap(true);
+    text->setFixedWidth(380);
+    auto *close = new QPushButton(QStringLiteral("OK"), m_questionWindow);
+    close->setObjectName(QStringLiteral("questionWindowCloseButton"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, [this] { questionWindowClose(); });
+    auto *sheetLayout = new QVBoxLayout(m_questionWindow);
+    sheetLayout->addWidget(text);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    sheetLayout->addLayout(buttons);
+
+    // Lays the view out once, so that the scroll view's distances to the edges are known.
+    m_view->resize(kViewWidth, 300);
+    layout->activate();
+}
+
+void TVKFolderAccessPreferencesViewController::setRowViewControllers(const QList<QObject *> &rows)
+{
+    for (QObject *old : std::as_const(m_rowViewControllers)) {
+        if (!rows.contains(old)) {
+            old->deleteLater();
+        }
+    }
+    m_rowViewControllers = rows;
+}
+
+void TVKFolderAccessPreferencesViewController::refreshRowsContainer()
+{
+    QList<QObject *> rows;
+    const QList<TVKAppLevelFolderAccessSecurityScopedBookmarksHelper::Entry> entries
+        = store()->storedEntries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        TVKFolderAccessFolderRowViewController *row = newFolderRowViewController();
+        row->setPath(entries.at(i).path);
+        row->setBookmarkData(entries.at(i).bookmarkData);
+        row->plusButton()->setVisible(i == entries.size() - 1);
+        rows.append(row);
+    }
+    if (rows.isEmpty()) {
+        rows.append(newAddNewFolderRowViewController());
+    }
+    setRowViewControllers(rows);
+    updateColorsOfRowViewControllers();
+    QList<TVKFullAndIntrinsicHeightView *> views;
+    for (QObject *row : std::as_const(rows)) {
+        views.append(viewOfRow(row));
+    }
+    m_rowsContainer->resetWithRows(views);
+}
+
+TVKFolderAccessFolderRowViewController *
+TVKFolderAccessPreferencesViewController::newFolderRowViewController()
+{
+    auto *row = new TVKFolderAccessFolderRowViewController(m_darkColor, m_lightColor);
+    row->setParent(this);
+    return row;
+}
+
+TVKFolderAccessAddNewFolderRowViewController *
+TVKFolderAccessPreferencesViewController::newAddNewFolderRowViewController()
+{
+    auto *row = new TVKFolderAccessAddNewFolderRowViewController(m_darkColor);
+    row->setParent(this);
+    return row;
+}
+
+void TVKFolderAccessPreferencesViewController::updateColorsOfRowViewControllers()
+{
+    QList<TVKSetBackgroundProtocol *> rows;
+    for (QObject *row : std::as_const(m_rowViewControllers)) {
+        if (auto *folderRow = qobject_cast<TVKFolderAccessFolderRowViewController *>(row)) {
+            rows.append(folderRow);
+        }
+    }
+    TVKAlternatingBackgroundsHelper::updateAlternatingBackgroundsForObjectsInArray(rows, 0, 1);
+}
+
+double TVKFolderAccessPreferencesViewController::selfViewHeightCorrespondingToRowsContainerHeight(
+    double rowsContainerHeight) const
+{
+    const QRect scroll = m_scrollView->geometry();
+    const double top = scroll.top();
+    const double bottom = m_view->height() - (scroll.top() + scroll.height());
+    QLM_ASSERT(top > 0, QStringLiteral("positive top distance expected"));
+    QLM_ASSERT(bottom > 0, QStringLiteral("positive bottom distance expected"));
+    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+}
+
+void TVKFolderAccessPreferencesViewController::
+    setSelfViewWindowHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight)
+{
+    QWidget *window = m_preferencesWindowController ? m_preferencesWindowController->window()
+                                                    : m_view->window();
+    if (!window) {
+        return;
+    }
+    const double titleBarAndToolbarHeight = WindowYUpFrame::titleBarAndToolbarHeight(window);
+    QLM_ASSERT(titleBarAndToolbarHeight > 0,
+               QStringLiteral("positive titlebar and toolbar height expected"));
+    const YUpRect old = WindowYUpFrame::frame(window);
+    YUpRect frame = old;
+    frame.height = titleBarAndToolbarHeight
+        + selfViewHeightCorrespondingToRowsContainerHeight(rowsContainerHeight);
+    frame.y = old.y - (frame.height - old.height);
+    WindowYUpFrame::setFrame(window,
+                             WindowQLMScreenFit::fitFrameToScreenVerticallyOnly(window, frame));
+}
+
+void TVKFolderAccessPreferencesViewController::questionWindowClose()
+{
+    if (QWidget *window = m_view ? m_view->window() : nullptr) {
+        platform::widgets::Sheet::end(window, 0);
+    }
+}
+
+void TVKFolderAccessPreferencesViewController::questionButtonClicked()
+{
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    if (!window || window == m_view || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        return;
+    }
+    QPointer<QDialog> sheet = m_questionWindow;
+    platform::widgets::Sheet::begin(window, m_questionWindow, [sheet](int) {
+        if (sheet) {
+            sheet->hide();
+        }
+    });
+}
+
+void TVKFolderAccessPreferencesViewController::plusButtonClickedInRow(QObject *row)
+{
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    if (!window || window == m_view || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        QLM_ERROR(QStringLiteral("Warning. No window, or attached sheet. Should never happen."));
+        return;
+    }
+    platform::widgets::OpenPanel::Options options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    options.resolvesAliases = false;
+    options.treatsPackagesAsDirectories = false;
+    options.directory = platform::Paths::realHomeFolder();
+    options.prompt = QStringLiteral("Give Access");
+    auto *panel = new platform::widgets::OpenPanel(options, this);
+    panel->setObjectName(QStringLiteral("folderAccessOpenPanel"));
+    auto delegate = std::make_unique<TVKFolderAccessPreferencesOpenPanelDelegate>();
+    const TVKFolderAccessPreferencesOpenPanelDelegate *hooks = delegate.get();
+    panel->setShouldEnableUrl(
+        [hooks](const QString &path) { return hooks->shouldEnableUrl(path); });
+    panel->setValidateUrl([hooks](const QString &path, platform::Error *error) {
+        return hooks->validateUrl(path, error);
+    });
+    m_observer->setOpenPanelDelegate(std::move(delegate));
+    m_openPanel = panel;
+
+    QPointer<TVKFolderAccessPreferencesViewController> guard(this);
+    QPointer<QObject> sender(row);
+    panel->beginSheetModalForWindow(window,
+                                    [guard, sender, panel](int result, const QStringList &paths) {
+                                        // The panel and its delegate go once the sheet has ended.
+                                        panel->deleteLater();
+                                        if (!guard) {
+                                            return;
+                                        }
+                                        guard->m_observer->setOpenPanelDelegate(nullptr);
+                                        if (result == 0 || !sender) {
+                                            return;
+                                        }
+                                        guard->addFolderChosenInOpenPanel(sender, paths);
+                                    });
+}
+
+void TVKFolderAccessPreferencesViewController::replaceOnlyRowWith(QObject *row)
+{
+    setRowViewControllers({row});
+    updateColorsOfRowViewControllers();
+    m_rowsContainer->replaceSingleRowWithRow(viewOfRow(row));
+}
+
+void TVKFolderAccessPreferencesViewController::addFolderChosenInOpenPanel(QObject *row,
+                                                                          const QStringList &urls)
+{
+    if (urls.size() != 1) {
+        QLM_ERROR(QStringLiteral("One and only one file expected from open dialog."));
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const QString url = urls.constFirst();
+    QByteArray data;
+    if (!store()->addUrl(url, &data)) {
+        QLM_ERROR(u"Unable to add URL for quick look access: " + url);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (m_rowViewControllers.isEmpty()) {
+        QLM_ERROR(QStringLiteral("At least one row view controller expected."));
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    TVKFolderAccessFolderRowViewController *newRow = newFolderRowViewController();
+    newRow->setPath(platform::Paths::standardizedPath(url));
+    newRow->setBookmarkData(data);
+
+    if (qobject_cast<TVKFolderAccessAddNewFolderRowViewController *>(row)) {
+        QLM_ASSERT(m_rowViewControllers.size() == 1 && m_rowViewControllers.constFirst() == row,
+                   QStringLiteral("invalid count or class"));
+        replaceOnlyRowWith(newRow);
+        return;
+    }
+    auto *sender = qobject_cast<TVKFolderAccessFolderRowViewController *>(row);
+    QLM_ASSERT(
+        qobject_cast<TVKFolderAccessFolderRowViewController *>(m_rowViewControllers.constFirst()),
+        QStringLiteral("invalid count or class"));
+    QLM_ASSERT(sender && m_rowViewControllers.constLast() == sender, QStringLiteral("invalid row"));
+    m_rowViewControllers.append(newRow);
+    updateColorsOfRowViewControllers();
+    m_rowsContainer->addNewRow(newRow->view(), m_rowViewControllers.size() - 2,
+                               sender->plusButton());
+    sender->plusButton()->hide();
+    scrollRowsToBottom();
+}
+
+void TVKFolderAccessPreferencesViewController::minusButtonClickedInRow(
+    TVKFolderAccessFolderRowViewController *row)
+{
+    const qsizetype index = m_rowViewControllers.indexOf(row);
+    QLM_ASSERT(index >= 0, QStringLiteral("index expected"));
+    if (!store()->removeEntryWithBookmarkData(row->bookmarkData())) {
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        // The pane shows what is stored now.
+        refreshRowsContainer();
+        setSelfViewWindowHeightCorrespondingToRowsContainerHeight(
+            m_rowsContainer->intrinsicHeight());
+        return;
+    }
+    if (m_rowViewControllers.size() == 1) {
+        replaceOnlyRowWith(newAddNewFolderRowViewController());
+        return;
+    }
+    QWidget *fadeIn = nullptr;
+    if (index == m_rowViewControllers.size() - 1) {
+        auto *previous = qobject_cast<TVKFolderAccessFolderRowViewController *>(
+            m_rowViewControllers.at(index - 1));
+        fadeIn = previous->plusButton();
+        WidgetAlpha::setAlphaValue(fadeIn, 0);
+        fadeIn->show();
+    }
+    m_rowsContainer->removeRowAtIndex(index, fadeIn);
+    m_rowViewControllers.removeAt(index);
+    row->deleteLater();
+    updateColorsOfRowViewControllers();
+}
+
+void TVKFolderAccessPreferencesViewController::rowAnimationFrame(
+    const platform::Notification &notification)
+{
+    setSelfViewWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
+    if (notification.userInfo.value(QStringLiteral("animationType")).toLongLong() == 1
+        && m_scrollView->verticalScrollBar()->isVisible()) {
+        scrollRowsToBottom();
+    }
+}
+
+void TVKFolderAccessPreferencesViewController::scrollRowsToBottom()
+{
+    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}

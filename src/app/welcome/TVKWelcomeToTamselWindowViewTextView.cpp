@@ -1,0 +1,8 @@
+#include "app/welcome/TVKWelcomeToTamselWindowViewTextView.h"
+
+TVKWelcomeToTamselWindowViewTextView::TVKWelcomeToTamselWindowViewTextView(QWidget *parent)
+    : WelcomeWindowMovingLabel(parent)
+{
+}
+
+TVKWelcomeToTamselWindowViewTextView::~TVKWelcomeToTamselWindowViewTextView() = default;
