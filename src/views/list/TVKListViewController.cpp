@@ -1,6 +1,8 @@
 #include "views/list/TVKListViewController.h"
 
 #include "companion/TVKItemKeys.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "platform/NotificationCenter.h"
 #include "storage/items/TVKItem.h"
 
 #include <QHeaderView>
@@ -72,6 +74,17 @@ QWidget *TVKListViewController::view() const
 QTableView *TVKListViewController::tableView() const
 {
     return m_tableView.data();
+}
+
+TVKInnerLibraryViewController *TVKListViewController::innerLibraryViewController() const
+{
+    return qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController.data());
+}
+
+void TVKListViewController::postRequestingItemDeletionNotification()
+{
+    platform::NotificationCenter::defaultCenter()->post(
+        kTVKListViewControllerRequestingItemDeletionNotification, this);
 }
 
 QVariantList TVKListViewController::defaultLayout()

@@ -22,6 +22,7 @@ public:
 
     QWidget *view() const override;
     QTableView *tableView() const override;
+    TVKInnerLibraryViewController *innerLibraryViewController() const override;
 
     quint64 numberOfRowsInTableView() const override { return 0; }
     QList<quint64> selectedTableViewRowIndexes() const override { return {}; }
@@ -34,6 +35,9 @@ public:
     QVariant propertyListRepresentationOfSortDescriptors() const override;
 
     void reloadTableView() override { ++m_reloadCount; }
+    void reloadTableViewPreservingSelection() override { }
+    void refreshTableColumnsWithRespectToCustomAttributes() override { }
+    void postRequestingItemDeletionNotification() override;
     void scrollTableViewToTop() override { }
     void showIfHiddenExistenceStatusColumn() override { m_existenceStatusColumnShown = true; }
     void hideIfShownExistenceStatusColumn() override { m_existenceStatusColumnShown = false; }

@@ -9,6 +9,7 @@
 
 class QTableView;
 class QWidget;
+class TVKInnerLibraryViewController;
 
 // The item list's requests, each posted by the list controller with itself as object and no
 // user info; the library's list observer turns them into work.
@@ -57,7 +58,10 @@ public:
 
     // The view that goes into the inner library controller's middle box.
     virtual QWidget *view() const = 0;
+    // The list's table, a TVKListTableView in the real list.
     virtual QTableView *tableView() const = 0;
+    // The inner library controller that owns this list; held weakly, null once it is gone.
+    virtual TVKInnerLibraryViewController *innerLibraryViewController() const = 0;
 
     virtual quint64 numberOfRowsInTableView() const = 0;
     // Ascending.
@@ -76,6 +80,13 @@ public:
     virtual QVariant propertyListRepresentationOfSortDescriptors() const = 0;
 
     virtual void reloadTableView() = 0;
+    // Every row and column again in place, the selected row indexes untouched; the number and
+    // order of rows are not read again.
+    virtual void reloadTableViewPreservingSelection() = 0;
+    // Brings the attribute columns in line with the library's attributes file.
+    virtual void refreshTableColumnsWithRespectToCustomAttributes() = 0;
+    // Posts kTVKListViewControllerRequestingItemDeletionNotification (object: this controller).
+    virtual void postRequestingItemDeletionNotification() = 0;
     virtual void scrollTableViewToTop() = 0;
     // The "lastResolvedExistenceStatus" column, first when shown.
     virtual void showIfHiddenExistenceStatusColumn() = 0;
