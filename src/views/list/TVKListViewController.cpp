@@ -1,69 +1,186 @@
 #include "views/list/TVKListViewController.h"
 
+#include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "storage/items/TVKItem.h"
+#include "storage/AlertCustom.h"
+#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "views/list/TVKListTableColumnLayout.h"
+#include "views/list/TVKListTableView.h"
+#include "views/list/TVKListTableViewNotificationObserver.h"
 
-#include <QHeaderView>
-#include <QStandardItemModel>
-#include <QTableView>
+#include <QItemSelection>
+#include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kIdentifierKey = u"identifier"_s;
-const QString kHiddenKey = u"hidden"_s;
-const QString kWidthKey = u"width"_s;
-const QString kKeyKey = u"key"_s;
-const QString kAscendingKey = u"ascending"_s;
+// Attribute columns: as narrow as a short number, as wide as a long note.
+constexpr int kAttributeColumnWidth = 100;
+constexpr int kAttributeColumnMinimumWidth = 40;
+constexpr int kAttributeColumnMaximumWidth = 1500;
 
-bool isArrayOfDictionaries(const QVariant &value)
+// Built-in columns other than the existence column.
+constexpr int kColumnMinimumWidth = 40;
+constexpr int kColumnMaximumWidth = 1500;
+// The existence column holds one 16-point icon and its margins.
+constexpr int kExistenceColumnWidth = 22;
+
+// Sets both of the table's flags for the life of the object: the program's own change of
+// columns or sort order, which the relay and the data source then do not report as the user's.
+class ProgramChange
 {
-    if (value.typeId() != QMetaType::QVariantList) {
-        return false;
+public:
+    ProgramChange(TVKListTableView *table, bool layout, bool sort)
+        : m_table(table), m_layout(layout), m_sort(sort)
+    {
+        if (m_layout) {
+            m_table->setColumnLayoutIsChangingNotBecauseOfUserAction(true);
+        }
+        if (m_sort) {
+            m_table->setSortDescriptorsAreChangingNotBecauseOfUserAction(true);
+        }
     }
-    const QVariantList array = value.toList();
-    return std::all_of(array.begin(), array.end(), [](const QVariant &entry) {
-        return entry.typeId() == QMetaType::QVariantMap;
-    });
-}
+    ~ProgramChange()
+    {
+        if (m_layout) {
+            m_table->setColumnLayoutIsChangingNotBecauseOfUserAction(false);
+        }
+        if (m_sort) {
+            m_table->setSortDescriptorsAreChangingNotBecauseOfUserAction(false);
+        }
+    }
+    ProgramChange(const ProgramChange &) = delete;
+    ProgramChange &operator=(const ProgramChange &) = delete;
 
-// The columns of the list: the built-in keys that the table shows (not the item id).
-bool isColumnKey(const QString &key)
-{
-    return key != TVKItemKeys::itemId && TVKItem::builtInKeys().contains(key);
-}
-
-// Texts that people read sort as the file manager orders names; the others by value.
-TVKSortComparison comparisonForKey(const QString &key)
-{
-    static const QStringList localized{TVKItemKeys::name, TVKItemKeys::lastResolvedFileExtension,
-                                       TVKItemKeys::lastResolvedFileName,
-                                       TVKItemKeys::lastResolvedFilePath};
-    return localized.contains(key) ? TVKSortComparison::LocalizedStandard
-                                   : TVKSortComparison::Plain;
-}
+private:
+    TVKListTableView *m_table;
+    bool m_layout;
+    bool m_sort;
+};
 
 } // namespace
+
+std::vector<TVKListTableColumn> TVKListViewController::builtInColumns()
+{
+    struct BuiltIn
+    {
+        QString identifier;
+        QString title;
+        int width;
+        TVKSortComparison comparison;
+    };
+    // Names, file names, paths and extensions sort as the file manager orders names ("Item 9"
+    // before "Item 10"); dates and sizes by value.
+    const BuiltIn columns[] = {
+        {TVKItemKeys::name, u"Name"_s, 250, TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::dateAdded, u"Date Added"_s, 140, TVKSortComparison::Plain},
+        {TVKItemKeys::lastResolvedFileContentModificationDate, u"Date Modified"_s, 140,
+         TVKSortComparison::Plain},
+        {TVKItemKeys::lastResolvedFileCreationDate, u"Date Created"_s, 140,
+         TVKSortComparison::Plain},
+        {TVKItemKeys::lastResolvedFileExtension, u"Type"_s, 100,
+         TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::lastResolvedFileName, u"File Name"_s, 200,
+         TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::lastResolvedFilePath, u"Path"_s, 250, TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::lastResolvedFileSize, u"Size"_s, 80, TVKSortComparison::Plain},
+    };
+    // The existence column does not sort: a click on its header changes nothing.
+    std::vector<TVKListTableColumn> result{{.identifier = TVKItemKeys::lastResolvedExistenceStatus,
+                                            .title = QString(),
+                                            .width = kExistenceColumnWidth,
+                                            .minimumWidth = kExistenceColumnWidth,
+                                            .maximumWidth = kExistenceColumnWidth,
+                                            .hidden = true}};
+    for (const BuiltIn &column : columns) {
+        result.push_back({.identifier = column.identifier,
+                          .title = column.title,
+                          .width = column.width,
+                          .minimumWidth = kColumnMinimumWidth,
+                          .maximumWidth = kColumnMaximumWidth,
+                          .hidden = false,
+                          .sortDescriptorPrototype
+                          = TVKSortDescriptor{column.identifier, true, column.comparison}});
+    }
+    return result;
+}
 
 TVKListViewController::TVKListViewController(QObject *innerLibraryViewController)
     : m_innerLibraryViewController(innerLibraryViewController)
 {
-    auto *table = new QTableView;
-    table->setObjectName(u"mainTableView"_s);
-    m_model = new QStandardItemModel(0, 0, table);
-    table->setModel(m_model);
-    table->verticalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    loadView([this]() -> const TVKListDataSource::Items * {
+        TVKInnerLibraryViewController *inner = this->innerLibraryViewController();
+        TVKInnerLibraryItemsHelper *items = inner ? inner->innerLibraryItemsHelper() : nullptr;
+        return items ? &items->filteredAndSortedItemsPossiblySearchFiltered() : nullptr;
+    });
+}
+
+TVKListViewController::TVKListViewController(QObject *innerLibraryViewController,
+                                             TVKListDataSource::ItemsProvider items)
+    : m_innerLibraryViewController(innerLibraryViewController)
+{
+    loadView(std::move(items));
+}
+
+void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
+{
+    auto *table = new TVKListTableView;
     m_tableView = table;
-    setTableColumnLayoutWithPropertyListRepresentation({});
+    auto *dataSource = new TVKListDataSource(table->columns(), std::move(items), this);
+    dataSource->setListViewController(this);
+    dataSource->setTypeReplacement([this](const QString &extension) -> std::optional<QString> {
+        auto *inner
+            = qobject_cast<TVKInnerLibraryControllerInterface *>(m_innerLibraryViewController);
+        TVKInnerLibraryTypesHelper *types = inner ? inner->innerLibraryTypesHelper() : nullptr;
+        const QString replacement
+            = types ? types->replacementForExtensionString(extension) : QString();
+        return replacement.isNull() ? std::nullopt : std::optional<QString>(replacement);
+    });
+    m_dataSource = dataSource;
+    table->setModel(dataSource);
+    table->setItemDeleteIsAllowed([this] {
+        TVKInnerLibraryViewController *inner = innerLibraryViewController();
+        return inner && inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem();
+    });
+    {
+        const ProgramChange change(table, true, true);
+        for (const TVKListTableColumn &column : builtInColumns()) {
+            table->columns()->appendColumn(column);
+        }
+    }
+
+    // Every attribute column exists before the library applies its first layout.
+    refreshTableColumnsWithRespectToCustomAttributes();
+
+    // The list's other observers are created here, each with this controller, in this order:
+    // the main split view observer and the keyboard observer before the relay, the table editing
+    // observer and the undo observer after it.
+    m_listTableViewNotificationObserver
+        = std::make_unique<TVKListTableViewNotificationObserver>(this);
 }
 
 TVKListViewController::~TVKListViewController()
 {
+    // Model and delegate go first, so that nothing the table draws or asks while it goes reaches
+    // a half-destroyed list; then the observers end their registrations; then the table.
+    if (TVKListTableView *table = m_tableView.data()) {
+        table->setModel(nullptr);
+        table->setItemDelegate(nullptr);
+    }
+    m_listTableViewNotificationObserver.reset();
     delete m_tableView.data();
+    delete m_dataSource.data();
 }
 
 QWidget *TVKListViewController::view() const
@@ -81,68 +198,227 @@ TVKInnerLibraryViewController *TVKListViewController::innerLibraryViewController
     return qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController.data());
 }
 
+quint64 TVKListViewController::numberOfRowsInTableView() const
+{
+    return m_dataSource ? quint64(m_dataSource->rowCount()) : 0;
+}
+
+QList<quint64> TVKListViewController::selectedTableViewRowIndexes() const
+{
+    QList<quint64> rows;
+    if (!m_tableView) {
+        return rows;
+    }
+    const QList<int> selected = m_tableView->selectedRows();
+    rows.reserve(selected.size());
+    for (int row : selected) {
+        rows.append(quint64(row));
+    }
+    return rows;
+}
+
+void TVKListViewController::selectTableViewRowIndexes(const QList<quint64> &rowIndexes)
+{
+    if (!m_tableView || !m_dataSource || !m_tableView->selectionModel()) {
+        return;
+    }
+    const quint64 rowCount = numberOfRowsInTableView();
+    QList<quint64> rows;
+    rows.reserve(rowIndexes.size());
+    for (quint64 row : rowIndexes) {
+        if (row < rowCount) {
+            rows.append(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+    // One range per run of consecutive rows: selecting 100,000 rows is one range.
+    QItemSelection selection;
+    const int lastColumn = m_dataSource->columnCount() - 1;
+    for (qsizetype i = 0; i < rows.size() && lastColumn >= 0;) {
+        qsizetype end = i;
+        while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1) {
+            ++end;
+        }
+        selection.append(QItemSelectionRange(m_dataSource->index(int(rows[i]), 0),
+                                             m_dataSource->index(int(rows[end]), lastColumn)));
+        i = end + 1;
+    }
+    m_tableView->selectionModel()->select(
+        selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QList<TVKSortDescriptor> TVKListViewController::sortDescriptors() const
+{
+    return m_tableView ? m_tableView->columns()->sortDescriptors() : QList<TVKSortDescriptor>();
+}
+
+void TVKListViewController::setTableColumnLayoutWithPropertyListRepresentation(
+    const QVariant &layout)
+{
+    if (!m_tableView) {
+        return;
+    }
+    // The layout drops sort keys of columns that no longer sort: that too is the program's.
+    const ProgramChange change(m_tableView, true, true);
+    TVKListTableColumnLayout::setTableColumnLayoutWithPropertyListRepresentation(
+        *m_tableView->columns(), layout);
+}
+
+void TVKListViewController::setSortDescriptorsWithPropertyListRepresentation(
+    const QVariant &sortOrder)
+{
+    if (!m_tableView) {
+        return;
+    }
+    TVKListTableColumnSet &columns = *m_tableView->columns();
+    const QList<TVKSortDescriptor> sortDescriptors
+        = TVKListTableColumnLayout::sortDescriptorsWithPropertyListRepresentation(columns,
+                                                                                  sortOrder);
+    const ProgramChange change(m_tableView, false, true);
+    columns.setSortDescriptors(sortDescriptors);
+}
+
+QVariant TVKListViewController::propertyListRepresentationOfTableColumnLayout() const
+{
+    return m_tableView ? TVKListTableColumnLayout::propertyListRepresentationOfTableColumnLayout(
+               *m_tableView->columns())
+                       : QVariantList();
+}
+
+QVariant TVKListViewController::propertyListRepresentationOfSortDescriptors() const
+{
+    return TVKListTableColumnLayout::propertyListRepresentationOfSortDescriptors(sortDescriptors());
+}
+
+void TVKListViewController::reloadTableView()
+{
+    if (m_dataSource) {
+        m_dataSource->reloadTableView();
+    }
+}
+
+void TVKListViewController::reloadTableViewPreservingSelection()
+{
+    if (m_dataSource) {
+        m_dataSource->reloadTableViewPreservingSelection();
+    }
+}
+
+void TVKListViewController::scrollTableViewToTop()
+{
+    if (m_tableView) {
+        m_tableView->verticalScrollBar()->setValue(0);
+        m_tableView->horizontalScrollBar()->setValue(0);
+    }
+}
+
+void TVKListViewController::showIfHiddenExistenceStatusColumn()
+{
+    if (!m_tableView) {
+        return;
+    }
+    TVKListTableColumnSet &columns = *m_tableView->columns();
+    const int column = columns.indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus);
+    if (column < 0 || !columns.isHidden(column)) {
+        return;
+    }
+    const ProgramChange change(m_tableView, true, false);
+    // In front of the first column, shown or hidden, so that it stays first when the user shows
+    // a column that is hidden now.
+    columns.moveColumn(column, 0);
+    columns.setHidden(column, false);
+}
+
+void TVKListViewController::hideIfShownExistenceStatusColumn()
+{
+    if (!m_tableView) {
+        return;
+    }
+    TVKListTableColumnSet &columns = *m_tableView->columns();
+    const int column = columns.indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus);
+    if (column < 0 || columns.isHidden(column)) {
+        return;
+    }
+    const ProgramChange change(m_tableView, true, false);
+    columns.setHidden(column, true);
+}
+
+void TVKListViewController::refreshTableColumnsWithRespectToCustomAttributes()
+{
+    if (!m_tableView) {
+        return;
+    }
+    QList<QUuid> uuids;
+    QStringList types;
+    QStringList names;
+    platform::Error error;
+    if (!TVKInnerLibraryAttributesFileWeakHelper(m_innerLibraryViewController.data())
+             .attributeUuids(&uuids, &types, &names, &error)) {
+        QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
+        showGenericAlert();
+        return;
+    }
+
+    const ProgramChange change(m_tableView, true, true);
+    TVKListTableColumnSet &columns = *m_tableView->columns();
+    QStringList uuidStrings;
+    uuidStrings.reserve(uuids.size());
+    for (const QUuid &uuid : std::as_const(uuids)) {
+        uuidStrings.append(QLMUuid::canonicalString(uuid));
+    }
+    const QSet<QString> current(uuidStrings.begin(), uuidStrings.end());
+    // The built-in identifiers never parse as UUIDs.
+    for (int column = columns.count() - 1; column >= 0; --column) {
+        const QString identifier = columns.identifier(column);
+        if (QLMUuid::isUuidString(identifier) && !current.contains(identifier)) {
+            columns.removeColumn(column);
+        }
+    }
+
+    const TVKAppLevelTypeHelper *registry = TVKAppLevelTypeHelper::sharedInstance();
+    std::vector<TVKListTableColumn> added;
+    for (qsizetype i = 0; i < uuidStrings.size(); ++i) {
+        const QString &identifier = uuidStrings.at(i);
+        const int existing = columns.indexOfIdentifier(identifier);
+        if (existing >= 0) {
+            columns.setTitle(existing, names.at(i));
+            continue;
+        }
+        TVKSortComparison comparison = TVKSortComparison::Plain;
+        if (registry && registry->typeIsAvailable(types.at(i))) {
+            comparison = registry->tableColumnSortingSelectorForType(types.at(i));
+        } else {
+            QLM_WARNING(u"Type plugin for type '%1' is not available. Using default compare: "
+                        u"selector."_s.arg(types.at(i)));
+        }
+        added.push_back(
+            {.identifier = identifier,
+             .title = names.at(i),
+             .width = kAttributeColumnWidth,
+             .minimumWidth = kAttributeColumnMinimumWidth,
+             .maximumWidth = kAttributeColumnMaximumWidth,
+             .hidden = true,
+             .sortDescriptorPrototype = TVKSortDescriptor{identifier, true, comparison}});
+    }
+    for (const TVKListTableColumn &column : added) {
+        columns.appendColumn(column);
+    }
+}
+
 void TVKListViewController::postRequestingItemDeletionNotification()
 {
     platform::NotificationCenter::defaultCenter()->post(
         kTVKListViewControllerRequestingItemDeletionNotification, this);
 }
 
-QVariantList TVKListViewController::defaultLayout()
+void TVKListViewController::showGenericAlert()
 {
-    return {QVariantMap{
-        {kIdentifierKey, TVKItemKeys::name}, {kHiddenKey, false}, {kWidthKey, qint64(250)}}};
-}
-
-void TVKListViewController::setTableColumnLayoutWithPropertyListRepresentation(
-    const QVariant &layout)
-{
-    m_layout = isArrayOfDictionaries(layout) ? layout.toList() : defaultLayout();
-    QStringList titles;
-    QList<int> widths;
-    for (const QVariant &entry : std::as_const(m_layout)) {
-        const QVariantMap column = entry.toMap();
-        const QString identifier = column.value(kIdentifierKey).toString();
-        if (identifier.isEmpty() || column.value(kHiddenKey).toBool()) {
-            continue;
-        }
-        titles.append(identifier);
-        widths.append(column.value(kWidthKey).toInt());
+    if (auto *inner
+        = qobject_cast<TVKInnerLibraryControllerInterface *>(m_innerLibraryViewController)) {
+        inner->genericShouldNotHaveOccurredModalAlert();
+    } else {
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
     }
-    m_model->setColumnCount(int(titles.size()));
-    m_model->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < widths.size(); ++i) {
-        if (widths[i] > 0) {
-            m_tableView->setColumnWidth(i, widths[i]);
-        }
-    }
-}
-
-void TVKListViewController::setSortDescriptorsWithPropertyListRepresentation(
-    const QVariant &sortOrder)
-{
-    m_sortDescriptors.clear();
-    if (!isArrayOfDictionaries(sortOrder)) {
-        return;
-    }
-    for (const QVariant &entry : sortOrder.toList()) {
-        const QVariantMap descriptor = entry.toMap();
-        const QVariant key = descriptor.value(kKeyKey);
-        const QVariant ascending = descriptor.value(kAscendingKey);
-        if (key.typeId() != QMetaType::QString || ascending.typeId() != QMetaType::Bool
-            || !isColumnKey(key.toString())) {
-            continue;
-        }
-        m_sortDescriptors.append(
-            {key.toString(), ascending.toBool(), comparisonForKey(key.toString())});
-    }
-}
-
-QVariant TVKListViewController::propertyListRepresentationOfSortDescriptors() const
-{
-    QVariantList representation;
-    for (const TVKSortDescriptor &descriptor : m_sortDescriptors) {
-        representation.append(
-            QVariantMap{{kKeyKey, descriptor.key}, {kAscendingKey, descriptor.ascending}});
-    }
-    return representation;
 }

@@ -1,59 +1,74 @@
 #pragma once
 
+#include "views/list/TVKListDataSource.h"
+#include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <QPointer>
 
-class QStandardItemModel;
+#include <memory>
+#include <vector>
 
-// A library window's item list in its plain form: an empty table whose columns are the visible
-// columns of the layout it was last given, keeping that layout and the sort order as given (both
-// normalized as the list's rules say) so that they can be read back. It shows no rows and has no
-// selection. Main thread only.
+class TVKListTableViewNotificationObserver;
+
+// The controller of a library window's item list: the table of the items that the selected
+// sidebar row shows, with one column per built-in item key and one per custom attribute. It
+// applies and writes the column layout and sort order that the library keeps per sidebar row,
+// shows or hides the existence column, and is the object of every notification with which the
+// list talks to the rest of the window (its relay re-posts the table's own).
+//
+// Every change it makes to columns or sort order is made with the table's layout and sort flags
+// set, so that only the user's changes are reported and stored. Main thread only.
 class TVKListViewController final : public TVKListViewControllerInterface
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKListViewController)
 
 public:
-    // initWithInnerLibraryViewController: — holds the controller weakly.
+    // initWithInnerLibraryViewController: — the rows are the shown items of the controller's
+    // items helper; the controller is held weakly.
     explicit TVKListViewController(QObject *innerLibraryViewController);
+    // The same over rows of the caller's own (a list without a whole library window); the inner
+    // library controller (any TVKInnerLibraryControllerInterface, or null) still gives the
+    // attributes file, the type names and the alerts.
+    TVKListViewController(QObject *innerLibraryViewController,
+                          TVKListDataSource::ItemsProvider items);
     ~TVKListViewController() override;
 
     QWidget *view() const override;
     QTableView *tableView() const override;
     TVKInnerLibraryViewController *innerLibraryViewController() const override;
+    TVKListTableView *listTableView() const { return m_tableView.data(); }
+    TVKListDataSource *dataSource() const { return m_dataSource.data(); }
 
-    quint64 numberOfRowsInTableView() const override { return 0; }
-    QList<quint64> selectedTableViewRowIndexes() const override { return {}; }
-    void selectTableViewRowIndexes(const QList<quint64> &) override { }
-    QList<TVKSortDescriptor> sortDescriptors() const override { return m_sortDescriptors; }
+    quint64 numberOfRowsInTableView() const override;
+    QList<quint64> selectedTableViewRowIndexes() const override;
+    void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) override;
+    QList<TVKSortDescriptor> sortDescriptors() const override;
 
     void setTableColumnLayoutWithPropertyListRepresentation(const QVariant &layout) override;
     void setSortDescriptorsWithPropertyListRepresentation(const QVariant &sortOrder) override;
-    QVariant propertyListRepresentationOfTableColumnLayout() const override { return m_layout; }
+    QVariant propertyListRepresentationOfTableColumnLayout() const override;
     QVariant propertyListRepresentationOfSortDescriptors() const override;
 
-    void reloadTableView() override { ++m_reloadCount; }
-    void reloadTableViewPreservingSelection() override { }
-    void refreshTableColumnsWithRespectToCustomAttributes() override { }
+    void reloadTableView() override;
+    void reloadTableViewPreservingSelection() override;
+    void refreshTableColumnsWithRespectToCustomAttributes() override;
     void postRequestingItemDeletionNotification() override;
-    void scrollTableViewToTop() override { }
-    void showIfHiddenExistenceStatusColumn() override { m_existenceStatusColumnShown = true; }
-    void hideIfShownExistenceStatusColumn() override { m_existenceStatusColumnShown = false; }
+    void scrollTableViewToTop() override;
+    void showIfHiddenExistenceStatusColumn() override;
+    void hideIfShownExistenceStatusColumn() override;
 
-    int reloadCount() const { return m_reloadCount; }
-    bool existenceStatusColumnShown() const { return m_existenceStatusColumnShown; }
-
-    // The layout of a list that was given none: the "name" column, 250 wide.
-    static QVariantList defaultLayout();
+    // The built-in columns in their first table order, the existence column first.
+    static std::vector<TVKListTableColumn> builtInColumns();
 
 private:
+    void loadView(TVKListDataSource::ItemsProvider items);
+    void showGenericAlert();
+
     QPointer<QObject> m_innerLibraryViewController;
-    QPointer<QTableView> m_tableView;
-    QStandardItemModel *m_model = nullptr;
-    QVariantList m_layout;
-    QList<TVKSortDescriptor> m_sortDescriptors;
-    int m_reloadCount = 0;
-    bool m_existenceStatusColumnShown = false;
+    QPointer<TVKListTableView> m_tableView;
+    QPointer<TVKListDataSource> m_dataSource;
+    std::unique_ptr<TVKListTableViewNotificationObserver> m_listTableViewNotificationObserver;
 };
