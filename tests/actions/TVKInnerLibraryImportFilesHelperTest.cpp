@@ -125,14 +125,14 @@ protected:
 
 TEST_F(ImportFilesHelperTest, ACompleteRunReloadsAtOnceAndACancelledOneDoesNothing)
 {
-    const int reloads = listOf(inner)->reloadCount();
+    const int reloads = reloadCountOf(listOf(inner));
     runEndingWith(TVKInnerLibraryImportFilesHelper::Cancelled);
     QCoreApplication::processEvents();
-    EXPECT_EQ(listOf(inner)->reloadCount(), reloads);
+    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads);
     EXPECT_TRUE(presenter.sheets.empty());
 
     runEndingWith(TVKInnerLibraryImportFilesHelper::Succeeded, 3, 0);
-    EXPECT_EQ(listOf(inner)->reloadCount(), reloads + 1);
+    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 1);
     EXPECT_TRUE(presenter.sheets.empty());
 }
 
@@ -160,16 +160,16 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
     QWidget *window = opened.controller->window();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        const int reloads = listOf(inner)->reloadCount();
+        const int reloads = reloadCountOf(listOf(inner));
         runEndingWith(c.endCode, c.total, c.existing, c.forbidden);
         QMessageBox *alert = librarytest::waitForAlertSheet(window, c.message);
         ASSERT_NE(alert, nullptr);
         EXPECT_TRUE(alert->informativeText().startsWith(c.textStart))
             << qPrintable(alert->informativeText());
-        EXPECT_EQ(listOf(inner)->reloadCount(), reloads);
+        EXPECT_EQ(reloadCountOf(listOf(inner)), reloads);
         librarytest::clickButton(alert, u"OK"_s);
         EXPECT_TRUE(
-            testsupport::waitUntil([&] { return listOf(inner)->reloadCount() == reloads + 1; }));
+            testsupport::waitUntil([&] { return reloadCountOf(listOf(inner)) == reloads + 1; }));
     }
 }
 

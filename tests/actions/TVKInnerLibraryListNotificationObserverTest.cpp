@@ -27,12 +27,12 @@ TEST(InnerLibraryListNotificationObserverTest, LayoutAndSortOrderAreSavedForTheS
         QVariantMap{{u"key"_s, u"lastResolvedFileName"_s}, {u"ascending"_s, true}}};
     list->setTableColumnLayoutWithPropertyListRepresentation(layout);
     list->setSortDescriptorsWithPropertyListRepresentation(sortOrder);
-    const int reloads = list->reloadCount();
+    const int reloads = reloadCountOf(list);
     center->post(kTVKListTableColumnLayoutChangedByUserNotification, static_cast<QObject *>(list),
                  {});
     center->post(kTVKListTableViewSortDescriptorsChangedByUserNotification,
                  static_cast<QObject *>(list), {});
-    EXPECT_EQ(list->reloadCount(), reloads + 1) << "a new sort order reloads the list";
+    EXPECT_EQ(reloadCountOf(list), reloads + 1) << "a new sort order reloads the list";
 
     platform::Error error;
     std::optional<QVariantMap> layouts;
@@ -40,7 +40,9 @@ TEST(InnerLibraryListNotificationObserverTest, LayoutAndSortOrderAreSavedForTheS
     ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->mainTableViewLayouts(&layouts, &error));
     ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->mainTableViewSortDescriptorRepresentations(
         &sortOrders, &error));
-    EXPECT_EQ(layouts, std::optional(QVariantMap{{u"librarySidebarItem"_s, layout}}));
+    EXPECT_EQ(layouts,
+              std::optional(QVariantMap{{u"librarySidebarItem"_s,
+                                         list->propertyListRepresentationOfTableColumnLayout()}}));
     EXPECT_EQ(sortOrders, std::optional(QVariantMap{{u"librarySidebarItem"_s, sortOrder}}));
 
     // Selecting the Library row again gives the list what was saved.
@@ -51,7 +53,7 @@ TEST(InnerLibraryListNotificationObserverTest, LayoutAndSortOrderAreSavedForTheS
         static_cast<QObject *>(inner->sidebarViewController()),
         {{TVKSidebarViewControllerInterface::kItemKey,
           QVariant::fromValue(inner->sidebarViewController()->selectedItem())}});
-    EXPECT_EQ(list->propertyListRepresentationOfTableColumnLayout(), QVariant(layout));
+    EXPECT_EQ(shownColumnsOf(list), layout);
 }
 
 } // namespace

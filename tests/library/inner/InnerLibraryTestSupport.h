@@ -32,6 +32,36 @@ inline TVKListViewController *listOf(const TVKInnerLibraryViewController *inner)
     return inner ? dynamic_cast<TVKListViewController *>(inner->listViewController()) : nullptr;
 }
 
+// The number of full reloads of the item list (its model's resets) since the first call for it.
+inline int reloadCountOf(const TVKListViewController *list)
+{
+    TVKListDataSource *model = list->dataSource();
+    static const char *const kCount = "reloadCountForTesting";
+    if (!model->property(kCount).isValid()) {
+        model->setProperty(kCount, 0);
+        QObject::connect(model, &QAbstractItemModel::modelReset, model, [model] {
+            model->setProperty(kCount, model->property(kCount).toInt() + 1);
+        });
+    }
+    return model->property(kCount).toInt();
+}
+
+// The shown columns of the list's layout in table order, widths as whole numbers, as the
+// library's default layouts write them.
+inline QVariantList shownColumnsOf(const TVKListViewControllerInterface *list)
+{
+    QVariantList shown;
+    for (const QVariant &value : list->propertyListRepresentationOfTableColumnLayout().toList()) {
+        QVariantMap column = value.toMap();
+        if (!column.value(QStringLiteral("hidden")).toBool()) {
+            column.insert(QStringLiteral("width"),
+                          qint64(column.value(QStringLiteral("width")).toDouble()));
+            shown.append(column);
+        }
+    }
+    return shown;
+}
+
 inline QByteArray contentsOf(const QString &path)
 {
     QFile file(path);

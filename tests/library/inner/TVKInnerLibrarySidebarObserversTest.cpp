@@ -3,6 +3,7 @@
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "views/list/TVKListTableColumnLayout.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,14 @@ TEST_F(SidebarObserversTest, SelectionGivesTheListTheRowsLayoutAndSortOrder)
 {
     TVKListViewController *list = listOf(inner);
     // The Library row, selected by the opening, with its defaults.
-    EXPECT_EQ(list->propertyListRepresentationOfTableColumnLayout(),
-              QVariant(QVariantList{column(u"name"_s, 250), column(u"dateAdded"_s, 100)}));
+    EXPECT_EQ(shownColumnsOf(list),
+              (QVariantList{column(u"name"_s, 250), column(u"dateAdded"_s, 100)}));
     EXPECT_EQ(list->propertyListRepresentationOfSortDescriptors(),
               QVariant(QVariantList{sortBy(u"dateAdded"_s, false)}));
 
     const auto regular = addList({});
     inner->sidebarViewController()->selectItem(regular);
-    EXPECT_EQ(list->propertyListRepresentationOfTableColumnLayout(),
-              QVariant(QVariantList{column(u"name"_s, 250)}));
+    EXPECT_EQ(shownColumnsOf(list), (QVariantList{column(u"name"_s, 250)}));
     EXPECT_EQ(list->propertyListRepresentationOfSortDescriptors(),
               QVariant(QVariantList{sortBy(u"name"_s, true)}));
 
@@ -85,24 +85,22 @@ TEST_F(SidebarObserversTest, SelectionGivesTheListTheRowsLayoutAndSortOrder)
         inner->innerLibraryPreferencesHelper()->setMainTableViewSortDescriptorRepresentations(
             {{key, QVariantList{sortBy(u"lastResolvedFileSize"_s, false)}}}, &error));
     inner->sidebarViewController()->selectLibraryItem();
-    const int reloads = list->reloadCount();
+    const int reloads = reloadCountOf(list);
     auto *rightPane = dynamic_cast<TVKRightPaneViewController *>(inner->rightPaneViewController());
     ASSERT_NE(rightPane, nullptr);
     const int rightPaneUpdates = rightPane->updateCount();
     inner->sidebarViewController()->selectItem(regular);
-    EXPECT_EQ(list->propertyListRepresentationOfTableColumnLayout(),
-              QVariant(QVariantList{column(u"lastResolvedFileSize"_s, 70)}));
+    EXPECT_EQ(shownColumnsOf(list), (QVariantList{column(u"lastResolvedFileSize"_s, 70)}));
     EXPECT_EQ(list->propertyListRepresentationOfSortDescriptors(),
               QVariant(QVariantList{sortBy(u"lastResolvedFileSize"_s, false)}));
-    EXPECT_EQ(list->reloadCount(), reloads + 1);
+    EXPECT_EQ(reloadCountOf(list), reloads + 1);
     EXPECT_EQ(rightPane->updateCount(), rightPaneUpdates + 1);
 
     // No selected row: the list's own layout and no sort order.
     platform::NotificationCenter::defaultCenter()->post(
         kTVKSidebarViewControllerSidebarSelectionChangedNotification,
         static_cast<QObject *>(inner->sidebarViewController()), {});
-    EXPECT_EQ(list->propertyListRepresentationOfTableColumnLayout(),
-              QVariant(TVKListViewController::defaultLayout()));
+    EXPECT_EQ(shownColumnsOf(list), TVKListTableColumnLayout::defaultLayout());
     EXPECT_TRUE(list->sortDescriptors().isEmpty());
 }
 
