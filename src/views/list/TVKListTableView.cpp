@@ -101,6 +101,8 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
+    // Selected rows span every column: highlighted headers would all be bold at once.
+    horizontalHeader()->setHighlightSections(false);
     verticalHeader()->hide();
     // One row height for every row: the view never measures rows (100,000 of them).
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

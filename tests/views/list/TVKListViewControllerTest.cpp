@@ -508,6 +508,11 @@ TEST(TVKListViewController, TheRelayRepostsTheTablesNewsAsTheLists)
     EXPECT_EQ(opens, 0);
 }
 
+TEST(TVKListViewController, ARelayWithoutATableIsABrokenInvariant)
+{
+    EXPECT_DEATH(TVKListTableViewNotificationObserver relay(nullptr), "table view expected");
+}
+
 TEST(TVKListViewController, TheListRendersWithItsDefaultColumns)
 {
     List list(8);
