@@ -109,6 +109,9 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     // A line of text with 3 pixels above and below, as a list row of the file manager.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows are dragged onto the sidebar's lists; nothing is dropped onto the list itself.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
     m_columns->setMoveValidator([this](int column, int, int newTableIndex) {
         return columnMayMove(column, newTableIndex);
     });

@@ -508,6 +508,14 @@ TEST(TVKListViewController, TheRelayRepostsTheTablesNewsAsTheLists)
     EXPECT_EQ(opens, 0);
 }
 
+TEST(TVKListViewController, RowsCanBeDraggedOutButNothingDroppedIn)
+{
+    List list;
+    EXPECT_TRUE(list.table()->dragEnabled());
+    EXPECT_EQ(list.table()->dragDropMode(), QAbstractItemView::DragOnly);
+    EXPECT_EQ(list.list->dataSource()->supportedDragActions(), Qt::CopyAction);
+}
+
 TEST(TVKListViewController, ARelayWithoutATableIsABrokenInvariant)
 {
     EXPECT_DEATH(TVKListTableViewNotificationObserver relay(nullptr), "table view expected");
