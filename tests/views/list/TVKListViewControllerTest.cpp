@@ -2,8 +2,7 @@
 
 #include "companion/TVKItemKeys.h"
 #include "platform/NotificationCenter.h"
-#include "storage/TVKInnerLibraryControllerInterface.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/LibraryFolderFixture.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
@@ -36,52 +35,6 @@ const QString kSize = TVKItemKeys::lastResolvedFileSize;
 const QString kPath = TVKItemKeys::lastResolvedFilePath;
 const QString kUnavailableType = u"com.quillmarsh.Tamsel.test.noSuchType"_s;
 
-// Locates the library's files in a temporary folder; fails while `unreachable` is set.
-class FolderWindowController final : public TVKLibraryWindowControllerInterface
-{
-public:
-    explicit FolderWindowController(const QString &folder) : m_folder(folder) { }
-    QString urlForFile(const QString &fileName, platform::Error *error) override
-    {
-        if (unreachable) {
-            platform::setError(error, {platform::ErrorDomain::Platform, 4, u"unreachable"_s, {}});
-            return {};
-        }
-        return m_folder + u'/' + fileName;
-    }
-    bool unreachable = false;
-
-private:
-    QString m_folder;
-};
-
-// The inner library controller as the list sees it: the attributes file and the generic alert.
-class FakeInnerLibraryController final
-    : public QObject
-    , public TVKInnerLibraryControllerInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(TVKInnerLibraryControllerInterface)
-
-public:
-    explicit FakeInnerLibraryController(TVKLibraryWindowControllerInterface *window)
-        : m_window(window)
-    {
-    }
-    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
-    {
-        return m_window;
-    }
-    platform::UndoManager *undoManager() const override { return nullptr; }
-    void refreshValuesOfExistingTextFieldsInRightPane() override { }
-    void genericShouldNotHaveOccurredModalAlert() override { ++genericAlerts; }
-
-    int genericAlerts = 0;
-
-private:
-    TVKLibraryWindowControllerInterface *m_window;
-};
-
 std::shared_ptr<TVKItem> makeItem(quint64 itemId, bool exists = true)
 {
     const QString name = u"Item "_s + QString::number(itemId);
@@ -108,6 +61,7 @@ struct List
 {
     explicit List(int count = 6) : window(folder.path()), inner(&window)
     {
+        EXPECT_TRUE(folder.isValid());
         for (int i = 0; i < count; ++i) {
             items.push_back(makeItem(quint64(1 + i)));
         }
@@ -142,9 +96,9 @@ struct List
             {uuid}, {type}, {name}, &error));
     }
 
-    QTemporaryDir folder;
-    FolderWindowController window;
-    FakeInnerLibraryController inner;
+    QTemporaryDir folder{testsupport::processTemporaryFolder() + u"/List-XXXXXX"_s};
+    libraryfolder::TestLibraryWindowController window;
+    libraryfolder::TestInnerLibraryController inner;
     TVKListDataSource::Items items;
     std::unique_ptr<TVKListViewController> list;
 };
@@ -539,5 +493,3 @@ TEST(TVKListViewController, TheListRendersWithItsDefaultColumns)
     EXPECT_TRUE(
         list.table()->grab().save(testsupport::outputFolder() + u"/item-list-controller.png"_s));
 }
-
-#include "TVKListViewControllerTest.moc"
