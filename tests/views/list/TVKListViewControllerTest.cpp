@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -66,6 +67,9 @@ struct List
             items.push_back(makeItem(quint64(1 + i)));
         }
         list = std::make_unique<TVKListViewController>(&inner, [this] { return &items; });
+        // Through every reload and every column that the attribute refresh adds or removes.
+        tester = std::make_unique<QAbstractItemModelTester>(
+            list->dataSource(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         list->reloadTableView();
     }
 
@@ -101,6 +105,7 @@ struct List
     libraryfolder::TestInnerLibraryController inner;
     TVKListDataSource::Items items;
     std::unique_ptr<TVKListViewController> list;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 // Counts the list's two user-change notifications for one controller.
@@ -453,6 +458,7 @@ TEST(TVKListViewController, TheRelayRepostsTheTablesNewsAsTheLists)
 
     // Gone with its controller: news from where its table was reach no one.
     const void *tableIdentity = table;
+    list.tester.reset();
     list.list.reset();
     int opens = 0;
     const platform::NotificationToken open = center->addObserver(
