@@ -76,6 +76,24 @@ TVKListHeaderMenuDelegate::TVKListHeaderMenuDelegate(
             menuNeedsUpdate(m_menu);
         }
     });
+    connect(m_menu, &QMenu::aboutToHide, this, [this] {
+        if (m_genericAlertAfterClosing) {
+            m_genericAlertAfterClosing = false;
+            platform::Dispatch::mainAsync(
+                this, [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+        }
+    });
+}
+
+void TVKListHeaderMenuDelegate::showGenericAlertOnceTheMenuIsClosed()
+{
+    // A modal alert over an open menu would take its clicks; the menu shows the built-in columns
+    // still, so the alert waits until the user is done with it.
+    if (m_menu && m_menu->isVisible()) {
+        m_genericAlertAfterClosing = true;
+        return;
+    }
+    AlertCustom::genericShouldNotHaveOccurredModalAlert();
 }
 
 TVKListHeaderMenuDelegate::~TVKListHeaderMenuDelegate()
@@ -153,10 +171,8 @@ void TVKListHeaderMenuDelegate::menuNeedsUpdate(QMenu *menu)
     if (!TVKInnerLibraryAttributesFileWeakHelper(inner).attributeUuids(&uuids, nullptr, nullptr,
                                                                        &error)) {
         QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
-        // After the menu is built, not inside its opening: the alert runs an event loop of its
-        // own, which must not run while the menu is being shown.
-        platform::Dispatch::mainAsync(
-            this, [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+        // Not inside the menu's opening: the alert runs an event loop of its own.
+        platform::Dispatch::mainAsync(this, [this] { showGenericAlertOnceTheMenuIsClosed(); });
         return;
     }
     QStringList attributeColumns;

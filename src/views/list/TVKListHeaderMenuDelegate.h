@@ -54,9 +54,12 @@ public:
 
 private:
     void addColumnItem(QMenu *menu, const QString &identifier);
+    // The generic alert after a failure seen while the menu opened: once the menu is closed.
+    void showGenericAlertOnceTheMenuIsClosed();
 
     QPointer<TVKListTableView> m_tableView;
     QPointer<TVKListViewControllerInterface> m_listViewController;
     QPointer<QMenu> m_menu;
     QPoint m_clickedPoint;
+    bool m_genericAlertAfterClosing = false;
 };

@@ -254,7 +254,11 @@ TEST_F(ListHeaderMenuTest, AnUnreadableAttributesFileLeavesOutTheAttributesAndAl
     EXPECT_EQ(items.size(), 9) << qPrintable(items.join(u", "_s));
     EXPECT_FALSE(items.contains(u"[x] Alpha"_s));
     EXPECT_TRUE(log.contains(u"Unable to obtain attributes. Error: "_s));
-    // Not while the menu opens: once it is built and the event loop turns.
+    // Neither while the menu opens nor while it is open: once it is closed.
+    EXPECT_TRUE(presenter.alerts.empty());
+    ASSERT_TRUE(delegate->menu()->isVisible());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(presenter.alerts.empty());
     delegate->menu()->hide();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !presenter.alerts.empty(); }));

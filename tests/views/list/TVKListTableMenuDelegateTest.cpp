@@ -3,6 +3,7 @@
 #include "ListTestSupport.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/Sheet.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ TEST(TVKListTableMenuDelegate, ASecondaryClickOnAnUnselectedRowSelectsItAloneFir
                            u"Sync File Name to Name"_s, u"-"_s, u"Relocate File…"_s,
                            u"Relocate Based on Last Known File Name…"_s, u"-"_s, u"(Delete)"_s}));
     EXPECT_EQ(m.delegate.templateMenu()->actions().size(), 11);
+    EXPECT_TRUE(m.delegate.menu()->grab().save(testsupport::outputFolder()
+                                               + u"/item-list-contextual-menu.png"_s));
 
     // The copies send their actions to the table.
     m.item(u"listRelocateFile"_s)->trigger();
