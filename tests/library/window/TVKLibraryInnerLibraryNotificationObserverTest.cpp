@@ -33,6 +33,7 @@ TEST(TVKLibraryInnerLibraryNotificationObserver, TheCountLabelShowsItsOwnLibrary
 
     postCounts(inner, 12345, 1000);
     EXPECT_EQ(label->text(), u"1,000 of 12,345 items"_s);
+    librarytest::render(opened.controller->window(), u"library-window-count"_s);
 
     // Another library's inner controller, whatever its counts.
     TVKInnerLibraryViewController otherInner(nullptr);
