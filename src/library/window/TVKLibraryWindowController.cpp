@@ -9,6 +9,7 @@
 #include "library/name/TVKLibraryNameHelper.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
+#include "library/window/TVKLibraryInnerLibraryNotificationObserver.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
@@ -28,6 +29,7 @@
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/widgets/WindowYUpFrame.h"
+#include "views/list/TVKBottomBarCountLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +104,7 @@ TVKLibraryWindowController::~TVKLibraryWindowController()
     // Observers and the sheet's controller first, so that nothing they do reaches a controller
     // being destroyed; the inner controller takes its view out of the window with itself.
     m_libraryWindowNotificationObserver.reset();
+    m_libraryInnerLibraryNotificationObserver.reset();
     m_libraryFolderTrackerNotificationObserver.reset();
     m_windowController.reset();
     m_innerLibraryViewController.reset();
@@ -145,7 +148,7 @@ void TVKLibraryWindowController::buildLibraryWindow()
     bottomLayout->setSpacing(2);
     m_bottomLeftPlusButton = new LibraryBottomBarPlusButton(bottomBar);
     m_bottomLeftPlusButton->setObjectName(u"bottomLeftPlusButton"_s);
-    m_bottomBarCountLabel = new QLabel(bottomBar);
+    m_bottomBarCountLabel = new TVKBottomBarCountLabel(bottomBar);
     m_bottomBarCountLabel->setObjectName(u"bottomBarCountLabel"_s);
     m_bottomBarCountLabel->setAlignment(Qt::AlignCenter);
     m_bottomRightToolsButton = new LibraryBottomBarToolsButton(bottomBar);
@@ -198,6 +201,8 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
         = std::make_unique<TVKLibraryFolderTrackerNotificationObserver>(c);
     c->m_libraryWindowNotificationObserver
         = std::make_unique<TVKLibraryWindowNotificationObserver>(c);
+    c->m_libraryInnerLibraryNotificationObserver
+        = std::make_unique<TVKLibraryInnerLibraryNotificationObserver>(c);
 
     // A new library's title comes from its name.
     if (!newLibrary) {

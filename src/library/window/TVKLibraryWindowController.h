@@ -22,7 +22,9 @@ class QMenu;
 class QWidget;
 class TVKFileOrFolderTracker;
 class TVKInnerLibraryViewControllerInterface;
+class TVKBottomBarCountLabel;
 class TVKLibraryFolderTrackerNotificationObserver;
+class TVKLibraryInnerLibraryNotificationObserver;
 class TVKLibraryInfoFileFacade;
 class TVKLibraryNameHelper;
 class TVKLibraryToolbarHelper;
@@ -108,7 +110,7 @@ public:
     LibraryBottomBarPlusButton *bottomLeftPlusButton() const { return m_bottomLeftPlusButton; }
     LibraryBottomBarToolsButton *bottomRightToolsButton() const { return m_bottomRightToolsButton; }
     LibraryBottomBarArrowButton *bottomRightArrowButton() const { return m_bottomRightArrowButton; }
-    QLabel *bottomBarCountLabel() const { return m_bottomBarCountLabel; }
+    TVKBottomBarCountLabel *bottomBarCountLabel() const { return m_bottomBarCountLabel; }
     // The controller of the sheet that this controller shows itself (the migration notice).
     QObject *windowController() const { return m_windowController.get(); }
 
@@ -244,6 +246,8 @@ private:
     std::unique_ptr<TVKLibraryFolderTrackerNotificationObserver>
         m_libraryFolderTrackerNotificationObserver;
     std::unique_ptr<TVKLibraryWindowNotificationObserver> m_libraryWindowNotificationObserver;
+    std::unique_ptr<TVKLibraryInnerLibraryNotificationObserver>
+        m_libraryInnerLibraryNotificationObserver;
     std::unique_ptr<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     std::unique_ptr<QObject> m_windowController;
     std::unique_ptr<TVKLibraryWindowDelegate> m_windowDelegate;
@@ -254,7 +258,7 @@ private:
     LibraryBottomBarPlusButton *m_bottomLeftPlusButton = nullptr;
     LibraryBottomBarToolsButton *m_bottomRightToolsButton = nullptr;
     LibraryBottomBarArrowButton *m_bottomRightArrowButton = nullptr;
-    QLabel *m_bottomBarCountLabel = nullptr;
+    TVKBottomBarCountLabel *m_bottomBarCountLabel = nullptr;
 
     bool m_libraryAlreadyOpen = false;
     bool m_thisTamselVersionIsProbablyTooOld = false;

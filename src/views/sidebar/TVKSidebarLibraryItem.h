@@ -24,6 +24,8 @@ public:
                                         const ItemsDictionary &allItemsDictionary,
                                         TVKInnerLibraryControllerInterface *controller) override;
     QVariant identifier() const override { return kIdentifier; }
+    // Rows deleted under the Library row leave the library itself (not internal deletion).
+    bool allowsItemDeletion() const override { return true; }
 
     Qt::DropAction validateDrop(const TVKDraggingInfo &, int) override { return Qt::IgnoreAction; }
     bool acceptDrop(const TVKDraggingInfo &, int) override { return false; }
