@@ -11,7 +11,10 @@
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "views/list/TVKListHeaderMenuDelegate.h"
+#include "views/list/TVKListKeyboardNotificationObserver.h"
 #include "views/list/TVKListTableColumnLayout.h"
+#include "views/list/TVKListTableMenuDelegate.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListTableViewNotificationObserver.h"
 
@@ -163,9 +166,17 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     // Every attribute column exists before the library applies its first layout.
     refreshTableColumnsWithRespectToCustomAttributes();
 
-    // The list's other observers are created here, each with this controller, in this order:
-    // the main split view observer and the keyboard observer before the relay, the table editing
-    // observer and the undo observer after it.
+    // The header menu and the rows' contextual menu, rebuilt each time they open.
+    m_listHeaderMenuDelegate = new TVKListHeaderMenuDelegate(table, this, this);
+    m_listHeaderMenuDelegate->attachToTableView();
+    m_listTableMenuDelegate = new TVKListTableMenuDelegate(table, this);
+    m_listTableMenuDelegate->attachToTableView();
+
+    // The list's observers, each with this controller, in this order: (the main split view
+    // observer belongs to the right pane's work), the keyboard observer, the relay, the table
+    // editing observer and the undo observer.
+    m_listKeyboardNotificationObserver
+        = std::make_unique<TVKListKeyboardNotificationObserver>(this);
     m_listTableViewNotificationObserver
         = std::make_unique<TVKListTableViewNotificationObserver>(this);
 }
@@ -179,6 +190,9 @@ TVKListViewController::~TVKListViewController()
         table->setItemDelegate(nullptr);
     }
     m_listTableViewNotificationObserver.reset();
+    m_listKeyboardNotificationObserver.reset();
+    delete m_listHeaderMenuDelegate.data();
+    delete m_listTableMenuDelegate.data();
     delete m_tableView.data();
     delete m_dataSource.data();
 }

@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+class TVKListHeaderMenuDelegate;
+class TVKListKeyboardNotificationObserver;
+class TVKListTableMenuDelegate;
 class TVKListTableViewNotificationObserver;
 
 // The controller of a library window's item list: the table of the items that the selected
@@ -70,5 +73,8 @@ private:
     QPointer<QObject> m_innerLibraryViewController;
     QPointer<TVKListTableView> m_tableView;
     QPointer<TVKListDataSource> m_dataSource;
+    QPointer<TVKListHeaderMenuDelegate> m_listHeaderMenuDelegate;
+    QPointer<TVKListTableMenuDelegate> m_listTableMenuDelegate;
+    std::unique_ptr<TVKListKeyboardNotificationObserver> m_listKeyboardNotificationObserver;
     std::unique_ptr<TVKListTableViewNotificationObserver> m_listTableViewNotificationObserver;
 };
