@@ -226,11 +226,11 @@ struct List
     std::unique_ptr<ItemsHelper> helper;
     TVKSidebarLibraryItem libraryItem;
     QObject listController;
+    PaintCounter paints;
     TVKListTableView table;
     TVKListTableColumnSet *columns = nullptr;
     TVKListDataSource *dataSource = nullptr;
     platform::NotificationToken token;
-    PaintCounter paints;
 };
 
 // Made by the first benchmark that runs; gone before the application object.
