@@ -236,7 +236,8 @@ TEST_F(InnerLibraryViewControllerTest, SelectedItemsSkipStaleRows)
     quickLook->setShouldRecalculateSelectedItems();
     EXPECT_EQ(quickLook->numberOfPreviewItems(), 0);
     EXPECT_FALSE(quickLook->shouldRecalculateSelectedItems());
-    EXPECT_FALSE(inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem());
+    // The Library row is selected: its rows are deleted from the library.
+    EXPECT_TRUE(inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem());
     EXPECT_EQ(inner->selectedSmartListItemInSidebar(), nullptr);
 }
 
