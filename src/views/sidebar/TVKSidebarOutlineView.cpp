@@ -267,7 +267,10 @@ TVKSidebarMoves::DropProposal TVKSidebarOutlineView::proposedDropAt(const QPoint
                                              TVKSidebarMoves::IndicatorPosition::OnViewport, false);
     }
     const QRect rect = visualRect(index);
-    const bool takesDropsOnItself = m_dataSource->flags(index) & Qt::ItemIsDropEnabled;
+    // Folders and the group rows take drops on themselves (a drop on "LISTS" goes first in it),
+    // and so do the rows that take drops from outside.
+    const std::optional<QStringList> types = item->acceptedDropTypes();
+    const bool takesDropsOnItself = item->isExpandable() || (types && !types->isEmpty());
     const TVKSidebarMoves::IndicatorPosition at = TVKSidebarMoves::indicatorPosition(
         position.y(), rect.top(), rect.height(), takesDropsOnItself);
     return TVKSidebarMoves::proposedDrop(item, itemForIndex(index.parent()), index.row(), at,
@@ -393,11 +396,6 @@ void TVKSidebarOutlineView::startDrag(Qt::DropActions)
     drag->setPixmap(viewport()->grab(rect));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
     drag->exec(Qt::MoveAction, Qt::MoveAction);
-}
-
-void TVKSidebarOutlineView::dragEnterEvent(QDragEnterEvent *event)
-{
-    QTreeView::dragEnterEvent(event);
 }
 
 void TVKSidebarOutlineView::dragMoveEvent(QDragMoveEvent *event)

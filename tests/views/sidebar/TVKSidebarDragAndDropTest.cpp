@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -194,6 +195,32 @@ TEST_F(SidebarDropTest, ADropIsRefusedWhereValidationWouldRefuseIt)
     EXPECT_TRUE(imported.isEmpty());
     sheet->reject();
     QCoreApplication::processEvents();
+}
+
+TEST_F(SidebarDropTest, TheOutlineProposesWhereThePointerIsAndDecidesDropsItself)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto rectOf = [&](const TVKSidebarItem &item) {
+        return outline()->visualRect(sidebar->dataSource()->indexForItem(item.get()));
+    };
+    const TVKSidebarItem lists = sidebar->listsGroupItem();
+    EXPECT_EQ(outline()->proposedDropAt(rectOf(lists).center()), (Proposal{lists, -1}));
+    EXPECT_EQ(outline()->proposedDropAt(rectOf(regular).topLeft() + QPoint(20, 1)),
+              (Proposal{lists, 1}));
+    EXPECT_EQ(outline()->proposedDropAt(rectOf(regular).bottomLeft() + QPoint(20, -1)),
+              (Proposal{lists, 2}));
+    EXPECT_EQ(outline()->proposedDropAt(rectOf(regular).center()), (Proposal{regular, -1}));
+    EXPECT_EQ(outline()->proposedDropAt(QPoint(20, outline()->viewport()->height() - 2)),
+              (Proposal{}));
+
+    // A drop event with list rows from no widget of ours: refused, nothing added.
+    const auto forged = listRows({4});
+    QDropEvent event(rectOf(regular).center(), Qt::CopyAction, forged.get(), Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(outline()->viewport(), &event);
+    EXPECT_FALSE(event.isAccepted());
+    EXPECT_TRUE(regular->itemIds().isEmpty());
 }
 
 TEST_F(SidebarDropTest, MovesWithinListsAndTheSelectionAfterThem)

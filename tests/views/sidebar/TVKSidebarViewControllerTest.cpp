@@ -298,7 +298,13 @@ TEST_F(SidebarFixture, RenamingSetsTheTypedTitleWithoutWhatAPropertyListCannotCa
                   nullptr);
     };
 
+    int focused = 0;
+    const platform::NotificationToken focus
+        = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKSidebarRegularItemCellViewTextFieldWillBecomeFirstResponderNotification, nullptr,
+            platform::NotificationQueue::Main, [&](const platform::Notification &) { ++focused; });
     rename(u"  Spaced  "_s, Qt::Key_Return);
+    EXPECT_EQ(focused, 1);
     EXPECT_EQ(named->title(), u"  Spaced  "_s) << "no trimming";
     EXPECT_EQ(sidebar->dataSource()->indexForItem(named.get()).data().toString(), u"  Spaced  "_s);
 
@@ -314,6 +320,31 @@ TEST_F(SidebarFixture, RenamingSetsTheTypedTitleWithoutWhatAPropertyListCannotCa
     rename(QString(), Qt::Key_Return);
     EXPECT_TRUE(named->title().isEmpty());
     EXPECT_FALSE(named->title().isNull()) << "an empty title is kept as the empty string";
+}
+
+TEST_F(SidebarFixture, DoubleClickRenamesWithoutSelectingOrExpanding)
+{
+    const auto box = folder(u"Box"_s, {list(u"Inside"_s)});
+    stored->assign({box});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    sidebar->selectLibraryItem();
+    announced.clear();
+    sidebar->doubleClicked(sidebar->dataSource()->indexForItem(box.get()));
+    EXPECT_NE(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+              nullptr);
+    EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem());
+    EXPECT_FALSE(box->isExpanded());
+    EXPECT_TRUE(announced.isEmpty());
+    // The Library row's title is not edited.
+    QTest::keyClick(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+                    Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sidebar->doubleClicked(sidebar->dataSource()->indexForItem(sidebar->libraryItem().get()));
+    EXPECT_EQ(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+              nullptr);
 }
 
 TEST(SidebarTitleTest, TypedTextBecomesATitle)
