@@ -13,6 +13,7 @@
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/ActionRouter.h"
 #include "storage/AlertCustom.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKInnerLibraryItemsUndoHelper.h"
@@ -54,6 +55,47 @@ void setContentView(QFrame *box, QWidget *view)
     box->layout()->addWidget(view);
 }
 
+// Answers the list commands that travel the action chain from inside the library's view (the
+// sidebar's contextual menu) with the window controller's own commands.
+class ListCommandsResponder final
+    : public QObject
+    , public platform::widgets::ActionResponder
+{
+public:
+    ListCommandsResponder(TVKLibraryWindowController *windowController, QObject *parent)
+        : QObject(parent), m_windowController(windowController)
+    {
+    }
+
+    bool respondsToAction(const QString &action) const override
+    {
+        return action == u"libraryNewList" || action == u"libraryNewListFolder"
+            || action == u"libraryNewSmartList";
+    }
+
+    bool validateAction(const QString &, QAction *) const override
+    {
+        return !m_windowController.isNull();
+    }
+
+    void performAction(const QString &action) override
+    {
+        if (!m_windowController) {
+            return;
+        }
+        if (action == u"libraryNewList") {
+            m_windowController->libraryNewList();
+        } else if (action == u"libraryNewListFolder") {
+            m_windowController->libraryNewListFolder();
+        } else if (action == u"libraryNewSmartList") {
+            m_windowController->libraryNewSmartList();
+        }
+    }
+
+private:
+    QPointer<TVKLibraryWindowController> m_windowController;
+};
+
 } // namespace
 
 TVKInnerLibraryViewController::TVKInnerLibraryViewController(
@@ -74,6 +116,8 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
     m_view = splitter;
+    platform::widgets::ActionRouter::setResponderOfWidget(
+        splitter, new ListCommandsResponder(libraryWindowController, splitter));
 }
 
 TVKInnerLibraryViewController::~TVKInnerLibraryViewController()

@@ -1,52 +1,28 @@
 #include "views/sidebar/TVKSidebarViewController.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/widgets/Sheet.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/TableCellView.h"
+#include "views/sidebar/TVKSidebarDataSource.h"
+#include "views/sidebar/TVKSidebarDelegate.h"
+#include "views/sidebar/TVKSidebarFileDropNotificationObserver.h"
 #include "views/sidebar/TVKSidebarGroupItem.h"
+#include "views/sidebar/TVKSidebarGroupItemCellView.h"
+#include "views/sidebar/TVKSidebarKeyboardNotificationObserver.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
+#include "views/sidebar/TVKSidebarMenuDelegate.h"
+#include "views/sidebar/TVKSidebarOutlineView.h"
+#include "views/sidebar/TVKSidebarOutlineViewNotificationObserver.h"
+#include "views/sidebar/TVKSidebarSelectionNotificationObserver.h"
+#include "views/sidebar/TVKSidebarTextNotificationObserver.h"
+#include "views/sidebar/TVKSidebarTreeStructureHelper.h"
 
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-const QString kLibraryGroupTitle = u"LIBRARY"_s;
-const QString kListsGroupTitle = u"LISTS"_s;
-
-// Sends the Delete and Backspace keys of the outline to the controller.
-class DeleteKeyFilter final : public QObject
-{
-public:
-    DeleteKeyFilter(TVKSidebarViewController *controller, QObject *parent)
-        : QObject(parent), m_controller(controller)
-    {
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && m_controller) {
-                m_controller->deleteKeyPressed();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<TVKSidebarViewController> m_controller;
-};
-
-} // namespace
 
 TVKSidebarViewController::TVKSidebarViewController(QObject *innerLibraryViewController)
     : m_innerLibraryViewController(innerLibraryViewController)
@@ -62,58 +38,69 @@ TVKSidebarViewController::TVKSidebarViewController(StoredSidebarItemsSource stor
 
 TVKSidebarViewController::~TVKSidebarViewController()
 {
-    delete m_tree.data();
+    // The outline never calls back into a data source or delegate that is going.
+    if (m_outlineView) {
+        m_outlineView->setSidebarDataSource(nullptr, nullptr);
+    }
+    delete m_outlineView.data();
+    delete m_menu.data();
 }
 
 void TVKSidebarViewController::build()
 {
-    auto *tree = new QTreeWidget;
-    tree->setObjectName(u"sidebarOutlineView"_s);
-    tree->setHeaderHidden(true);
-    tree->setColumnCount(1);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree->setMinimumWidth(120);
-    tree->installEventFilter(new DeleteKeyFilter(this, tree));
-    m_tree = tree;
+    // What the sidebar's interface holds: the outline with one column, its data source and
+    // delegate wired to this controller, the contextual menu and the two cell views.
+    auto *outline = new TVKSidebarOutlineView;
+    m_outlineView = outline;
+    m_dataSource = new TVKSidebarDataSource(this);
+    m_dataSource->setSidebarViewController(this);
+    m_delegate = new TVKSidebarDelegate(this);
+    m_delegate->registerView(TVKGeneralSidebarItemViewProtocol::kRegularItemCellViewIdentifier, [] {
+        return new platform::widgets::TableCellView(
+            TVKGeneralSidebarItemViewProtocol::kRegularItemCellViewIdentifier);
+    });
+    m_delegate->registerView(TVKSidebarGroupItemCellView::kIdentifier,
+                             [] { return new TVKSidebarGroupItemCellView; });
+    m_dataSource->setCellContentProvider(
+        [delegate = QPointer<TVKSidebarDelegate>(m_delegate)](const TVKSidebarItem &item) {
+            return delegate ? delegate->cellContent(item) : TVKSidebarCellContent();
+        });
+    m_menuDelegate = new TVKSidebarMenuDelegate(this, this);
+    m_menu = new QMenu(outline);
+    m_menu->setObjectName(u"sidebarContextualMenu"_s);
+    platform::widgets::ActionRouter::validateItemsOnShow(m_menu);
 
-    m_libraryGroupItem = std::make_shared<TVKSidebarGroupItem>(kLibraryGroupTitle);
-    m_libraryItem = std::make_shared<TVKSidebarLibraryItem>();
-    m_libraryGroupItem->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
-        TVKGeneralSidebarItemProtocol::Children{m_libraryItem}));
+    outline->registerForDraggedTypes(
+        {TVKSidebarLibraryItem::kFileNamesPasteboardType,
+         TVKInnerLibraryRegularListItem::kMainTableViewDraggingPasteboardType,
+         TVKSidebarDataSource::kSidebarDataSourceDraggingPasteboardType});
+    outline->setSidebarDataSource(m_dataSource, m_delegate);
+    connect(outline, &QAbstractItemView::doubleClicked, this,
+            &TVKSidebarViewController::doubleClicked);
+    connect(outline, &QWidget::customContextMenuRequested, this,
+            &TVKSidebarViewController::showContextualMenuAt);
 
-    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!m_quiet) {
-            postSelectionChanged();
-        }
-    });
-    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *row) {
-        if (const TVKSidebarItem item = itemOfRow(row); item && !m_quiet) {
-            item->setIsExpanded(true);
-        }
-    });
-    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *row) {
-        if (const TVKSidebarItem item = itemOfRow(row); item && !m_quiet) {
-            item->setIsExpanded(false);
-        }
-    });
-    connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        const TVKSidebarItem item = itemOfRow(m_tree->itemAt(position));
-        if (std::unique_ptr<QMenu> menu = contextMenuForItem(item)) {
-            menu->exec(m_tree->viewport()->mapToGlobal(position));
-        }
-    });
-    reloadSidebar();
+    m_treeStructureHelper = std::make_unique<TVKSidebarTreeStructureHelper>(this);
+    m_selectionObserver = std::make_unique<TVKSidebarSelectionNotificationObserver>(this);
+    m_keyboardObserver = std::make_unique<TVKSidebarKeyboardNotificationObserver>(this);
+    m_textObserver = std::make_unique<TVKSidebarTextNotificationObserver>(this);
+    m_outlineViewObserver = std::make_unique<TVKSidebarOutlineViewNotificationObserver>(this);
+    m_fileDropObserver = std::make_unique<TVKSidebarFileDropNotificationObserver>(this);
+
+    m_treeStructureHelper->createTreeStructure();
+    m_dataSource->setupWithTreeStructure(m_treeStructureHelper->treeStructure());
+    m_delegate->setupWithTreeStructure(m_treeStructureHelper->treeStructure());
+    m_dataSource->reloadData();
 }
 
 QWidget *TVKSidebarViewController::view() const
 {
-    return m_tree.data();
+    return m_outlineView.data();
 }
 
 QTreeView *TVKSidebarViewController::outlineView() const
 {
-    return m_tree.data();
+    return m_outlineView.data();
 }
 
 TVKGeneralSidebarItemProtocol::ChildrenPointer TVKSidebarViewController::storedSidebarItems() const
@@ -127,161 +114,72 @@ TVKGeneralSidebarItemProtocol::ChildrenPointer TVKSidebarViewController::storedS
 
 void TVKSidebarViewController::refreshListsGroupVisibility()
 {
-    const TVKGeneralSidebarItemProtocol::ChildrenPointer stored = storedSidebarItems();
-    const bool hasItems = stored && !stored->empty();
-    if (hasItems && !m_listsGroupItem) {
-        m_listsGroupItem = std::make_shared<TVKSidebarGroupItem>(kListsGroupTitle);
-        m_listsGroupItem->setChildren(stored);
-    } else if (!hasItems && m_listsGroupItem) {
-        m_listsGroupItem.reset();
-    }
-}
-
-QTreeWidgetItem *TVKSidebarViewController::addRow(const TVKSidebarItem &item,
-                                                  QTreeWidgetItem *parent)
-{
-    auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-    m_items.insert(row, item);
-    m_rows.insert(item.get(), row);
-    // The row's cell as the row fills it: its title and image.
-    if (auto *cellItem = dynamic_cast<TVKGeneralSidebarItemViewProtocol *>(item.get())) {
-        // The cell views that the sidebar registers first; a row's own only for other
-        // identifiers.
-        const QString identifier = cellItem->cellViewIdentifier();
-        const bool registered
-            = identifier == TVKGeneralSidebarItemViewProtocol::kRegularItemCellViewIdentifier
-            || identifier == TVKSidebarGroupItem::kHeaderCellViewIdentifier;
-        std::unique_ptr<QWidget> made(registered ? new platform::widgets::TableCellView(identifier)
-                                                 : cellItem->newCellView());
-        QLM_ASSERT(made, u"cell view expected"_s);
-        cellItem->populateExistingCellView(made.get());
-        if (auto *tableCell = qobject_cast<platform::widgets::TableCellView *>(made.get())) {
-            row->setText(0, tableCell->textField()->text());
-            const QPixmap image = tableCell->imageView()->pixmap();
-            if (!image.isNull()) {
-                row->setIcon(0, QIcon(image));
-            }
-        }
-    }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (item->isSelectable()) {
-        flags |= Qt::ItemIsSelectable;
-    }
-    row->setFlags(flags);
-    if (item->isGroupItem()) {
-        QFont font = row->font(0);
-        font.setBold(true);
-        row->setFont(0, font);
-    }
-    if (item->isExpandable()) {
-        row->setChildIndicatorPolicy(item->showsDisclosureTriangle()
-                                         ? QTreeWidgetItem::ShowIndicator
-                                         : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    }
-    if (const TVKGeneralSidebarItemProtocol::ChildrenPointer children = item->children()) {
-        for (const TVKSidebarItem &child : *children) {
-            if (child) {
-                addRow(child, row);
-            }
-        }
-    }
-    row->setExpanded(item->isExpandable() && item->isExpanded());
-    return row;
+    m_treeStructureHelper->refreshListsGroupItem();
 }
 
 void TVKSidebarViewController::reloadSidebar()
 {
+    if (!m_outlineView) {
+        return;
+    }
+    // A reset collapses every row and clears the selection; both come back as they were, and
+    // nothing is announced.
     const TVKSidebarItem selected = selectedItem();
-    m_quiet = true;
-    m_tree->clear();
-    m_items.clear();
-    m_rows.clear();
-    addRow(m_libraryGroupItem, nullptr);
-    if (m_listsGroupItem) {
-        addRow(m_listsGroupItem, nullptr);
+    m_selectionObserver->setDoNotSendOutNotificationOnSelectionDidChange(true);
+    m_dataSource->reloadData();
+    m_outlineView->restoreExpandedItems();
+    if (selected && m_outlineView->rowForItem(selected.get()) >= 0) {
+        m_outlineView->selectionModel()->setCurrentIndex(m_dataSource->indexForItem(selected.get()),
+                                                         QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
     }
-    // The selection stays on its item while that item still has a row; the outline does not
-    // announce what a reload keeps.
-    if (QTreeWidgetItem *row = selected ? rowWidgetItem(selected.get()) : nullptr;
-        row && isShown(row)) {
-        m_tree->setCurrentItem(row);
-        row->setSelected(true);
-    }
-    m_quiet = false;
+    m_selectionObserver->setDoNotSendOutNotificationOnSelectionDidChange(false);
 }
 
 void TVKSidebarViewController::expandGroupItems()
 {
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        m_tree->topLevelItem(i)->setExpanded(true);
+    if (m_outlineView) {
+        m_outlineView->expandGroupItems();
     }
 }
 
 void TVKSidebarViewController::expandItem(const TVKSidebarItem &item)
 {
-    if (QTreeWidgetItem *row = item ? rowWidgetItem(item.get()) : nullptr) {
-        row->setExpanded(true);
+    if (m_outlineView && item) {
+        m_outlineView->expandItem(item, false);
     }
-}
-
-bool TVKSidebarViewController::isShown(const QTreeWidgetItem *row) const
-{
-    for (const QTreeWidgetItem *parent = row->parent(); parent; parent = parent->parent()) {
-        if (!parent->isExpanded()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-QTreeWidgetItem *
-TVKSidebarViewController::rowWidgetItem(const TVKGeneralSidebarItemProtocol *item) const
-{
-    return m_rows.value(item);
-}
-
-TVKSidebarItem TVKSidebarViewController::itemOfRow(const QTreeWidgetItem *row) const
-{
-    return row ? m_items.value(row) : TVKSidebarItem();
-}
-
-void TVKSidebarViewController::postSelectionChanged()
-{
-    QVariantMap userInfo;
-    if (const TVKSidebarItem item = selectedItem()) {
-        userInfo.insert(kItemKey, QVariant::fromValue(item));
-    }
-    platform::NotificationCenter::defaultCenter()->post(
-        kTVKSidebarViewControllerSidebarSelectionChangedNotification, this, userInfo);
 }
 
 void TVKSidebarViewController::selectLibraryItem()
 {
-    // Row 1 when the outline has more than one row: the Library row under "LIBRARY".
-    if (m_libraryGroupItem->isExpanded()) {
-        select(m_libraryItem, true);
+    if (m_outlineView && m_outlineView->numberOfRows() > 1) {
+        select(m_outlineView->itemAtRow(1), true);
     }
 }
 
 TVKSidebarItem TVKSidebarViewController::selectedItem() const
 {
-    const QList<QTreeWidgetItem *> rows = m_tree->selectedItems();
-    return rows.isEmpty() ? TVKSidebarItem() : itemOfRow(rows.first());
+    if (!m_outlineView || !m_outlineView->selectionModel()) {
+        return nullptr;
+    }
+    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : m_dataSource->itemForIndex(rows.first());
 }
 
 void TVKSidebarViewController::select(const TVKSidebarItem &item, bool announce)
 {
-    QTreeWidgetItem *row = item ? rowWidgetItem(item.get()) : nullptr;
-    if (!row || !isShown(row) || !item->isSelectable()) {
+    if (!m_outlineView || !item || m_outlineView->rowForItem(item.get()) < 0
+        || !m_delegate->shouldSelectItem(item)) {
         return;
     }
-    m_quiet = true;
-    m_tree->clearSelection();
-    m_tree->setCurrentItem(row);
-    row->setSelected(true);
-    m_quiet = false;
+    m_selectionObserver->setDoNotSendOutNotificationOnSelectionDidChange(true);
+    m_outlineView->selectionModel()->setCurrentIndex(m_dataSource->indexForItem(item.get()),
+                                                     QItemSelectionModel::ClearAndSelect
+                                                         | QItemSelectionModel::Rows);
+    m_selectionObserver->setDoNotSendOutNotificationOnSelectionDidChange(false);
+    // Announced even when the row was selected already: a move may have changed what it shows.
     if (announce) {
-        postSelectionChanged();
+        m_selectionObserver->selectionDidChange();
     }
 }
 
@@ -298,116 +196,129 @@ void TVKSidebarViewController::selectItemWithoutPostingNotification(const TVKSid
 void TVKSidebarViewController::selectItemAndMakeFirstResponderEditableTextFieldIfExist(
     const TVKSidebarItem &item)
 {
-    // Titles are not edited in place here, so selecting is all.
-    select(item, selectedItem() != item);
+    if (!m_outlineView || !item) {
+        return;
+    }
+    const int row = m_outlineView->rowForItem(item.get());
+    if (row < 0 || !m_delegate->shouldSelectItem(item)) {
+        return;
+    }
+    select(item, row != m_outlineView->selectedRow());
+    const QModelIndex index = m_dataSource->indexForItem(item.get());
+    if (m_dataSource->flags(index) & Qt::ItemIsEditable) {
+        m_outlineView->scrollTo(index);
+        m_outlineView->edit(index);
+    }
+}
+
+void TVKSidebarViewController::doubleClicked(const QModelIndex &index)
+{
+    if (m_outlineView && index.isValid() && (m_dataSource->flags(index) & Qt::ItemIsEditable)) {
+        m_outlineView->edit(index);
+    }
 }
 
 int TVKSidebarViewController::rowForItem(const TVKGeneralSidebarItemProtocol *item) const
 {
-    const QTreeWidgetItem *target = rowWidgetItem(item);
-    if (!target || !isShown(target)) {
-        return -1;
-    }
-    int row = 0;
-    std::function<bool(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *node) {
-        if (node == target) {
-            return true;
-        }
-        ++row;
-        if (node->isExpanded()) {
-            for (int i = 0; i < node->childCount(); ++i) {
-                if (walk(node->child(i))) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        if (walk(m_tree->topLevelItem(i))) {
-            return row;
-        }
-    }
-    return -1;
+    return m_outlineView ? m_outlineView->rowForItem(item) : -1;
 }
 
 TVKSidebarItem TVKSidebarViewController::itemWithRowForObject(const void *object) const
 {
-    const auto *item = static_cast<const TVKGeneralSidebarItemProtocol *>(object);
-    const QTreeWidgetItem *row = rowWidgetItem(item);
-    return row && isShown(row) ? itemOfRow(row) : TVKSidebarItem();
+    const TVKSidebarItem item = m_dataSource->itemForObject(object);
+    return item && rowForItem(item.get()) >= 0 ? item : nullptr;
 }
 
 TVKSidebarItem TVKSidebarViewController::parentOfItem(const TVKSidebarItem &item) const
 {
-    const QTreeWidgetItem *row = item ? rowWidgetItem(item.get()) : nullptr;
-    if (!row || !isShown(row)) {
-        return {};
-    }
-    return itemOfRow(row->parent());
+    return m_outlineView && item ? m_outlineView->parentForItem(item.get()) : nullptr;
 }
 
 QList<TVKSidebarItem> TVKSidebarViewController::ancestorsOfItem(const TVKSidebarItem &item) const
 {
-    QList<TVKSidebarItem> ancestors;
-    const QTreeWidgetItem *row = item ? rowWidgetItem(item.get()) : nullptr;
-    if (!row || !isShown(row)) {
-        return ancestors;
-    }
-    for (const QTreeWidgetItem *parent = row->parent(); parent; parent = parent->parent()) {
-        ancestors.append(itemOfRow(parent));
-    }
-    return ancestors;
+    return m_outlineView && item ? m_outlineView->ancestorsOfItem(item.get())
+                                 : QList<TVKSidebarItem>();
 }
 
 bool TVKSidebarViewController::listsGroupItemIsParentOfItem(const TVKSidebarItem &item) const
 {
-    return m_listsGroupItem && parentOfItem(item) == m_listsGroupItem;
+    const TVKSidebarItem lists = listsGroupItem();
+    return lists && item && parentOfItem(item) == lists;
 }
 
 bool TVKSidebarViewController::listsGroupItemIsAncestorOfItem(const TVKSidebarItem &item) const
 {
+    const TVKSidebarItem lists = listsGroupItem();
     const QList<TVKSidebarItem> ancestors = ancestorsOfItem(item);
-    return m_listsGroupItem && !ancestors.isEmpty() && ancestors.last() == m_listsGroupItem;
+    return lists && !ancestors.isEmpty() && ancestors.last() == lists;
+}
+
+TVKSidebarItem TVKSidebarViewController::selectedItemWithRow() const
+{
+    if (!m_outlineView || m_outlineView->selectedRow() < 0) {
+        return nullptr;
+    }
+    const TVKSidebarItem item = selectedItem();
+    QLM_ASSERT(item, u"item expected"_s);
+    return item;
+}
+
+bool TVKSidebarViewController::listsGroupItemIsAncestorOfCurrentlySelectedItem() const
+{
+    const TVKSidebarItem item = selectedItemWithRow();
+    return item && listsGroupItemIsAncestorOfItem(item);
+}
+
+bool TVKSidebarViewController::listsGroupItemIsParentOfCurrentlySelectedItem() const
+{
+    const TVKSidebarItem item = selectedItemWithRow();
+    return item && listsGroupItemIsParentOfItem(item);
+}
+
+void TVKSidebarViewController::postSidebarSelectionChangedNotificationWithItem(
+    const TVKSidebarItem &item)
+{
+    QLM_ASSERT(item, u"item expected"_s);
+    platform::NotificationCenter::defaultCenter()->post(
+        kTVKSidebarViewControllerSidebarSelectionChangedNotification, this,
+        {{kItemKey, QVariant::fromValue(item)}});
 }
 
 TVKSidebarItem TVKSidebarViewController::libraryGroupItem() const
 {
-    return m_libraryGroupItem;
+    const auto tree = m_treeStructureHelper->treeStructure();
+    return tree && !tree->empty() ? tree->front() : nullptr;
 }
 
 TVKSidebarItem TVKSidebarViewController::libraryItem() const
 {
-    return m_libraryItem;
+    const TVKSidebarItem group = libraryGroupItem();
+    const auto children = group ? group->children() : nullptr;
+    return children && !children->empty() ? children->front() : nullptr;
 }
 
 TVKSidebarItem TVKSidebarViewController::listsGroupItem() const
 {
-    return m_listsGroupItem;
+    return m_treeStructureHelper->listsGroupItem();
 }
 
-std::unique_ptr<QMenu>
-TVKSidebarViewController::contextMenuForItem(const TVKSidebarItem &item) const
+void TVKSidebarViewController::showContextualMenuAt(const QPoint &position)
 {
-    auto *viewItem = dynamic_cast<TVKGeneralSidebarItemViewProtocol *>(item.get());
-    if (!viewItem || platform::widgets::Sheet::hasAttachedSheet(m_tree->window())) {
-        return nullptr;
-    }
-    auto menu = std::make_unique<QMenu>(m_tree);
-    const QList<QAction *> actions = viewItem->menuItems(menu.get());
-    if (actions.isEmpty()) {
-        return nullptr;
-    }
-    menu->addActions(actions);
-    return menu;
-}
-
-void TVKSidebarViewController::deleteKeyPressed()
-{
-    const TVKSidebarItem item = selectedItem();
-    if (!item || !listsGroupItemIsAncestorOfItem(item)) {
+    if (!m_outlineView || !m_menu) {
         return;
     }
-    postRequestingSidebarItemDeletionNotificationWithItem(
-        item, listsGroupItemIsParentOfItem(item) ? TVKSidebarItem() : parentOfItem(item));
+    const TVKSidebarItem item = m_dataSource->itemForIndex(m_outlineView->indexAt(position));
+    m_outlineView->setClickedRow(item ? m_outlineView->rowForItem(item.get()) : -1);
+    m_menuDelegate->menuNeedsUpdate(m_menu);
+    if (!m_menu->isEmpty()) {
+        m_menu->popup(m_outlineView->viewport()->mapToGlobal(position));
+    }
+}
+
+void TVKSidebarViewController::setFileImporter(FileImporter importer)
+{
+    m_fileImporter = std::move(importer);
+    if (auto *library = dynamic_cast<TVKSidebarLibraryItem *>(libraryItem().get())) {
+        library->setOffersFileDrop(bool(m_fileImporter));
+    }
 }

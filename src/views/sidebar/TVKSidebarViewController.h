@@ -1,28 +1,35 @@
 #pragma once
 
+#include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
-#include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
 class QMenu;
-class QTreeWidget;
-class QTreeWidgetItem;
-class TVKSidebarGroupItem;
-class TVKSidebarLibraryItem;
+class QModelIndex;
+class TVKSidebarDataSource;
+class TVKSidebarDelegate;
+class TVKSidebarFileDropNotificationObserver;
+class TVKSidebarKeyboardNotificationObserver;
+class TVKSidebarMenuDelegate;
+class TVKSidebarOutlineViewNotificationObserver;
+class TVKSidebarSelectionNotificationObserver;
+class TVKSidebarTextNotificationObserver;
+class TVKSidebarTreeStructureHelper;
 
-// A library window's sidebar in its plain form: a tree of "LIBRARY" with the Library row and,
-// while there are stored lists, "LISTS" on the stored sidebar items' top-level array. Rows show
-// their titles and images as their cells give them; expansion is kept in each row's isExpanded,
-// so a reload shows every folder as it was; a stored row's menuItems are its context menu (empty
-// while the window shows a sheet); Delete on a stored row asks for its deletion. Titles are not
-// edited in place.
+// A library window's sidebar: the outline of "LIBRARY" with the Library row and, while there
+// are stored lists, "LISTS" on the stored sidebar items' very top-level array, with its data
+// source, delegate, contextual menu and five observers (selection, Delete key, title editing,
+// expansion, file drops).
 //
-// The tree is rebuilt from the rows at every reloadSidebar; between reloads it shows what it
-// showed. Main thread only.
+// Qt resets a tree view's rows when its model resets; reloadSidebar keeps what the user sees:
+// after the reset it expands again the rows whose isExpanded is set and selects the selected
+// item again, quietly. Main thread only.
 class TVKSidebarViewController final : public TVKSidebarViewControllerInterface
 {
     Q_OBJECT
@@ -31,6 +38,8 @@ class TVKSidebarViewController final : public TVKSidebarViewControllerInterface
 public:
     using StoredSidebarItemsSource
         = std::function<TVKGeneralSidebarItemProtocol::ChildrenPointer()>;
+    // Where dropped files go (the library window's import).
+    using FileImporter = std::function<void(const QList<QUrl> &urls)>;
 
     // initWithInnerLibraryViewController: — the stored array comes from the controller's stored
     // sidebar items helper (`innerLibraryViewController` is a TVKInnerLibraryViewController, held
@@ -40,8 +49,20 @@ public:
     explicit TVKSidebarViewController(StoredSidebarItemsSource storedSidebarItems);
     ~TVKSidebarViewController() override;
 
+    QObject *innerLibraryViewController() const { return m_innerLibraryViewController; }
     QWidget *view() const override;
     QTreeView *outlineView() const override;
+    TVKSidebarOutlineView *sidebarOutlineView() const { return m_outlineView; }
+    TVKSidebarDataSource *dataSource() const { return m_dataSource; }
+    TVKSidebarDelegate *delegate() const { return m_delegate; }
+    TVKSidebarSelectionNotificationObserver *selectionObserver() const
+    {
+        return m_selectionObserver.get();
+    }
+    QMenu *contextualMenu() const { return m_menu; }
+
+    // The stored items' top-level array; null when it is not there.
+    TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItems() const;
 
     void refreshListsGroupVisibility() override;
     void reloadSidebar() override;
@@ -54,6 +75,8 @@ public:
     void selectItemWithoutPostingNotification(const TVKSidebarItem &item) override;
     void
     selectItemAndMakeFirstResponderEditableTextFieldIfExist(const TVKSidebarItem &item) override;
+    // The outline's double action: edits the title of the row at `index`, selection unchanged.
+    void doubleClicked(const QModelIndex &index);
 
     int rowForItem(const TVKGeneralSidebarItemProtocol *item) const override;
     TVKSidebarItem itemWithRowForObject(const void *object) const override;
@@ -61,38 +84,45 @@ public:
     QList<TVKSidebarItem> ancestorsOfItem(const TVKSidebarItem &item) const override;
     bool listsGroupItemIsParentOfItem(const TVKSidebarItem &item) const override;
     bool listsGroupItemIsAncestorOfItem(const TVKSidebarItem &item) const override;
+    // The same questions for the selected row; false without one.
+    bool listsGroupItemIsAncestorOfCurrentlySelectedItem() const;
+    bool listsGroupItemIsParentOfCurrentlySelectedItem() const;
+
+    // Posts kTVKSidebarViewControllerSidebarSelectionChangedNotification with `item` (not null:
+    // "item expected").
+    void postSidebarSelectionChangedNotificationWithItem(const TVKSidebarItem &item);
 
     TVKSidebarItem libraryGroupItem() const;
     TVKSidebarItem libraryItem() const;
     // Null while there is no "LISTS" group.
     TVKSidebarItem listsGroupItem() const;
 
-    // The context menu of `item`'s row: its menuItems, none while the window shows a sheet or for
-    // a row without a menu (null then). Owned by the caller.
-    std::unique_ptr<QMenu> contextMenuForItem(const TVKSidebarItem &item) const;
-    // The Delete key on the selected row.
-    void deleteKeyPressed();
+    // The secondary click at `position` (viewport coordinates): the menu rebuilt for the row
+    // there (or empty space), opened when it holds anything. The selection does not change.
+    void showContextualMenuAt(const QPoint &position);
+
+    // The Library row takes file drops only while there is an importer.
+    void setFileImporter(FileImporter importer);
+    const FileImporter &fileImporter() const { return m_fileImporter; }
 
 private:
     void build();
-    QTreeWidgetItem *addRow(const TVKSidebarItem &item, QTreeWidgetItem *parent);
-    QTreeWidgetItem *rowWidgetItem(const TVKGeneralSidebarItemProtocol *item) const;
-    TVKSidebarItem itemOfRow(const QTreeWidgetItem *row) const;
-    bool isShown(const QTreeWidgetItem *row) const;
     void select(const TVKSidebarItem &item, bool announce);
-    void postSelectionChanged();
-    TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItems() const;
+    // The selected row's item; null without a selection.
+    TVKSidebarItem selectedItemWithRow() const;
 
     QPointer<QObject> m_innerLibraryViewController;
     StoredSidebarItemsSource m_storedSidebarItems;
-    QPointer<QTreeWidget> m_tree;
-    std::shared_ptr<TVKSidebarGroupItem> m_libraryGroupItem;
-    std::shared_ptr<TVKSidebarLibraryItem> m_libraryItem;
-    std::shared_ptr<TVKSidebarGroupItem> m_listsGroupItem;
-    // The rows of the tree as last built: row -> item, and item identity -> row.
-    QHash<const QTreeWidgetItem *, TVKSidebarItem> m_items;
-    QHash<const TVKGeneralSidebarItemProtocol *, QTreeWidgetItem *> m_rows;
-    // Set while the program changes the tree itself: no selection notification, no expansion
-    // bookkeeping.
-    bool m_quiet = false;
+    QPointer<TVKSidebarOutlineView> m_outlineView;
+    TVKSidebarDataSource *m_dataSource = nullptr;
+    TVKSidebarDelegate *m_delegate = nullptr;
+    TVKSidebarMenuDelegate *m_menuDelegate = nullptr;
+    QPointer<QMenu> m_menu;
+    FileImporter m_fileImporter;
+    std::unique_ptr<TVKSidebarTreeStructureHelper> m_treeStructureHelper;
+    std::unique_ptr<TVKSidebarSelectionNotificationObserver> m_selectionObserver;
+    std::unique_ptr<TVKSidebarKeyboardNotificationObserver> m_keyboardObserver;
+    std::unique_ptr<TVKSidebarTextNotificationObserver> m_textObserver;
+    std::unique_ptr<TVKSidebarOutlineViewNotificationObserver> m_outlineViewObserver;
+    std::unique_ptr<TVKSidebarFileDropNotificationObserver> m_fileDropObserver;
 };

@@ -3,7 +3,9 @@
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "platform/widgets/ActionRouter.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include "controls/LibraryBottomBarArrowButton.h"
 
@@ -236,7 +238,7 @@ TEST_F(InnerLibraryViewControllerTest, SelectedItemsSkipStaleRows)
     quickLook->setShouldRecalculateSelectedItems();
     EXPECT_EQ(quickLook->numberOfPreviewItems(), 0);
     EXPECT_FALSE(quickLook->shouldRecalculateSelectedItems());
-    // The Library row is selected: its rows may be deleted (from the library).
+    // The Library row is selected: its rows are deleted from the library.
     EXPECT_TRUE(inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem());
     EXPECT_EQ(inner->selectedSmartListItemInSidebar(), nullptr);
 }
@@ -264,6 +266,28 @@ namespace {
 
 // Library > New List Folder, then New List: the list goes into the new folder; the tree and the
 // expanded folder come back at the next opening, with the Library row selected.
+// The sidebar's contextual menu sends the creation commands along the action chain from its
+// outline view; the library window answers them.
+TEST_F(InnerLibraryViewControllerTest, CreationCommandsFromTheSidebarReachTheWindow)
+{
+    const QString folder
+        = librarytest::makeLibrary(u"Chain.tqlib"_s, librarytest::namedInfo(u"Chain"_s));
+    const auto window = librarytest::openShown(folder);
+    TVKInnerLibraryViewController *inner = innerOf(window.get());
+    ASSERT_NE(inner, nullptr);
+    QWidget *outline = inner->sidebarViewController()->outlineView();
+    using platform::widgets::ActionRouter;
+    EXPECT_TRUE(ActionRouter::validateAction(u"libraryNewList"_s, outline));
+    EXPECT_TRUE(ActionRouter::sendAction(u"libraryNewListFolder"_s, outline));
+    EXPECT_TRUE(ActionRouter::sendAction(u"libraryNewList"_s, outline));
+    const TVKGeneralSidebarItemProtocol::ChildrenPointer topLevel
+        = inner->storedSidebarItemsArray();
+    ASSERT_NE(topLevel, nullptr);
+    ASSERT_EQ(topLevel->size(), 1u);
+    EXPECT_NE(std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(topLevel->front()), nullptr);
+    window->closeLibraryGracefullyAndSetOpenStatusToNo();
+}
+
 TEST_F(InnerLibraryViewControllerTest, ListsMadeFromTheLibraryMenuComeBackAtTheNextOpening)
 {
     const QString folder

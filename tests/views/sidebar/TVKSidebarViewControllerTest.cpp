@@ -1,283 +1,484 @@
-#include "views/sidebar/TVKSidebarViewController.h"
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
-#include "platform/NotificationCenter.h"
-#include "platform/widgets/TableCellView.h"
+#include "SidebarFixture.h"
+
+#include "platform/PropertyList.h"
+#include "platform/widgets/ActionRouter.h"
+#include "platform/widgets/Sheet.h"
+#include "support/TestSupport.h"
 #include "views/sidebar/TVKSidebarGroupItem.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
+#include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
+#include "views/sidebar/TVKSidebarSelectionNotificationObserver.h"
+#include "views/sidebar/TVKSidebarTextNotificationObserver.h"
 
-#include <QAction>
-#include <QLabel>
+#include <QDialog>
 #include <QMenu>
-#include <QTreeWidget>
-#include <QUuid>
-
-#include <gtest/gtest.h>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A stored row as the sidebar sees one: a title, a UUID, children when it is a folder, and a
-// menu of two entries.
-class Row final
-    : public TVKGeneralSidebarItemProtocol
-    , public TVKGeneralSidebarItemViewProtocol
-{
-public:
-    Row(const QString &title, bool folder) : m_title(title), m_folder(folder) { }
+using Children = TVKGeneralSidebarItemProtocol::Children;
 
-    bool isExpandable() const override { return m_folder; }
-    std::optional<Items> filterAllItems(const Items &, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
-    {
-        return std::nullopt;
-    }
-    QVariant identifier() const override { return m_uuid; }
-    Qt::DropAction validateDrop(const TVKDraggingInfo &, int) override { return Qt::IgnoreAction; }
-    bool acceptDrop(const TVKDraggingInfo &, int) override { return false; }
-    QString cellViewIdentifier() const override { return kRegularItemCellViewIdentifier; }
-    QWidget *newCellView() override { return nullptr; }
-    void populateExistingCellView(QWidget *view) override
-    {
-        static_cast<platform::widgets::TableCellView *>(view)->textField()->setText(m_title);
-    }
-    QString rowViewIdentifier() const override { return {}; }
-    QWidget *newRowView() override { return nullptr; }
-    void populateExistingRowView(QWidget *) override { }
-    QList<QAction *> menuItems(QObject *parent) override
-    {
-        return {new QAction(u"Rename"_s, parent), new QAction(u"Delete"_s, parent)};
-    }
-
-    void add(const std::shared_ptr<Row> &child)
-    {
-        if (!children()) {
-            setChildren(std::make_shared<Children>());
-        }
-        children()->push_back(child);
-    }
-
-private:
-    QString m_title;
-    bool m_folder;
-    QUuid m_uuid = QUuid::createUuid();
-};
-
-class SidebarTest : public ::testing::Test
-{
-protected:
-    SidebarTest()
-        : stored(std::make_shared<TVKGeneralSidebarItemProtocol::Children>())
-        , sidebar([this] { return stored; })
-    {
-        token = platform::NotificationCenter::defaultCenter()->addObserver(
-            kTVKSidebarViewControllerSidebarSelectionChangedNotification, &sidebar,
-            platform::NotificationQueue::Main, [this](const platform::Notification &n) {
-                announced.append(TVKSidebarViewControllerInterface::itemFromUserInfo(
-                    n.userInfo, TVKSidebarViewControllerInterface::kItemKey));
-            });
-    }
-
-    // The tree as "title" lines, children indented, collapsed folders marked "+".
-    QStringList shownTitles() const
-    {
-        QStringList lines;
-        std::function<void(QTreeWidgetItem *, int)> walk = [&](QTreeWidgetItem *row, int depth) {
-            lines.append(QString(depth * 2, u' ') + row->text(0)
-                         + (row->childCount() && !row->isExpanded() ? u" +"_s : QString()));
-            for (int i = 0; i < row->childCount(); ++i) {
-                walk(row->child(i), depth + 1);
-            }
-        };
-        auto *tree = static_cast<QTreeWidget *>(sidebar.outlineView());
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            walk(tree->topLevelItem(i), 0);
-        }
-        return lines;
-    }
-
-    void showStored()
-    {
-        sidebar.refreshListsGroupVisibility();
-        sidebar.reloadSidebar();
-        sidebar.expandGroupItems();
-    }
-
-    TVKGeneralSidebarItemProtocol::ChildrenPointer stored;
-    TVKSidebarViewController sidebar;
-    platform::NotificationToken token;
-    QList<TVKSidebarItem> announced;
-};
-
-TEST_F(SidebarTest, ShowsLibraryAndListsOnlyWhileThereAreStoredItems)
+TEST_F(SidebarFixture, ListsGroupComesWithTheFirstStoredItemAndShowsTheSharedArray)
 {
     showStored();
-    EXPECT_EQ(shownTitles(), (QStringList{u"LIBRARY"_s, u"  Library"_s}));
-    EXPECT_EQ(sidebar.listsGroupItem(), nullptr);
-    EXPECT_EQ(sidebar.libraryItem()->identifier().toString(), u"librarySidebarItem"_s);
+    EXPECT_EQ(shown(), (QStringList{u"LIBRARY"_s, u"  Library"_s}));
+    EXPECT_EQ(sidebar->listsGroupItem(), nullptr);
 
-    auto folder = std::make_shared<Row>(u"Folder"_s, true);
-    folder->add(std::make_shared<Row>(u"Inner"_s, false));
-    stored->push_back(folder);
-    stored->push_back(std::make_shared<Row>(u"List"_s, false));
+    const auto first = list(u"First"_s);
+    stored->push_back(first);
     showStored();
-    EXPECT_EQ(shownTitles(),
-              (QStringList{u"LIBRARY"_s, u"  Library"_s, u"LISTS"_s, u"  Folder +"_s,
-                           u"    Inner"_s, u"  List"_s}));
-    // The group shows the very array that the stored items change in place.
-    EXPECT_EQ(sidebar.listsGroupItem()->children(), stored);
+    EXPECT_EQ(shown(), (QStringList{u"LIBRARY"_s, u"  Library"_s, u"LISTS"_s, u"  First"_s}));
+    // Not a copy: what the stored items helper inserts shows at the next reload.
+    EXPECT_EQ(sidebar->listsGroupItem()->children(), stored);
+    stored->push_back(list(u"Second"_s));
+    sidebar->reloadSidebar();
+    EXPECT_EQ(shown().last(), u"  Second"_s);
 
     stored->clear();
     showStored();
-    EXPECT_EQ(sidebar.listsGroupItem(), nullptr);
-    EXPECT_EQ(shownTitles(), (QStringList{u"LIBRARY"_s, u"  Library"_s}));
+    EXPECT_EQ(sidebar->listsGroupItem(), nullptr);
+    EXPECT_EQ(shown(), (QStringList{u"LIBRARY"_s, u"  Library"_s}));
 }
 
-TEST_F(SidebarTest, ExpansionIsKeptInTheRowsAcrossReloads)
+TEST_F(SidebarFixture, ReloadKeepsExpansionAndSelectionWithoutAnnouncing)
 {
-    auto outer = std::make_shared<Row>(u"Outer"_s, true);
-    auto inner = std::make_shared<Row>(u"Inner"_s, true);
-    auto list = std::make_shared<Row>(u"List"_s, false);
-    inner->add(list);
-    outer->add(inner);
-    stored->push_back(outer);
+    const auto inner = list(u"Inner"_s);
+    const auto sub = folder(u"Sub"_s, {inner});
+    const auto outer = folder(u"Outer"_s, {sub});
+    stored->assign({outer, list(u"After"_s)});
     showStored();
-    EXPECT_EQ(sidebar.rowForItem(list.get()), -1);
-    EXPECT_EQ(sidebar.parentOfItem(list), nullptr) << "no row inside a collapsed folder";
-
-    sidebar.expandItem(outer);
-    sidebar.expandItem(inner);
-    EXPECT_TRUE(outer->isExpanded());
-    EXPECT_TRUE(inner->isExpanded());
-    EXPECT_EQ(sidebar.rowForItem(list.get()), 5);
-
-    static_cast<QTreeWidget *>(sidebar.outlineView())
-        ->topLevelItem(1)
-        ->child(0)
-        ->setExpanded(false);
-    EXPECT_FALSE(outer->isExpanded());
-    sidebar.reloadSidebar();
-    // Collapsing the outer folder keeps the inner one's own state.
-    EXPECT_EQ(shownTitles(),
-              (QStringList{u"LIBRARY"_s, u"  Library"_s, u"LISTS"_s, u"  Outer +"_s, u"    Inner"_s,
-                           u"      List"_s}));
-    EXPECT_TRUE(inner->isExpanded());
-}
-
-TEST_F(SidebarTest, SelectionIsAnnouncedUnlessSilentAndSurvivesReloads)
-{
-    auto folder = std::make_shared<Row>(u"Folder"_s, true);
-    auto list = std::make_shared<Row>(u"List"_s, false);
-    folder->add(list);
-    stored->push_back(folder);
-    showStored();
-
-    sidebar.selectLibraryItem();
+    sidebar->expandItem(outer);
+    sidebar->expandItem(sub);
+    sidebar->selectItem(inner);
     ASSERT_EQ(announced.size(), 1);
-    EXPECT_EQ(announced.last(), sidebar.libraryItem());
-    EXPECT_EQ(sidebar.rowForItem(sidebar.libraryItem().get()), 1);
+    const QStringList before = shown();
+    EXPECT_EQ(before,
+              (QStringList{u"LIBRARY"_s, u"  Library"_s, u"LISTS"_s, u"  Outer"_s, u"    Sub"_s,
+                           u"      Inner"_s, u"  After"_s}));
 
-    sidebar.selectItem(list);
-    EXPECT_EQ(announced.size(), 1) << "a row inside a collapsed folder cannot be selected";
-    sidebar.expandItem(folder);
-    sidebar.selectItem(list);
-    ASSERT_EQ(announced.size(), 2);
-    EXPECT_EQ(announced.last(), list);
+    sidebar->reloadSidebar();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(sidebar->selectedItem(), inner);
+    EXPECT_EQ(announced.size(), 1);
 
-    sidebar.selectItemWithoutPostingNotification(folder);
-    EXPECT_EQ(announced.size(), 2);
-    EXPECT_EQ(sidebar.selectedItem(), folder);
-    sidebar.reloadSidebar();
-    EXPECT_EQ(sidebar.selectedItem(), folder);
+    // A row that went away takes the selection with it, quietly.
+    sub->children()->clear();
+    sidebar->reloadSidebar();
+    EXPECT_EQ(sidebar->selectedItem(), nullptr);
+    EXPECT_EQ(announced.size(), 1);
+}
+
+TEST_F(SidebarFixture, SelectionOperations)
+{
+    const auto inside = list(u"Inside"_s);
+    const auto box = folder(u"Box"_s, {inside});
+    stored->assign({box});
+    showStored();
+
+    sidebar->selectLibraryItem();
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced.last(), sidebar->libraryItem());
+    EXPECT_EQ(outline()->selectedRow(), 1);
+
+    sidebar->selectItem(inside);
+    EXPECT_EQ(announced.size(), 1) << "no row inside a collapsed folder";
+    sidebar->selectItem(sidebar->listsGroupItem());
+    EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem()) << "group rows are not selected";
+
+    sidebar->selectItemWithoutPostingNotification(box);
+    EXPECT_EQ(sidebar->selectedItem(), box);
+    EXPECT_EQ(announced.size(), 1);
+
+    // Renaming selects, announced only when the row was not selected already.
+    sidebar->selectItemAndMakeFirstResponderEditableTextFieldIfExist(box);
+    EXPECT_EQ(announced.size(), 1);
+    sidebar->selectItemAndMakeFirstResponderEditableTextFieldIfExist(sidebar->libraryItem());
     EXPECT_EQ(announced.size(), 2);
 
-    // Renaming starts with a selection, announced only when the row was not selected already.
-    sidebar.selectItemAndMakeFirstResponderEditableTextFieldIfExist(folder);
-    EXPECT_EQ(announced.size(), 2);
-    sidebar.selectItemAndMakeFirstResponderEditableTextFieldIfExist(list);
+    // A click on a row selects it and announces it.
+    outline()->selectionModel()->setCurrentIndex(sidebar->dataSource()->indexForItem(box.get()),
+                                                 QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(announced.size(), 3);
+    EXPECT_EQ(announced.last(), box);
+    // An empty selection announces nothing; the observer's flag silences changes altogether.
+    outline()->selectionModel()->clearSelection();
+    sidebar->selectionObserver()->setDoNotSendOutNotificationOnSelectionDidChange(true);
+    outline()->selectionModel()->setCurrentIndex(sidebar->dataSource()->indexForItem(box.get()),
+                                                 QItemSelectionModel::ClearAndSelect);
+    sidebar->selectionObserver()->setDoNotSendOutNotificationOnSelectionDidChange(false);
     EXPECT_EQ(announced.size(), 3);
 
-    // Group rows are not selectable.
-    sidebar.selectItem(sidebar.libraryGroupItem());
-    EXPECT_EQ(sidebar.selectedItem(), list);
+    // One row, or none: selectLibraryItem does nothing.
+    TVKSidebarViewController bare([] { return nullptr; });
+    bare.sidebarOutlineView()->collapse(bare.dataSource()->index(0, 0));
+    ASSERT_EQ(bare.sidebarOutlineView()->numberOfRows(), 1);
+    bare.selectLibraryItem();
+    EXPECT_EQ(bare.selectedItem(), nullptr);
 }
 
-TEST_F(SidebarTest, WhereARowSits)
+TEST_F(SidebarFixture, WhereARowSits)
 {
-    auto folder = std::make_shared<Row>(u"Folder"_s, true);
-    auto list = std::make_shared<Row>(u"List"_s, false);
-    folder->add(list);
-    stored->push_back(folder);
+    const auto inside = list(u"Inside"_s);
+    const auto box = folder(u"Box"_s, {inside});
+    EXPECT_FALSE(sidebar->listsGroupItemIsAncestorOfItem(sidebar->libraryItem()));
+    stored->assign({box});
     showStored();
-    sidebar.expandItem(folder);
+    sidebar->expandItem(box);
 
-    EXPECT_TRUE(sidebar.listsGroupItemIsParentOfItem(folder));
-    EXPECT_FALSE(sidebar.listsGroupItemIsParentOfItem(list));
-    EXPECT_TRUE(sidebar.listsGroupItemIsAncestorOfItem(list));
-    EXPECT_FALSE(sidebar.listsGroupItemIsAncestorOfItem(sidebar.libraryItem()));
-    EXPECT_EQ(sidebar.parentOfItem(list), folder);
-    EXPECT_EQ(sidebar.parentOfItem(sidebar.libraryGroupItem()), nullptr);
-    EXPECT_EQ(sidebar.ancestorsOfItem(list),
-              (QList<TVKSidebarItem>{folder, sidebar.listsGroupItem()}));
-    EXPECT_EQ(sidebar.itemWithRowForObject(
-                  static_cast<const TVKGeneralSidebarItemProtocol *>(list.get())),
-              list);
-    Row other(u"Other"_s, false);
-    EXPECT_EQ(
-        sidebar.itemWithRowForObject(static_cast<const TVKGeneralSidebarItemProtocol *>(&other)),
-        nullptr);
+    EXPECT_TRUE(sidebar->listsGroupItemIsParentOfItem(box));
+    EXPECT_FALSE(sidebar->listsGroupItemIsParentOfItem(inside));
+    EXPECT_TRUE(sidebar->listsGroupItemIsAncestorOfItem(inside));
+    EXPECT_FALSE(sidebar->listsGroupItemIsAncestorOfItem(sidebar->listsGroupItem()));
+    EXPECT_FALSE(sidebar->listsGroupItemIsAncestorOfItem(sidebar->libraryItem()));
+    EXPECT_EQ(sidebar->parentOfItem(inside), box);
+    EXPECT_EQ(sidebar->parentOfItem(sidebar->libraryGroupItem()), nullptr);
+    EXPECT_EQ(sidebar->ancestorsOfItem(inside),
+              (QList<TVKSidebarItem>{box, sidebar->listsGroupItem()}));
+    EXPECT_EQ(sidebar->itemWithRowForObject(
+                  static_cast<const TVKGeneralSidebarItemProtocol *>(inside.get())),
+              inside);
+    const auto stranger = list(u"Stranger"_s);
+    EXPECT_EQ(sidebar->itemWithRowForObject(
+                  static_cast<const TVKGeneralSidebarItemProtocol *>(stranger.get())),
+              nullptr);
+    EXPECT_FALSE(sidebar->listsGroupItemIsAncestorOfCurrentlySelectedItem());
+    sidebar->selectItem(inside);
+    EXPECT_TRUE(sidebar->listsGroupItemIsAncestorOfCurrentlySelectedItem());
+    EXPECT_FALSE(sidebar->listsGroupItemIsParentOfCurrentlySelectedItem());
 }
 
-TEST_F(SidebarTest, AStoredRowsMenuIsItsContextMenuAndDeleteAsksForItsDeletion)
+TEST_F(SidebarFixture, DeleteKeyAsksForTheSelectedStoredItemsDeletion)
 {
-    auto folder = std::make_shared<Row>(u"Folder"_s, true);
-    auto list = std::make_shared<Row>(u"List"_s, false);
-    folder->add(list);
-    stored->push_back(folder);
+    testsupport::RecordingAlertPresenter alerts;
+    const auto inside = list(u"Inside"_s);
+    const auto box = folder(u"Box"_s, {inside});
+    stored->assign({box});
     showStored();
-    sidebar.expandItem(folder);
+    sidebar->expandItem(box);
 
-    const std::unique_ptr<QMenu> menu = sidebar.contextMenuForItem(list);
-    ASSERT_NE(menu, nullptr);
-    QStringList titles;
-    for (QAction *action : menu->actions()) {
-        titles.append(action->text());
+    QTest::keyClick(outline(), Qt::Key_Delete);
+    EXPECT_EQ(alerts.beeps, 1) << "nothing selected";
+    sidebar->selectLibraryItem();
+    QTest::keyClick(outline(), Qt::Key_Backspace);
+    EXPECT_EQ(alerts.beeps, 2) << "the Library row is not deleted";
+    EXPECT_TRUE(deletions.isEmpty());
+
+    sidebar->selectItem(inside);
+    QTest::keyClick(outline(), Qt::Key_Delete, Qt::ShiftModifier);
+    sidebar->selectItem(box);
+    QTest::keyClick(outline(), Qt::Key_Backspace);
+    ASSERT_EQ(deletions.size(), 2);
+    EXPECT_EQ(deletions[0], std::pair(TVKSidebarItem(inside), TVKSidebarItem(box)));
+    EXPECT_EQ(deletions[1], std::pair(TVKSidebarItem(box), TVKSidebarItem()));
+
+    // With Ctrl, Alt or Meta the keys go to the standard handling.
+    for (const Qt::KeyboardModifier modifier :
+         {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        QTest::keyClick(outline(), Qt::Key_Delete, modifier);
     }
-    EXPECT_EQ(titles, (QStringList{u"Rename"_s, u"Delete"_s}));
-    EXPECT_EQ(sidebar.contextMenuForItem(sidebar.libraryItem()), nullptr);
+    EXPECT_EQ(deletions.size(), 2);
+    EXPECT_EQ(alerts.beeps, 2);
 
-    QList<std::pair<TVKSidebarItem, TVKSidebarItem>> requests;
-    const platform::NotificationToken deletion
-        = platform::NotificationCenter::defaultCenter()->addObserver(
-            kTVKSidebarViewControllerRequestingItemDeletionNotification, &sidebar,
-            platform::NotificationQueue::Main, [&](const platform::Notification &n) {
-                using Sidebar = TVKSidebarViewControllerInterface;
-                requests.append({Sidebar::itemFromUserInfo(n.userInfo, Sidebar::kItemKey),
-                                 Sidebar::itemFromUserInfo(n.userInfo, Sidebar::kParentKey)});
-            });
-    sidebar.selectLibraryItem();
-    sidebar.deleteKeyPressed();
-    EXPECT_TRUE(requests.isEmpty()) << "the Library row is not deleted";
-    sidebar.selectItem(list);
-    sidebar.deleteKeyPressed();
-    sidebar.selectItem(folder);
-    sidebar.deleteKeyPressed();
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[0], std::pair(TVKSidebarItem(list), TVKSidebarItem(folder)));
-    EXPECT_EQ(requests[1], std::pair(TVKSidebarItem(folder), TVKSidebarItem()));
+    // delete: through the action chain posts the same way.
+    EXPECT_TRUE(platform::widgets::ActionRouter::sendAction(TVKSidebarOutlineView::kDeleteAction,
+                                                            outline()));
+    EXPECT_EQ(deletions.size(), 3);
 }
 
-TEST(SidebarRowsTest, LibraryRowListsEverythingAndGroupRowsNothing)
+TEST_F(SidebarFixture, DeleteActionIsDisabledOnlyForTheLibraryRowAlone)
 {
-    TVKGeneralSidebarItemProtocol::Items items{std::shared_ptr<TVKItem>()};
-    TVKSidebarLibraryItem library;
-    const auto all = library.filterAllItems(items, {}, nullptr);
-    ASSERT_TRUE(all.has_value());
-    EXPECT_EQ(all->size(), 1u);
-    TVKSidebarGroupItem group(u"LISTS"_s);
-    EXPECT_FALSE(group.filterAllItems(items, {}, nullptr).has_value());
-    EXPECT_FALSE(group.isSelectable());
-    EXPECT_TRUE(group.isGroupItem());
+    const auto only = list(u"Only"_s);
+    stored->assign({only});
+    showStored();
+    const auto enabled = [this] {
+        return platform::widgets::ActionRouter::validateAction(TVKSidebarOutlineView::kDeleteAction,
+                                                               outline());
+    };
+    EXPECT_TRUE(enabled()) << "no selection";
+    sidebar->selectLibraryItem();
+    EXPECT_FALSE(enabled());
+    sidebar->selectItem(only);
+    EXPECT_TRUE(enabled());
+
+    TVKSidebarViewController bare([] { return nullptr; });
+    bare.sidebarOutlineView()->collapse(bare.dataSource()->index(0, 0));
+    EXPECT_TRUE(
+        bare.sidebarOutlineView()->validateAction(TVKSidebarOutlineView::kDeleteAction, nullptr))
+        << "a single row";
+}
+
+TEST_F(SidebarFixture, ExpansionBookkeeping)
+{
+    const auto deep = list(u"Deep"_s);
+    const auto sub = folder(u"Sub"_s, {deep});
+    const auto selected = list(u"Selected"_s);
+    const auto top = folder(u"Top"_s, {sub, selected});
+    stored->assign({top});
+    showStored();
+    EXPECT_TRUE(sidebar->listsGroupItem()->isExpanded());
+    sidebar->expandItem(top);
+    sidebar->expandItem(sub);
+    ASSERT_TRUE(top->isExpanded() && sub->isExpanded());
+
+    // A plain collapse keeps the sub-folder's flag, and expanding reopens it.
+    outline()->collapseItem(top, false);
+    EXPECT_FALSE(top->isExpanded());
+    EXPECT_TRUE(sub->isExpanded());
+    outline()->expandItem(top, false);
+    EXPECT_TRUE(outline()->isItemExpanded(sub.get()));
+    EXPECT_EQ(outline()->rowForItem(deep.get()), 5);
+
+    // Alt-collapsing clears the subtree: expanding again shows the sub-folder closed.
+    outline()->collapseItem(top, true);
+    EXPECT_FALSE(sub->isExpanded());
+    outline()->expandItem(top, false);
+    EXPECT_FALSE(outline()->isItemExpanded(sub.get()));
+    EXPECT_EQ(outline()->rowForItem(deep.get()), -1);
+    // Alt-expanding marks every folder below as open.
+    outline()->collapseItem(top, false);
+    outline()->expandItem(top, true);
+    EXPECT_TRUE(sub->isExpanded());
+    EXPECT_GE(outline()->rowForItem(deep.get()), 0);
+
+    // Collapsing the folder that holds the selection selects the folder, announced.
+    sidebar->selectItem(selected);
+    announced.clear();
+    outline()->collapseItem(top, false);
+    EXPECT_EQ(sidebar->selectedItem(), top);
+    EXPECT_EQ(announced, (QList<TVKSidebarItem>{top}));
+
+    // Group rows never collapse.
+    outline()->collapseItem(sidebar->listsGroupItem(), false);
+    EXPECT_TRUE(outline()->isItemExpanded(sidebar->listsGroupItem().get()));
+}
+
+TEST_F(SidebarFixture, AltClickOnTheTriangleTakesTheChildrenAlong)
+{
+    const auto sub = folder(u"Sub"_s, {list(u"Deep"_s)});
+    const auto top = folder(u"Top"_s, {sub});
+    stored->assign({top});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    sidebar->expandItem(top);
+    sidebar->expandItem(sub);
+
+    const QRect cell = outline()->visualRect(sidebar->dataSource()->indexForItem(top.get()));
+    const QPoint triangle(cell.left() - outline()->indentation() / 2, cell.center().y());
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, Qt::AltModifier, triangle);
+    EXPECT_FALSE(top->isExpanded());
+    EXPECT_FALSE(sub->isExpanded());
+    QTest::mouseClick(outline()->viewport(), Qt::LeftButton, Qt::NoModifier, triangle);
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_FALSE(outline()->isItemExpanded(sub.get()));
+    EXPECT_EQ(sidebar->selectedItem(), nullptr) << "the triangle does not select";
+}
+
+TEST_F(SidebarFixture, RenamingSetsTheTypedTitleWithoutWhatAPropertyListCannotCarry)
+{
+    const auto named = list(u"Old"_s);
+    stored->assign({named});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    const auto rename = [&](const QString &typed, int key) {
+        sidebar->selectItemAndMakeFirstResponderEditableTextFieldIfExist(named);
+        auto *field = outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>();
+        EXPECT_NE(field, nullptr);
+        if (field) {
+            field->setText(typed);
+            QTest::keyClick(field, Qt::Key(key));
+        }
+        // The delegate commits and closes on the next turn, and the editor goes after it.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+                  nullptr);
+    };
+
+    int focused = 0;
+    const platform::NotificationToken focus
+        = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKSidebarRegularItemCellViewTextFieldWillBecomeFirstResponderNotification, nullptr,
+            platform::NotificationQueue::Main, [&](const platform::Notification &) { ++focused; });
+    rename(u"  Spaced  "_s, Qt::Key_Return);
+    EXPECT_EQ(focused, 1);
+    EXPECT_EQ(named->title(), u"  Spaced  "_s) << "no trimming";
+    EXPECT_EQ(sidebar->dataSource()->indexForItem(named.get()).data().toString(), u"  Spaced  "_s);
+
+    rename(u"Thrown away"_s, Qt::Key_Escape);
+    EXPECT_EQ(named->title(), u"  Spaced  "_s);
+
+    // A pasted control character and line breaks go; a tab and everything else stay.
+    rename(u"Bell\u0007 and\nbreak\r\u2028\ttab \U0001F600"_s, Qt::Key_Return);
+    EXPECT_EQ(named->title(), u"Bell andbreak\ttab \U0001F600"_s);
+    EXPECT_TRUE(platform::PropertyList::isPropertyList(named->rawPropertyListRepresentation()))
+        << "the sidebar items can still be saved";
+
+    rename(QString(), Qt::Key_Return);
+    EXPECT_TRUE(named->title().isEmpty());
+    EXPECT_FALSE(named->title().isNull()) << "an empty title is kept as the empty string";
+}
+
+TEST_F(SidebarFixture, DoubleClickRenamesWithoutSelectingOrExpanding)
+{
+    const auto box = folder(u"Box"_s, {list(u"Inside"_s)});
+    stored->assign({box});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    sidebar->selectLibraryItem();
+    announced.clear();
+    sidebar->doubleClicked(sidebar->dataSource()->indexForItem(box.get()));
+    EXPECT_NE(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+              nullptr);
+    EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem());
+    EXPECT_FALSE(box->isExpanded());
+    EXPECT_TRUE(announced.isEmpty());
+    // The Library row's title is not edited.
+    QTest::keyClick(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+                    Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sidebar->doubleClicked(sidebar->dataSource()->indexForItem(sidebar->libraryItem().get()));
+    EXPECT_EQ(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+              nullptr);
+}
+
+TEST(SidebarTitleTest, TypedTextBecomesATitle)
+{
+    const struct
+    {
+        QString typed;
+        QString title;
+    } cases[] = {
+        {u""_s, u""_s},
+        {u"Plain"_s, u"Plain"_s},
+        {u"a\u0000b\u001Fc\u007F"_s, u"abc\u007F"_s},
+        {u"x\uFFFEy\uFFFF"_s, u"xy"_s},
+        {QString(QChar(0xD800)) + u"lone"_s, u"lone"_s},
+        {u"line\u0085next\u2029"_s, u"linenext"_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TVKSidebarTextNotificationObserver::titleFromTypedText(c.typed), c.title)
+            << c.typed.toStdString();
+    }
+}
+
+TEST_F(SidebarFixture, ContextualMenu)
+{
+    const auto named = list(u"Named"_s);
+    stored->assign({named});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    const auto titlesAt = [&](const TVKSidebarItem &item) {
+        const QPoint position = item
+            ? outline()->visualRect(sidebar->dataSource()->indexForItem(item.get())).center()
+            : QPoint(10, outline()->viewport()->height() - 5);
+        sidebar->showContextualMenuAt(position);
+        QStringList titles;
+        for (QAction *action : sidebar->contextualMenu()->actions()) {
+            titles.append(action->isSeparator() ? u"-"_s : action->text());
+        }
+        sidebar->contextualMenu()->hide();
+        return titles;
+    };
+    sidebar->selectLibraryItem();
+    announced.clear();
+
+    EXPECT_EQ(titlesAt(nullptr),
+              (QStringList{u"New List"_s, u"New List Folder"_s, u"New Smart List…"_s}));
+    EXPECT_TRUE(titlesAt(sidebar->libraryGroupItem()).isEmpty());
+    EXPECT_TRUE(titlesAt(sidebar->listsGroupItem()).isEmpty());
+    EXPECT_TRUE(titlesAt(sidebar->libraryItem()).isEmpty());
+    EXPECT_EQ(titlesAt(named),
+              (QStringList{u"New List"_s, u"New List Folder"_s, u"New Smart List…"_s, u"-"_s,
+                           u"Rename"_s, u"Delete"_s}));
+    EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem()) << "the click selects nothing";
+    EXPECT_TRUE(announced.isEmpty());
+
+    auto *sheet = new QDialog(&window);
+    platform::widgets::Sheet::begin(&window, sheet, [](int) {});
+    EXPECT_TRUE(titlesAt(nullptr).isEmpty());
+    EXPECT_TRUE(titlesAt(named).isEmpty());
+    sheet->reject();
+    QCoreApplication::processEvents();
+}
+
+// Answers the creation commands for the window, as the library window does.
+class ListCommands final
+    : public QObject
+    , public platform::widgets::ActionResponder
+{
+public:
+    bool respondsToAction(const QString &action) const override
+    {
+        return action.startsWith(u"libraryNew"_s);
+    }
+    void performAction(const QString &action) override { performed.append(action); }
+    QStringList performed;
+};
+
+TEST_F(SidebarFixture, CreationItemsTravelTheActionChainToTheWindow)
+{
+    ListCommands commands;
+    platform::widgets::ActionRouter::setResponderOfWidget(&window, &commands);
+    showStored();
+    sidebar->showContextualMenuAt(QPoint(10, outline()->viewport()->height() - 5));
+    for (QAction *action : sidebar->contextualMenu()->actions()) {
+        action->trigger();
+    }
+    EXPECT_EQ(
+        commands.performed,
+        (QStringList{u"libraryNewList"_s, u"libraryNewListFolder"_s, u"libraryNewSmartList"_s}));
+    platform::widgets::ActionRouter::setResponderOfWidget(&window, nullptr);
+}
+
+TEST_F(SidebarFixture, TwoLibrariesNeverActOnEachOthersEvents)
+{
+    testsupport::RecordingAlertPresenter alerts;
+    const auto mine = folder(u"Mine"_s, {list(u"Inside"_s)});
+    stored->assign({mine});
+    showStored();
+    sidebar->selectItem(mine);
+    announced.clear();
+
+    auto otherStored = std::make_shared<Children>(Children{folder(u"Theirs"_s)});
+    TVKSidebarViewController other([otherStored] { return otherStored; });
+    other.refreshListsGroupVisibility();
+    other.reloadSidebar();
+    other.expandGroupItems();
+    other.selectLibraryItem();
+
+    QTest::keyClick(other.sidebarOutlineView(), Qt::Key_Delete);
+    EXPECT_TRUE(deletions.isEmpty());
+    EXPECT_EQ(alerts.beeps, 1) << "the other sidebar beeps for its Library row, once";
+    other.sidebarOutlineView()->expandItem(otherStored->front(), false);
+    EXPECT_FALSE(mine->isExpanded());
+    EXPECT_TRUE(otherStored->front()->isExpanded());
+    EXPECT_TRUE(announced.isEmpty());
+}
+
+TEST_F(SidebarFixture, RendersAnOpenFolderAndTheMenu)
+{
+    const auto open = folder(u"Projects"_s, {list(u"Reading"_s), list(u"Drafts"_s)});
+    stored->assign({open, folder(u"Archive"_s, {list(u"Old"_s)}), list(u"Inbox"_s)});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    sidebar->expandItem(open);
+    sidebar->selectItem(open->children()->front());
+    EXPECT_TRUE(
+        sidebar->view()->grab().save(testsupport::outputFolder() + u"/sidebar-open-folder.png"_s));
+    sidebar->showContextualMenuAt(
+        outline()->visualRect(sidebar->dataSource()->indexForItem(open.get())).center());
+    ASSERT_FALSE(sidebar->contextualMenu()->isEmpty());
+    EXPECT_TRUE(sidebar->contextualMenu()->grab().save(testsupport::outputFolder()
+                                                       + u"/sidebar-menu.png"_s));
+    sidebar->contextualMenu()->hide();
 }
 
 } // namespace
