@@ -60,8 +60,6 @@ public:
     bool allowsItemDeletion() const override { return true; }
     bool usesInternalItemDeletion() const override { return false; }
     QVariant identifier() const override { return kIdentifier; }
-    // Rows deleted under the Library row leave the library itself (not internal deletion).
-    bool allowsItemDeletion() const override { return true; }
 
     // Copy for a drag that holds local files, while file drops are offered.
     Qt::DropAction validateDrop(const TVKDraggingInfo &info, int proposedChildIndex) override;
