@@ -41,6 +41,8 @@ const QString kNumberType = u"com.quillmarsh.Tamsel.type.builtin.number"_s;
 const QString kNotes = u"5C0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F50"_s; // text "Notes"
 const QString kRating = u"5C0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F51"_s; // number "Rating"
 const QString kMissing = u"5C0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F52"_s; // a type no plug-in has
+const QString kDue = u"5C0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F53"_s; // date "Due"
+const QString kDateType = u"com.quillmarsh.Tamsel.type.builtin.date"_s;
 
 // The Library row: every item, in the order given.
 class LibraryRow final : public TVKGeneralSidebarItemProtocol
@@ -78,14 +80,15 @@ librarytest::OpenedLibrary openLibraryWithItems(const QString &name)
     EXPECT_TRUE(platform::PropertyList::writeFile(
         opened.folder + u"/attributes.plist"_s,
         QVariantList{entry(kNotes, kTextType, u"Notes"_s), entry(kRating, kNumberType, u"Rating"_s),
-                     entry(kMissing, u"com.example.type.missing"_s, u"Missing"_s)}));
+                     entry(kMissing, u"com.example.type.missing"_s, u"Missing"_s),
+                     entry(kDue, kDateType, u"Due"_s)}));
     using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
-    for (const QString &uuid : {kNotes, kRating}) {
+    for (const QString &uuid : {kNotes, kRating, kDue}) {
         EXPECT_TRUE(ItemsFile(inner).addNewBlobColumnWithName(uuid, nullptr));
     }
     ItemsFile file(inner);
     EXPECT_TRUE(file.openForReplacingItemsUsingAttributeUuidStrings(
-        {kNotes, kRating}, {kTextType, kNumberType}, nullptr));
+        {kNotes, kRating, kDue}, {kTextType, kNumberType, kDateType}, nullptr));
     const std::vector<std::shared_ptr<TVKItem>> items{
         makeItem(1, u"Alpha"_s, {{kNotes, u"first"_s}}), makeItem(2, u"Beta"_s, {}),
         makeItem(3, u"Gamma"_s, {{kRating, 7.0}})};
@@ -119,7 +122,7 @@ public:
         columns->appendColumn({.identifier = TVKItemKeys::lastResolvedFileName,
                                .title = u"File Name"_s,
                                .width = 150});
-        for (const QString &uuid : {kNotes, kRating, kMissing}) {
+        for (const QString &uuid : {kNotes, kRating, kMissing, kDue}) {
             columns->appendColumn(
                 {.identifier = uuid, .title = uuid, .delegate = table.listExtraDelegate()});
         }
@@ -333,7 +336,7 @@ TEST_F(TVKListEditingTest, EditsThatChangeNothingLeaveNoUndoStep)
 }
 
 // An edit that fails (its row is gone from the shown items) ends there: the next edit that the
-// user leaves without typing commits nothing, even though its row shows another item by then.
+// user leaves without typing commits nothing, not even a text that reads back as another value.
 TEST_F(TVKListEditingTest, AFailedCommitLeavesNoEditBehind)
 {
     testsupport::LogCapture log;
@@ -350,18 +353,18 @@ TEST_F(TVKListEditingTest, AFailedCommitLeavesNoEditBehind)
 
     m_inner->innerLibraryItemsHelper()->applySearchFilterString(QString());
     m_list->reloadTableView();
-    editor = m_list->beginEditing(0, TVKItemKeys::name);
+    // A date with a time of day shows its day: read back, the text is another value.
+    const QDateTime evening(QDate(2024, 5, 6), QTime(23, 30), QTimeZone::utc());
+    m_inner->innerLibraryItemsHelper()
+        ->recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(evening, {1},
+                                                                                 kDue);
+    undoManager()->removeAllActions();
+    editor = m_list->beginEditing(0, kDue);
     ASSERT_NE(editor, nullptr);
-    ASSERT_EQ(editor->text(), u"Alpha"_s);
-    // Row 0 shows Gamma now; the editor still holds Alpha's name.
-    m_inner->innerLibraryItemsHelper()->sortExistingFilteredItems(
-        {TVKSortDescriptor{TVKItemKeys::name, false, TVKSortComparison::LocalizedStandard}});
-    m_list->reloadTableViewPreservingSelection();
-    ASSERT_EQ(m_list->openEditor(), editor);
+    EXPECT_FALSE(m_list->editing->editingStarted(editor));
     ASSERT_TRUE(m_list->endEditing(editor));
 
-    EXPECT_EQ(item(1)->name(), u"Alpha"_s);
-    EXPECT_EQ(item(3)->name(), u"Gamma"_s);
+    EXPECT_EQ(item(1)->valueForKey(kDue), QVariant(evening));
     EXPECT_FALSE(undoManager()->canUndo());
     EXPECT_EQ(m_presenter.modalAlerts.size(), 1u);
 }
