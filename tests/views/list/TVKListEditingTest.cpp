@@ -91,7 +91,9 @@ librarytest::OpenedLibrary openLibraryWithItems(const QString &name)
         {kNotes, kRating, kDue}, {kTextType, kNumberType, kDateType}, nullptr));
     const std::vector<std::shared_ptr<TVKItem>> items{
         makeItem(1, u"Alpha"_s, {{kNotes, u"first"_s}}), makeItem(2, u"Beta"_s, {}),
-        makeItem(3, u"Gamma"_s, {{kRating, 7.0}})};
+        makeItem(
+            3, u"Gamma"_s,
+            {{kRating, 7.0}, {kDue, QDateTime(QDate(2024, 3, 9), QTime(0, 0), QTimeZone::utc())}})};
     EXPECT_TRUE(file.replaceItems(items, nullptr));
     EXPECT_TRUE(file.closeAfterReplacingItems());
     platform::Error error;
@@ -122,9 +124,11 @@ public:
         columns->appendColumn({.identifier = TVKItemKeys::lastResolvedFileName,
                                .title = u"File Name"_s,
                                .width = 150});
-        for (const QString &uuid : {kNotes, kRating, kMissing, kDue}) {
+        for (const auto &[uuid, title] :
+             {std::pair{kNotes, u"Notes"_s}, std::pair{kRating, u"Rating"_s},
+              std::pair{kMissing, u"Missing"_s}, std::pair{kDue, u"Due"_s}}) {
             columns->appendColumn(
-                {.identifier = uuid, .title = uuid, .delegate = table.listExtraDelegate()});
+                {.identifier = uuid, .title = title, .delegate = table.listExtraDelegate()});
         }
         editing = std::make_unique<TVKListTableViewEditingNotificationObserver>(this);
         undo = std::make_unique<TVKListUndoNotificationObserver>(this);
@@ -189,8 +193,9 @@ public:
     // Opens the editor of a cell, as F2 does on the current cell.
     TVKListCellEditor *beginEditing(int row, const QString &identifier)
     {
-        const QModelIndex index = cell(row, identifier);
-        table.setCurrentIndex(index);
+        // The selection stays as it is.
+        table.selectionModel()->setCurrentIndex(cell(row, identifier),
+                                                QItemSelectionModel::NoUpdate);
         table.setFocus();
         QTest::keyClick(&table, Qt::Key_F2);
         return openEditor();
@@ -401,11 +406,15 @@ TEST_F(TVKListEditingTest, AttributeCellsShowAndSetTheValueOfTheirRowsItemOnly)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EditedList::retype(editor, u"1,234.5"_s);
+    // For a person to look at: the cells of the three types, one of them being edited.
+    EXPECT_TRUE(
+        m_list->table.grab().save(testsupport::outputFolder() + u"/item-list-editing.png"_s));
     ASSERT_TRUE(m_list->endEditing(editor));
     EXPECT_EQ(item(2)->valueForKey(kRating), QVariant(1234.5));
     EXPECT_FALSE(item(1)->valueForKey(kRating).isValid());
     EXPECT_EQ(item(3)->valueForKey(kRating), QVariant(7.0));
     EXPECT_EQ(m_list->shown(1, kRating), u"1,234.5"_s);
+    EXPECT_EQ(m_list->selectedTableViewRowIndexes(), (QList<quint64>{0, 1, 2}));
     EXPECT_EQ(undoManager()->undoActionName(), u"\u201CRating\u201D Change"_s);
 
     // A refused number keeps the editor open with its text; leaving it commits nothing.
