@@ -85,6 +85,7 @@ TVKListExtraDelegate::tableCellsForAttributeColumnWithIdentifier(const QString &
     if (!TVKInnerLibraryAttributesFileWeakHelper(inner).attributeUuids(&uuids, &types, nullptr,
                                                                        &error)) {
         QLM_ERROR(u"Unable to read attributes file. Error: "_s + error.message);
+        m_unavailable.insert(attributeUuid);
         return nullptr;
     }
     const QString canonical = QLMUuid::canonicalStringFromString(attributeUuid);

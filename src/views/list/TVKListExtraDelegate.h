@@ -17,8 +17,9 @@ class TVKTamsel10TypeWidgetProtocol;
 //
 // The type of an attribute comes from the registry's cache of attribute types, else from the
 // library's attributes file, after which it is cached app-wide. A column whose type is not
-// available shows empty cells that cannot be edited; the warning is logged once per column
-// identifier until forgetUnavailableTypes(). Main thread only.
+// available, or whose attributes file cannot be read, shows empty cells that cannot be edited;
+// the warning is logged (and the file read) once per column identifier until
+// forgetUnavailableTypes(), not once per painted cell. Main thread only.
 class TVKListExtraDelegate final : public TVKListCellsDelegate
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ private:
     QLocale m_locale;
     QPointer<TVKListViewControllerInterface> m_listViewController;
     TVKAppLevelTypeHelper *m_typeHelper;
-    // Attributes already found without an available type: a paint asks for every visible row.
+    // Attributes already found without an available type (or unreadable): a paint asks for
+    // every visible row.
     mutable QSet<QString> m_unavailable;
 };

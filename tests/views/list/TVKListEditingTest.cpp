@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -451,6 +453,23 @@ TEST_F(TVKListEditingTest, AnAttributeWithoutAvailableTypeHasEmptyCellsAndNoEdit
                            u"view."_s}))
         << "looked up once";
     EXPECT_EQ(m_list->beginEditing(0, kMissing), nullptr);
+
+    // An attributes file that cannot be read leaves the cells empty too, read and logged once.
+    const QString unknown = u"5C0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F5E"_s;
+    const QString attributesFile = m_opened.folder + u"/attributes.plist"_s;
+    ASSERT_TRUE(QFile::remove(attributesFile));
+    ASSERT_TRUE(QDir().mkpath(attributesFile));
+    log.clear();
+    EXPECT_EQ(extra->tableCellsForAttributeColumnWithIdentifier(unknown), nullptr);
+    EXPECT_EQ(extra->tableCellsForAttributeColumnWithIdentifier(unknown), nullptr);
+    QStringList unreadable;
+    for (const QString &line : log.lines()) {
+        if (line.contains(u"Unable to read attributes file. Error: "_s)) {
+            unreadable.append(line);
+        }
+    }
+    EXPECT_EQ(unreadable.size(), 1);
+    ASSERT_TRUE(QDir(attributesFile).removeRecursively());
 
     // Without a library there is nothing to look in.
     TVKListExtraDelegate alone;
