@@ -6,7 +6,9 @@
 #include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/MainMenu.h"
+#include "platform/widgets/UndoActions.h"
 #include "platform/widgets/WindowEvents.h"
 
 #include <QAction>
@@ -60,6 +62,24 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
     QObject::connect(migrate, &QAction::triggered, fileItems,
                      [fileItems] { fileItems->migrateDataFrom09x(); });
+
+    // Every item of the Edit menu goes along the action chain of the focused window, which
+    // enables and titles it as the menu opens: a new item is one more entry here.
+    QMenu *editMenu = mainMenu->addMenu(QStringLiteral("&Edit"));
+    editMenu->setObjectName(QStringLiteral("editMenu"));
+    for (const auto &[title, objectName, action, shortcut] :
+         {std::tuple{QStringLiteral("Undo"), QStringLiteral("undoMenuItem"),
+                     platform::widgets::UndoActions::kUndoAction,
+                     QKeySequence(Qt::CTRL | Qt::Key_Z)},
+          std::tuple{QStringLiteral("Redo"), QStringLiteral("redoMenuItem"),
+                     platform::widgets::UndoActions::kRedoAction,
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}}) {
+        QAction *item = editMenu->addAction(title);
+        item->setObjectName(objectName);
+        item->setShortcut(shortcut);
+        platform::widgets::ActionRouter::bindItem(item, action);
+    }
+    platform::widgets::ActionRouter::validateItemsOnShow(editMenu);
 
     QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
     libraryMenu->setObjectName(QStringLiteral("libraryMenu"));

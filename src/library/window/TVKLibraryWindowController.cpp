@@ -122,6 +122,7 @@ void TVKLibraryWindowController::buildLibraryWindow()
 
     m_windowDelegate = std::make_unique<TVKLibraryWindowDelegate>();
     window->setWindowDelegate(m_windowDelegate.get());
+    m_windowDelegate->attachToWindow(window);
 
     auto *contentView = new QWidget(window);
     contentView->setObjectName(u"contentView"_s);

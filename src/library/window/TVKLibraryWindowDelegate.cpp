@@ -4,6 +4,7 @@
 #include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Dispatch.h"
+#include "platform/widgets/UndoActions.h"
 
 #include <QPointer>
 
@@ -41,4 +42,26 @@ platform::UndoManager *TVKLibraryWindowDelegate::windowWillReturnUndoManager(QWi
     const TVKInnerLibraryViewControllerInterface *inner
         = controller ? controller->innerLibraryViewController() : nullptr;
     return inner ? inner->undoManager() : nullptr;
+}
+
+void TVKLibraryWindowDelegate::attachToWindow(QWidget *window)
+{
+    m_window = window;
+    platform::widgets::ActionRouter::setResponderOfWidget(window, this);
+}
+
+bool TVKLibraryWindowDelegate::respondsToAction(const QString &action) const
+{
+    return platform::widgets::UndoActions::isUndoOrRedoAction(action);
+}
+
+void TVKLibraryWindowDelegate::performAction(const QString &action)
+{
+    platform::widgets::UndoActions::performAction(action, windowWillReturnUndoManager(m_window));
+}
+
+bool TVKLibraryWindowDelegate::validateAction(const QString &action, QAction *menuItem) const
+{
+    return platform::widgets::UndoActions::validateAction(
+        action, windowWillReturnUndoManager(m_window), menuItem);
 }

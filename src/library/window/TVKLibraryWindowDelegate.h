@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/widgets/ActionRouter.h"
+
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -12,8 +15,11 @@ class UndoManager;
 // it starts the graceful close of its library (saving, clearing "isOpen"), whose own close then
 // passes; while the Quick Look panel is up the first click only closes the panel. The undo
 // manager of the window is its library's (the inner library controller's), so Undo and Redo in
-// a library window act on that library's changes.
-class TVKLibraryWindowDelegate final : public QObject
+// a library window act on that library's changes: attached to its window, the delegate answers
+// the Edit menu's Undo and Redo in the window's action chain.
+class TVKLibraryWindowDelegate final
+    : public QObject
+    , public platform::widgets::ActionResponder
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKLibraryWindowDelegate)
@@ -28,4 +34,14 @@ public:
     bool windowShouldClose(QWidget *window);
     // Null while the library has none.
     platform::UndoManager *windowWillReturnUndoManager(QWidget *window) const;
+
+    // Makes this delegate answer Undo and Redo for `window` (the window it is the delegate of).
+    void attachToWindow(QWidget *window);
+
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action) override;
+    bool validateAction(const QString &action, QAction *menuItem) const override;
+
+private:
+    QPointer<QWidget> m_window;
 };

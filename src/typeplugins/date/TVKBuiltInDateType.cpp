@@ -116,3 +116,53 @@ TVKBuiltInDateType::newComparisonItemFilter(const QString &leftHandSideRepresent
 {
     return std::make_shared<TVKPureGMTDateItemFilter>(leftHandSideRepresentedObject);
 }
+
+namespace {
+
+// The locale's short date format with the year written in full.
+QString shortFormatWithFullYear(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(u"yyyy"_s)) {
+        format.replace(u"yy"_s, u"yyyy"_s);
+    }
+    return format;
+}
+
+} // namespace
+
+QString TVKBuiltInDateType::tableCellStringForObjectValue(const QVariant &objectValue,
+                                                          const QLocale &locale) const
+{
+    const QVariant date = dateOrNil(objectValue);
+    if (!date.isValid()) {
+        return {};
+    }
+    // The day in UTC: pure GMT dates are that day everywhere.
+    return locale.toString(date.toDateTime().toUTC().date(), shortFormatWithFullYear(locale));
+}
+
+std::optional<QVariant>
+TVKBuiltInDateType::tableCellObjectValueForString(const QString &string,
+                                                  const QLocale &locale) const
+{
+    const QString trimmed = string.trimmed();
+    if (trimmed.isEmpty()) {
+        return QVariant();
+    }
+    QDate day = locale.toDate(trimmed, shortFormatWithFullYear(locale));
+    if (!day.isValid()) {
+        day = locale.toDate(trimmed, QLocale::LongFormat);
+    }
+    if (!day.isValid()) {
+        day = QDate::fromString(trimmed, Qt::ISODate);
+    }
+    if (!day.isValid()) {
+        return std::nullopt;
+    }
+    const QVariant date = pureGmtDateOrNil(QDate(1970, 1, 1).daysTo(day));
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return date;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/types/TVKTamsel10TypeProtocol.h"
+#include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
 
 #include <QObject>
 
@@ -14,16 +15,17 @@
 // year -9999 to 9999 are taken, the range that the property lists (smart-list comparisons) hold;
 // anything outside it, NaN and infinities are no value.
 //
-// The widget facet (TVKTamsel10TypeWidgetProtocol: the item list's cell, the smart-list
-// comparison editor and the inspector field) joins this class, with its Q_INTERFACES entry, once
-// those views exist; until then storage is all that a type offers.
+// Its cells write the day in the locale's short date format with a four-digit year (a two-digit
+// year would not read back as the same day), and read that form, the locale's long form and the
+// ISO form yyyy-MM-dd; a blank text removes the value, any other text is refused.
 class TVKBuiltInDateType final
     : public QObject
     , public TVKTamsel10TypeProtocol
+    , public TVKTamsel10TypeWidgetProtocol
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID TVKTamsel10TypeProtocol_iid)
-    Q_INTERFACES(TVKTamsel10TypeProtocol)
+    Q_INTERFACES(TVKTamsel10TypeProtocol TVKTamsel10TypeWidgetProtocol)
 
 public:
     explicit TVKBuiltInDateType(QObject *parent = nullptr);
@@ -39,4 +41,9 @@ public:
     QString comparisonItemFilterClass() const override;
     std::shared_ptr<TVKAbstractComparisonItemFilter>
     newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const override;
+
+    QString tableCellStringForObjectValue(const QVariant &objectValue,
+                                          const QLocale &locale) const override;
+    std::optional<QVariant> tableCellObjectValueForString(const QString &string,
+                                                          const QLocale &locale) const override;
 };

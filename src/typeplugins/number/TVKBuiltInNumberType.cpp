@@ -65,3 +65,37 @@ TVKBuiltInNumberType::newComparisonItemFilter(const QString &leftHandSideReprese
 {
     return std::make_shared<TVKNumberItemFilter>(leftHandSideRepresentedObject);
 }
+
+QString TVKBuiltInNumberType::tableCellStringForObjectValue(const QVariant &objectValue,
+                                                            const QLocale &locale) const
+{
+    const QVariant number = doubleOrNil(objectValue);
+    if (!number.isValid() || !std::isfinite(number.toDouble())) {
+        return {};
+    }
+    // The fewest digits that read back as the same double, never in exponent form ('g' would
+    // write a million as 1E+06, which nobody types).
+    return locale.toString(number.toDouble(), 'f', QLocale::FloatingPointShortest);
+}
+
+std::optional<QVariant>
+TVKBuiltInNumberType::tableCellObjectValueForString(const QString &string,
+                                                    const QLocale &locale) const
+{
+    const QString trimmed = string.trimmed();
+    if (trimmed.isEmpty()) {
+        return QVariant();
+    }
+    bool ok = false;
+    const double number = locale.toDouble(trimmed, &ok);
+    // "inf" and "nan" read as numbers but are none a value can be.
+    if (!ok || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return QVariant(number);
+}
+
+Qt::Alignment TVKBuiltInNumberType::tableCellTextAlignment() const
+{
+    return Qt::AlignRight | Qt::AlignVCenter;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/types/TVKTamsel10TypeProtocol.h"
+#include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
 
 #include <QObject>
 
@@ -13,16 +14,17 @@
 // bool) and give a double. NaN is no value: it has no place in an order and SQLite stores it as
 // NULL anyway.
 //
-// The widget facet (TVKTamsel10TypeWidgetProtocol: the item list's cell, the smart-list
-// comparison editor and the inspector field) joins this class, with its Q_INTERFACES entry, once
-// those views exist; until then storage is all that a type offers.
+// Its cells write a number as the user's locale does (decimal and group separators, no exponent)
+// and read what that locale writes back; a blank text removes the value, and a text that is no
+// finite number is refused. Numbers line up on the right.
 class TVKBuiltInNumberType final
     : public QObject
     , public TVKTamsel10TypeProtocol
+    , public TVKTamsel10TypeWidgetProtocol
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID TVKTamsel10TypeProtocol_iid)
-    Q_INTERFACES(TVKTamsel10TypeProtocol)
+    Q_INTERFACES(TVKTamsel10TypeProtocol TVKTamsel10TypeWidgetProtocol)
 
 public:
     explicit TVKBuiltInNumberType(QObject *parent = nullptr);
@@ -38,4 +40,10 @@ public:
     QString comparisonItemFilterClass() const override;
     std::shared_ptr<TVKAbstractComparisonItemFilter>
     newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const override;
+
+    QString tableCellStringForObjectValue(const QVariant &objectValue,
+                                          const QLocale &locale) const override;
+    std::optional<QVariant> tableCellObjectValueForString(const QString &string,
+                                                          const QLocale &locale) const override;
+    Qt::Alignment tableCellTextAlignment() const override;
 };

@@ -58,3 +58,19 @@ TVKBuiltInTextType::newComparisonItemFilter(const QString &leftHandSideRepresent
 {
     return std::make_shared<TVKStringItemFilter>(leftHandSideRepresentedObject);
 }
+
+QString TVKBuiltInTextType::tableCellStringForObjectValue(const QVariant &objectValue,
+                                                          const QLocale &locale) const
+{
+    (void)locale;
+    return objectValue.typeId() == QMetaType::QString ? objectValue.toString() : QString();
+}
+
+std::optional<QVariant>
+TVKBuiltInTextType::tableCellObjectValueForString(const QString &string,
+                                                  const QLocale &locale) const
+{
+    (void)locale;
+    // Spaces are part of a text: only an empty one removes the value.
+    return string.isEmpty() ? QVariant() : QVariant(string);
+}

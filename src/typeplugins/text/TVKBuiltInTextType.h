@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/types/TVKTamsel10TypeProtocol.h"
+#include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
 
 #include <QObject>
 
@@ -8,16 +9,16 @@
 // as SQL text and sorted the way the file manager sorts names. The filter field of the library
 // window searches the values of this type alone.
 //
-// The widget facet (TVKTamsel10TypeWidgetProtocol: the item list's cell, the smart-list
-// comparison editor and the inspector field) joins this class, with its Q_INTERFACES entry, once
-// those views exist; until then storage is all that a type offers.
+// Its cells show the string as it is; an edited cell gives the text as typed, and an empty text
+// removes the value.
 class TVKBuiltInTextType final
     : public QObject
     , public TVKTamsel10TypeProtocol
+    , public TVKTamsel10TypeWidgetProtocol
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID TVKTamsel10TypeProtocol_iid)
-    Q_INTERFACES(TVKTamsel10TypeProtocol)
+    Q_INTERFACES(TVKTamsel10TypeProtocol TVKTamsel10TypeWidgetProtocol)
 
 public:
     explicit TVKBuiltInTextType(QObject *parent = nullptr);
@@ -34,4 +35,9 @@ public:
     QString comparisonItemFilterClass() const override;
     std::shared_ptr<TVKAbstractComparisonItemFilter>
     newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const override;
+
+    QString tableCellStringForObjectValue(const QVariant &objectValue,
+                                          const QLocale &locale) const override;
+    std::optional<QVariant> tableCellObjectValueForString(const QString &string,
+                                                          const QLocale &locale) const override;
 };

@@ -1,5 +1,6 @@
 #include "views/list/TVKListDataSource.h"
 
+#include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
@@ -58,6 +59,10 @@ QVariant TVKListDataSource::data(const QModelIndex &index, int role) const
     switch (role) {
     case kCellValueRole:
         return cellValue(index.row(), index.column());
+    case kItemIdRole: {
+        const std::shared_ptr<TVKItem> item = itemAtRow(index.row());
+        return item ? QVariant(item->itemId()) : QVariant();
+    }
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::ToolTipRole: {
@@ -87,8 +92,12 @@ Qt::ItemFlags TVKListDataSource::flags(const QModelIndex &index) const
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
         | Qt::ItemNeverHasChildren;
+    if (index.column() < int(m_editableColumns.size()) && m_editableColumns[index.column()]) {
+        flags |= Qt::ItemIsEditable;
+    }
+    return flags;
 }
 
 QVariant TVKListDataSource::cellValue(int row, int column) const
@@ -214,15 +223,19 @@ const TVKListDataSource::Items *TVKListDataSource::shownItems() const
 void TVKListDataSource::resolveColumnKeys()
 {
     m_columnKeys.clear();
+    m_editableColumns.clear();
     m_typeColumn = -1;
     m_existenceColumn = -1;
     if (!columns()) {
         return;
     }
     m_columnKeys.reserve(columns()->count());
+    m_editableColumns.reserve(columns()->count());
     for (int column = 0; column < columns()->count(); ++column) {
         const QString identifier = columns()->identifier(column);
         m_columnKeys.push_back(TVKItem::resolveKey(identifier));
+        m_editableColumns.push_back(identifier == TVKItemKeys::name
+                                    || QLMUuid::isUuidString(identifier));
         if (identifier == TVKItemKeys::lastResolvedFileExtension) {
             m_typeColumn = column;
         } else if (identifier == TVKItemKeys::lastResolvedExistenceStatus) {

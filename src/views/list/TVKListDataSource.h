@@ -43,6 +43,8 @@ public:
 
     // The raw value of a cell, whatever the display text of its column.
     static constexpr int kCellValueRole = Qt::UserRole + 0x5D2;
+    // The id (quint64) of the row's item, for the editor that begins editing one of its cells.
+    static constexpr int kItemIdRole = Qt::UserRole + 0x5D3;
 
     TVKListDataSource(TVKListTableColumnSet *columns, ItemsProvider items,
                       QObject *parent = nullptr);
@@ -59,6 +61,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The name and the attribute columns (an attribute's UUID string as identifier) are edited
+    // in place; the edit is committed by the list's editing observer, never through setData.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The value of a cell (objectValueForTableColumn:row:): nothing for a row outside the shown
@@ -91,4 +95,6 @@ private:
     std::vector<QLMResolvedKey> m_columnKeys;
     int m_typeColumn = -1;
     int m_existenceColumn = -1;
+    // By logical column.
+    std::vector<bool> m_editableColumns;
 };

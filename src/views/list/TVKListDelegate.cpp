@@ -1,23 +1,15 @@
 #include "views/list/TVKListDelegate.h"
 
 #include "companion/TVKItemKeys.h"
-#include "platform/Log.h"
+#include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFontMetrics>
-#include <QSet>
 #include <QStyle>
 
-#include <algorithm>
-
 namespace {
-
-// The room a text field leaves around its text.
-constexpr int kSizeToFitPadding = 6;
-constexpr int kDefaultWidth = 100;
 
 QString identifierOfColumn(const QAbstractItemModel *model, int column)
 {
@@ -28,7 +20,7 @@ QString identifierOfColumn(const QAbstractItemModel *model, int column)
 } // namespace
 
 TVKListDelegate::TVKListDelegate(QObject *parent, const QLocale &locale)
-    : QStyledItemDelegate(parent), m_locale(locale)
+    : TVKListCellsDelegate(parent), m_locale(locale)
 {
 }
 
@@ -57,36 +49,9 @@ QString TVKListDelegate::textForCell(const QModelIndex &index) const
     return value.toString();
 }
 
-int TVKListDelegate::sizeToFitWidthOfColumn(const QAbstractItemModel *model, int column,
-                                            const QFont &font) const
-{
-    if (!model || column < 0 || column >= model->columnCount()) {
-        platform::Log::write(
-            QStringLiteral("Returning default width. Should probably never happen."));
-        return kDefaultWidth;
-    }
-    // A list shows the same type, date or size on many rows: each text is measured once.
-    QSet<QString> texts;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QString text = textForCell(model->index(row, column));
-        if (!text.isEmpty()) {
-            texts.insert(std::move(text));
-        }
-    }
-    if (texts.isEmpty()) {
-        return 1;
-    }
-    const QFontMetrics metrics(font);
-    int widest = 0;
-    for (const QString &text : std::as_const(texts)) {
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    }
-    return kSizeToFitPadding + widest;
-}
-
 void TVKListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
-    QStyledItemDelegate::initStyleOption(option, index);
+    TVKListCellsDelegate::initStyleOption(option, index);
     const QString identifier = identifierOfColumn(index.model(), index.column());
     if (identifier == TVKItemKeys::lastResolvedExistenceStatus) {
         option->text.clear();
@@ -101,4 +66,17 @@ void TVKListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
         return;
     }
     option->text = textForCell(index);
+}
+
+QWidget *TVKListDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index) const
+{
+    (void)option;
+    // Attribute columns have a delegate of their own; of the others only the name is edited.
+    if (identifierOfColumn(index.model(), index.column()) != TVKItemKeys::name) {
+        return nullptr;
+    }
+    // A name is whatever text the user gives, an empty one included.
+    return TVKListCellEditor::editorForCell(
+        index, [](const QString &string) { return std::optional<QVariant>(string); }, parent);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "views/list/TVKListCellsDelegate.h"
+
 #include <QLocale>
-#include <QStyledItemDelegate>
 
 // Draws the item list's cells: dates and sizes as the user's locale writes them, the existence
 // column as an alert icon for items last found missing, everything else as its text. It also
-// measures the width a column needs for its content (size to fit). Main thread only.
-class TVKListDelegate final : public QStyledItemDelegate
+// measures the width a column needs for its content (size to fit), and edits the name column in
+// place (a TVKListCellEditor, committed by the list's editing observer). Main thread only.
+class TVKListDelegate final : public TVKListCellsDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKListDelegate)
@@ -16,11 +18,10 @@ public:
     ~TVKListDelegate() override;
 
     // The text a cell shows.
-    QString textForCell(const QModelIndex &index) const;
-    // The width of a column sized to fit: 6 plus its widest text, each distinct text measured
-    // once with `font`; 1 when no cell has text; 100 without a model (logged).
-    int sizeToFitWidthOfColumn(const QAbstractItemModel *model, int column,
-                               const QFont &font) const;
+    QString textForCell(const QModelIndex &index) const override;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

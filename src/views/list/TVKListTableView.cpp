@@ -3,8 +3,10 @@
 #include "companion/TVKItemKeys.h"
 #include "controls/QLMCountBadge.h"
 #include "platform/NotificationCenter.h"
+#include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListDelegate.h"
+#include "views/list/TVKListExtraDelegate.h"
 #include "views/list/TVKListTableColumnSet.h"
 
 #include <QAction>
@@ -86,8 +88,10 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     : QTableView(parent)
     , m_columns(new TVKListTableColumnSet(this))
     , m_delegate(new TVKListDelegate(this))
+    , m_extraDelegate(new TVKListExtraDelegate(this))
 {
     setItemDelegate(m_delegate);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     // A double click on a header divider sizes the column to fit its cells alone: Qt's own
     // handler would also make room for the header's title and sort indicator.
     disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this,
@@ -220,7 +224,9 @@ constexpr double kBadgeYOffset = -20;
 
 int TVKListTableView::sizeHintForColumn(int column) const
 {
-    return m_delegate->sizeToFitWidthOfColumn(model(), column, font());
+    // Attribute columns measure the texts that their type plug-ins give.
+    const auto *cells = qobject_cast<const TVKListCellsDelegate *>(itemDelegateForColumn(column));
+    return (cells ? cells : m_delegate)->sizeToFitWidthOfColumn(model(), column, font());
 }
 
 qsizetype TVKListTableView::numberOfSelectedRows() const
@@ -335,6 +341,16 @@ void TVKListTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Return edits the current cell, as F2 does (Qt's own binding); in a column that is not
+    // edited in place it does what the base class does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier && state() != EditingState
+        && currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
+        if (edit(currentIndex(), EditKeyPressed, event)) {
+            event->accept();
+            return;
+        }
+    }
     QTableView::keyPressEvent(event);
 }
 
@@ -351,8 +367,48 @@ void TVKListTableView::mouseDoubleClickEvent(QMouseEvent *event)
             QItemSelection(model()->index(row, 0), model()->index(row, model()->columnCount() - 1)),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
+    // A click on a selected row asks for an edit after the double-click interval: a double click
+    // opens instead (its first click may have asked already, its second asks again on release).
+    m_delayedEditCancelled = true;
     post(kTVKListTableViewRowDoubleClickedNotification);
     event->accept();
+}
+
+void TVKListTableView::mousePressEvent(QMouseEvent *event)
+{
+    m_delayedEditCancelled = false;
+    QTableView::mousePressEvent(event);
+}
+
+bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_delayedEditCancelled) {
+        if (trigger == SelectedClicked) {
+            return false;
+        }
+        // Qt's timer of the delayed edit asks for every trigger, with no event.
+        if (trigger == AllEditTriggers && !event) {
+            m_delayedEditCancelled = false;
+            return false;
+        }
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+int TVKListTableView::rowForView(const QWidget *view) const
+{
+    const auto *editor = qobject_cast<const TVKListCellEditor *>(view);
+    if (!editor || editor->parentWidget() != viewport() || !editor->index().isValid()
+        || editor->index().model() != model()) {
+        return -1;
+    }
+    return editor->index().row();
+}
+
+int TVKListTableView::columnForView(const QWidget *view) const
+{
+    return rowForView(view) < 0 ? -1
+                                : qobject_cast<const TVKListCellEditor *>(view)->index().column();
 }
 
 void TVKListTableView::post(const QString &name)

@@ -11,6 +11,7 @@
 
 class QMimeData;
 class TVKListDelegate;
+class TVKListExtraDelegate;
 class TVKListTableColumnSet;
 
 // Posted by the item list's table (object: the table view, no user info).
@@ -37,7 +38,13 @@ inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
 // program makes (the two flags), so that only the user's are stored; answers the list's menu
 // actions through the action chain, enabled by the number of selected rows, each turned into a
 // notification; toggles Quick Look on Space and asks for deletion on Backspace and Delete.
-// Rows have one height. Main thread only.
+// Rows have one height.
+//
+// Editing in place, as in a file manager: F2 or Return on the current row, or a click on a cell
+// of a row that is already selected (after the double-click interval, so that a double click
+// does not begin an edit), edits the cell when its column is editable (the name and the
+// attribute columns). A double click opens: it selects the row and posts
+// kTVKListTableViewRowDoubleClickedNotification, and never begins an edit. Main thread only.
 class TVKListTableView final
     : public QTableView
     , public platform::widgets::ActionResponder
@@ -51,6 +58,14 @@ public:
 
     TVKListTableColumnSet *columns() const { return m_columns; }
     TVKListDelegate *listDelegate() const { return m_delegate; }
+    // The delegate of the attribute columns (listExtraDelegate): the list's controller sets it
+    // as the delegate of every attribute column it adds and gives it itself.
+    TVKListExtraDelegate *listExtraDelegate() const { return m_extraDelegate; }
+
+    // The row and column (logical) of the cell that `view` edits, -1 when `view` is no cell
+    // editor of this table or its row is gone.
+    int rowForView(const QWidget *view) const;
+    int columnForView(const QWidget *view) const;
 
     // The layout flag: set while the program changes columns.
     bool columnLayoutIsChangingNotBecauseOfUserAction() const { return m_layoutFlag; }
@@ -84,13 +99,17 @@ public:
     void performAction(const QString &action) override;
     bool validateAction(const QString &action, QAction *menuItem) const override;
 
+    using QTableView::edit;
+
     // The width a double click on a header divider gives the column (size to fit).
     int sizeHintForColumn(int column) const override;
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     // The column-drag rules of the existence column; the header has moved the column already.
@@ -99,9 +118,13 @@ private:
 
     TVKListTableColumnSet *m_columns;
     TVKListDelegate *m_delegate;
+    TVKListExtraDelegate *m_extraDelegate;
     std::function<bool()> m_itemDeleteIsAllowed;
     std::function<void()> m_showOrHideQuickLookPanel;
     bool m_layoutFlag = false;
     bool m_sortFlag = false;
     bool m_columnDragged = false;
+    // Set by a double click until the next press: the delayed edit that a click on a selected
+    // row asks for does not happen.
+    bool m_delayedEditCancelled = false;
 };

@@ -1,5 +1,7 @@
 #include "storage/types/TVKAppLevelTypeHelper.h"
 
+#include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
+
 #include "companion/TVKAbstractComparisonItemFilter.h"
 #include "companion/TVKNumberItemFilter.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
@@ -261,6 +263,88 @@ TEST_F(TVKBuiltInTypesTest, ValuesSurviveTheItemsFile)
         }
     }
     EXPECT_TRUE(file->close());
+}
+
+// The cells of the item list show a value as text and turn an edited text back into a value.
+TEST_F(TVKBuiltInTypesTest, TableCellTextsReadBackAsTheSameValue)
+{
+    const auto cells = [this](const QString &type) {
+        return qobject_cast<TVKTamsel10TypeWidgetProtocol *>(
+            m_helper->typeDictionary().value(type));
+    };
+    for (const QString &type : {kText, kNumber, kDate}) {
+        ASSERT_NE(cells(type), nullptr) << type.toStdString();
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+
+    struct Shown
+    {
+        const char *name;
+        QString type;
+        QLocale locale;
+        QVariant value;
+        QString text;
+    };
+    const Shown shown[] = {
+        {"text", kText, english, u" Two words "_s, u" Two words "_s},
+        {"integral number", kNumber, english, 1234567.0, u"1,234,567"_s},
+        {"fraction", kNumber, english, -0.25, u"-0.25"_s},
+        {"german separators", kNumber, german, 1234.5, u"1.234,5"_s},
+        {"large number, no exponent", kNumber, english, 1e15, u"1,000,000,000,000,000"_s},
+        {"date, four-digit year", kDate, english, utc(2031, 3, 9), u"3/9/2031"_s},
+        {"german date", kDate, german, utc(1905, 12, 24), u"24.12.1905"_s},
+    };
+    for (const Shown &row : shown) {
+        SCOPED_TRACE(row.name);
+        const TVKTamsel10TypeWidgetProtocol *type = cells(row.type);
+        EXPECT_EQ(type->tableCellStringForObjectValue(row.value, row.locale), row.text);
+        const std::optional<QVariant> back
+            = type->tableCellObjectValueForString(row.text, row.locale);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(*back, row.value);
+    }
+
+    // Values a type does not hold show nothing.
+    EXPECT_EQ(cells(kText)->tableCellStringForObjectValue(3.0, english), QString());
+    EXPECT_EQ(cells(kNumber)->tableCellStringForObjectValue(true, english), QString());
+    EXPECT_EQ(cells(kNumber)->tableCellStringForObjectValue(QVariant(), english), QString());
+    EXPECT_EQ(cells(kDate)->tableCellStringForObjectValue(u"2031-03-09"_s, english), QString());
+    // A date with a time of day shows its day in UTC, whatever the local zone.
+    EXPECT_EQ(cells(kDate)->tableCellStringForObjectValue(utc(2031, 3, 9, 23, 30), english),
+              u"3/9/2031"_s);
+
+    struct Typed
+    {
+        const char *name;
+        QString type;
+        QLocale locale;
+        QString text;
+        std::optional<QVariant> value; // nullopt: refused
+    };
+    const Typed typed[] = {
+        {"empty text is nil", kText, english, u""_s, QVariant()},
+        {"blank text stays text", kText, english, u"  "_s, QVariant(u"  "_s)},
+        {"empty number is nil", kNumber, english, u""_s, QVariant()},
+        {"blank number is nil", kNumber, english, u"  "_s, QVariant()},
+        {"number without separators", kNumber, english, u" 42 "_s, QVariant(42.0)},
+        {"german decimal comma", kNumber, german, u"3,5"_s, QVariant(3.5)},
+        {"letters", kNumber, english, u"12abc"_s, std::nullopt},
+        {"infinity", kNumber, english, u"inf"_s, std::nullopt},
+        {"not a number", kNumber, english, u"nan"_s, std::nullopt},
+        {"empty date is nil", kDate, english, u""_s, QVariant()},
+        {"iso date", kDate, german, u"2024-02-29"_s, QVariant(utc(2024, 2, 29))},
+        {"long form", kDate, english, english.toString(QDate(2024, 2, 29), QLocale::LongFormat),
+         QVariant(utc(2024, 2, 29))},
+        {"no such day", kDate, english, u"2/30/2024"_s, std::nullopt},
+        {"words", kDate, english, u"tomorrow"_s, std::nullopt},
+    };
+    for (const Typed &row : typed) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(cells(row.type)->tableCellObjectValueForString(row.text, row.locale), row.value);
+    }
+    EXPECT_EQ(cells(kNumber)->tableCellTextAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(cells(kText)->tableCellTextAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 }
 
 } // namespace

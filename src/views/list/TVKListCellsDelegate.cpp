@@ -1,0 +1,64 @@
+#include "views/list/TVKListCellsDelegate.h"
+
+#include "platform/Log.h"
+#include "views/list/TVKListCellEditor.h"
+
+#include <QFontMetrics>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The room a text field leaves around its text.
+constexpr int kSizeToFitPadding = 6;
+constexpr int kDefaultWidth = 100;
+
+} // namespace
+
+TVKListCellsDelegate::~TVKListCellsDelegate() = default;
+
+int TVKListCellsDelegate::sizeToFitWidthOfColumn(const QAbstractItemModel *model, int column,
+                                                 const QFont &font) const
+{
+    if (!model || column < 0 || column >= model->columnCount()) {
+        platform::Log::write(
+            QStringLiteral("Returning default width. Should probably never happen."));
+        return kDefaultWidth;
+    }
+    // A list shows the same type, date or size on many rows: each text is measured once.
+    QSet<QString> texts;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QString text = textForCell(model->index(row, column));
+        if (!text.isEmpty()) {
+            texts.insert(std::move(text));
+        }
+    }
+    if (texts.isEmpty()) {
+        return 1;
+    }
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString &text : std::as_const(texts)) {
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return kSizeToFitPadding + widest;
+}
+
+void TVKListCellsDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *cellEditor = qobject_cast<TVKListCellEditor *>(editor);
+    if (cellEditor && !cellEditor->isModified()) {
+        cellEditor->setText(textForCell(index));
+    }
+}
+
+void TVKListCellsDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                        const QModelIndex &index) const
+{
+    (void)model;
+    (void)index;
+    if (auto *cellEditor = qobject_cast<TVKListCellEditor *>(editor)) {
+        cellEditor->postDidEndEditing();
+    }
+}
