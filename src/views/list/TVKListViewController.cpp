@@ -11,12 +11,15 @@
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "views/list/TVKListExtraDelegate.h"
 #include "views/list/TVKListHeaderMenuDelegate.h"
 #include "views/list/TVKListKeyboardNotificationObserver.h"
 #include "views/list/TVKListTableColumnLayout.h"
 #include "views/list/TVKListTableMenuDelegate.h"
 #include "views/list/TVKListTableView.h"
+#include "views/list/TVKListTableViewEditingNotificationObserver.h"
 #include "views/list/TVKListTableViewNotificationObserver.h"
+#include "views/list/TVKListUndoNotificationObserver.h"
 
 #include <QItemSelection>
 #include <QScrollBar>
@@ -166,6 +169,10 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     // Every attribute column exists before the library applies its first layout.
     refreshTableColumnsWithRespectToCustomAttributes();
 
+    if (TVKListExtraDelegate *extra = table->listExtraDelegate()) {
+        extra->setListViewController(this);
+    }
+
     // The header menu and the rows' contextual menu, rebuilt each time they open.
     m_listHeaderMenuDelegate = new TVKListHeaderMenuDelegate(table, this, this);
     m_listHeaderMenuDelegate->attachToTableView();
@@ -179,6 +186,9 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
         = std::make_unique<TVKListKeyboardNotificationObserver>(this);
     m_listTableViewNotificationObserver
         = std::make_unique<TVKListTableViewNotificationObserver>(this);
+    m_listTableViewEditingNotificationObserver
+        = std::make_unique<TVKListTableViewEditingNotificationObserver>(this);
+    m_listUndoNotificationObserver = std::make_unique<TVKListUndoNotificationObserver>(this);
 }
 
 TVKListViewController::~TVKListViewController()
@@ -189,6 +199,8 @@ TVKListViewController::~TVKListViewController()
         table->setModel(nullptr);
         table->setItemDelegate(nullptr);
     }
+    m_listUndoNotificationObserver.reset();
+    m_listTableViewEditingNotificationObserver.reset();
     m_listTableViewNotificationObserver.reset();
     m_listKeyboardNotificationObserver.reset();
     delete m_listHeaderMenuDelegate.data();
@@ -407,17 +419,21 @@ void TVKListViewController::refreshTableColumnsWithRespectToCustomAttributes()
             QLM_WARNING(u"Type plugin for type '%1' is not available. Using default compare: "
                         u"selector."_s.arg(types.at(i)));
         }
-        added.push_back(
-            {.identifier = identifier,
-             .title = names.at(i),
-             .width = kAttributeColumnWidth,
-             .minimumWidth = kAttributeColumnMinimumWidth,
-             .maximumWidth = kAttributeColumnMaximumWidth,
-             .hidden = true,
-             .sortDescriptorPrototype = TVKSortDescriptor{identifier, true, comparison}});
+        added.push_back({.identifier = identifier,
+                         .title = names.at(i),
+                         .width = kAttributeColumnWidth,
+                         .minimumWidth = kAttributeColumnMinimumWidth,
+                         .maximumWidth = kAttributeColumnMaximumWidth,
+                         .hidden = true,
+                         .sortDescriptorPrototype = TVKSortDescriptor{identifier, true, comparison},
+                         .delegate = m_tableView->listExtraDelegate()});
     }
     for (const TVKListTableColumn &column : added) {
         columns.appendColumn(column);
+    }
+    // A type whose plug-in was missing is looked up again with the new attributes.
+    if (TVKListExtraDelegate *extra = m_tableView->listExtraDelegate()) {
+        extra->forgetUnavailableTypes();
     }
 }
 

@@ -13,7 +13,9 @@
 class TVKListHeaderMenuDelegate;
 class TVKListKeyboardNotificationObserver;
 class TVKListTableMenuDelegate;
+class TVKListTableViewEditingNotificationObserver;
 class TVKListTableViewNotificationObserver;
+class TVKListUndoNotificationObserver;
 
 // The controller of a library window's item list: the table of the items that the selected
 // sidebar row shows, with one column per built-in item key and one per custom attribute. It
@@ -77,4 +79,7 @@ private:
     QPointer<TVKListTableMenuDelegate> m_listTableMenuDelegate;
     std::unique_ptr<TVKListKeyboardNotificationObserver> m_listKeyboardNotificationObserver;
     std::unique_ptr<TVKListTableViewNotificationObserver> m_listTableViewNotificationObserver;
+    std::unique_ptr<TVKListTableViewEditingNotificationObserver>
+        m_listTableViewEditingNotificationObserver;
+    std::unique_ptr<TVKListUndoNotificationObserver> m_listUndoNotificationObserver;
 };
