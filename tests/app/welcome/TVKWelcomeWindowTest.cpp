@@ -191,7 +191,8 @@ TEST_F(TVKWelcomeWindow, CtrlWClosesItThroughTheMenuBarItHosts)
     for (QAction *action : window->menuBar()->actions()) {
         titles.append(action->text());
     }
-    EXPECT_EQ(titles, (QStringList{u"&Tamsel"_s, u"&File"_s, u"&Library"_s, u"&Help"_s}));
+    EXPECT_EQ(titles,
+              (QStringList{u"&Tamsel"_s, u"&File"_s, u"&Edit"_s, u"&Library"_s, u"&Help"_s}));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
