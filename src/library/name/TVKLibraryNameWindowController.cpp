@@ -51,6 +51,8 @@ TVKLibraryNameWindowController::TVKLibraryNameWindowController(const QString &li
 
     QLM_ASSERT(m_textField, u"text field expected"_s);
     m_textField->setText(libraryName);
+    // Typing replaces the proposed name.
+    m_textField->selectAll();
     m_createOrChangeButton->setEnabled(!name().isEmpty());
     connect(m_textField, &QLineEdit::textChanged, this, [this] { textDidChange(); });
 }
