@@ -5,7 +5,6 @@
 #include "app/menus/TVKAppLevelHelpMenuItemsHelper.h"
 #include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UndoActions.h"
@@ -15,8 +14,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
-
-#include <tuple>
 
 namespace TVKMainInterface {
 
@@ -64,7 +61,8 @@ std::unique_ptr<platform::ApplicationDelegate> load()
                      [fileItems] { fileItems->migrateDataFrom09x(); });
 
     // Every item of the Edit menu goes along the action chain of the focused window, which
-    // enables and titles it as the menu opens: a new item is one more entry here.
+    // enables and titles it as the menu opens: a new item is one more entry here. Find puts the
+    // focus into the library window's filter field.
     QMenu *editMenu = mainMenu->addMenu(QStringLiteral("&Edit"));
     editMenu->setObjectName(QStringLiteral("editMenu"));
     for (const auto &[title, objectName, action, shortcut] :
@@ -73,7 +71,13 @@ std::unique_ptr<platform::ApplicationDelegate> load()
                      QKeySequence(Qt::CTRL | Qt::Key_Z)},
           std::tuple{QStringLiteral("Redo"), QStringLiteral("redoMenuItem"),
                      platform::widgets::UndoActions::kRedoAction,
-                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}}) {
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+          std::tuple{QStringLiteral("Find"), QStringLiteral("findMenuItem"),
+                     QStringLiteral("performFindPanelAction"),
+                     QKeySequence(Qt::CTRL | Qt::Key_F)}}) {
+        if (objectName == QStringLiteral("findMenuItem")) {
+            editMenu->addSeparator();
+        }
         QAction *item = editMenu->addAction(title);
         item->setObjectName(objectName);
         item->setShortcut(shortcut);
@@ -81,30 +85,40 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     }
     platform::widgets::ActionRouter::validateItemsOnShow(editMenu);
 
+    // The Library menu's items go to the frontmost library window's controller through the
+    // action chain; the menu delegate retitles and shows or hides them for its library.
     QMenu *libraryMenu = mainMenu->addMenu(QStringLiteral("&Library"));
     libraryMenu->setObjectName(QStringLiteral("libraryMenu"));
-    for (const auto &[title, objectName, action] :
-         {std::tuple{QStringLiteral("New List"), QStringLiteral("libraryNewListMenuItem"),
-                     &TVKLibraryWindowController::libraryNewList},
-          std::tuple{QStringLiteral("New Smart List…"),
-                     QStringLiteral("libraryNewSmartListMenuItem"),
-                     &TVKLibraryWindowController::libraryNewSmartList},
-          std::tuple{QStringLiteral("New List Folder"),
-                     QStringLiteral("libraryNewListFolderMenuItem"),
-                     &TVKLibraryWindowController::libraryNewListFolder}}) {
+    const auto addItem = [libraryMenu](const QString &title, const QString &action) {
         QAction *item = libraryMenu->addAction(title);
-        item->setObjectName(objectName);
-        QObject::connect(item, &QAction::triggered, libraryMenu, [action] {
-            if (TVKLibraryWindowController *target
-                = TVKLibraryMenuDelegate::frontmostLibraryWindowController()) {
-                (target->*action)();
-            }
-        });
-    }
+        item->setObjectName(action + QStringLiteral("MenuItem"));
+        platform::widgets::ActionRouter::bindItem(item, action);
+        return item;
+    };
+    addItem(QStringLiteral("Import…"), QStringLiteral("libraryImportFiles"));
     libraryMenu->addSeparator();
-    QAction *openAtStartup = libraryMenu->addAction(QStringLiteral("Open at Startup"));
+    addItem(QStringLiteral("New List"), QStringLiteral("libraryNewList"));
+    addItem(QStringLiteral("New Smart List…"), QStringLiteral("libraryNewSmartList"));
+    addItem(QStringLiteral("New List Folder"), QStringLiteral("libraryNewListFolder"));
+    addItem(QStringLiteral("Edit Smart List…"), QStringLiteral("libraryEditSmartList"));
+    libraryMenu->addSeparator();
+    addItem(QStringLiteral("Name…"), QStringLiteral("libraryName"));
+    addItem(QStringLiteral("Location…"), QStringLiteral("libraryLocation"));
+    libraryMenu->addSeparator();
+    addItem(QStringLiteral("Folders…"), QStringLiteral("libraryShowFoldersSheet"));
+    addItem(QStringLiteral("Attributes…"), QStringLiteral("libraryShowAttributesSheet"));
+    addItem(QStringLiteral("Types…"), QStringLiteral("libraryShowTypesSheet"));
+    libraryMenu->addSeparator();
+    QAction *deleteItem = addItem(QStringLiteral("Delete…"), QStringLiteral("libraryDelete"));
+    QAction *reveal
+        = addItem(QStringLiteral("Show in File Manager"), QStringLiteral("libraryRevealInFinder"));
+    QAction *showInFileMenu
+        = addItem(QStringLiteral("Show in File Menu"), QStringLiteral("libraryShowInFileMenu"));
+    QAction *openAtStartup
+        = addItem(QStringLiteral("Open at Startup"), QStringLiteral("libraryOpenAtStartup"));
     openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
-    new TVKLibraryMenuDelegate(libraryMenu, openAtStartup);
+    new TVKLibraryMenuDelegate(libraryMenu, deleteItem, reveal, showInFileMenu, openAtStartup);
+    platform::widgets::ActionRouter::validateItemsOnShow(libraryMenu);
 
     QMenu *helpMenu = mainMenu->addMenu(QStringLiteral("&Help"));
     auto *helpItems = new TVKAppLevelHelpMenuItemsHelper(helpMenu);

@@ -249,6 +249,7 @@ TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
     TVKLibraryWindowController *controller = openControllers().constFirst();
     EXPECT_TRUE(controller->newLibrary());
     EXPECT_EQ(controller->librariesBeingOpened(), 1u);
+    confirmNameSheet(controller->window());
     ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
     const QString placed = libraries + u"/New Library.tqlib"_s;
     EXPECT_EQ(controller->urlForFile(u"info.plist"_s, nullptr), placed + u"/info.plist"_s);
@@ -262,6 +263,12 @@ TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
     EXPECT_TRUE(listed);
 
     ui.delegate->newLibrary();
+    ASSERT_EQ(openControllers().size(), 2);
+    for (TVKLibraryWindowController *opened : openControllers()) {
+        if (opened != controller) {
+            confirmNameSheet(opened->window());
+        }
+    }
     ASSERT_TRUE(waitUntil([] { return openControllers().size() == 2 && allReady(); }));
     EXPECT_EQ(readInfo(libraries + u"/New Library 2.tqlib"_s).value(u"name"_s).toString(),
               u"New Library"_s);

@@ -4,6 +4,7 @@
 // under, and ways to find and answer the sheets of a library window. Header-only, so that the
 // application's tests use it as well.
 
+#include "library/name/TVKLibraryNameWindowController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QVariantMap>
 
@@ -159,6 +161,26 @@ inline void render(QWidget *widget, const QString &name)
 {
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(widget->grab().save(testsupport::outputFolder() + u'/' + name + u".png"));
+}
+
+// Waits for the window's sheet to be the name sheet.
+inline TVKLibraryNameWindowController *waitForNameSheet(const QWidget *window)
+{
+    TVKLibraryNameWindowController *found = nullptr;
+    testsupport::waitUntil([&] {
+        found = qobject_cast<TVKLibraryNameWindowController *>(
+            platform::widgets::Sheet::attachedSheet(window));
+        return found && found->isVisible();
+    });
+    return found && found->isVisible() ? found : nullptr;
+}
+
+// Waits for the name sheet of a new library and confirms it with the name it shows.
+inline void confirmNameSheet(const QWidget *window)
+{
+    TVKLibraryNameWindowController *sheet = waitForNameSheet(window);
+    ASSERT_NE(sheet, nullptr);
+    sheet->createOrChangeButton()->click();
 }
 
 // Opens the library at `folder` in a controller of its own, shows its window and waits until it

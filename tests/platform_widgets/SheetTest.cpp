@@ -1,5 +1,7 @@
 #include "platform/widgets/Sheet.h"
 
+#include "platform/NotificationCenter.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,4 +154,35 @@ TEST(Sheet, ASheetBegunWhileAnotherShowsWaitsForItsTurn)
     EXPECT_TRUE(waiting.isNull());
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+// Will-begin when a sheet shows (a queued one at its turn), did-end before its completion runs.
+TEST(Sheet, BeginAndEndAreToldWithTheWindowAsObject)
+{
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    QWidget *window = shown.window.get();
+    QStringList told;
+    std::vector<platform::NotificationToken> tokens;
+    for (const QString &name :
+         {Sheet::kWindowWillBeginSheetNotification, Sheet::kWindowDidEndSheetNotification}) {
+        tokens.push_back(platform::NotificationCenter::defaultCenter()->addObserver(
+            name, static_cast<QObject *>(window), platform::NotificationQueue::Main,
+            [&told](const platform::Notification &n) { told.append(n.name.mid(8, 9)); }));
+    }
+    auto *first = new QDialog;
+    auto *second = new QDialog;
+    Sheet::begin(window, first, [&told](int) { told.append(QStringLiteral("completion")); });
+    Sheet::begin(window, second, [](int) {});
+    EXPECT_EQ(told, QStringList{QStringLiteral("WillBegin")});
+    first->accept();
+    EXPECT_EQ(told,
+              (QStringList{QStringLiteral("WillBegin"), QStringLiteral("DidEndShe"),
+                           QStringLiteral("completion")}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Sheet::attachedSheet(window) == second; }));
+    EXPECT_EQ(told.size(), 4);
+    EXPECT_EQ(told.last(), QStringLiteral("WillBegin"));
+    delete second;
+    EXPECT_EQ(told.last(), QStringLiteral("DidEndShe"));
+    delete first;
 }

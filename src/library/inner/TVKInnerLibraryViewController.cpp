@@ -5,10 +5,13 @@
 #include "actions/TVKInnerLibraryListNotificationObserver.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "controls/LibraryBottomBarArrowButton.h"
+#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "library/inner/TVKInnerLibraryMainSplitViewNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "library/inner/TVKInnerLibrarySidebarContextualMenuNotificationObserver.h"
 #include "library/inner/TVKInnerLibrarySidebarDeletionNotificationObserver.h"
 #include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
+#include "library/inner/TVKInnerLibraryToolsButtonNotificationObserver.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
@@ -27,7 +30,6 @@
 #include "views/sidebar/TVKSidebarViewController.h"
 
 #include <QFrame>
-#include <QSplitter>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -102,9 +104,8 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
     TVKLibraryWindowController *libraryWindowController)
     : m_libraryWindowController(libraryWindowController)
 {
-    auto *splitter = new QSplitter(Qt::Horizontal);
+    auto *splitter = new TVKInnerLibraryMainSplitView;
     splitter->setObjectName(u"InnerLibraryView"_s);
-    splitter->setChildrenCollapsible(true);
     m_leftBox = pane(u"leftBox"_s, splitter);
     m_middleBox = pane(u"middleBox"_s, splitter);
     m_rightBox = pane(u"rightBox"_s, splitter);
@@ -115,6 +116,10 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
+    // Only the right pane collapses.
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+    splitter->setCollapsible(2, true);
     m_view = splitter;
     platform::widgets::ActionRouter::setResponderOfWidget(
         splitter, new ListCommandsResponder(libraryWindowController, splitter));
@@ -123,6 +128,8 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
 TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
 {
     // The observers first, so that nothing they hear while the views go reaches half a library.
+    m_innerLibraryToolsButtonNotificationObserver.reset();
+    m_innerLibraryMainSplitViewNotificationObserver.reset();
     m_innerLibraryListNotificationObserver.reset();
     m_innerLibrarySidebarContextualMenuNotificationObserver.reset();
     m_innerLibrarySidebarDeletionNotificationObserver.reset();
@@ -133,7 +140,7 @@ TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
     delete m_view.data();
 }
 
-QSplitter *TVKInnerLibraryViewController::splitter() const
+TVKInnerLibraryMainSplitView *TVKInnerLibraryViewController::splitter() const
 {
     return m_view.data();
 }
@@ -216,6 +223,10 @@ bool TVKInnerLibraryViewController::performPreliminaryMainThreadPreparationWithE
         = std::make_unique<TVKInnerLibrarySidebarContextualMenuNotificationObserver>(this);
     m_innerLibraryListNotificationObserver
         = std::make_unique<TVKInnerLibraryListNotificationObserver>(this);
+    m_innerLibraryMainSplitViewNotificationObserver
+        = std::make_unique<TVKInnerLibraryMainSplitViewNotificationObserver>(this);
+    m_innerLibraryToolsButtonNotificationObserver
+        = std::make_unique<TVKInnerLibraryToolsButtonNotificationObserver>(this);
 
     m_sidebarViewController = std::make_unique<TVKSidebarViewController>(this);
     setContentView(m_leftBox, m_sidebarViewController->view());
@@ -242,12 +253,8 @@ bool TVKInnerLibraryViewController::performPreliminaryMainThreadPreparationWithE
     const int right = int(rightWidth.value_or(kDefaultSideViewWidth));
     const bool collapsed = rightIsCollapsed.value_or(kDefaultRightViewIsCollapsed);
     // Divider 0 at the left width, divider 1 at the frame width less the right width and the
-    // divider; at the full frame width when the right pane is collapsed.
-    QSplitter *split = splitter();
-    const int handles = 2 * split->handleWidth();
-    const int frameWidth = std::max(split->width(), left + right + handles);
-    const int middle = std::max(0, frameWidth - left - handles - (collapsed ? 0 : right));
-    split->setSizes({left, middle, collapsed ? 0 : right});
+    // divider; a collapsed right pane is hidden with its divider.
+    splitter()->setPaneWidths(left, right, collapsed);
     setHiddenStatusOfBottomBarArrowButtonAccordingToTheCollapsedStatusOfRightPane();
     return true;
 }
@@ -502,9 +509,9 @@ void TVKInnerLibraryViewController::
 void TVKInnerLibraryViewController::
     setHiddenStatusOfBottomBarArrowButtonAccordingToTheCollapsedStatusOfRightPane()
 {
-    QSplitter *split = splitter();
+    TVKInnerLibraryMainSplitView *split = splitter();
     QLM_ASSERT(split, u"invalid class"_s);
-    const bool collapsed = split->sizes().value(2) == 0;
+    const bool collapsed = split->rightViewIsCollapsed();
     if (TVKLibraryWindowController *controller = m_libraryWindowController.data()) {
         if (LibraryBottomBarArrowButton *arrow = controller->bottomRightArrowButton()) {
             arrow->setHidden(collapsed);
@@ -530,6 +537,11 @@ void TVKInnerLibraryViewController::refreshListForSidebarItem(const TVKSidebarIt
             m_listViewController->hideIfShownExistenceStatusColumn();
         }
     }
+    refreshEverythingThatShowsTheListedItems();
+}
+
+void TVKInnerLibraryViewController::refreshEverythingThatShowsTheListedItems()
+{
     postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
     // The Quick Look panel comes with the item previews; until then there is no panel to reload.
     if (m_innerLibraryQuickLookPanelDataSourceHelper) {

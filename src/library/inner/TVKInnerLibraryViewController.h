@@ -14,7 +14,9 @@
 #include <vector>
 
 class QFrame;
-class QSplitter;
+class TVKInnerLibraryMainSplitView;
+class TVKInnerLibraryMainSplitViewNotificationObserver;
+class TVKInnerLibraryToolsButtonNotificationObserver;
 class TVKCompoundItemFilter;
 class TVKFolderAndCopy;
 class TVKInnerLibraryImportFilesHelper;
@@ -133,6 +135,9 @@ public:
     // scroll to the top, the existence column, the bottom-bar count, Quick Look, the right pane.
     // The refresh after an import leaves the existence column as it is.
     enum class ExistenceColumn { Update, Keep };
+    // After the list shows other rows: the bottom-bar count, Quick Look's selection and the right
+    // pane.
+    void refreshEverythingThatShowsTheListedItems();
     void refreshListForSidebarItem(const TVKSidebarItem &item,
                                    ExistenceColumn existenceColumn = ExistenceColumn::Update);
 
@@ -163,10 +168,10 @@ public:
 
 private:
     bool dataVersion(quint64 *dataVersion, platform::Error *error) const;
-    QSplitter *splitter() const;
+    TVKInnerLibraryMainSplitView *splitter() const;
 
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
-    QPointer<QSplitter> m_view;
+    QPointer<TVKInnerLibraryMainSplitView> m_view;
     QFrame *m_leftBox = nullptr;
     QFrame *m_middleBox = nullptr;
     QFrame *m_rightBox = nullptr;
@@ -186,6 +191,10 @@ private:
     std::unique_ptr<TVKInnerLibrarySidebarContextualMenuNotificationObserver>
         m_innerLibrarySidebarContextualMenuNotificationObserver;
     std::unique_ptr<TVKInnerLibraryListNotificationObserver> m_innerLibraryListNotificationObserver;
+    std::unique_ptr<TVKInnerLibraryMainSplitViewNotificationObserver>
+        m_innerLibraryMainSplitViewNotificationObserver;
+    std::unique_ptr<TVKInnerLibraryToolsButtonNotificationObserver>
+        m_innerLibraryToolsButtonNotificationObserver;
     std::unique_ptr<TVKSidebarViewControllerInterface> m_sidebarViewController;
     std::unique_ptr<TVKListViewControllerInterface> m_listViewController;
     std::unique_ptr<TVKRightPaneViewControllerInterface> m_rightPaneViewController;

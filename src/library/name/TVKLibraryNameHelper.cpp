@@ -1,30 +1,27 @@
 #include "library/name/TVKLibraryNameHelper.h"
 
+#include "library/name/TVKLibraryNameWindowController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/widgets/Sheet.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/filesystem/FileManagerSuffix.h"
 #include "storage/filesystem/StringFilename.h"
+#include "storage/filesystem/StringQLMPath.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
 
+#include <QCollator>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The library folder's last known place, for log lines.
-QString lastKnownUrl(const TVKLibraryWindowController *controller)
-{
-    const TVKFileOrFolderTracker *tracker = controller->libraryFolderTracker();
-    return tracker && !tracker->currentUrlIsNil()
-        ? tracker->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil()
-        : u"(not found)"_s;
-}
 
 // The generic alert; false when the controller went, or closed, while it was up.
 bool showGenericAlertAndCheckStillOpen(const QPointer<TVKLibraryWindowController> &controller)
@@ -35,29 +32,103 @@ bool showGenericAlertAndCheckStillOpen(const QPointer<TVKLibraryWindowController
 
 } // namespace
 
-TVKLibraryNameHelper::~TVKLibraryNameHelper() = default;
+TVKLibraryNameHelper::~TVKLibraryNameHelper()
+{
+    delete m_libraryNameWindowController.data();
+}
+
+QString TVKLibraryNameHelper::lastKnownUrl(const TVKLibraryWindowController *controller)
+{
+    const TVKFileOrFolderTracker *tracker
+        = controller ? controller->libraryFolderTracker() : nullptr;
+    return tracker && !tracker->currentUrlIsNil()
+        ? tracker->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil()
+        : u"(not found)"_s;
+}
 
 QString TVKLibraryNameHelper::folderNameForLibraryName(const QString &name)
 {
-    return StringFilename::stringByMakingFilenameSafe(name).trimmed() + kLibraryFolderExtension;
+    QString folderName = StringFilename::stringByMakingFilenameSafe(name).trimmed();
+    qsizetype dots = 0;
+    while (dots < folderName.size() && folderName.at(dots) == u'.') {
+        ++dots;
+    }
+    folderName = folderName.mid(dots).trimmed();
+    if (folderName.isEmpty()) {
+        folderName = kUntitledFolderName;
+    }
+    return folderName + kLibraryFolderExtension;
+}
+
+bool TVKLibraryNameHelper::pathsAreTheSameIgnoringCase(const QString &path,
+                                                       const QString &otherPath)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto decomposed = [](const QString &p) {
+        return platform::Paths::standardizedPath(p).normalized(QString::NormalizationForm_D);
+    };
+    return collator.compare(decomposed(path), decomposed(otherPath)) == 0;
+}
+
+QString TVKLibraryNameHelper::readName() const
+{
+    TVKLibraryWindowController *controller = libraryWindowController();
+    QString name;
+    platform::Error error;
+    if (!controller->libraryInfoFileFacade()->name(&name, &error)) {
+        QLM_ERROR(u"Unable to read name from info file facade. Library URL: "_s
+                  + lastKnownUrl(controller) + u"\nError: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return {};
+    }
+    if (name.isNull()) {
+        QLM_ERROR(u"Name expected"_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return {};
+    }
+    return name;
 }
 
 void TVKLibraryNameHelper::showNameSheetWithNewLibrary(bool newLibrary)
 {
     TVKLibraryWindowController *controller = libraryWindowController();
-    if (!controller || !newLibrary) {
+    if (!controller || controller->isClosed() || !controller->window()) {
         return;
     }
-    // What confirming the sheet with the default name does.
-    controller->window()->setWindowTitle(kNewLibraryName);
-    platform::Error error;
-    if (controller->libraryInfoFileFacade()->setName(kNewLibraryName, &error)) {
-        newLibrarySheetDidEndWithReturnCode(NewLibraryNameSaved);
-        return;
+    QLM_ASSERT(!m_libraryNameWindowController, u"library name window controller of nil expected"_s);
+    QString name = kNewLibraryName;
+    if (!newLibrary) {
+        name = readName();
+        if (name.isNull()) {
+            return;
+        }
     }
-    QLM_ERROR(u"Unable to save name '"_s + kNewLibraryName + u"' into library.\nURL: "_s
-              + lastKnownUrl(controller) + u"\nError: "_s + error.description());
-    newLibrarySheetDidEndWithReturnCode(NameNotSaved);
+    auto *sheet = new TVKLibraryNameWindowController(name, newLibrary, controller->window());
+    m_libraryNameWindowController = sheet;
+    platform::widgets::Sheet::begin(
+        controller->window(), sheet,
+        [this, newLibrary, guard = QPointer(controller)](int returnCode) {
+            if (!guard) {
+                return;
+            }
+            endSheet();
+            if (newLibrary) {
+                newLibrarySheetDidEndWithReturnCode(returnCode);
+            } else {
+                renameSheetDidEndWithReturnCode(returnCode);
+            }
+        });
+}
+
+void TVKLibraryNameHelper::endSheet()
+{
+    if (TVKLibraryNameWindowController *sheet = m_libraryNameWindowController.data()) {
+        sheet->hide();
+        // Still inside the dialog's own finished signal: it goes at the next turn.
+        sheet->deleteLater();
+    }
+    m_libraryNameWindowController = nullptr;
 }
 
 void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
@@ -92,27 +163,27 @@ void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    QString name;
-    if (!controller->libraryInfoFileFacade()->name(&name, &error)) {
-        QLM_ERROR(u"Unable to read name from info file facade. Library URL: "_s
-                  + lastKnownUrl(controller) + u"\nError: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
-        return;
-    }
+    const QString name = readName();
     if (name.isNull()) {
-        QLM_ERROR(u"Name expected"_s);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    const QString movedUrl = controller->moveLibraryToUrl(
+    // The title followed the typing; a name confirmed untouched is shown now.
+    controller->window()->setWindowTitle(name);
+    QString libraryUrl = controller->moveLibraryToUrl(
         FileManagerSuffix::detail::joined(librariesFolder, folderNameForLibraryName(name)), &error);
-    if (movedUrl.isEmpty()) {
+    if (libraryUrl.isEmpty()) {
         QLM_ERROR(u"Unable to move library to app support libraries folder after creation. "
                   u"Error: "_s
                   + error.description());
         // A move whose recovery failed has closed the window: nothing more to prepare.
         if (!showGenericAlertAndCheckStillOpen(controller)) {
             return;
+        }
+        // The library stays where it is, and is listed there, so that it can be opened again
+        // from the File menu.
+        libraryUrl = lastKnownUrl(controller);
+        if (libraryUrl == u"(not found)"_s) {
+            libraryUrl.clear();
         }
     }
 
@@ -140,8 +211,62 @@ void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    if (!TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(movedUrl, &error)) {
+    if (!TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(libraryUrl, &error)) {
         QLM_ERROR(u"Unable to add into file-libraries. Error: "_s + error.description());
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    }
+}
+
+void TVKLibraryNameHelper::renameSheetDidEndWithReturnCode(int returnCode)
+{
+    const QPointer<TVKLibraryWindowController> controller = libraryWindowController();
+    if (!controller || controller->isClosed()) {
+        return;
+    }
+    if (returnCode == NameNotSaved) {
+        if (controller->checkLibraryFolderExistence()) {
+            QLM_ERROR(u"Error saving name, due to a reason other than library folder not being "
+                      u"found."_s);
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        } else {
+            controller->relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+        }
+        return;
+    }
+    if (returnCode == Cancelled) {
+        // The folder may have gone while the sheet was up: "Library not found" follows then.
+        controller->libraryFolderTracker()->manuallyUpdateUrl();
+        return;
+    }
+
+    const QString name = readName();
+    if (name.isNull()) {
+        return;
+    }
+    const QString current = lastKnownUrl(controller);
+    const QString target = FileManagerSuffix::detail::joined(QFileInfo(current).absolutePath(),
+                                                             folderNameForLibraryName(name));
+    platform::Error error;
+    const QString librariesFolder
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(&error);
+    if (librariesFolder.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain app support libraries folder. Error: "_s
+                  + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    // A change of letter case only keeps the folder: renaming it would give the same place on
+    // case-insensitive file systems, and " 2" on a case-sensitive one only confuses.
+    if (!pathsAreTheSameIgnoringCase(current, target)
+        && StringQLMPath::isAccessibleFromPath(target, librariesFolder)) {
+        if (controller->moveLibraryToUrl(target, &error).isEmpty()) {
+            QLM_ERROR(u"Unable to rename library folder after library name change. Error: "_s
+                      + error.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+    }
+    if (controller && !controller->isClosed()) {
+        controller->window()->setWindowTitle(name);
     }
 }

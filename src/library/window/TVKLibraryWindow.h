@@ -8,6 +8,15 @@ class TVKLibraryWindowDelegate;
 
 // The library window, made by its controller: a QMainWindow whose close requests go through the
 // window's delegate (TVKLibraryWindowDelegate), and which knows its controller.
+//
+// The title bar is the window manager's, so the window's own strip is its toolbar: a right-click
+// or a Ctrl+click there (outside the filter field) asks for the toolbar menu
+// (kTVKLibraryWindowRequestingToolbarMenuNotification). Return or Enter in an editor of the item
+// list ends the editing and leaves the focus in the list. Every change of the modifier keys, and
+// every time the window becomes main, posts whether Alt is held
+// (kTVKLibraryWindowAltKeyDownNotification, kTVKLibraryWindowAltKeyUpNotification; object: the
+// window). These come from one application event filter, since keys reach the focus widget
+// before its window.
 class TVKLibraryWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -24,6 +33,15 @@ public:
     TVKLibraryWindowDelegate *windowDelegate() const { return m_windowDelegate.data(); }
     void setWindowDelegate(TVKLibraryWindowDelegate *windowDelegate);
 
+    // Return or Enter while an editor inside the item list's table has the focus: the table
+    // takes the focus (the editor commits its value as it loses it); true then.
+    bool potentiallyPerformCustomEnterOrReturnKeyStuff();
+    // Posts Alt down or up for the modifier keys held now.
+    void postAltKeyState();
+
+    // Installs the application event filter once (the window controller does).
+    static void installApplicationEventFilter();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -31,3 +49,8 @@ private:
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
     QPointer<TVKLibraryWindowDelegate> m_windowDelegate;
 };
+
+inline const QString kTVKLibraryWindowAltKeyDownNotification
+    = QStringLiteral("kTVKLibraryWindowAltKeyDownNotification");
+inline const QString kTVKLibraryWindowAltKeyUpNotification
+    = QStringLiteral("kTVKLibraryWindowAltKeyUpNotification");

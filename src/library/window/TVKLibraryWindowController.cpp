@@ -7,11 +7,16 @@
 #include "controls/LibraryBottomBarToolsButton.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/name/TVKLibraryNameHelper.h"
+#include "library/name/TVKLibraryNameNotificationObserver.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
 #include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
 #include "library/window/TVKLibraryInnerLibraryNotificationObserver.h"
+#include "library/window/TVKLibraryMenuDelegate.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
+#include "library/window/TVKLibrarySheetNotificationObserver.h"
 #include "library/window/TVKLibraryWindow.h"
+#include "library/window/TVKLibraryWindowCommandsInterface.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
 #include "library/window/TVKLibraryWindowNotificationObserver.h"
 #include "platform/Alert.h"
@@ -23,9 +28,11 @@
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
+#include "platform/widgets/Workspace.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/widgets/WindowYUpFrame.h"
@@ -37,12 +44,14 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
+#include <QSet>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -93,6 +102,7 @@ TVKLibraryWindowController::TVKLibraryWindowController(bool newLibrary,
     : m_newLibrary(newLibrary), m_librariesBeingOpened(librariesBeingOpened)
 {
     WindowEvents::install();
+    TVKLibraryWindow::installApplicationEventFilter();
     buildLibraryWindow();
 }
 
@@ -103,6 +113,9 @@ TVKLibraryWindowController::~TVKLibraryWindowController()
     }
     // Observers and the sheet's controller first, so that nothing they do reaches a controller
     // being destroyed; the inner controller takes its view out of the window with itself.
+    m_libraryNameNotificationObserver.reset();
+    m_librarySheetNotificationObserver.reset();
+    m_libraryToolbarNotificationObserver.reset();
     m_libraryWindowNotificationObserver.reset();
     m_libraryInnerLibraryNotificationObserver.reset();
     m_libraryFolderTrackerNotificationObserver.reset();
@@ -170,6 +183,8 @@ void TVKLibraryWindowController::buildLibraryWindow()
 
     m_toolbarMenu = new QMenu(window);
     m_toolbarMenu->setObjectName(u"toolbarMenu"_s);
+    buildToolbarMenu();
+    platform::widgets::ActionRouter::setResponderOfWidget(window, this);
 }
 
 std::unique_ptr<TVKLibraryWindowController>
@@ -204,6 +219,11 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
         = std::make_unique<TVKLibraryWindowNotificationObserver>(c);
     c->m_libraryInnerLibraryNotificationObserver
         = std::make_unique<TVKLibraryInnerLibraryNotificationObserver>(c);
+    c->m_libraryToolbarNotificationObserver
+        = std::make_unique<TVKLibraryToolbarNotificationObserver>(c);
+    c->m_librarySheetNotificationObserver
+        = std::make_unique<TVKLibrarySheetNotificationObserver>(c);
+    c->m_libraryNameNotificationObserver = std::make_unique<TVKLibraryNameNotificationObserver>(c);
 
     // A new library's title comes from its name.
     if (!newLibrary) {
@@ -494,6 +514,7 @@ void TVKLibraryWindowController::setBoxContentViewToInnerLibraryViewControllerVi
 
 void TVKLibraryWindowController::enableBottomBarAndToolbar()
 {
+    m_bottomBarAndToolbarEnabled = true;
     for (QWidget *button : std::initializer_list<QWidget *>{
              m_bottomLeftPlusButton, m_bottomRightToolsButton, m_bottomRightArrowButton}) {
         button->setEnabled(true);
@@ -1004,7 +1025,9 @@ void TVKLibraryWindowController::deleteLibrary()
     }
 }
 
-void TVKLibraryWindowController::libraryOpenAtStartup(QAction *sender)
+void TVKLibraryWindowController::toggleLibraryInList(
+    QAction *sender, bool (*remove)(const QString &url, platform::Error *error),
+    bool (*add)(const QString &url, platform::Error *error), const QString &listName)
 {
     platform::Error error;
     const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
@@ -1014,20 +1037,202 @@ void TVKLibraryWindowController::libraryOpenAtStartup(QAction *sender)
         return;
     }
     QLM_ASSERT(sender, u"invalid class"_s);
-    const bool wasOn = !sender->isChecked();
-    if (wasOn) {
-        if (!TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(url,
-                                                                                       &error)) {
-            QLM_ERROR(u"Unable to remove library from startup-libraries. Error: "_s
+    // The check mark has flipped already: the state that the menu showed decides.
+    if (TVKLibraryMenuDelegate::stateWhenShown(sender)) {
+        if (!remove(url, &error)) {
+            QLM_ERROR(u"Unable to remove library from "_s + listName + u". Error: "_s
                       + error.description());
             showGenericAlertAndCheckStillOpen();
         }
         return;
     }
-    if (!TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(url, &error)) {
-        QLM_ERROR(u"Unable to add library to startup-libraries. Error: "_s + error.description());
+    if (!add(url, &error)) {
+        QLM_ERROR(u"Unable to add library to "_s + listName + u". Error: "_s + error.description());
         showGenericAlertAndCheckStillOpen();
     }
+}
+
+void TVKLibraryWindowController::libraryOpenAtStartup(QAction *sender)
+{
+    toggleLibraryInList(sender,
+                        &TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl,
+                        &TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl,
+                        u"startup-libraries"_s);
+}
+
+void TVKLibraryWindowController::libraryShowInFileMenu(QAction *sender)
+{
+    toggleLibraryInList(
+        sender, &TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl,
+        &TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl, u"file-libraries"_s);
+}
+
+void TVKLibraryWindowController::libraryRevealInFinder()
+{
+    platform::Error error;
+    const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
+        showGenericAlertAndCheckStillOpen();
+        return;
+    }
+    platform::widgets::Workspace::activateFileViewerSelectingPath(url);
+}
+
+void TVKLibraryWindowController::libraryName()
+{
+    if (m_libraryNameHelper && !m_closed) {
+        m_libraryNameHelper->showNameSheetWithNewLibrary(false);
+    }
+}
+
+namespace {
+
+using Action = void (*)(TVKLibraryWindowController *controller);
+
+// The window's commands by action name.
+const QHash<QString, Action> &windowActions()
+{
+    using C = TVKLibraryWindowController;
+    static const QHash<QString, Action> actions{
+        {u"libraryImportFiles"_s, [](C *c) { c->libraryImportFiles(); }},
+        {u"libraryNewList"_s, [](C *c) { c->libraryNewList(); }},
+        {u"libraryNewSmartList"_s, [](C *c) { c->libraryNewSmartList(); }},
+        {u"libraryNewListFolder"_s, [](C *c) { c->libraryNewListFolder(); }},
+        {u"libraryEditSmartList"_s,
+         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->libraryEditSmartList(c); }},
+        {u"libraryName"_s, [](C *c) { c->libraryName(); }},
+        {u"libraryLocation"_s,
+         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->libraryLocation(c); }},
+        {u"libraryShowFoldersSheet"_s,
+         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->showFoldersSheet(c); }},
+        {u"libraryShowAttributesSheet"_s,
+         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->showAttributesSheet(c); }},
+        {u"libraryShowTypesSheet"_s,
+         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->showTypesSheet(c); }},
+        {u"libraryDelete"_s,
+         [](C *c) {
+             TVKLibraryWindowCommandsInterface::shared()
+                 ->deleteAndCloseLibraryAfterPotentiallyShowingSheet(c);
+         }},
+        {u"libraryShowInFileMenu"_s,
+         [](C *c) {
+             if (TVKLibraryMenuDelegate *menu = TVKLibraryMenuDelegate::shared()) {
+                 c->libraryShowInFileMenu(menu->showInFileMenuMenuItem());
+             }
+         }},
+        {u"libraryOpenAtStartup"_s,
+         [](C *c) {
+             if (TVKLibraryMenuDelegate *menu = TVKLibraryMenuDelegate::shared()) {
+                 c->libraryOpenAtStartup(menu->openAtStartupMenuItem());
+             }
+         }},
+        {u"libraryRevealInFinder"_s, [](C *c) { c->libraryRevealInFinder(); }},
+        {u"iconAndTextMenuItem"_s,
+         [](C *c) { c->libraryToolbarHelper()->handleIconAndTextMenuItem(); }},
+        {u"iconOnlyMenuItem"_s, [](C *c) { c->libraryToolbarHelper()->handleIconOnlyMenuItem(); }},
+        {u"textOnlyMenuItem"_s, [](C *c) { c->libraryToolbarHelper()->handleTextOnlyMenuItem(); }},
+        {u"hideToolbarMenuItem"_s,
+         [](C *c) { c->libraryToolbarHelper()->handleHideToolbarMenuItem(); }},
+        {u"useSmallSizeMenuItem"_s,
+         [](C *c) { c->libraryToolbarHelper()->handleUseSmallSizeMenuItem(); }},
+        {u"performFindPanelAction"_s,
+         [](C *c) { c->libraryToolbarHelper()->showToolbarIfHiddenAndBringFocusToSearchField(); }},
+    };
+    return actions;
+}
+
+// The commands that parts of the program built elsewhere carry out, and validate.
+bool isDelegatedCommand(const QString &action)
+{
+    static const QSet<QString> delegated{
+        u"libraryImportFiles"_s,      u"libraryEditSmartList"_s,       u"libraryLocation"_s,
+        u"libraryShowFoldersSheet"_s, u"libraryShowAttributesSheet"_s, u"libraryShowTypesSheet"_s,
+        u"libraryDelete"_s,
+    };
+    return delegated.contains(action);
+}
+
+} // namespace
+
+bool TVKLibraryWindowController::respondsToAction(const QString &action) const
+{
+    return windowActions().contains(action);
+}
+
+void TVKLibraryWindowController::performAction(const QString &action)
+{
+    if (m_closed) {
+        return;
+    }
+    if (const Action perform = windowActions().value(action)) {
+        perform(this);
+    }
+}
+
+bool TVKLibraryWindowController::validateAction(const QString &action, QAction *menuItem) const
+{
+    if (menuItem && m_libraryToolbarHelper && m_libraryToolbarHelper->toolbar()) {
+        const QToolBar *toolbar = m_libraryToolbarHelper->toolbar();
+        const quint64 mode = TVKLibraryToolbarHelper::displayMode(toolbar);
+        if (action == u"iconAndTextMenuItem"_s) {
+            menuItem->setChecked(mode != TVKLibraryToolbarHelper::DisplayModeIconOnly
+                                 && mode != TVKLibraryToolbarHelper::DisplayModeLabelOnly);
+        } else if (action == u"iconOnlyMenuItem"_s) {
+            menuItem->setChecked(mode == TVKLibraryToolbarHelper::DisplayModeIconOnly);
+        } else if (action == u"textOnlyMenuItem"_s) {
+            menuItem->setChecked(mode == TVKLibraryToolbarHelper::DisplayModeLabelOnly);
+        } else if (action == u"hideToolbarMenuItem"_s) {
+            menuItem->setChecked(toolbar->isHidden());
+        } else if (action == u"useSmallSizeMenuItem"_s) {
+            menuItem->setChecked(TVKLibraryToolbarHelper::sizeMode(toolbar)
+                                 == TVKLibraryToolbarHelper::SizeModeSmall);
+        }
+    }
+    if (m_closed) {
+        return false;
+    }
+    auto *self = const_cast<TVKLibraryWindowController *>(this);
+    if (action == u"libraryEditSmartList"_s) {
+        const auto *inner = qobject_cast<const TVKInnerLibraryViewController *>(
+            m_innerLibraryViewController.get());
+        if (!inner || !inner->selectedSmartListItemInSidebar()) {
+            return false;
+        }
+    }
+    if (isDelegatedCommand(action)) {
+        return TVKLibraryWindowCommandsInterface::shared()->validateCommand(self, action);
+    }
+    return true;
+}
+
+void TVKLibraryWindowController::buildToolbarMenu()
+{
+    struct Item
+    {
+        QString title;
+        QString action;
+        bool separatorBefore;
+    };
+    const Item items[] = {
+        {u"Icon and Text"_s, u"iconAndTextMenuItem"_s, false},
+        {u"Icon Only"_s, u"iconOnlyMenuItem"_s, false},
+        {u"Text Only"_s, u"textOnlyMenuItem"_s, false},
+        {u"Use Small Size"_s, u"useSmallSizeMenuItem"_s, true},
+        {u"Hide Toolbar"_s, u"hideToolbarMenuItem"_s, true},
+    };
+    const QPointer<TVKLibraryWindow> window = m_window;
+    for (const Item &item : items) {
+        if (item.separatorBefore) {
+            m_toolbarMenu->addSeparator();
+        }
+        QAction *menuItem = m_toolbarMenu->addAction(item.title);
+        menuItem->setObjectName(item.action);
+        menuItem->setCheckable(true);
+        platform::widgets::ActionRouter::bindItem(menuItem, item.action,
+                                                  [window]() -> QWidget * { return window; });
+    }
+    platform::widgets::ActionRouter::validateItemsOnShow(m_toolbarMenu);
 }
 
 void TVKLibraryWindowController::setDelayedSheetIntervalForTesting(double seconds)
@@ -1066,4 +1271,9 @@ void TVKLibraryWindowController::libraryNewListFolder()
     if (m_innerLibraryViewController) {
         m_innerLibraryViewController->addNewListFolderInSidebar();
     }
+}
+
+void TVKLibraryWindowController::libraryImportFiles()
+{
+    TVKLibraryWindowCommandsInterface::shared()->libraryImportFiles(this);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/widgets/ActionRouter.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 
@@ -27,10 +28,13 @@ class TVKLibraryFolderTrackerNotificationObserver;
 class TVKLibraryInnerLibraryNotificationObserver;
 class TVKLibraryInfoFileFacade;
 class TVKLibraryNameHelper;
+class TVKLibraryNameNotificationObserver;
 class TVKLibraryToolbarHelper;
+class TVKLibraryToolbarNotificationObserver;
 class TVKLibraryWindow;
 class TVKLibraryWindowDelegate;
 class TVKLibraryWindowNotificationObserver;
+class TVKLibrarySheetNotificationObserver;
 
 // The controller of one open library's window. It owns what belongs to the library as a whole:
 // the tracker that follows the library folder on disk, the facades of info.plist and
@@ -56,6 +60,7 @@ class TVKLibraryWindowController final
     : public QObject
     , public TVKLibraryWindowControllerInterface
     , public TVKLibraryPreferencesFileFacadeProvider
+    , public platform::widgets::ActionResponder
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKLibraryWindowController)
@@ -146,8 +151,10 @@ public:
     bool finalMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
     bool finalViewReadyMainThreadPrepareInnerLibraryViewController();
     void setBoxContentViewToInnerLibraryViewControllerView();
-    // Enables the three bottom-bar buttons and the toolbar.
+    // Enables the three bottom-bar buttons and the toolbar, for good: from then on a sheet's end
+    // enables them again.
     void enableBottomBarAndToolbar();
+    bool bottomBarAndToolbarWereEnabledByOpening() const { return m_bottomBarAndToolbarEnabled; }
 
     // The opening sequence, run by the window observer the first time the window becomes main.
     void beginOpening();
@@ -187,14 +194,31 @@ public:
     // Removes the library folder at once (no Trash); the window stays.
     void deleteLibrary();
 
-    // Library menu: "Open at Startup". `sender` has already changed its check mark, as a
-    // checkable QAction does before it fires: checked now means that it was off.
+    // Library menu: "Open at Startup" and "Show in File Menu" add the library to their list when
+    // the item was off as the menu showed it, and remove it when it was on (a checkable QAction
+    // has already flipped its check mark when it fires).
     void libraryOpenAtStartup(QAction *sender);
+    void libraryShowInFileMenu(QAction *sender);
+    // Library menu: shows the library folder in the file manager.
+    void libraryRevealInFinder();
+    // Library menu: the name sheet, to rename the library.
+    void libraryName();
     // Library menu: "New List", "New Smart List…" and "New List Folder", placed by the library's
     // stored sidebar items (at the top level, or at the selected list or folder).
     void libraryNewList();
     void libraryNewSmartList();
     void libraryNewListFolder();
+    // Import, from the Library menu or the toolbar.
+    void libraryImportFiles();
+
+    // The window's commands by action name, for the menus, the toolbar menu and the shortcuts
+    // (ActionRouter): the Library menu's, the toolbar menu's and Find ("performFindPanelAction").
+    // Every command does nothing while the part it reaches is missing.
+    bool respondsToAction(const QString &action) const override;
+    void performAction(const QString &action) override;
+    // "libraryEditSmartList" only while a smart list is selected; the toolbar menu's items carry
+    // the toolbar's state as check marks; the commands carried out elsewhere as those say.
+    bool validateAction(const QString &action, QAction *menuItem) const override;
 
     // Tests: the delay of the delayed sheets, and the inner controller that is made.
     static void setDelayedSheetIntervalForTesting(double seconds);
@@ -210,6 +234,12 @@ public:
 private:
     TVKLibraryWindowController(bool newLibrary, quint64 librariesBeingOpened);
     void buildLibraryWindow();
+    void buildToolbarMenu();
+    // The add-or-remove of the two list items; `remove`/`add` the list's operations.
+    void toggleLibraryInList(QAction *sender,
+                             bool (*remove)(const QString &url, platform::Error *error),
+                             bool (*add)(const QString &url, platform::Error *error),
+                             const QString &listName);
     bool readToolbarStateWithError(platform::Error *error);
     bool readWindowFrameWithError(platform::Error *error);
     // The first two steps of every opening: the inner controller and its questions, then
@@ -248,6 +278,9 @@ private:
     std::unique_ptr<TVKLibraryWindowNotificationObserver> m_libraryWindowNotificationObserver;
     std::unique_ptr<TVKLibraryInnerLibraryNotificationObserver>
         m_libraryInnerLibraryNotificationObserver;
+    std::unique_ptr<TVKLibraryToolbarNotificationObserver> m_libraryToolbarNotificationObserver;
+    std::unique_ptr<TVKLibrarySheetNotificationObserver> m_librarySheetNotificationObserver;
+    std::unique_ptr<TVKLibraryNameNotificationObserver> m_libraryNameNotificationObserver;
     std::unique_ptr<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     std::unique_ptr<QObject> m_windowController;
     std::unique_ptr<TVKLibraryWindowDelegate> m_windowDelegate;
@@ -272,5 +305,6 @@ private:
     bool m_closed = false;
     bool m_closingItsWindow = false;
     std::atomic<bool> m_moveInProgress{false};
+    bool m_bottomBarAndToolbarEnabled = false;
     bool m_frameWritePending = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/widgets/Sheet.h"
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -11,7 +12,16 @@
 
 namespace platform::widgets::Sheet {
 
+const QString kWindowWillBeginSheetNotification
+    = QStringLiteral("NSWindowWillBeginSheetNotification");
+const QString kWindowDidEndSheetNotification = QStringLiteral("NSWindowDidEndSheetNotification");
+
 namespace {
+
+void postForWindow(const QString &name, QWidget *host)
+{
+    NotificationCenter::defaultCenter()->post(name, static_cast<QObject *>(host));
+}
 
 struct Attachment
 {
@@ -92,6 +102,8 @@ void scheduleNextQueued(QWidget *host)
 void complete(QWidget *host, int returnCode)
 {
     Attachment attachment = detach(host);
+    // Told before the completion, which may begin the next sheet itself.
+    postForWindow(kWindowDidEndSheetNotification, host);
     if (attachment.completion) {
         attachment.completion(returnCode);
     }
@@ -122,11 +134,13 @@ void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> 
     // it would finish belonged to them.
     attachment.connections.append(QObject::connect(dialog, &QObject::destroyed, [host] {
         detach(host);
+        postForWindow(kWindowDidEndSheetNotification, host);
         scheduleNextQueued(host);
     }));
     attachment.connections.append(
         QObject::connect(host, &QObject::destroyed, [host] { detach(host); }));
     attachments().insert(host, std::move(attachment));
+    postForWindow(kWindowWillBeginSheetNotification, host);
     dialog->open();
 }
 

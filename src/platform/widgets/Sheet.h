@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QDialog;
@@ -9,6 +11,12 @@ namespace platform::widgets {
 
 // A sheet: a window-modal dialog on a top-level window, one at a time per window.
 namespace Sheet {
+
+// Posted on the default center with the window as object and no user info: right before a sheet
+// is shown on it (a queued sheet when its turn comes), and when it has ended, before its
+// completion runs (also when its dialog was destroyed without ending).
+extern const QString kWindowWillBeginSheetNotification; // "NSWindowWillBeginSheetNotification"
+extern const QString kWindowDidEndSheetNotification; // "NSWindowDidEndSheetNotification"
 
 // Opens `dialog` window-modal on `window` with open() and returns at once. When the dialog is
 // finished (done(code), accept(), reject()), `completion` runs on the main thread with the

@@ -2,9 +2,22 @@
 
 #include "platform/Log.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace platform::widgets::Workspace {
+
+namespace {
+
+std::function<void(const QString &path)> &revealHandler()
+{
+    static std::function<void(const QString &path)> handler;
+    return handler;
+}
+
+} // namespace
 
 bool openUrl(const QUrl &url)
 {
@@ -17,6 +30,34 @@ bool openUrl(const QUrl &url)
         return false;
     }
     return true;
+}
+
+bool activateFileViewerSelectingPath(const QString &path)
+{
+    if (revealHandler()) {
+        revealHandler()(path);
+        return true;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+        // Bounded: a file manager that does not answer must not hold the menu up for long.
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            return true;
+        }
+    }
+    return openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+void setRevealHandlerForTesting(std::function<void(const QString &path)> handler)
+{
+    revealHandler() = std::move(handler);
 }
 
 } // namespace platform::widgets::Workspace

@@ -1,6 +1,10 @@
 #include "library/window/TVKLibraryMenuDelegate.h"
 
 #include "library/LibraryTestSupport.h"
+#include "library/window/TVKLibraryWindowCommandsInterface.h"
+#include "platform/widgets/Modifiers.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 
 #include <QAction>
@@ -11,46 +15,159 @@
 using namespace Qt::StringLiterals;
 using namespace librarytest;
 
-// "Open at Startup" follows the frontmost library: off and disabled without one; choosing it adds
-// the library to the startup list and the next opening of the menu shows the check mark; choosing
-// it again removes it.
-TEST(TVKLibraryMenuDelegate, OpenAtStartupTogglesTheStartupEntry)
+namespace {
+
+// Commands whose deletion asks first, as for a library that holds items.
+class AskingDeletion final : public TVKLibraryWindowCommandsInterface
+{
+public:
+    void libraryImportFiles(TVKLibraryWindowController *) override { }
+    bool acceptsPreviewPanelControl(TVKLibraryWindowController *) override { return true; }
+    void beginPreviewPanelControl(TVKLibraryWindowController *) override { }
+    void endPreviewPanelControl(TVKLibraryWindowController *) override { }
+    void libraryEditSmartList(TVKLibraryWindowController *) override { }
+    void showFoldersSheet(TVKLibraryWindowController *) override { }
+    void showAttributesSheet(TVKLibraryWindowController *) override { }
+    void showTypesSheet(TVKLibraryWindowController *) override { }
+    bool libraryDeletionWillShowSheet(TVKLibraryWindowController *, bool *willShow,
+                                      QString *) override
+    {
+        *willShow = true;
+        return true;
+    }
+    void deleteAndCloseLibraryAfterPotentiallyShowingSheet(TVKLibraryWindowController *) override {
+    }
+    void libraryLocation(TVKLibraryWindowController *) override { }
+    bool validateCommand(TVKLibraryWindowController *, const QString &) override { return true; }
+};
+
+struct LibraryMenu
+{
+    LibraryMenu()
+    {
+        deleteItem = menu.addAction(u"Delete…"_s);
+        reveal = menu.addAction(u"Show in File Manager"_s);
+        showInFileMenu = menu.addAction(u"Show in File Menu"_s);
+        openAtStartup = menu.addAction(u"Open at Startup"_s);
+        delegate
+            = new TVKLibraryMenuDelegate(&menu, deleteItem, reveal, showInFileMenu, openAtStartup);
+    }
+    // What the menu shows: the delete title, then each item hidden (-), shown (+), shown checked
+    // (+*).
+    QString state()
+    {
+        delegate->menuNeedsUpdate(&menu);
+        const auto mark = [](const QAction *item) -> QString {
+            return !item->isVisible() ? u"-"_s : item->isChecked() ? u"+*"_s : u"+"_s;
+        };
+        return deleteItem->text() + u" reveal"_s + mark(reveal) + u" fileMenu"_s
+            + mark(showInFileMenu) + u" startup"_s + mark(openAtStartup);
+    }
+    QMenu menu;
+    QAction *deleteItem;
+    QAction *reveal;
+    QAction *showInFileMenu;
+    QAction *openAtStartup;
+    TVKLibraryMenuDelegate *delegate;
+};
+
+void removeListFiles()
+{
+    QFile::remove(TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(nullptr));
+    QFile::remove(TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr));
+}
+
+TEST(TVKLibraryMenuDelegate, TheItemsFollowTheFrontmostLibrary)
 {
     SheetPresenter presenter;
+    removeListFiles();
     const auto cleanUp = qScopeGuard([] {
-        QFile::remove(TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(nullptr));
+        removeListFiles();
+        platform::widgets::Modifiers::setForTesting(std::nullopt);
+        TVKLibraryWindowCommandsInterface::setShared(nullptr);
     });
-    QMenu libraryMenu;
-    auto *openAtStartup = libraryMenu.addAction(u"Open at Startup"_s);
-    auto *delegate = new TVKLibraryMenuDelegate(&libraryMenu, openAtStartup);
-    EXPECT_TRUE(openAtStartup->isCheckable());
+    LibraryMenu menu;
 
     QWidget other;
     activateOther(&other);
-    delegate->menuNeedsUpdate(&libraryMenu);
-    EXPECT_FALSE(openAtStartup->isEnabled());
-    EXPECT_FALSE(openAtStartup->isChecked());
+    EXPECT_EQ(menu.state(), u"Delete… reveal- fileMenu- startup+"_s);
 
+    const QString elsewhere = makeLibrary(u"Elsewhere.tqlib"_s, namedInfo(u"Elsewhere"_s));
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    ASSERT_FALSE(libraries.isEmpty());
+    const QString inside = libraries + u"/Inside.tqlib"_s;
+    QDir(inside).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(inside));
+    ASSERT_TRUE(
+        platform::PropertyList::writeFile(inside + u"/info.plist"_s, namedInfo(u"Inside"_s)));
+    const auto removeInside = qScopeGuard([&] { QDir(inside).removeRecursively(); });
+
+    {
+        std::unique_ptr<TVKLibraryWindowController> controller = openShown(elsewhere);
+        ASSERT_NE(controller, nullptr);
+        // Empty (the deletion asks nothing), outside the Libraries folder, in no list.
+        EXPECT_EQ(menu.state(), u"Delete reveal+ fileMenu+ startup+"_s);
+        ASSERT_TRUE(
+            TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(elsewhere, nullptr));
+        EXPECT_EQ(menu.state(), u"Delete reveal+ fileMenu+* startup+"_s);
+        TVKLibraryWindowCommandsInterface::setShared(std::make_unique<AskingDeletion>());
+        EXPECT_EQ(menu.state(), u"Delete… reveal+ fileMenu+* startup+"_s);
+        TVKLibraryWindowCommandsInterface::setShared(nullptr);
+        EXPECT_FALSE(menu.delegate->revealItemIsAlternate());
+    }
+    {
+        std::unique_ptr<TVKLibraryWindowController> controller = openShown(inside);
+        ASSERT_NE(controller, nullptr);
+        // Inside: listed in the File menu anyway, and the reveal item is the Alt alternate.
+        EXPECT_EQ(menu.state(), u"Delete reveal- fileMenu- startup+"_s);
+        EXPECT_TRUE(menu.delegate->revealItemIsAlternate());
+        platform::widgets::Modifiers::setForTesting(Qt::AltModifier);
+        EXPECT_EQ(menu.state(), u"Delete reveal+ fileMenu- startup+"_s);
+    }
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// The check mark has flipped when the item fires: the state that the menu showed decides whether
+// the library is added or removed.
+TEST(TVKLibraryMenuDelegate, CheckableItemsToggleFromTheStateTheMenuShowed)
+{
+    SheetPresenter presenter;
+    removeListFiles();
+    const auto cleanUp = qScopeGuard([] { removeListFiles(); });
+    LibraryMenu menu;
     const QString folder = makeLibrary(u"Startup.tqlib"_s, namedInfo(u"Startup"_s));
     std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
     ASSERT_NE(controller, nullptr);
-    EXPECT_EQ(TVKLibraryMenuDelegate::frontmostLibraryWindowController(), controller.get());
-    delegate->menuNeedsUpdate(&libraryMenu);
-    EXPECT_TRUE(openAtStartup->isEnabled());
-    EXPECT_FALSE(openAtStartup->isChecked());
 
-    const auto startupList = [] {
-        return TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(nullptr)
-            .value_or(QStringList{u"unreadable"_s});
+    const auto listed = [&](bool startup) {
+        bool exists = false;
+        EXPECT_TRUE(startup ? TVKStartupLibrariesFileGlobal::exists(&exists, folder, nullptr)
+                            : TVKFileLibrariesFileGlobal::exists(&exists, folder, nullptr));
+        return exists;
     };
-    openAtStartup->trigger();
-    EXPECT_EQ(startupList(), QStringList{folder});
-    delegate->menuNeedsUpdate(&libraryMenu);
-    EXPECT_TRUE(openAtStartup->isChecked());
-
-    openAtStartup->trigger();
-    EXPECT_TRUE(startupList().isEmpty());
-    delegate->menuNeedsUpdate(&libraryMenu);
-    EXPECT_FALSE(openAtStartup->isChecked());
+    struct Case
+    {
+        QAction *item;
+        void (TVKLibraryWindowController::*action)(QAction *);
+        bool startup;
+    } const cases[] = {
+        {menu.openAtStartup, &TVKLibraryWindowController::libraryOpenAtStartup, true},
+        {menu.showInFileMenu, &TVKLibraryWindowController::libraryShowInFileMenu, false},
+    };
+    for (const Case &c : cases) {
+        menu.state();
+        EXPECT_FALSE(c.item->isChecked());
+        c.item->toggle();
+        (controller.get()->*c.action)(c.item);
+        EXPECT_TRUE(listed(c.startup));
+        menu.state();
+        EXPECT_TRUE(c.item->isChecked());
+        c.item->toggle();
+        (controller.get()->*c.action)(c.item);
+        EXPECT_FALSE(listed(c.startup));
+    }
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
+
+} // namespace

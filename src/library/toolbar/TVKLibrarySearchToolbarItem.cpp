@@ -1,0 +1,54 @@
+#include "library/toolbar/TVKLibrarySearchToolbarItem.h"
+
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+TVKLibrarySearchToolbarItem::TVKLibrarySearchToolbarItem(const QString &identifier,
+                                                         TVKLibraryToolbarHelper *toolbarHelper,
+                                                         QObject *parent)
+    : QWidgetAction(parent), m_toolbarHelper(toolbarHelper)
+{
+    setObjectName(identifier);
+    setText(u"Filter"_s);
+    m_container = new QWidget;
+    m_container->setObjectName(u"searchFieldItemView"_s);
+    auto *layout = new QVBoxLayout(m_container);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(1);
+    m_searchField = new QLineEdit(m_container);
+    m_searchField->setObjectName(u"searchField"_s);
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setPlaceholderText(u"Filter"_s);
+    m_searchField->setMinimumWidth(kFieldMinimumWidth);
+    m_searchField->setMaximumWidth(kFieldMaximumWidth);
+    m_label = new QLabel(u"Filter"_s, m_container);
+    m_label->setObjectName(u"searchFieldLabel"_s);
+    m_label->setAlignment(Qt::AlignCenter);
+    // The field at the right end of the toolbar with its label right under it, the pair centred
+    // in the toolbar's height.
+    m_container->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    layout->addStretch(1);
+    layout->addWidget(m_searchField);
+    layout->addWidget(m_label);
+    layout->addStretch(1);
+    setDefaultWidget(m_container);
+}
+
+TVKLibrarySearchToolbarItem::~TVKLibrarySearchToolbarItem() = default;
+
+void TVKLibrarySearchToolbarItem::validate()
+{
+    if (m_toolbarHelper) {
+        setEnabled(m_toolbarHelper->toolbarIsEnabled());
+    }
+}
+
+void TVKLibrarySearchToolbarItem::setLabelShown(bool shown)
+{
+    m_label->setVisible(shown);
+}

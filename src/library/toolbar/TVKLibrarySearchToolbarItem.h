@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidgetAction>
+
+class QLabel;
+class QLineEdit;
+class TVKLibraryToolbarHelper;
+
+// The toolbar item of the filter field: a search field with the label "Filter" under it where
+// the toolbar shows labels. It enables itself from its helper's state (validate).
+class TVKLibrarySearchToolbarItem final : public QWidgetAction
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVKLibrarySearchToolbarItem)
+
+public:
+    // The field's width: wide enough for a few words, narrow enough for the Import item to stay.
+    static constexpr int kFieldMinimumWidth = 120;
+    static constexpr int kFieldMaximumWidth = 220;
+
+    TVKLibrarySearchToolbarItem(const QString &identifier, TVKLibraryToolbarHelper *toolbarHelper,
+                                QObject *parent);
+    ~TVKLibrarySearchToolbarItem() override;
+
+    QLineEdit *searchField() const { return m_searchField; }
+    QLabel *label() const { return m_label; }
+    // Enables the item exactly while the helper's toolbar is enabled; without a helper nothing.
+    void validate();
+    // The label shows in the icon-and-label and the label-only modes.
+    void setLabelShown(bool shown);
+    // Called by the helper as it goes.
+    void detachToolbarHelper() { m_toolbarHelper = nullptr; }
+
+private:
+    TVKLibraryToolbarHelper *m_toolbarHelper;
+    QWidget *m_container = nullptr;
+    QLineEdit *m_searchField = nullptr;
+    QLabel *m_label = nullptr;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "library/window/TVKLibraryNotificationObserver.h"
+
+// Pops up the window's toolbar menu when the window asks for it (a right-click on its toolbar
+// strip), and applies the filter field's text to this library's items and list.
+class TVKLibraryToolbarNotificationObserver final : public TVKLibraryNotificationObserver
+{
+public:
+    explicit TVKLibraryToolbarNotificationObserver(
+        TVKLibraryWindowController *libraryWindowController);
+    ~TVKLibraryToolbarNotificationObserver() override;
+
+private:
+    void toolbarMenuRequested(const platform::Notification &notification);
+    void searchFieldUpdated(const platform::Notification &notification);
+};
+
+// Posted by the library window on a right-click or Ctrl+click in its toolbar strip; user info
+// "event": the click's global position (QPoint).
+inline const QString kTVKLibraryWindowRequestingToolbarMenuNotification
+    = QStringLiteral("kTVKLibraryWindowRequestingToolbarMenuNotification");

@@ -1,0 +1,179 @@
+#include "library/LibraryTestSupport.h"
+#include "library/inner/InnerLibraryTestSupport.h"
+
+#include "controls/LibraryBottomBarPlusButton.h"
+#include "controls/LibraryBottomBarToolsButton.h"
+#include "library/toolbar/TVKLibrarySearchToolbarItem.h"
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Helper = TVKLibraryToolbarHelper;
+
+namespace {
+
+class LibraryToolbarTest : public ::testing::Test
+{
+protected:
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+};
+
+QVariant storedPreference(const TVKLibraryWindowController *controller, const QString &key)
+{
+    QVariant value;
+    controller->libraryPreferencesFileFacade()->value(&value, key, nullptr);
+    return value;
+}
+
+TEST_F(LibraryToolbarTest, AFirstOpeningShowsIconsAndLabelsInEachModeAsChosen)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Look"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    ASSERT_TRUE(controller && controller->isReady());
+    Helper *helper = controller->libraryToolbarHelper();
+    QToolBar *toolbar = helper->toolbar();
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_FALSE(toolbar->isMovable());
+    EXPECT_TRUE(helper->toolbarIsEnabled());
+    EXPECT_EQ(helper->importItemImageName(), u"Import.icns"_s);
+
+    const QList<QAction *> items = toolbar->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], helper->itemWithIdentifier(Helper::kImportToolbarItemIdentifier));
+    EXPECT_EQ(items[0]->text(), u"Import"_s);
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_EQ(toolbar->widgetForAction(items[1])->objectName(),
+              Helper::kFlexibleSpaceItemIdentifier);
+    auto *search = qobject_cast<TVKLibrarySearchToolbarItem *>(items[2]);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->text(), u"Filter"_s);
+    EXPECT_TRUE(search->isEnabled());
+
+    struct Mode
+    {
+        void (Helper::*command)();
+        Qt::ToolButtonStyle style;
+        quint64 saved;
+        bool labelShown;
+        const char *picture;
+    } const modes[] = {
+        {&Helper::handleIconOnlyMenuItem, Qt::ToolButtonIconOnly, 2, false, "icon-only"},
+        {&Helper::handleTextOnlyMenuItem, Qt::ToolButtonTextOnly, 3, true, "text-only"},
+        {&Helper::handleIconAndTextMenuItem, Qt::ToolButtonTextUnderIcon, 1, true, "icon-and-text"},
+    };
+    for (const Mode &mode : modes) {
+        (helper->*mode.command)();
+        EXPECT_EQ(toolbar->toolButtonStyle(), mode.style) << mode.picture;
+        EXPECT_EQ(storedPreference(controller, u"mainToolbarDisplayMode"_s).toULongLong(),
+                  mode.saved)
+            << mode.picture;
+        EXPECT_EQ(search->label()->isVisible(), mode.labelShown) << mode.picture;
+        // The toolbar lays its items out again at the next turn.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        librarytest::render(controller->window(),
+                            u"library-window-toolbar-"_s + QLatin1StringView(mode.picture));
+    }
+
+    helper->handleUseSmallSizeMenuItem();
+    EXPECT_EQ(toolbar->iconSize(), QSize(24, 24));
+    EXPECT_EQ(storedPreference(controller, u"mainToolbarUsesSmallSize"_s).toInt(), 1);
+    helper->handleUseSmallSizeMenuItem();
+    EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
+    EXPECT_EQ(storedPreference(controller, u"mainToolbarUsesSmallSize"_s).toInt(), 0);
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+TEST_F(LibraryToolbarTest, FindShowsAHiddenToolbarInPlaceAndFocusesTheField)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Find"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    ASSERT_NE(controller, nullptr);
+    Helper *helper = controller->libraryToolbarHelper();
+    QMainWindow *window = controller->window();
+    const QRect before = window->geometry();
+
+    helper->handleHideToolbarMenuItem();
+    EXPECT_TRUE(helper->toolbar()->isHidden());
+    EXPECT_EQ(storedPreference(controller, u"mainToolbarIsHidden"_s).toInt(), 1);
+    EXPECT_EQ(window->geometry().top(), before.top());
+    EXPECT_EQ(window->geometry().height(), before.height());
+
+    ASSERT_TRUE(platform::widgets::ActionRouter::sendAction(u"performFindPanelAction"_s, window));
+    EXPECT_TRUE(helper->toolbar()->isVisible());
+    EXPECT_EQ(storedPreference(controller, u"mainToolbarIsHidden"_s).toInt(), 0);
+    EXPECT_EQ(window->geometry().top(), before.top());
+    EXPECT_EQ(window->geometry().height(), before.height());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return helper->searchField()->hasFocus(); }));
+}
+
+TEST_F(LibraryToolbarTest, ASheetDisablesTheToolbarAndTheBottomBarUntilItEnds)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Sheet"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    ASSERT_TRUE(controller && controller->isReady());
+    Helper *helper = controller->libraryToolbarHelper();
+    QAction *import = helper->itemWithIdentifier(Helper::kImportToolbarItemIdentifier);
+    QAction *search = helper->itemWithIdentifier(Helper::kSearchFieldToolbarItemIdentifier);
+
+    auto *sheet = new QDialog;
+    platform::widgets::Sheet::begin(controller->window(), sheet, [](int) {});
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_FALSE(search->isEnabled());
+    EXPECT_FALSE(controller->bottomLeftPlusButton()->isEnabled());
+    EXPECT_FALSE(controller->bottomRightToolsButton()->isEnabled());
+    sheet->reject();
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_TRUE(search->isEnabled());
+    EXPECT_TRUE(controller->bottomLeftPlusButton()->isEnabled());
+    EXPECT_TRUE(controller->bottomRightToolsButton()->isEnabled());
+    sheet->deleteLater();
+}
+
+TEST_F(LibraryToolbarTest, TheImportImageFollowsTheMainWindow)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Inactive"_s);
+    Helper *helper = opened.controller->libraryToolbarHelper();
+    QWidget other;
+    librarytest::activateOther(&other);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return helper->importItemImageName() == u"ImportForInactiveWindow.icns"_s; }));
+    opened.controller->window()->activateWindow();
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return helper->importItemImageName() == u"Import.icns"_s; }));
+}
+
+TEST_F(LibraryToolbarTest, TypingFiltersOnlyItsOwnLibrary)
+{
+    const librarytest::OpenedLibrary first = librarytest::openReadyLibrary(u"FilterA"_s);
+    const librarytest::OpenedLibrary second = librarytest::openReadyLibrary(u"FilterB"_s);
+    TVKInnerLibraryViewController *firstInner = innerlibrarytest::innerOf(first.controller.get());
+    TVKInnerLibraryViewController *secondInner = innerlibrarytest::innerOf(second.controller.get());
+    ASSERT_TRUE(firstInner && secondInner);
+    int counts = 0;
+    const platform::NotificationToken token
+        = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,
+            static_cast<QObject *>(firstInner), platform::NotificationQueue::Main,
+            [&](const platform::Notification &) { ++counts; });
+
+    QLineEdit *field = first.controller->libraryToolbarHelper()->searchField();
+    QTest::keyClicks(field, u"pa"_s);
+    EXPECT_EQ(firstInner->innerLibraryItemsHelper()->searchFilterString(), u"pa"_s);
+    EXPECT_EQ(counts, 2);
+    EXPECT_TRUE(secondInner->innerLibraryItemsHelper()->searchFilterString().isEmpty());
+    field->clear();
+    EXPECT_TRUE(firstInner->innerLibraryItemsHelper()->searchFilterString().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "library/LibraryTestSupport.h"
+#include "library/inner/InnerLibraryTestSupport.h"
+
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
+#include "library/window/TVKLibraryWindow.h"
+#include "library/window/TVKLibraryWindowDelegate.h"
+#include "platform/widgets/Modifiers.h"
+#include "platform/widgets/Workspace.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LibraryWindowEventsTest : public ::testing::Test
+{
+protected:
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+};
+
+struct Recorder
+{
+    Recorder(const QString &name, const QWidget *window)
+        : token(platform::NotificationCenter::defaultCenter()->addObserver(
+            name, static_cast<const QObject *>(window), platform::NotificationQueue::Main,
+            [this](const platform::Notification &n) { posted.append(n.userInfo); }))
+    {
+    }
+    QList<QVariantMap> posted;
+    platform::NotificationToken token;
+};
+
+TEST_F(LibraryWindowEventsTest, ReturnInACellEditorLeavesTheFocusInTheTable)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Return"_s);
+    TVKInnerLibraryViewController *inner = innerlibrarytest::innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    QTableView *table = inner->listViewController()->tableView();
+    ASSERT_NE(table, nullptr);
+    // An editor in a cell, as the table opens one.
+    auto *editor = new QLineEdit(table->viewport());
+    editor->setText(u"typed"_s);
+    editor->show();
+    editor->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); }));
+    int returnsSeen = 0;
+    QObject::connect(editor, &QLineEdit::returnPressed, [&] { ++returnsSeen; });
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_EQ(returnsSeen, 0);
+    EXPECT_EQ(editor->text(), u"typed"_s);
+
+    // Return elsewhere works as usual.
+    QLineEdit *field = opened.controller->libraryToolbarHelper()->searchField();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(LibraryWindowEventsTest, EveryModifierChangeAndBecomingMainPostTheAltState)
+{
+    const auto reset
+        = qScopeGuard([] { platform::widgets::Modifiers::setForTesting(std::nullopt); });
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Alt"_s);
+    QMainWindow *window = opened.controller->window();
+    Recorder down(kTVKLibraryWindowAltKeyDownNotification, window);
+    Recorder up(kTVKLibraryWindowAltKeyUpNotification, window);
+    QLineEdit *field = opened.controller->libraryToolbarHelper()->searchField();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
+
+    // Each change of the modifiers, as the window system reports it: one key event.
+    const auto change = [field](QEvent::Type type, int key, Qt::KeyboardModifiers now) {
+        platform::widgets::Modifiers::setForTesting(now);
+        QKeyEvent event(type, key, now);
+        QApplication::sendEvent(field, &event);
+    };
+    change(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(down.posted.size(), 1);
+    change(QEvent::KeyPress, Qt::Key_Shift, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(down.posted.size(), 2);
+    change(QEvent::KeyRelease, Qt::Key_Alt, Qt::ShiftModifier);
+    EXPECT_EQ(up.posted.size(), 1);
+    // A letter changes no modifier.
+    change(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_EQ(down.posted.size() + up.posted.size(), 3);
+
+    QWidget other;
+    librarytest::activateOther(&other);
+    window->activateWindow();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return up.posted.size() == 2; }));
+}
+
+TEST_F(LibraryWindowEventsTest, ARightOrControlClickOnTheToolbarStripAsksForTheToolbarMenu)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Strip"_s);
+    QMainWindow *window = opened.controller->window();
+    Recorder requests(kTVKLibraryWindowRequestingToolbarMenuNotification, window);
+    QToolBar *toolbar = opened.controller->libraryToolbarHelper()->toolbar();
+    QWidget *space = toolbar->widgetForAction(toolbar->actions().value(1));
+    ASSERT_NE(space, nullptr);
+
+    QTest::mouseClick(space, Qt::RightButton);
+    QTest::mouseClick(space, Qt::LeftButton, Qt::MetaModifier);
+    ASSERT_EQ(requests.posted.size(), 2);
+    EXPECT_TRUE(requests.posted[0].value(u"event"_s).canConvert<QPoint>());
+    // Plain clicks, clicks in the content and in the filter field are the widgets' own.
+    QTest::mouseClick(space, Qt::LeftButton);
+    QTest::mouseClick(innerlibrarytest::innerOf(opened.controller.get())->view(), Qt::RightButton);
+    QTest::mouseClick(opened.controller->libraryToolbarHelper()->searchField(), Qt::RightButton);
+    EXPECT_EQ(requests.posted.size(), 2);
+    // The request pops up the toolbar menu, whose items show the toolbar's state.
+    QMenu *menu = opened.controller->toolbarMenu();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return menu->isVisible(); }));
+    const QList<QAction *> items = menu->actions();
+    const auto checked = [&](const QString &name) {
+        for (QAction *item : items) {
+            if (item->objectName() == name) {
+                return item->isChecked();
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(checked(u"iconAndTextMenuItem"_s));
+    EXPECT_FALSE(checked(u"hideToolbarMenuItem"_s));
+    menu->hide();
+}
+
+TEST_F(LibraryWindowEventsTest, RevealShowsTheLibraryFolder)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Reveal"_s);
+    QStringList revealed;
+    platform::widgets::Workspace::setRevealHandlerForTesting(
+        [&](const QString &path) { revealed.append(path); });
+    const auto reset
+        = qScopeGuard([] { platform::widgets::Workspace::setRevealHandlerForTesting({}); });
+    ASSERT_TRUE(platform::widgets::ActionRouter::sendAction(u"libraryRevealInFinder"_s,
+                                                            opened.controller->window()));
+    EXPECT_EQ(revealed, QStringList{opened.folder});
+}
+
+} // namespace
