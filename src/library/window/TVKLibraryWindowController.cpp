@@ -1157,12 +1157,18 @@ bool isDelegatedCommand(const QString &action)
 
 bool TVKLibraryWindowController::respondsToAction(const QString &action) const
 {
-    return windowActions().contains(action);
+    // Undo and Redo belong to the window's delegate, which knows the library's undo manager.
+    return windowActions().contains(action)
+        || (m_windowDelegate && m_windowDelegate->respondsToAction(action));
 }
 
 void TVKLibraryWindowController::performAction(const QString &action)
 {
     if (m_closed) {
+        return;
+    }
+    if (m_windowDelegate && m_windowDelegate->respondsToAction(action)) {
+        m_windowDelegate->performAction(action);
         return;
     }
     if (const Action perform = windowActions().value(action)) {
@@ -1172,6 +1178,9 @@ void TVKLibraryWindowController::performAction(const QString &action)
 
 bool TVKLibraryWindowController::validateAction(const QString &action, QAction *menuItem) const
 {
+    if (m_windowDelegate && m_windowDelegate->respondsToAction(action)) {
+        return !m_closed && m_windowDelegate->validateAction(action, menuItem);
+    }
     if (menuItem && m_libraryToolbarHelper && m_libraryToolbarHelper->toolbar()) {
         const QToolBar *toolbar = m_libraryToolbarHelper->toolbar();
         const quint64 mode = TVKLibraryToolbarHelper::displayMode(toolbar);

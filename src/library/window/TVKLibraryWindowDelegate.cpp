@@ -47,7 +47,6 @@ platform::UndoManager *TVKLibraryWindowDelegate::windowWillReturnUndoManager(QWi
 void TVKLibraryWindowDelegate::attachToWindow(QWidget *window)
 {
     m_window = window;
-    platform::widgets::ActionRouter::setResponderOfWidget(window, this);
 }
 
 bool TVKLibraryWindowDelegate::respondsToAction(const QString &action) const

@@ -36,6 +36,8 @@ public:
     platform::UndoManager *windowWillReturnUndoManager(QWidget *window) const;
 
     // Makes this delegate answer Undo and Redo for `window` (the window it is the delegate of).
+    // The window's controller is the window's link in the action chain and hands these two
+    // actions on to its delegate.
     void attachToWindow(QWidget *window);
 
     bool respondsToAction(const QString &action) const override;
