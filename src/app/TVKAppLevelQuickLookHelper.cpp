@@ -1,5 +1,7 @@
 #include "app/TVKAppLevelQuickLookHelper.h"
 
+#include "platform/Log.h"
+
 TVKAppLevelQuickLookHelper *TVKAppLevelQuickLookHelper::sharedInstance()
 {
     static TVKAppLevelQuickLookHelper instance;
@@ -12,3 +14,8 @@ bool TVKAppLevelQuickLookHelper::isQuickLookPanelVisible() const
 }
 
 void TVKAppLevelQuickLookHelper::closeQuickLookPanel() { }
+
+void TVKAppLevelQuickLookHelper::showOrHideQuickLookPanel()
+{
+    qlm_log(QStringLiteral("No Quick Look panel in this build."));
+}

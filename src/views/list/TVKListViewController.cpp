@@ -1,5 +1,6 @@
 #include "views/list/TVKListViewController.h"
 
+#include "app/TVKAppLevelQuickLookHelper.h"
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
@@ -155,6 +156,8 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     });
     m_dataSource = dataSource;
     table->setModel(dataSource);
+    table->setShowOrHideQuickLookPanel(
+        [] { TVKAppLevelQuickLookHelper::sharedInstance()->showOrHideQuickLookPanel(); });
     table->setItemDeleteIsAllowed([this] {
         TVKInnerLibraryViewController *inner = innerLibraryViewController();
         return inner && inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem();
