@@ -1,4 +1,5 @@
 #include "FolderAccessFixture.h"
+#include "controls/TVKBlockingAnimation.h"
 
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
@@ -118,8 +119,21 @@ private:
 
 } // namespace
 
+// The row animations step their clock here, so that a busy machine cannot make them skip the
+// frames between the first and the last that these tests watch.
 class TVKFolderAccessPane : public folderaccessfixture::FolderAccessTest
 {
+protected:
+    void SetUp() override
+    {
+        folderaccessfixture::FolderAccessTest::SetUp();
+        TVKBlockingAnimation::setSteppedFramesForTesting(true);
+    }
+    void TearDown() override
+    {
+        TVKBlockingAnimation::setSteppedFramesForTesting(false);
+        folderaccessfixture::FolderAccessTest::TearDown();
+    }
 };
 
 TEST_F(TVKFolderAccessPane, WithNoGrantOneAddRowTurnsIntoTheChosenFolder)
