@@ -183,10 +183,7 @@ void TVKInnerLibraryListNotificationObserver::selectionDidChange(
         return;
     }
     controller->postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
-    if (TVKInnerLibraryQuickLookPanelDataSourceHelper *quickLook
-        = controller->innerLibraryQuickLookPanelDataSourceHelper()) {
-        quickLook->setShouldRecalculateSelectedItems();
-    }
+    controller->quickLookSelectionChanged();
     if (TVKRightPaneViewControllerInterface *rightPane = controller->rightPaneViewController()) {
         rightPane->updateFileSystemPaneBasedOnCurrentlySelectedItems();
         rightPane->refreshValuesOfExistingTextFields();

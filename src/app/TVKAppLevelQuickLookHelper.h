@@ -1,19 +1,63 @@
 #pragma once
 
-// The application's Quick Look panel. The panel itself comes with the previews of the item list;
-// until then there is none, so it is never visible, and showing, hiding or closing it does
-// nothing (showing logs that there is no panel).
+#include "platform/NotificationCenter.h"
+
+#include <QString>
+
+namespace platform::widgets {
+class PreviewPanel;
+}
+
+// Shows and hides the application's one preview panel (platform::widgets::PreviewPanel) and
+// remembers where the user put it: the panel's frame (y-up, as WindowYUpFrame gives it) is kept
+// under "1.0-quickLookPanelFrame" in the RectStringCodec form, rewritten after every move and
+// every completed resize of the panel, and the panel is kept at least 250 by 150.
+//
+// `shown` follows only this toggle's own doings: a panel closed by someone else (a library
+// window's close button closes a visible panel first) leaves it YES, and a panel that is visible
+// while it is NO was put on screen otherwise and is left alone.
+//
+// Where the window system does not let a program place its windows (Wayland), the stored size
+// is restored and the position is the system's. Main thread only.
 class TVKAppLevelQuickLookHelper final
 {
 public:
-    // The shared instance, made once on first use.
+    static inline const QString kQuickLookPanelFrameKey = QStringLiteral("1.0-quickLookPanelFrame");
+    static constexpr int kMinimumWidth = 250;
+    static constexpr int kMinimumHeight = 150;
+
+    // The shared instance, made once on first use: it gives the panel its minimum size, and the
+    // library windows' controllers as the panel's controllers.
     static TVKAppLevelQuickLookHelper *sharedInstance();
 
+    TVKAppLevelQuickLookHelper(const TVKAppLevelQuickLookHelper &) = delete;
+    TVKAppLevelQuickLookHelper &operator=(const TVKAppLevelQuickLookHelper &) = delete;
+
     bool isQuickLookPanelVisible() const;
+    // Closes the panel, leaving `shown` as it is.
     void closeQuickLookPanel();
-    // Space in the item list: shows the panel when it is hidden, hides it when it is shown.
+    // Shows the panel at its stored frame (centred when there is none) when it is hidden, closes
+    // it when this toggle showed it, and does nothing when it is visible but was shown otherwise.
     void showOrHideQuickLookPanel();
+    // Stores the panel's frame under "1.0-quickLookPanelFrame".
+    void saveQuickLookPanelFrameToUserDefaults();
+    // Moves the panel, narrowing it when needed, onto its screen's visible area.
+    void fitQuickLookPanelFrameToScreen();
+
+    bool shown() const { return m_shown; }
+
+    // Whether the window system lets the program place its windows; tests set it.
+    static bool windowPlacementAllowed();
+    static void setWindowPlacementAllowedForTesting(bool allowed);
+    // For tests: `shown` back to NO and the panel closed.
+    void resetForTesting();
 
 private:
     TVKAppLevelQuickLookHelper() = default;
+    void setPanelFrame(platform::widgets::PreviewPanel *panel, double x, double y, double width,
+                       double height);
+
+    platform::NotificationToken m_obs1;
+    platform::NotificationToken m_obs2;
+    bool m_shown = false;
 };

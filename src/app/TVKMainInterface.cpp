@@ -3,6 +3,7 @@
 #include "app/TVKAppDelegate.h"
 #include "app/menus/TVKAppLevelFileMenuItemsHelper.h"
 #include "app/menus/TVKAppLevelHelpMenuItemsHelper.h"
+#include "app/menus/TVKAppLevelQuickLookMenuHelper.h"
 #include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "platform/widgets/ActionRouter.h"
@@ -48,6 +49,11 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     open->setObjectName(QStringLiteral("openItem"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setEnabled(false);
+    fileMenu->addSeparator();
+    // Shows or hides the preview panel; retitled as the menu opens.
+    QAction *quickLook = fileMenu->addAction(TVKAppLevelQuickLookMenuHelper::kShowTitle);
+    quickLook->setObjectName(QStringLiteral("showOrHideQuickLookPanelMenuItem"));
+    new TVKAppLevelQuickLookMenuHelper(fileMenu, quickLook);
     fileMenu->addSeparator();
     // Sent to the active window, as the standard close command.
     QAction *close = fileMenu->addAction(QStringLiteral("Close"));

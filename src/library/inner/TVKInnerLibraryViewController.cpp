@@ -543,13 +543,17 @@ void TVKInnerLibraryViewController::refreshListForSidebarItem(const TVKSidebarIt
 void TVKInnerLibraryViewController::refreshEverythingThatShowsTheListedItems()
 {
     postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
-    // The Quick Look panel comes with the item previews; until then there is no panel to reload.
-    if (m_innerLibraryQuickLookPanelDataSourceHelper) {
-        m_innerLibraryQuickLookPanelDataSourceHelper->setShouldRecalculateSelectedItems();
-    }
+    quickLookSelectionChanged();
     if (m_rightPaneViewController) {
         m_rightPaneViewController->updateFileSystemPaneBasedOnCurrentlySelectedItems();
         m_rightPaneViewController->refreshValuesOfExistingTextFields();
+    }
+}
+
+void TVKInnerLibraryViewController::quickLookSelectionChanged()
+{
+    if (m_innerLibraryQuickLookPanelDataSourceHelper) {
+        m_innerLibraryQuickLookPanelDataSourceHelper->selectionDidChange();
     }
 }
 

@@ -138,6 +138,10 @@ public:
     // After the list shows other rows: the bottom-bar count, Quick Look's selection and the right
     // pane.
     void refreshEverythingThatShowsTheListedItems();
+    // The listed or selected items changed (a list refresh, the filter field, the end of an
+    // import, the list's selection): the Quick Look data source fetches the selection anew, and
+    // the preview panel reloads when it has a data source.
+    void quickLookSelectionChanged();
     void refreshListForSidebarItem(const TVKSidebarItem &item,
                                    ExistenceColumn existenceColumn = ExistenceColumn::Update);
 

@@ -39,18 +39,6 @@ void TVKLibraryWindowCommandsStandIn::libraryImportFiles(TVKLibraryWindowControl
     logNotYetAvailable(u"Import"_s);
 }
 
-bool TVKLibraryWindowCommandsStandIn::acceptsPreviewPanelControl(TVKLibraryWindowController *)
-{
-    return true;
-}
-
-void TVKLibraryWindowCommandsStandIn::beginPreviewPanelControl(TVKLibraryWindowController *)
-{
-    logNotYetAvailable(u"Quick Look"_s);
-}
-
-void TVKLibraryWindowCommandsStandIn::endPreviewPanelControl(TVKLibraryWindowController *) { }
-
 void TVKLibraryWindowCommandsStandIn::libraryEditSmartList(TVKLibraryWindowController *)
 {
     logNotYetAvailable(u"Edit Smart List"_s);

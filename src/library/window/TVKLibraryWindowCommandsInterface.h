@@ -8,8 +8,7 @@ class QAction;
 class TVKLibraryWindowController;
 
 // The library window's commands whose work belongs to parts of the program built elsewhere:
-// import, the preview panel's control, the editor sheets and the library's deletion, and the
-// location sheet. The window controller sends them here, so that each part replaces its own share
+// import, the editor sheets and the library's deletion, and the location sheet. The window controller sends them here, so that each part replaces its own share
 // without touching the controller's menu, toolbar or validation.
 class TVKLibraryWindowCommandsInterface
 {
@@ -18,11 +17,6 @@ public:
 
     // Import.
     virtual void libraryImportFiles(TVKLibraryWindowController *controller) = 0;
-
-    // The preview panel asks whether the window controls it, then begins and ends that control.
-    virtual bool acceptsPreviewPanelControl(TVKLibraryWindowController *controller) = 0;
-    virtual void beginPreviewPanelControl(TVKLibraryWindowController *controller) = 0;
-    virtual void endPreviewPanelControl(TVKLibraryWindowController *controller) = 0;
 
     // The editor sheets.
     virtual void libraryEditSmartList(TVKLibraryWindowController *controller) = 0;
@@ -56,9 +50,6 @@ class TVKLibraryWindowCommandsStandIn final : public TVKLibraryWindowCommandsInt
 {
 public:
     void libraryImportFiles(TVKLibraryWindowController *controller) override;
-    bool acceptsPreviewPanelControl(TVKLibraryWindowController *controller) override;
-    void beginPreviewPanelControl(TVKLibraryWindowController *controller) override;
-    void endPreviewPanelControl(TVKLibraryWindowController *controller) override;
     void libraryEditSmartList(TVKLibraryWindowController *controller) override;
     void showFoldersSheet(TVKLibraryWindowController *controller) override;
     void showAttributesSheet(TVKLibraryWindowController *controller) override;

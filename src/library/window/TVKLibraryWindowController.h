@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/widgets/ActionRouter.h"
+#include "platform/widgets/PreviewPanel.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 
@@ -61,6 +62,7 @@ class TVKLibraryWindowController final
     , public TVKLibraryWindowControllerInterface
     , public TVKLibraryPreferencesFileFacadeProvider
     , public platform::widgets::ActionResponder
+    , public platform::widgets::PreviewPanelController
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKLibraryWindowController)
@@ -219,6 +221,13 @@ public:
     // "libraryEditSmartList" only while a smart list is selected; the toolbar menu's items carry
     // the toolbar's state as check marks; the commands carried out elsewhere as those say.
     bool validateAction(const QString &action, QAction *menuItem) const override;
+
+    // The preview panel (TVKLibraryWindowControllerPreviewPanel.cpp): the window takes it when
+    // it becomes main, and gives it the inner controller's Quick Look data source while it holds
+    // it.
+    bool acceptsPreviewPanelControl(platform::widgets::PreviewPanel *panel) override;
+    void beginPreviewPanelControl(platform::widgets::PreviewPanel *panel) override;
+    void endPreviewPanelControl(platform::widgets::PreviewPanel *panel) override;
 
     // Tests: the delay of the delayed sheets, and the inner controller that is made.
     static void setDelayedSheetIntervalForTesting(double seconds);

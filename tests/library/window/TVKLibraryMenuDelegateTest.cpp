@@ -22,9 +22,6 @@ class AskingDeletion final : public TVKLibraryWindowCommandsInterface
 {
 public:
     void libraryImportFiles(TVKLibraryWindowController *) override { }
-    bool acceptsPreviewPanelControl(TVKLibraryWindowController *) override { return true; }
-    void beginPreviewPanelControl(TVKLibraryWindowController *) override { }
-    void endPreviewPanelControl(TVKLibraryWindowController *) override { }
     void libraryEditSmartList(TVKLibraryWindowController *) override { }
     void showFoldersSheet(TVKLibraryWindowController *) override { }
     void showAttributesSheet(TVKLibraryWindowController *) override { }
