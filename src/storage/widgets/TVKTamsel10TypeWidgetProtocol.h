@@ -60,9 +60,12 @@ public:
         return nullptr;
     }
 
-    // The field that edits one value in the right pane's attributes inspector. The inspector
-    // sets its value and placeholder and writes the edited value to every selected item, with
-    // undo, when editing ends. Null from a type that has none yet.
+    // The field that edits one value in the right pane's attributes inspector, owned by
+    // `parent`. It carries the value as its Qt property "objectValue" (a QVariant of the type's
+    // kind, invalid for nil): an empty text is nil, and a text that gives no value of the type
+    // is not acceptable input (hasAcceptableInput()), which the inspector never writes. The
+    // inspector sets its value and placeholder and writes the edited value to every selected
+    // item, with undo, when editing ends. Null from a type that has none.
     virtual QLineEdit *attributesPaneViewController(QWidget *parent) const
     {
         (void)parent;

@@ -1,5 +1,7 @@
 #include "typeplugins/date/TVKBuiltInDateType.h"
 
+#include "companion/widgets/QLMObjectValueTextField.h"
+
 #include "companion/TVKPureGMTDateItemFilter.h"
 
 #include <QDate>
@@ -165,4 +167,14 @@ TVKBuiltInDateType::tableCellObjectValueForString(const QString &string,
         return std::nullopt;
     }
     return date;
+}
+
+QLineEdit *TVKBuiltInDateType::attributesPaneViewController(QWidget *parent) const
+{
+    return new QLMObjectValueTextField(
+        [this](const QVariant &objectValue) {
+            return tableCellStringForObjectValue(objectValue, QLocale());
+        },
+        [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
+        parent);
 }

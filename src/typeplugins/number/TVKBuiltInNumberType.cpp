@@ -1,5 +1,7 @@
 #include "typeplugins/number/TVKBuiltInNumberType.h"
 
+#include "companion/widgets/QLMObjectValueTextField.h"
+
 #include "companion/TVKNumberItemFilter.h"
 
 #include <cmath>
@@ -98,4 +100,14 @@ TVKBuiltInNumberType::tableCellObjectValueForString(const QString &string,
 Qt::Alignment TVKBuiltInNumberType::tableCellTextAlignment() const
 {
     return Qt::AlignRight | Qt::AlignVCenter;
+}
+
+QLineEdit *TVKBuiltInNumberType::attributesPaneViewController(QWidget *parent) const
+{
+    return new QLMObjectValueTextField(
+        [this](const QVariant &objectValue) {
+            return tableCellStringForObjectValue(objectValue, QLocale());
+        },
+        [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
+        parent);
 }

@@ -1,5 +1,7 @@
 #include "typeplugins/text/TVKBuiltInTextType.h"
 
+#include "companion/widgets/QLMObjectValueTextField.h"
+
 #include "companion/TVKStringItemFilter.h"
 
 using namespace Qt::StringLiterals;
@@ -73,4 +75,14 @@ TVKBuiltInTextType::tableCellObjectValueForString(const QString &string,
     (void)locale;
     // Spaces are part of a text: only an empty one removes the value.
     return string.isEmpty() ? QVariant() : QVariant(string);
+}
+
+QLineEdit *TVKBuiltInTextType::attributesPaneViewController(QWidget *parent) const
+{
+    return new QLMObjectValueTextField(
+        [this](const QVariant &objectValue) {
+            return tableCellStringForObjectValue(objectValue, QLocale());
+        },
+        [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
+        parent);
 }

@@ -40,4 +40,6 @@ public:
                                           const QLocale &locale) const override;
     std::optional<QVariant> tableCellObjectValueForString(const QString &string,
                                                           const QLocale &locale) const override;
+    // A QLMObjectValueTextField with the cells' conversions in the user's locale.
+    QLineEdit *attributesPaneViewController(QWidget *parent) const override;
 };

@@ -21,4 +21,7 @@ public:
     virtual void updateFileSystemPaneBasedOnCurrentlySelectedItems() = 0;
     // The attributes inspector shows the selected items' values again in its existing fields.
     virtual void refreshValuesOfExistingTextFields() = 0;
+    // The attributes inspector rebuilds its rows from the library's attributes (after the list
+    // of attributes changed), then shows the values.
+    virtual void refreshEntireAttributesPane() = 0;
 };

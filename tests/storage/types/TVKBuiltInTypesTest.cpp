@@ -10,12 +10,14 @@
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -348,3 +350,83 @@ TEST_F(TVKBuiltInTypesTest, TableCellTextsReadBackAsTheSameValue)
 }
 
 } // namespace
+
+namespace {
+
+// Sets the process's time zone while it lives.
+class TimeZoneScope
+{
+public:
+    explicit TimeZoneScope(const char *zone) : m_previous(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~TimeZoneScope()
+    {
+        qputenv("TZ", m_previous);
+        tzset();
+    }
+    TimeZoneScope(const TimeZoneScope &) = delete;
+    TimeZoneScope &operator=(const TimeZoneScope &) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+} // namespace
+
+// The fields of the attributes inspector carry the value as "objectValue": set, shown and read
+// back unchanged, days in a zone west and one east of Greenwich alike.
+TEST_F(TVKBuiltInTypesTest, AttributesPaneFieldsRoundTripTheirValues)
+{
+    struct Row
+    {
+        const char *name;
+        QString type;
+        QVariant value;
+    };
+    const Row rows[] = {
+        {"text", kText, u" Two words "_s},
+        {"nil text", kText, QVariant()},
+        {"number with all its digits", kNumber, 0.1 + 0.2},
+        {"large number", kNumber, 123456789012.75},
+        {"date", kDate, utc(2031, 3, 9)},
+        {"first day of a year", kDate, utc(2024, 1, 1)},
+    };
+    for (const char *zone : {"America/Los_Angeles", "Asia/Tokyo"}) {
+        const TimeZoneScope timeZone(zone);
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(zone) + ": " + row.name);
+            QWidget parent;
+            auto *type = qobject_cast<TVKTamsel10TypeWidgetProtocol *>(
+                m_helper->typeDictionary().value(row.type));
+            ASSERT_NE(type, nullptr);
+            QLineEdit *field = type->attributesPaneViewController(&parent);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->parent(), &parent);
+            ASSERT_TRUE(field->setProperty("objectValue", row.value));
+            EXPECT_EQ(field->text().isEmpty(), !row.value.isValid());
+            EXPECT_TRUE(field->hasAcceptableInput());
+            EXPECT_EQ(field->property("objectValue"), row.value) << field->text().toStdString();
+            // What the user would type back.
+            const QString shown = field->text();
+            field->setText(QString());
+            field->setText(shown);
+            EXPECT_EQ(field->property("objectValue"), row.value);
+        }
+    }
+
+    // An empty field is nil; a text that is no number is no acceptable input and never reads as
+    // nil.
+    QWidget parent;
+    QLineEdit *number
+        = qobject_cast<TVKTamsel10TypeWidgetProtocol *>(m_helper->typeDictionary().value(kNumber))
+              ->attributesPaneViewController(&parent);
+    number->setProperty("objectValue", 7.0);
+    number->setText(QString());
+    EXPECT_EQ(number->property("objectValue"), QVariant());
+    number->setText(u"seven"_s);
+    EXPECT_FALSE(number->hasAcceptableInput());
+    EXPECT_EQ(number->property("objectValue"), QVariant(7.0));
+}

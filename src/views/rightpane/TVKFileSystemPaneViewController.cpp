@@ -1,0 +1,224 @@
+#include "views/rightpane/TVKFileSystemPaneViewController.h"
+
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+#include "storage/widgets/QLMNoClickPathControl.h"
+#include "views/TVKViewBelowOutlineViewHeaderViewController.h"
+#include "views/rightpane/TVKRightPaneViewController.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSet>
+#include <QUrl>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLineEdit *newValueField(const QString &name, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setReadOnly(true);
+    field->setFrame(false);
+    field->setFocusPolicy(Qt::NoFocus);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    return field;
+}
+
+// The texts of a field and its colour: the value's text, or a none or several text in the
+// disabled text colour.
+void showText(QLineEdit *field, const QString &text, bool disabledColour)
+{
+    QPalette palette = field->palette();
+    const QColor colour = QApplication::palette(field).color(
+        disabledColour ? QPalette::Disabled : QPalette::Active, QPalette::Text);
+    palette.setColor(QPalette::Active, QPalette::Text, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Text, colour);
+    field->setPalette(palette);
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
+// The first moment of the day that holds `date` in the user's time zone; the date itself when
+// that day has none.
+QDateTime startOfDay(const QDateTime &date)
+{
+    const QDateTime start = date.toLocalTime().date().startOfDay();
+    return start.isValid() ? start : date;
+}
+
+QString dayText(const QDateTime &day)
+{
+    const QLocale locale;
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(u"yyyy"_s)) {
+        format.replace(u"yy"_s, u"yyyy"_s);
+    }
+    return locale.toString(day.toLocalTime().date(), format);
+}
+
+QString sizeText(qint64 size)
+{
+    return QLocale().toString(size) + (size == 1 ? u" byte"_s : u" bytes"_s);
+}
+
+// The rule none, one or several for one field. `one` gives the field's object value and text for
+// the set's one entry.
+template<typename Set, typename One>
+void showSet(QLineEdit *field, const Set &set, const QString &noneText, const QString &severalText,
+             One one)
+{
+    if (set.isEmpty()) {
+        field->setProperty("objectValue", QVariant());
+        showText(field, noneText, true);
+    } else if (set.size() == 1) {
+        const auto [objectValue, text] = one(*set.cbegin());
+        field->setProperty("objectValue", objectValue);
+        showText(field, text, false);
+    } else {
+        field->setProperty("objectValue", QVariant());
+        showText(field, severalText, true);
+    }
+}
+
+} // namespace
+
+TVKFileSystemPaneViewController::TVKFileSystemPaneViewController(
+    TVKRightPaneViewController *rightPaneViewController)
+    : m_rightPaneViewController(rightPaneViewController)
+{
+    m_view = new QFrame;
+    m_view->setObjectName(u"fileSystemPaneView"_s);
+    auto *boxLayout = new QVBoxLayout(m_view);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_noSelectionView = new QWidget;
+    m_noSelectionView->setObjectName(u"noSelectionView"_s);
+    m_noSelectionView->setFixedHeight(kNoSelectionViewHeight);
+    auto *noSelectionLayout = new QVBoxLayout(m_noSelectionView);
+    auto *noSelectionLabel = new QLabel(u"No Selection"_s, m_noSelectionView);
+    noSelectionLabel->setAlignment(Qt::AlignCenter);
+    noSelectionLabel->setEnabled(false);
+    noSelectionLayout->addWidget(noSelectionLabel);
+
+    m_fileInfoView = new QWidget;
+    m_fileInfoView->setObjectName(u"fileInfoView"_s);
+    m_fileInfoView->setFixedHeight(kFileInfoViewHeight);
+    auto *form = new QFormLayout(m_fileInfoView);
+    form->setContentsMargins(14, 0, 6, 4);
+    form->setHorizontalSpacing(6);
+    form->setVerticalSpacing(2);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_fileNameTextField = newValueField(u"fileNameTextField"_s, m_fileInfoView);
+    m_fileSizeTextField = newValueField(u"fileSizeTextField"_s, m_fileInfoView);
+    m_filePathPathControl = new QLMNoClickPathControl(m_fileInfoView);
+    m_filePathPathControl->setObjectName(u"filePathPathControl"_s);
+    m_fileCreatedTextField = newValueField(u"fileCreatedTextField"_s, m_fileInfoView);
+    m_fileModifiedTextField = newValueField(u"fileModifiedTextField"_s, m_fileInfoView);
+    form->addRow(u"Name:"_s, m_fileNameTextField);
+    form->addRow(u"Size:"_s, m_fileSizeTextField);
+    form->addRow(u"Path:"_s, m_filePathPathControl);
+    form->addRow(u"Created:"_s, m_fileCreatedTextField);
+    form->addRow(u"Modified:"_s, m_fileModifiedTextField);
+
+    m_scrollViewController = std::make_unique<TVKViewBelowOutlineViewHeaderViewController>(
+        m_noSelectionView, u"FILE SYSTEM"_s, true, -8, 8, false, false, 0, 0);
+    boxLayout->addWidget(m_scrollViewController->view());
+    updateBasedOnCurrentlySelectedItems();
+}
+
+TVKFileSystemPaneViewController::~TVKFileSystemPaneViewController()
+{
+    // The outline hands its inner view back; both inner views are this pane's.
+    m_scrollViewController.reset();
+    delete m_noSelectionView.data();
+    delete m_fileInfoView.data();
+    delete m_view.data();
+}
+
+QWidget *TVKFileSystemPaneViewController::view() const
+{
+    return m_view.data();
+}
+
+void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
+{
+    TVKRightPaneViewController *rightPane = m_rightPaneViewController.data();
+    TVKInnerLibraryViewController *inner
+        = rightPane ? rightPane->innerLibraryViewController() : nullptr;
+    if (!inner || !m_scrollViewController) {
+        return;
+    }
+    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
+    if (selected.empty()) {
+        m_scrollViewController->setInnerView(m_noSelectionView);
+        m_scrollViewController->reloadOutlineView();
+        return;
+    }
+
+    QSet<QString> names;
+    QSet<qint64> sizes;
+    QSet<QString> paths;
+    QSet<qint64> createdDays;
+    QSet<qint64> modifiedDays;
+    // The day sets stop at two: a large selection looks up its days only until two differ.
+    const auto addDay = [](QSet<qint64> &days, const QDateTime &date) {
+        if (date.isValid() && days.size() < 2) {
+            days.insert(startOfDay(date).toMSecsSinceEpoch());
+        }
+    };
+    for (const std::shared_ptr<TVKItem> &item : selected) {
+        if (!item) {
+            continue;
+        }
+        // The item's own fields: the same facts as fileSystemAttributes(), without a copy.
+        if (!item->lastResolvedFileName().isEmpty()) {
+            names.insert(item->lastResolvedFileName());
+        }
+        if (const std::optional<qint64> size = item->lastResolvedFileSize()) {
+            sizes.insert(*size);
+        }
+        if (!item->lastResolvedFilePath().isEmpty()) {
+            paths.insert(item->lastResolvedFilePath());
+        }
+        addDay(createdDays, item->lastResolvedFileCreationDate());
+        addDay(modifiedDays, item->lastResolvedFileContentModificationDate());
+    }
+
+    const auto stringValue = [](const QString &string) {
+        return std::pair{QVariant(string), string};
+    };
+    const auto dayValue = [](qint64 msecs) {
+        const QDateTime day = QDateTime::fromMSecsSinceEpoch(msecs);
+        return std::pair{QVariant(day), dayText(day)};
+    };
+    showSet(m_fileNameTextField, names, u"No file name"_s, u"Multiple file names"_s, stringValue);
+    showSet(m_fileSizeTextField, sizes, u"No file size"_s, u"Multiple file sizes"_s,
+            [](qint64 size) {
+                return std::pair{QVariant(size), sizeText(size)};
+            });
+    showSet(m_fileCreatedTextField, createdDays, u"No date"_s, u"Multiple dates"_s, dayValue);
+    showSet(m_fileModifiedTextField, modifiedDays, u"No date"_s, u"Multiple dates"_s, dayValue);
+
+    if (paths.size() == 1) {
+        m_filePathPathControl->setUrl(QUrl::fromLocalFile(*paths.cbegin()));
+        m_filePathPathControl->setEnabled(true);
+    } else {
+        m_filePathPathControl->setUrl(
+            QUrl::fromLocalFile(paths.isEmpty() ? u"/No path"_s : u"/Multiple paths"_s));
+        m_filePathPathControl->setEnabled(false);
+    }
+
+    m_scrollViewController->setInnerView(m_fileInfoView);
+    m_scrollViewController->reloadOutlineView();
+}
