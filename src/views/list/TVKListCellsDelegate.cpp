@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "views/list/TVKListCellEditor.h"
+#include "views/list/TVKListTableView.h"
 
 #include <QFontMetrics>
 #include <QSet>
@@ -43,6 +44,21 @@ int TVKListCellsDelegate::sizeToFitWidthOfColumn(const QAbstractItemModel *model
         widest = std::max(widest, metrics.horizontalAdvance(text));
     }
     return kSizeToFitPadding + widest;
+}
+
+void TVKListCellsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    if (const auto *table = qobject_cast<const TVKListTableView *>(option.widget)) {
+        if (const TVKImageView *snapshot
+            = table->cachedCellViewForTableColumn(index.column(), quint64(index.row()))) {
+            TVKImageView shown(*snapshot);
+            shown.setFrame(option.rect);
+            shown.drawRect(*painter);
+            return;
+        }
+    }
+    QStyledItemDelegate::paint(painter, option, index);
 }
 
 void TVKListCellsDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const

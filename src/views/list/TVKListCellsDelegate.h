@@ -22,6 +22,10 @@ public:
     int sizeToFitWidthOfColumn(const QAbstractItemModel *model, int column,
                                const QFont &font) const;
 
+    // While the item list draws fast, a cell that has a snapshot is painted as that snapshot.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;

@@ -133,6 +133,17 @@ void TVKListDataSource::reloadTableView()
     endResetModel();
 }
 
+void TVKListDataSource::reloadCellsOfColumn(int column, int firstRow, int lastRow)
+{
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, m_rowCount - 1);
+    if (column < 0 || column >= columnCount() || firstRow > lastRow) {
+        return;
+    }
+    emit dataChanged(index(firstRow, column), index(lastRow, column),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
 void TVKListDataSource::reloadTableViewPreservingSelection()
 {
     const Items *shown = shownItems();

@@ -73,6 +73,9 @@ public:
 
     void reloadTableView();
     void reloadTableViewPreservingSelection();
+    // The cells of `column` from `firstRow` to `lastRow` show their values again (one
+    // dataChanged); rows outside the table are left out.
+    void reloadCellsOfColumn(int column, int firstRow, int lastRow);
 
     QStringList mimeTypes() const override;
     Qt::DropActions supportedDragActions() const override;

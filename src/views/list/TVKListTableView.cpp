@@ -2,12 +2,18 @@
 
 #include "companion/TVKItemKeys.h"
 #include "controls/QLMCountBadge.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/WindowEvents.h"
+#include "storage/widgets/TableViewTVKReloadData.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListDelegate.h"
 #include "views/list/TVKListExtraDelegate.h"
 #include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableHeaderView.h"
+#include "views/list/TVKListTableViewTrackingAreaOwner.h"
 
 #include <QAction>
 #include <QDrag>
@@ -17,8 +23,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -82,10 +91,18 @@ const ListAction *listAction(const QString &action)
     return found == actions.end() ? nullptr : &*found;
 }
 
+TVKListTableHeaderView *installHeader(TVKListTableView *table)
+{
+    auto *header = new TVKListTableHeaderView(table);
+    table->setHorizontalHeader(header);
+    return header;
+}
+
 } // namespace
 
 TVKListTableView::TVKListTableView(QWidget *parent)
     : QTableView(parent)
+    , m_header(installHeader(this))
     , m_columns(new TVKListTableColumnSet(this))
     , m_delegate(new TVKListDelegate(this))
     , m_extraDelegate(new TVKListExtraDelegate(this))
@@ -119,6 +136,7 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     m_columns->setMoveValidator([this](int column, int, int newTableIndex) {
         return columnMayMove(column, newTableIndex);
     });
+    updateTrackingAreas();
 }
 
 bool TVKListTableView::columnMayMove(int column, int newTableIndex) const
@@ -136,7 +154,319 @@ bool TVKListTableView::columnMayMove(int column, int newTableIndex) const
     return true;
 }
 
-TVKListTableView::~TVKListTableView() = default;
+TVKListTableView::~TVKListTableView()
+{
+    // Before the viewport and the columns go: their teardown must not reach a refresh.
+    delete m_trackingAreaOwner;
+    m_trackingAreaOwner = nullptr;
+}
+
+void TVKListTableView::setModel(QAbstractItemModel *model)
+{
+    QTableView::setModel(model);
+    if (auto *dataSource = qobject_cast<TVKListDataSource *>(model)) {
+        const QPointer<TVKListTableView> self(this);
+        dataSource->setShowsRawExtensions([self] {
+            const TVKListTableViewTrackingAreaOwner *owner
+                = self ? self->trackingAreaOwner() : nullptr;
+            return owner && owner->weCurrentlyHaveAltMouseOverTypesColumn();
+        });
+    }
+}
+
+void TVKListTableView::updateTrackingAreas()
+{
+    // Qt follows the pointer through the viewport's mouse tracking, set once by the owner.
+    if (!m_trackingAreaOwner) {
+        m_trackingAreaOwner = new TVKListTableViewTrackingAreaOwner(this);
+    }
+}
+
+TVKListTableView::RowRange TVKListTableView::visibleRows() const
+{
+    const int rows = verticalHeader()->count();
+    const int height = viewport()->height();
+    if (rows == 0 || height <= 0) {
+        return {};
+    }
+    const int first = rowAt(0);
+    if (first < 0) {
+        return {};
+    }
+    int last = rowAt(height - 1);
+    if (last < 0) {
+        last = rows - 1;
+    }
+    return {first, last - first + 1};
+}
+
+void TVKListTableView::reloadDataForCurrentlyVisibleRowsInTypeColumn()
+{
+    auto *dataSource = qobject_cast<TVKListDataSource *>(model());
+    const int column = m_columns->indexOfIdentifier(TVKItemKeys::lastResolvedFileExtension);
+    if (!dataSource || column < 0 || m_columns->isHidden(column)) {
+        return;
+    }
+    const RowRange rows = visibleRows();
+    if (rows.length > 0) {
+        dataSource->reloadCellsOfColumn(column, rows.location, rows.location + rows.length - 1);
+    }
+}
+
+TVKListTableView::RowRange
+TVKListTableView::rowsToSnapshotDuringLiveResize(const LiveResizeGeometry &geometry)
+{
+    const RowRange visible = geometry.visible;
+    if (!geometry.screenVisibleHeight) {
+        return visible;
+    }
+    if (!geometry.scrollViewHeight) {
+        // A drawing optimisation never ends the program: the visible rows are enough.
+        QLM_WARNING(QStringLiteral("scroll view expected"));
+        return visible;
+    }
+    const double difference = geometry.windowFrameHeight - *geometry.scrollViewHeight;
+    if (difference < 0) {
+        QLM_WARNING(QStringLiteral("nonnegative difference expected"));
+        return visible;
+    }
+    const double h = geometry.rowHeight;
+    const int n = geometry.numberOfRows;
+    if (h <= 0 || n <= 0) {
+        return visible;
+    }
+    const int loc = std::clamp(visible.location, 0, n);
+    const int len = std::clamp(visible.length, 0, n - loc);
+    // The scroll area's height in a window as tall as the screen's available area, and what
+    // that adds to the height shown now.
+    const double s = *geometry.screenVisibleHeight - difference;
+    const double extra = s - len * h;
+    const int below = n - loc - len;
+    if (below * h > extra) {
+        const int more = int(std::min<double>(below, std::ceil(std::max(extra, 0.0) / h)));
+        return {loc, len + more};
+    }
+    // Every row below fits: the rest of the height shows rows above the visible ones.
+    const double above = std::min(std::max(s - (n - loc) * h, 0.0), loc * h);
+    const int k = std::min(loc, int(std::ceil(above / h)));
+    return {loc - k, k + n - loc};
+}
+
+TVKListTableView::LiveResizeGeometry TVKListTableView::liveResizeGeometry() const
+{
+    LiveResizeGeometry geometry;
+    geometry.visible = visibleRows();
+    geometry.rowHeight = verticalHeader()->defaultSectionSize();
+    geometry.numberOfRows = verticalHeader()->count();
+    const QWidget *topLevel = window();
+    geometry.windowFrameHeight = topLevel->frameGeometry().height();
+    // The table is its own scroll area.
+    geometry.scrollViewHeight = height();
+    if (const QScreen *screen = topLevel->screen()) {
+        geometry.screenVisibleHeight = screen->availableGeometry().height();
+    }
+    return geometry;
+}
+
+void TVKListTableView::reloadAllCellsInPlace()
+{
+    TableViewTVKReloadData::reloadDataPreservingRowIndexSelection(this);
+    viewport()->update();
+}
+
+void TVKListTableView::turnOnFastDrawingForCurrentlyVisibleRows()
+{
+    m_cachedCellViews.emplace();
+    addRowsToCachedCellViewsDictionary(visibleRows());
+    reloadAllCellsInPlace();
+}
+
+void TVKListTableView::turnOnFastDrawingForAllPotentiallyVisibleRows()
+{
+    m_cachedCellViews.emplace();
+    addRowsToCachedCellViewsDictionary(rowsToSnapshotDuringLiveResize(liveResizeGeometry()));
+    reloadAllCellsInPlace();
+}
+
+void TVKListTableView::turnOffFastDrawing()
+{
+    if (!m_cachedCellViews) {
+        return;
+    }
+    m_cachedCellViews.reset();
+    reloadAllCellsInPlace();
+}
+
+QPixmap TVKListTableView::snapshotOfCell(const QModelIndex &index, const QSize &size) const
+{
+    const double ratio = devicePixelRatioF();
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    // What the viewport paints under every cell.
+    pixmap.fill(viewport()->palette().color(viewport()->backgroundRole()));
+    QPainter painter(&pixmap);
+
+    // The cell as QTableView paints it on its row.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(QPoint(0, 0), size);
+    if (isActiveWindow()) {
+        option.state |= QStyle::State_Active;
+    }
+    if (alternatingRowColors() && (index.row() & 1)) {
+        option.features |= QStyleOptionViewItem::Alternate;
+    } else {
+        option.features &= ~QStyleOptionViewItem::Alternate;
+    }
+    if (selectionModel() && selectionModel()->isSelected(index)) {
+        option.state |= QStyle::State_Selected;
+    }
+    if (!(index.flags() & Qt::ItemIsEnabled)) {
+        option.state &= ~QStyle::State_Enabled;
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+    } else if (option.state & QStyle::State_Enabled) {
+        option.palette.setCurrentColorGroup(QPalette::Normal);
+    }
+    if (index == currentIndex() && (hasFocus() || viewport()->hasFocus())) {
+        option.state |= QStyle::State_HasFocus;
+    }
+    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+    if (QAbstractItemDelegate *delegate = itemDelegateForIndex(index)) {
+        delegate->paint(&painter, option, index);
+    }
+    painter.end();
+    return pixmap;
+}
+
+void TVKListTableView::addRowsToCachedCellViewsDictionary(const RowRange &rows)
+{
+    if (!m_cachedCellViews) {
+        QLM_ERROR(QStringLiteral("WARNING: No dictionary."));
+        return;
+    }
+    QAbstractItemModel *dataModel = model();
+    const int columnCount = horizontalHeader()->count();
+    const int rowCount = verticalHeader()->count();
+    const int gridSize = showGrid() ? 1 : 0;
+    for (int row = rows.location; row < rows.location + rows.length; ++row) {
+        if (!dataModel || row < 0 || row >= rowCount) {
+            QLM_ERROR(QStringLiteral("WARNING: Row view not found."));
+            continue;
+        }
+        const int height = rowHeight(row) - gridSize;
+        for (int visual = 0; visual < columnCount; ++visual) {
+            const int logical = horizontalHeader()->logicalIndex(visual);
+            if (logical < 0 || isColumnHidden(logical)) {
+                continue;
+            }
+            const QSize size(columnWidth(logical) - gridSize, height);
+            // A cell of no width or height has nothing to show (and no bitmap to draw into).
+            if (size.width() <= 0 || size.height() <= 0) {
+                continue;
+            }
+            const QModelIndex index = dataModel->index(row, logical, rootIndex());
+            if (!index.isValid()) {
+                continue;
+            }
+            m_cachedCellViews->insert_or_assign(
+                TVKUnsignedIntegerPair(quint64(row), quint64(visual)),
+                TVKImageView(snapshotOfCell(index, size), QRect()));
+        }
+    }
+}
+
+const TVKImageView *TVKListTableView::cachedCellViewForTableColumn(int column, quint64 row) const
+{
+    if (!m_cachedCellViews || m_cachedCellViews->empty()) {
+        return nullptr;
+    }
+    if (column < 0 || column >= horizontalHeader()->count()) {
+        QLM_ERROR(QStringLiteral("WARNING: Column not found."));
+        return nullptr;
+    }
+    const int visual = horizontalHeader()->visualIndex(column);
+    const auto found = m_cachedCellViews->find(TVKUnsignedIntegerPair(row, quint64(visual)));
+    return found == m_cachedCellViews->end() ? nullptr : &found->second;
+}
+
+void TVKListTableView::viewWillStartLiveResize()
+{
+    m_inLiveResize = true;
+    turnOnFastDrawingForAllPotentiallyVisibleRows();
+}
+
+void TVKListTableView::viewDidEndLiveResize()
+{
+    m_inLiveResize = false;
+    turnOffFastDrawing();
+}
+
+void TVKListTableView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    followWindow(window());
+}
+
+void TVKListTableView::followWindow(QWidget *topLevel)
+{
+    if (topLevel == m_followedWindow) {
+        return;
+    }
+    if (m_followedWindow) {
+        m_followedWindow->removeEventFilter(this);
+    }
+    // A resize of the old window will not end here any more.
+    if (m_inLiveResize) {
+        viewDidEndLiveResize();
+    }
+    m_followedWindow = topLevel;
+    m_liveResizeEnd.reset();
+    if (!topLevel) {
+        return;
+    }
+    topLevel->installEventFilter(this);
+    const QPointer<TVKListTableView> self(this);
+    m_liveResizeEnd = platform::NotificationCenter::defaultCenter()->addObserver(
+        platform::widgets::WindowEvents::kWindowDidEndLiveResizeNotification,
+        static_cast<const QObject *>(topLevel), platform::NotificationQueue::Main,
+        [self](const platform::Notification &) {
+            if (self && self->m_inLiveResize) {
+                self->viewDidEndLiveResize();
+            }
+        });
+}
+
+bool TVKListTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_followedWindow && m_followedWindow) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            // Qt tells no start of a live resize: the first resize of a burst is one. The window
+            // events end the burst once the size has stayed put. The snapshots wait for the next
+            // turn, when the window's layout has given the table its new size.
+            if (!m_inLiveResize && m_followedWindow->isVisible()) {
+                m_inLiveResize = true;
+                platform::Dispatch::mainAsync(this, [this] {
+                    if (m_inLiveResize) {
+                        viewWillStartLiveResize();
+                    }
+                });
+            }
+            break;
+        case QEvent::Hide:
+            // A hidden window's resize never ends (the window events drop its timer).
+            if (m_inLiveResize) {
+                viewDidEndLiveResize();
+            }
+            break;
+        default:
+            break;
+        }
+        // The base installed no filter on the window (which may be the table itself).
+        return false;
+    }
+    return QTableView::eventFilter(watched, event);
+}
 
 void TVKListTableView::setItemDeleteIsAllowed(std::function<bool()> allowed)
 {

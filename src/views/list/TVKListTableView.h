@@ -1,18 +1,26 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
 #include "platform/widgets/ActionRouter.h"
+#include "storage/items/TVKUnsignedIntegerPair.h"
+#include "views/list/TVKImageView.h"
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTableView>
 
 #include <functional>
+#include <optional>
+#include <unordered_map>
 
 class QMimeData;
 class TVKListDelegate;
 class TVKListExtraDelegate;
 class TVKListTableColumnSet;
+class TVKListTableHeaderView;
+class TVKListTableViewTrackingAreaOwner;
 
 // Posted by the item list's table (object: the table view, no user info).
 inline const QString kTVKListTableViewRowDoubleClickedNotification
@@ -44,7 +52,13 @@ inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
 // of a row that is already selected (after the double-click interval, so that a double click
 // does not begin an edit), edits the cell when its column is editable (the name and the
 // attribute columns). A double click opens: it selects the row and posts
-// kTVKListTableViewRowDoubleClickedNotification, and never begins an edit. Main thread only.
+// kTVKListTableViewRowDoubleClickedNotification, and never begins an edit.
+//
+// Fast drawing: while the window is resized live or the right pane slides, every cell that has
+// a snapshot (cachedCellViews) is painted as that snapshot instead of being drawn again. A live
+// resize begins with the first resize of the window in a burst and ends with the window's
+// did-end-live-resize (platform::widgets::WindowEvents), or when the window hides, since then
+// no end comes. Main thread only.
 class TVKListTableView final
     : public QTableView
     , public platform::widgets::ActionResponder
@@ -57,6 +71,9 @@ public:
     ~TVKListTableView() override;
 
     TVKListTableColumnSet *columns() const { return m_columns; }
+    TVKListTableHeaderView *listHeaderView() const { return m_header; }
+    // Made on the first tracking-area update (at construction) and kept.
+    TVKListTableViewTrackingAreaOwner *trackingAreaOwner() const { return m_trackingAreaOwner; }
     TVKListDelegate *listDelegate() const { return m_delegate; }
     // The delegate of the attribute columns (listExtraDelegate): the list's controller sets it
     // as the delegate of every attribute column it adds and gives it itself.
@@ -101,10 +118,70 @@ public:
 
     using QTableView::edit;
 
+    void setModel(QAbstractItemModel *model) override;
+
+    // Makes the tracking-area owner if there is none yet and follows the pointer over the rows.
+    void updateTrackingAreas();
+    // Rewrites the visible cells of the Type column from the model (one dataChanged over them),
+    // when that column exists and is shown; nothing else is reloaded.
+    void reloadDataForCurrentlyVisibleRowsInTypeColumn();
+
+    // A run of rows: `location` first, `length` of them.
+    struct RowRange
+    {
+        int location = 0;
+        int length = 0;
+        bool operator==(const RowRange &other) const = default;
+    };
+    // The rows in the visible area, partly visible ones included.
+    RowRange visibleRows() const;
+
+    // What decides the rows snapshotted for a live resize. Heights in points.
+    struct LiveResizeGeometry
+    {
+        RowRange visible;
+        // Row height with the spacing between rows.
+        double rowHeight = 0;
+        int numberOfRows = 0;
+        double windowFrameHeight = 0;
+        // The table's own height (it is its scroll area); nothing without one.
+        std::optional<double> scrollViewHeight;
+        // The height of the screen's available area; nothing without a screen.
+        std::optional<double> screenVisibleHeight;
+    };
+    // The visible rows plus those that could come into view were the window as tall as its
+    // screen's available area: below the visible rows first, above them only when every row
+    // below fits. Only the visible rows without a screen, without a scroll area, when the
+    // scroll area is taller than the window (logged) or without a row height.
+    static RowRange rowsToSnapshotDuringLiveResize(const LiveResizeGeometry &geometry);
+    LiveResizeGeometry liveResizeGeometry() const;
+
+    // The snapshots by (row, column index in table order); nothing while fast drawing is off.
+    using CachedCellViews = std::unordered_map<TVKUnsignedIntegerPair, TVKImageView>;
+    const std::optional<CachedCellViews> &cachedCellViews() const { return m_cachedCellViews; }
+    bool isFastDrawing() const { return m_cachedCellViews.has_value(); }
+    // New snapshots of the visible rows, then every cell repainted (the selection stays).
+    void turnOnFastDrawingForCurrentlyVisibleRows();
+    // New snapshots of rowsToSnapshotDuringLiveResize, then every cell repainted.
+    void turnOnFastDrawingForAllPotentiallyVisibleRows();
+    // No snapshots; every cell drawn live again, the selection as it is.
+    void turnOffFastDrawing();
+    // Snapshots every shown cell of the rows: the cell as its row draws it, background and
+    // selection included. A cell of no width or height gets none.
+    void addRowsToCachedCellViewsDictionary(const RowRange &rows);
+    // The snapshot of the cell of column `column` (logical) and `row`, or null.
+    const TVKImageView *cachedCellViewForTableColumn(int column, quint64 row) const;
+
+    void viewWillStartLiveResize();
+    void viewDidEndLiveResize();
+    bool inLiveResize() const { return m_inLiveResize; }
+
     // The width a double click on a header divider gives the column (size to fit).
     int sizeHintForColumn(int column) const override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -115,7 +192,13 @@ private:
     // The column-drag rules of the existence column; the header has moved the column already.
     bool columnMayMove(int column, int newTableIndex) const;
     void post(const QString &name);
+    // Resizes of `window` begin live resizes; its did-end-live-resize ends them.
+    void followWindow(QWidget *window);
+    void reloadAllCellsInPlace();
+    QPixmap snapshotOfCell(const QModelIndex &index, const QSize &size) const;
 
+    // Declared first: the column set works on the header.
+    TVKListTableHeaderView *m_header;
     TVKListTableColumnSet *m_columns;
     TVKListDelegate *m_delegate;
     TVKListExtraDelegate *m_extraDelegate;
@@ -127,4 +210,9 @@ private:
     // Set by a double click until the next press: the delayed edit that a click on a selected
     // row asks for does not happen.
     bool m_delayedEditCancelled = false;
+    TVKListTableViewTrackingAreaOwner *m_trackingAreaOwner = nullptr;
+    std::optional<CachedCellViews> m_cachedCellViews;
+    QPointer<QWidget> m_followedWindow;
+    platform::NotificationToken m_liveResizeEnd;
+    bool m_inLiveResize = false;
 };

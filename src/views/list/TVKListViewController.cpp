@@ -15,6 +15,7 @@
 #include "views/list/TVKListExtraDelegate.h"
 #include "views/list/TVKListHeaderMenuDelegate.h"
 #include "views/list/TVKListKeyboardNotificationObserver.h"
+#include "views/list/TVKListMainSplitViewNotificationObserver.h"
 #include "views/list/TVKListTableColumnLayout.h"
 #include "views/list/TVKListTableMenuDelegate.h"
 #include "views/list/TVKListTableView.h"
@@ -182,9 +183,14 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     m_listTableMenuDelegate = new TVKListTableMenuDelegate(table, this);
     m_listTableMenuDelegate->attachToTableView();
 
-    // The list's observers, each with this controller, in this order: (the main split view
-    // observer belongs to the right pane's work), the keyboard observer, the relay, the table
-    // editing observer and the undo observer.
+    // The list's observers, each with this controller, in this order: the main split view
+    // observer (only in a library window: a list over rows of the caller's own has no split
+    // view), the keyboard observer, the relay, the table editing observer and the undo observer.
+    if (TVKInnerLibraryViewController *inner = innerLibraryViewController();
+        inner && inner->view()) {
+        m_listMainSplitViewNotificationObserver
+            = std::make_unique<TVKListMainSplitViewNotificationObserver>(this);
+    }
     m_listKeyboardNotificationObserver
         = std::make_unique<TVKListKeyboardNotificationObserver>(this);
     m_listTableViewNotificationObserver
@@ -206,6 +212,7 @@ TVKListViewController::~TVKListViewController()
     m_listTableViewEditingNotificationObserver.reset();
     m_listTableViewNotificationObserver.reset();
     m_listKeyboardNotificationObserver.reset();
+    m_listMainSplitViewNotificationObserver.reset();
     delete m_listHeaderMenuDelegate.data();
     delete m_listTableMenuDelegate.data();
     delete m_tableView.data();

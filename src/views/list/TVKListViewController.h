@@ -12,6 +12,7 @@
 
 class TVKListHeaderMenuDelegate;
 class TVKListKeyboardNotificationObserver;
+class TVKListMainSplitViewNotificationObserver;
 class TVKListTableMenuDelegate;
 class TVKListTableViewEditingNotificationObserver;
 class TVKListTableViewNotificationObserver;
@@ -77,6 +78,8 @@ private:
     QPointer<TVKListDataSource> m_dataSource;
     QPointer<TVKListHeaderMenuDelegate> m_listHeaderMenuDelegate;
     QPointer<TVKListTableMenuDelegate> m_listTableMenuDelegate;
+    std::unique_ptr<TVKListMainSplitViewNotificationObserver>
+        m_listMainSplitViewNotificationObserver;
     std::unique_ptr<TVKListKeyboardNotificationObserver> m_listKeyboardNotificationObserver;
     std::unique_ptr<TVKListTableViewNotificationObserver> m_listTableViewNotificationObserver;
     std::unique_ptr<TVKListTableViewEditingNotificationObserver>
