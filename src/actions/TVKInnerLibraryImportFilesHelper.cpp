@@ -1,5 +1,7 @@
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
 
+#include "actions/TVKInnerLibraryImportProgressWindowController.h"
+
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
@@ -19,32 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The run while the import progress sheet is not part of the build: its sheet ends at once as
-// cancelled.
-class CancelledImportProgressRun final : public TVKInnerLibraryImportProgressRun
-{
-public:
-    CancelledImportProgressRun() : m_window(new QDialog) { }
-    ~CancelledImportProgressRun() override { delete m_window.data(); }
-
-    QDialog *window() const override { return m_window.data(); }
-    void startImportProgress() override
-    {
-        platform::Dispatch::mainAsync([window = m_window] {
-            if (window) {
-                window->done(TVKInnerLibraryImportFilesHelper::Cancelled);
-            }
-        });
-    }
-    quint64 successEndSheetTotalNumberOfFiles() const override { return 0; }
-    quint64 successEndSheetNumberOfAlreadyExistingFiles() const override { return 0; }
-    QString singleFileErrorString() const override { return {}; }
-    int forbiddenFolder() const override { return -1; }
-
-private:
-    QPointer<QDialog> m_window;
-};
 
 TVKInnerLibraryImportFilesHelper::ImportProgressRunFactory &runFactory()
 {
@@ -124,7 +100,8 @@ void TVKInnerLibraryImportFilesHelper::importFiles(
     m_windowController = runFactory()
         ? runFactory()(urls, folderAndCopy, lowercaseAndDecomposedAllowedImportExtensions,
                        controller)
-        : std::make_unique<CancelledImportProgressRun>();
+        : std::make_unique<TVKInnerLibraryImportProgressWindowController>(
+            urls, folderAndCopy, lowercaseAndDecomposedAllowedImportExtensions, controller);
     QWidget *window = controller->libraryWindowController()
         ? controller->libraryWindowController()->window()
         : nullptr;
@@ -169,6 +146,11 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
 
     platform::Alert alert;
     switch (endCode) {
+    case Cancelled:
+        // The batches before the cancel are in the library's files (in a moving run with their
+        // files in the library folder): show them, without an alert.
+        reloadAfterImport();
+        return;
     case Succeeded:
         if (existing == 0) {
             reloadAfterImport();

@@ -37,11 +37,11 @@ public:
 // folder ends here: the window's own handling takes over), tells the outcome (an alert only when
 // files were already in the library, or the run failed or was refused) and, once that alert is
 // dismissed, reloads the items from disk and the list for the selected sidebar row. A cancelled
-// run shows nothing and reloads nothing. One run at a time: starting a second while one is under
-// way is a broken invariant.
+// run shows no alert but reloads as well, so that what the batches before the cancel imported is
+// seen at once. One run at a time: starting a second while one is under way is a broken invariant.
 //
-// The progress sheet and its worker come with the import run; until they are part of the build a
-// run ends at once as cancelled. Main thread only.
+// The runs are TVKInnerLibraryImportProgressWindowController's (tests give others). Main thread
+// only.
 class TVKInnerLibraryImportFilesHelper final : public TVKInnerLibraryHelper
 {
 public:
@@ -74,7 +74,7 @@ public:
     // The name of a forbidden folder in "Invalid files"; empty for an unknown one.
     static QString forbiddenFolderName(int forbiddenFolder);
 
-    // Tests: the runs that are made (null: the plain run that ends as cancelled).
+    // Tests: the runs that are made (null: the import progress sheet's).
     static void setImportProgressRunFactoryForTesting(ImportProgressRunFactory factory);
 
 private:

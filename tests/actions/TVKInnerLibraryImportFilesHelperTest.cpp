@@ -2,9 +2,13 @@
 
 #include "actions/TVKFolderAndCopy.h"
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
+#include "actions/TVKInnerLibraryImportProgressWindowController.h"
 #include "platform/Dispatch.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
 
 #include <QDialog>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +62,10 @@ TEST(ImportResultsTextTest, FirstRuleThatApplies)
 class EndingRun final : public TVKInnerLibraryImportProgressRun
 {
 public:
-    EndingRun(int endCode, quint64 total, quint64 existing, int forbiddenFolder)
-        : m_window(new QDialog)
+    EndingRun(int endCode, quint64 total, quint64 existing, int forbiddenFolder,
+              std::function<void()> beforeEnd = {})
+        : m_beforeEnd(std::move(beforeEnd))
+        , m_window(new QDialog)
         , m_endCode(endCode)
         , m_total(total)
         , m_existing(existing)
@@ -71,11 +77,15 @@ public:
     QDialog *window() const override { return m_window.data(); }
     void startImportProgress() override
     {
-        platform::Dispatch::mainAsync([window = m_window, code = m_endCode] {
-            if (window) {
-                window->done(code);
-            }
-        });
+        platform::Dispatch::mainAsync(
+            [window = m_window, code = m_endCode, m_beforeEnd = m_beforeEnd] {
+                if (m_beforeEnd) {
+                    m_beforeEnd();
+                }
+                if (window) {
+                    window->done(code);
+                }
+            });
     }
     quint64 successEndSheetTotalNumberOfFiles() const override { return m_total; }
     quint64 successEndSheetNumberOfAlreadyExistingFiles() const override { return m_existing; }
@@ -83,6 +93,7 @@ public:
     int forbiddenFolder() const override { return m_forbiddenFolder; }
 
 private:
+    std::function<void()> m_beforeEnd;
     QPointer<QDialog> m_window;
     int m_endCode;
     quint64 m_total;
@@ -104,12 +115,13 @@ protected:
         TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting({});
     }
 
-    void runEndingWith(int endCode, quint64 total = 0, quint64 existing = 0, int forbidden = -1)
+    void runEndingWith(int endCode, quint64 total = 0, quint64 existing = 0, int forbidden = -1,
+                       std::function<void()> beforeEnd = {})
     {
         TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting(
             [=](const QStringList &, const std::optional<TVKFolderAndCopy> &,
                 const std::optional<QSet<QString>> &, QObject *) {
-                return std::make_unique<EndingRun>(endCode, total, existing, forbidden);
+                return std::make_unique<EndingRun>(endCode, total, existing, forbidden, beforeEnd);
             });
         inner->importFiles({u"/tmp/a"_s}, std::nullopt, std::nullopt);
         EXPECT_TRUE(inner->innerLibraryImportFilesHelper()->isRunning());
@@ -123,17 +135,43 @@ protected:
     TVKInnerLibraryViewController *inner = nullptr;
 };
 
-TEST_F(ImportFilesHelperTest, ACompleteRunReloadsAtOnceAndACancelledOneDoesNothing)
+// A cancelled run reloads too: the batches before the cancel are in the library's files.
+TEST_F(ImportFilesHelperTest, ACompleteOrCancelledRunReloadsAtOnceWithoutAlert)
 {
     const int reloads = reloadCountOf(listOf(inner));
     runEndingWith(TVKInnerLibraryImportFilesHelper::Cancelled);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads);
+    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 1);
     EXPECT_TRUE(presenter.sheets.empty());
 
     runEndingWith(TVKInnerLibraryImportFilesHelper::Succeeded, 3, 0);
+    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 2);
+    EXPECT_TRUE(presenter.sheets.empty());
+}
+
+// The whole road on an open library: the sheet, the worker on the library's own files, the reload.
+TEST_F(ImportFilesHelperTest, ImportedFilesAppearInTheList)
+{
+    TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(true);
+    const QString folder = testsupport::processTemporaryFolder() + u"/chosen"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList files;
+    for (const QString &name : {u"a.txt"_s, u"b.pdf"_s, u"c.png"_s}) {
+        files.append(folder + u'/' + name);
+        ASSERT_TRUE(writeContents(files.last(), "x"));
+    }
+    const int reloads = reloadCountOf(listOf(inner));
+    inner->importFiles({folder}, std::nullopt, std::nullopt);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [this] { return !inner->innerLibraryImportFilesHelper()->isRunning(); }));
+    TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(false);
     EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 1);
     EXPECT_TRUE(presenter.sheets.empty());
+    QStringList names;
+    for (const auto &item : inner->innerLibraryItemsHelper()->allItemsSet()) {
+        names.append(item->lastResolvedFileName());
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"a.txt"_s, u"b.pdf"_s, u"c.png"_s}));
 }
 
 TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
@@ -170,6 +208,20 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
         librarytest::clickButton(alert, u"OK"_s);
         EXPECT_TRUE(
             testsupport::waitUntil([&] { return reloadCountOf(listOf(inner)) == reloads + 1; }));
+    }
+}
+
+// A library folder lost during the run: no alert and no reload; the window's own handling of a
+// lost folder takes over.
+TEST_F(ImportFilesHelperTest, ALostLibraryFolderEndsTheRunSilently)
+{
+    const int reloads = reloadCountOf(listOf(inner));
+    runEndingWith(TVKInnerLibraryImportFilesHelper::Succeeded, 5, 2, -1,
+                  [this] { ASSERT_TRUE(QDir(opened.folder).removeRecursively()); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads);
+    for (const platform::Alert &alert : presenter.sheets) {
+        EXPECT_NE(alert.messageText, u"Import results"_s);
     }
 }
 

@@ -127,6 +127,9 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
 
 TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
 {
+    // An import under way stops first and is waited for: its worker finds the library's files
+    // through this controller and its window's folder tracker.
+    m_innerLibraryImportFilesHelper.reset();
     // The observers first, so that nothing they hear while the views go reaches half a library.
     m_innerLibraryToolsButtonNotificationObserver.reset();
     m_innerLibraryMainSplitViewNotificationObserver.reset();

@@ -174,7 +174,12 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::privateInsertNewBookmarkData(
 
 bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::closeAfterInsertingNewBookmarks()
 {
-    if (!m_sqliteFileHandle || !m_sqliteFileHandle->finalizeMultipleInserts()) {
+    // Nothing open, nothing to close: the import closes both files on every way out, also after a
+    // failed opening.
+    if (!m_sqliteFileHandle) {
+        return true;
+    }
+    if (!m_sqliteFileHandle->finalizeMultipleInserts()) {
         QLM_ERROR(u"could not finalize multiple inserts"_s);
         return false;
     }
@@ -256,6 +261,9 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarkData(
 
 bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::closeAfterGettingBookmarks()
 {
+    if (!m_sqliteFileHandle) {
+        return true;
+    }
     const bool finalized
         = m_sqliteFileHandle && m_sqliteFileHandle->finalizePreparedStatement(m_selectStatement);
     m_selectStatement = nullptr;

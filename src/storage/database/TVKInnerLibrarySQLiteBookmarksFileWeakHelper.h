@@ -59,7 +59,7 @@ public:
     bool insertNewBookmarkDatas(const QList<QByteArray> &bookmarkDatas,
                                 const QString &appLevelBookmarksUuid, const QList<quint64> &itemIds,
                                 platform::Error *error);
-    // Reports false when no group was opened.
+    // Succeeds when no group is open, as the items file's closes do.
     bool closeAfterInsertingNewBookmarks();
 
     // Lookup group: `bookmarkData` (required) becomes the installation's bookmark of the item,
@@ -67,7 +67,7 @@ public:
     bool openForGettingBookmarksWithError(platform::Error *error);
     bool bookmarkData(QByteArray *bookmarkData, const QString &appLevelBookmarksUuid,
                       quint64 itemId);
-    // Reports false when no group was opened.
+    // Succeeds when no group is open, as the items file's closes do.
     bool closeAfterGettingBookmarks();
 
     // Delete group: removes the rows of every installation for each item.

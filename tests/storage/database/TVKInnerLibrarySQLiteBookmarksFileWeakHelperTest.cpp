@@ -273,12 +273,13 @@ TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, ACancelledFullReadHands
 
 TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, ClosingAGroupThatNeverOpened)
 {
+    m_log.clear();
     Helper helper(controller());
-    EXPECT_FALSE(helper.closeAfterInsertingNewBookmarks());
-    EXPECT_TRUE(m_log.contains(u"could not finalize multiple inserts"_s));
-    EXPECT_FALSE(helper.closeAfterGettingBookmarks());
-    EXPECT_TRUE(m_log.contains(u"could not finalize get all rows"_s));
+    // As the items file's: a close with nothing open succeeds and logs no failure.
+    EXPECT_TRUE(helper.closeAfterInsertingNewBookmarks());
+    EXPECT_TRUE(helper.closeAfterGettingBookmarks());
     EXPECT_TRUE(helper.closeAfterDeletingBookmarks());
+    EXPECT_TRUE(m_log.lines().isEmpty()) << qPrintable(m_log.lines().join(u'\n'));
 }
 
 TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, AFailedInsertLeavesTheFileAsItWas)

@@ -1,0 +1,458 @@
+#include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
+
+#include "app/TVKAppLevelUuidHelper.h"
+#include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/filesystem/FileManagerSuffix.h"
+#include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<double> g_retryDelaySeconds{TVKInnerLibraryImportFilesWeakHelper::kRetryDelaySeconds};
+
+bool isCanceled(const std::atomic<bool> *cancelProgress)
+{
+    return cancelProgress && cancelProgress->load(std::memory_order_acquire);
+}
+
+void pauseBeforeRetry()
+{
+    const double seconds = g_retryDelaySeconds.load();
+    if (seconds > 0) {
+        QThread::msleep(static_cast<unsigned long>(std::lround(seconds * 1000.0)));
+    }
+}
+
+// The full path of a known item: its standardized folder with its file name; null when that is
+// blank.
+QString fullPathOf(const TVKFileSystemAttributes &attributes)
+{
+    QString path = platform::Paths::standardizedPath(attributes.filePath());
+    const QString name = attributes.fileName();
+    if (!name.isEmpty()) {
+        path = path.endsWith(u'/') ? QString(path + name) : QString(path + u'/' + name);
+    }
+    return path.trimmed().isEmpty() ? QString() : path;
+}
+
+} // namespace
+
+TVKInnerLibraryImportFilesWeakHelper::TVKInnerLibraryImportFilesWeakHelper(
+    QObject *innerLibraryViewController, const QString &appLevelBookmarksUuid)
+    : TVKInnerLibraryHelper(innerLibraryViewController)
+    , m_appLevelBookmarksUuid(appLevelBookmarksUuid)
+{
+    if (m_appLevelBookmarksUuid.isNull()) {
+        if (TVKAppLevelUuidHelper *uuids = TVKAppLevelUuidHelper::sharedInstance()) {
+            m_appLevelBookmarksUuid = uuids->appLevelBookmarksUuid();
+        }
+    }
+}
+
+TVKInnerLibraryImportFilesWeakHelper::~TVKInnerLibraryImportFilesWeakHelper() = default;
+
+void TVKInnerLibraryImportFilesWeakHelper::setRetryDelayForTesting(double seconds)
+{
+    g_retryDelaySeconds = seconds;
+}
+
+QByteArray TVKInnerLibraryImportFilesWeakHelper::bookmarkDataForFile(const QString &path,
+                                                                     platform::Error *error)
+{
+    return UrlBookmarkData::bookmarkDataWithError(path, error);
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::prepareFileImportationWithFolderAndCopy(
+    const std::optional<TVKFolderAndCopy> &folderAndCopy, const ProgressBlock &progressBlock,
+    const std::atomic<bool> *cancelProgress, platform::Error *error)
+{
+    m_folderAndCopy = folderAndCopy;
+    if (!TVKInnerLibrarySQLiteItemsFileWeakHelper(m_innerLibraryViewController)
+             .onlyOpenWithError(error)) {
+        QLM_ERROR(u"unable to only open items file"_s);
+        return false;
+    }
+    if (!TVKInnerLibrarySQLiteBookmarksFileWeakHelper(m_innerLibraryViewController)
+             .onlyOpenWithError(error)) {
+        QLM_ERROR(u"unable to only open bookmarks file"_s);
+        return false;
+    }
+    std::optional<TVKInnerLibrarySQLiteBookmarksFileWeakHelper::BookmarksDictionary> dictionary;
+    if (!TVKInnerLibrarySQLiteBookmarksFileWeakHelper(m_innerLibraryViewController)
+             .bookmarksDictionary(&dictionary, progressBlock, cancelProgress, error)) {
+        QLM_ERROR(u"Unable to get bookmarks dictionary"_s);
+        return false;
+    }
+    if (!isCanceled(cancelProgress)) {
+        m_bookmarksDictionary = std::move(dictionary);
+    }
+    return true;
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::
+    prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
+        const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
+        platform::Error *error)
+{
+    m_filePaths.clear();
+    m_bookmarkDatas.clear();
+    TVKInnerLibrarySQLiteItemsFileWeakHelper items(m_innerLibraryViewController);
+    quint64 count = 0;
+    if (!items.itemCount(&count, error)) {
+        QLM_ERROR(u"unable to get item count"_s);
+        return false;
+    }
+    if (!items.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, error)) {
+        QLM_ERROR(u"could not open for getting all items"_s);
+        return false;
+    }
+    if (progressBlock) {
+        progressBlock(0, count);
+    }
+    quint64 rows = 0;
+    for (;;) {
+        if (isCanceled(cancelProgress)) {
+            if (!items.closeAfterGettingAllItems()) {
+                QLM_ERROR(u"unable to close upon cancel"_s);
+                return false;
+            }
+            return true;
+        }
+        bool available = false;
+        quint64 itemId = 0;
+        TVKFileSystemAttributes attributes;
+        if (!items.itemAvailable(&available, &itemId, nullptr, nullptr, nullptr, &attributes,
+                                 nullptr)) {
+            QLM_ERROR(u"unable to get item"_s);
+            items.closeAfterGettingAllItems();
+            return false;
+        }
+        if (!available) {
+            break;
+        }
+        const QString path = fullPathOf(attributes);
+        QByteArray bookmark;
+        if (m_bookmarksDictionary && m_appLevelBookmarksUuid.size() > 3) {
+            bookmark = m_bookmarksDictionary->value(
+                TVKAppLevelBookmarksUuidAndItemIdPair(m_appLevelBookmarksUuid, itemId));
+        }
+        if (bookmark.isEmpty()) {
+            bookmark = QByteArray();
+        }
+        if (!path.isNull()) {
+            m_filePaths.append(path);
+            m_bookmarkDatas.append(bookmark);
+        } else if (!bookmark.isNull()) {
+            QLM_ERROR(u"WARNING: lastResolvedFilePath not found, but a corresponding bookmarkData "
+                      u"found"_s);
+            m_filePaths.append(QString());
+            m_bookmarkDatas.append(bookmark);
+        }
+        ++rows;
+        if (progressBlock) {
+            progressBlock(rows, std::max(count, rows));
+        }
+        if (rows == count + 1) {
+            QLM_ERROR(u"WARNING: More data encountered than expected. Did someone else add items "
+                      u"during this process?"_s);
+        }
+    }
+    if (rows < count) {
+        QLM_ERROR(u"WARNING: Less count than totalCount. Were items deleted by someone else during "
+                  u"process?"_s);
+    }
+    QLM_ASSERT(m_filePaths.size() == m_bookmarkDatas.size(), u"count mismatch"_s);
+    if (!items.closeAfterGettingAllItems()) {
+        QLM_ERROR(u"unable to close after getting all items"_s);
+        return false;
+    }
+    return true;
+}
+
+void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgressBlock(
+    const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress)
+{
+    const std::size_t n = static_cast<std::size_t>(m_filePaths.size());
+    if (progressBlock) {
+        progressBlock(0, n);
+    }
+    if (n == 0) {
+        return;
+    }
+    // Iteration i reads entry i only; every write goes through the serial queue.
+    platform::Dispatch::SerialQueue serialQueue(u"com.quillmarsh.Tamsel.serialQueue"_s);
+    QList<bool> markedForRemoval(static_cast<qsizetype>(n), false);
+    std::atomic<quint64> handled{0};
+    platform::Dispatch::apply(n, [&](std::size_t index) {
+        if (isCanceled(cancelProgress)) {
+            return;
+        }
+        const auto i = static_cast<qsizetype>(index);
+        const QString &path = m_filePaths.at(i);
+        const QByteArray &bookmark = m_bookmarkDatas.at(i);
+        QLM_ASSERT(!path.isNull() || !bookmark.isNull(),
+                   u"at least one of filePath and bookmarkData should be non-null"_s);
+        if (!bookmark.isNull()) {
+            platform::Error error;
+            const QString resolved
+                = UrlBookmarkData::urlFromBookmarkData(bookmark, nullptr, &error);
+            if (!resolved.isNull()) {
+                serialQueue.async(
+                    [this, i, standardized = platform::Paths::standardizedPath(resolved)] {
+                        m_filePaths[i] = standardized;
+                    });
+            } else if (path.isNull()) {
+                serialQueue.async([&markedForRemoval, i] { markedForRemoval[i] = true; });
+            }
+        }
+        const quint64 done = handled.fetch_add(1) + 1;
+        if (progressBlock) {
+            progressBlock(done, n);
+        }
+    });
+    // The group: every write queued by the loop has run once this returns.
+    serialQueue.sync([] {});
+    if (isCanceled(cancelProgress)) {
+        return;
+    }
+    for (qsizetype i = qsizetype(n) - 1; i >= 0; --i) {
+        if (markedForRemoval.at(i)) {
+            m_filePaths.removeAt(i);
+            m_bookmarkDatas.removeAt(i);
+        }
+    }
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::finishPreparationWithError(platform::Error *error)
+{
+    QSet<QString> existing;
+    existing.reserve(m_filePaths.size());
+    for (const QString &path : std::as_const(m_filePaths)) {
+        if (!path.isNull()) {
+            existing.insert(path);
+        }
+    }
+    m_existingFilePaths = std::move(existing);
+    m_bookmarksDictionary.reset();
+    m_filePaths = {};
+    m_bookmarkDatas = {};
+
+    m_itemsFileImportingWeakHelper
+        = std::make_unique<TVKInnerLibrarySQLiteItemsFileWeakHelper>(m_innerLibraryViewController);
+    if (!m_itemsFileImportingWeakHelper->openForInsertingNewItemsWithError(error)) {
+        QLM_ERROR(u"could not open items file for inserting"_s);
+        return false;
+    }
+    m_bookmarksFileImportingWeakHelper
+        = std::make_unique<TVKInnerLibrarySQLiteBookmarksFileWeakHelper>(
+            m_innerLibraryViewController);
+    if (!m_bookmarksFileImportingWeakHelper->openForInsertingNewBookmarksWithError(error)) {
+        QLM_ERROR(u"could not open bookmarks file for inserting"_s);
+        if (!m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems()) {
+            QLM_ERROR(u"unable to close items weak helper after bookmarks weak helper open "
+                      u"failure"_s);
+        }
+        return false;
+    }
+    return true;
+}
+
+void TVKInnerLibraryImportFilesWeakHelper::closeBothFiles()
+{
+    if (m_itemsFileImportingWeakHelper
+        && !m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems()) {
+        QLM_ERROR(u"unable to close items"_s);
+    }
+    if (m_bookmarksFileImportingWeakHelper
+        && !m_bookmarksFileImportingWeakHelper->closeAfterInsertingNewBookmarks()) {
+        QLM_ERROR(u"unable to close bookmarks"_s);
+    }
+}
+
+void TVKInnerLibraryImportFilesWeakHelper::failBatch(const QList<MovedFile> &movedFiles)
+{
+    if (isMovingRun()) {
+        for (auto moved = movedFiles.crbegin(); moved != movedFiles.crend(); ++moved) {
+            platform::Error error;
+            if (FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from, &error)
+                    .isNull()) {
+                QLM_ERROR(u"Unable to move file back after error. Error: "_s + error.description());
+            }
+        }
+    }
+    closeBothFiles();
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &urls,
+                                                          quint64 *countOfAlreadyExistingFiles,
+                                                          platform::Error *error,
+                                                          QString *fileErrorString)
+{
+    QLM_ASSERT(countOfAlreadyExistingFiles && fileErrorString, u"array expected"_s);
+    QLM_ASSERT(m_existingFilePaths.has_value(), u"_existingFilePaths expected"_s);
+    *countOfAlreadyExistingFiles = 0;
+    *fileErrorString = QString();
+
+    QList<QByteArray> bookmarkDatas;
+    QList<TVKFileSystemAttributes> attributesList;
+    QList<MovedFile> movedFiles;
+    bookmarkDatas.reserve(urls.size());
+    attributesList.reserve(urls.size());
+    for (const QString &url : urls) {
+        const QString standardized = platform::Paths::standardizedPath(url);
+        if (m_existingFilePaths->contains(standardized)) {
+            ++*countOfAlreadyExistingFiles;
+            continue;
+        }
+        QString file = standardized;
+        if (m_folderAndCopy) {
+            const QString folder = m_folderAndCopy->folderUrl();
+            const QString target = FileManagerSuffix::detail::joined(
+                folder, platform::FileSystem::lastPathComponent(file));
+            const bool copy = m_folderAndCopy->shouldCopy();
+            const QString arrived = copy
+                ? FileManagerSuffix::copyFileBySuffixingIfNeededAtUrl(file, target, error)
+                : FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(file, target, error);
+            if (arrived.isNull()) {
+                QLM_ERROR((copy ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
+                                : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
+                              .arg(file, target));
+                *fileErrorString = (copy ? u"Unable to copy file '%1' into folder '%2'."_s
+                                         : u"Unable to move file '%1' into folder '%2'."_s)
+                                       .arg(platform::FileSystem::lastPathComponent(file),
+                                            platform::FileSystem::lastPathComponent(folder));
+                failBatch(movedFiles);
+                return false;
+            }
+            if (!copy) {
+                movedFiles.append({file, arrived});
+            }
+            file = arrived;
+        }
+        const QByteArray bookmark = bookmarkDataForFile(file, error);
+        if (bookmark.isNull()) {
+            QLM_ERROR(u"Skipping file. Unable to create bookmark data for it: "_s + file);
+            *fileErrorString = u"Unable to access file: "_s + file;
+            failBatch(movedFiles);
+            return false;
+        }
+        std::optional<TVKFileSystemAttributes> attributes
+            = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(file, error);
+        if (!attributes) {
+            QLM_ERROR(u"Skipping file. Unable to obtain its filesystem attributes: "_s + file);
+            *fileErrorString = u"Unable to access file: "_s + file;
+            failBatch(movedFiles);
+            return false;
+        }
+        bookmarkDatas.append(bookmark);
+        attributesList.append(std::move(*attributes));
+    }
+
+    QList<quint64> newItemIds;
+    if (!insertNewItems(attributesList, &newItemIds, error)) {
+        // No item row holds these files: the moved ones go back.
+        failBatch(movedFiles);
+        return false;
+    }
+    return insertNewBookmarks(bookmarkDatas, newItemIds, error);
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::insertNewItems(
+    const QList<TVKFileSystemAttributes> &attributes, QList<quint64> *newItemIds,
+    platform::Error *error)
+{
+    if (m_itemsFileImportingWeakHelper
+        && m_itemsFileImportingWeakHelper->insertNewItemsWithFileSystemAttributesObjects(
+            attributes, newItemIds, error)) {
+        return true;
+    }
+    pauseBeforeRetry();
+    // A new object locates items.sqlite3 again through the library folder's tracker.
+    if (m_itemsFileImportingWeakHelper) {
+        m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems();
+    }
+    m_itemsFileImportingWeakHelper
+        = std::make_unique<TVKInnerLibrarySQLiteItemsFileWeakHelper>(m_innerLibraryViewController);
+    if (!m_itemsFileImportingWeakHelper->openForInsertingNewItemsWithError(error)) {
+        QLM_ERROR(
+            u"could not open items file for inserting (after potential .tqlib rename/move)"_s);
+        return false;
+    }
+    newItemIds->clear();
+    if (!m_itemsFileImportingWeakHelper->insertNewItemsWithFileSystemAttributesObjects(
+            attributes, newItemIds, error)) {
+        QLM_ERROR(u"second trial of insert new items failed."_s);
+        return false;
+    }
+    platform::Log::write(u"Recovery from moved/renamed library successful."_s);
+    return true;
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::insertNewBookmarks(
+    const QList<QByteArray> &bookmarkDatas, const QList<quint64> &itemIds, platform::Error *error)
+{
+    if (m_bookmarksFileImportingWeakHelper
+        && m_bookmarksFileImportingWeakHelper->insertNewBookmarkDatas(
+            bookmarkDatas, m_appLevelBookmarksUuid, itemIds, error)) {
+        return true;
+    }
+    pauseBeforeRetry();
+    if (m_bookmarksFileImportingWeakHelper) {
+        m_bookmarksFileImportingWeakHelper->closeAfterInsertingNewBookmarks();
+    }
+    m_bookmarksFileImportingWeakHelper
+        = std::make_unique<TVKInnerLibrarySQLiteBookmarksFileWeakHelper>(
+            m_innerLibraryViewController);
+    if (!m_bookmarksFileImportingWeakHelper->openForInsertingNewBookmarksWithError(error)) {
+        QLM_ERROR(
+            u"could not open bookmarks file for inserting (after potential .tqlib rename/move)"_s);
+        if (!m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems()) {
+            QLM_ERROR(u"unable to close items weak helper after bookmarks weak helper open failure "
+                      u"(after potential .tqlib rename/move)"_s);
+        }
+        return false;
+    }
+    if (!m_bookmarksFileImportingWeakHelper->insertNewBookmarkDatas(
+            bookmarkDatas, m_appLevelBookmarksUuid, itemIds, error)) {
+        QLM_ERROR(u"second trial of insert new bookmark datas failed."_s);
+        if (!m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems()) {
+            QLM_ERROR(u"unable to close items weak helper after bookmarks weak helper insert "
+                      u"failure (after potential .tqlib rename/move)"_s);
+        }
+        return false;
+    }
+    platform::Log::write(u"Recovery from moved/renamed library successful."_s);
+    return true;
+}
+
+bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(platform::Error *error)
+{
+    Q_UNUSED(error);
+    QLM_ASSERT(m_existingFilePaths.has_value(), u"_existingFilePaths expected"_s);
+    // Both closes are attempted.
+    const bool itemsClosed = !m_itemsFileImportingWeakHelper
+        || m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems();
+    const bool bookmarksClosed = !m_bookmarksFileImportingWeakHelper
+        || m_bookmarksFileImportingWeakHelper->closeAfterInsertingNewBookmarks();
+    if (!itemsClosed || !bookmarksClosed) {
+        QLM_ERROR(u"unable to close items or bookmarks file after importing"_s);
+        return false;
+    }
+    m_folderAndCopy.reset();
+    m_existingFilePaths.reset();
+    m_itemsFileImportingWeakHelper.reset();
+    m_bookmarksFileImportingWeakHelper.reset();
+    return true;
+}

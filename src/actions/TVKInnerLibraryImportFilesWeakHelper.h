@@ -1,0 +1,108 @@
+#pragma once
+
+#include "actions/TVKFolderAndCopy.h"
+#include "platform/Error.h"
+#include "storage/TVKInnerLibraryHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TVKInnerLibrarySQLiteItemsFileWeakHelper;
+
+// The storage side of one import run. It first learns which files the library holds already
+// (each item's last known path, or where this installation's bookmark of it resolves now, the
+// bookmark winning), then takes the collected files batch by batch: it moves or copies each new
+// file into the run's library folder when there is one, makes its bookmark data, reads its
+// file-system attributes and inserts one item row and one bookmark row per file, each batch in one
+// transaction per file. A failed insert is tried once more after a short pause with the file
+// opened afresh, which finds a library folder renamed or moved meanwhile.
+//
+// When a batch of a moving run fails before its item rows are in, every file it moved goes back
+// where it came from, last first, so that no file is left in the library folder without an item;
+// once the item rows are in, the files stay with them. Copies stay where they were made.
+//
+// One object serves one run, on the run's background thread, in the order of the operations
+// below. It never touches the items in memory (the starter reloads them from disk) nor a widget;
+// its files are found through the library window's folder tracker, which locks.
+class TVKInnerLibraryImportFilesWeakHelper : public TVKInnerLibraryHelper
+{
+public:
+    // Done, total.
+    using ProgressBlock = std::function<void(quint64 done, quint64 total)>;
+
+    // `appLevelBookmarksUuid`: this installation's bookmarks UUID (null: the app-level helper's).
+    explicit TVKInnerLibraryImportFilesWeakHelper(QObject *innerLibraryViewController,
+                                                  const QString &appLevelBookmarksUuid = {});
+    ~TVKInnerLibraryImportFilesWeakHelper() override;
+    Q_DISABLE_COPY_MOVE(TVKInnerLibraryImportFilesWeakHelper)
+
+    // 1. Keeps the destination, makes sure both files exist and reads every bookmark row. A cancel
+    // drops what was read and still answers true.
+    virtual bool prepareFileImportationWithFolderAndCopy(
+        const std::optional<TVKFolderAndCopy> &folderAndCopy, const ProgressBlock &progressBlock,
+        const std::atomic<bool> *cancelProgress, platform::Error *error);
+    // 2. The known items' paths, each with this installation's bookmark of it. A cancel answers
+    // true.
+    virtual bool prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
+        const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
+        platform::Error *error);
+    // 3. Resolves the bookmarks in parallel: an item counts where its bookmark resolves, at its
+    // stored path when it has none or it no longer resolves, and not at all without either.
+    virtual void
+    refreshPathsOfExistingItemsWithProgressBlock(const ProgressBlock &progressBlock,
+                                                 const std::atomic<bool> *cancelProgress);
+    // 4. Keeps the set of existing paths and opens both files for inserting.
+    virtual bool finishPreparationWithError(platform::Error *error);
+    // 5. One batch. `countOfAlreadyExistingFiles` (required) receives the files that the library
+    // held already; `fileErrorString` (required) the message for the user naming the file that
+    // stopped the batch, or null.
+    virtual bool importFileUrls(const QStringList &urls, quint64 *countOfAlreadyExistingFiles,
+                                platform::Error *error, QString *fileErrorString);
+    // 6. Closes both files.
+    virtual bool finalizeFileImportationWithError(platform::Error *error);
+
+    // The pause before an insert's second try: 0.1 s (tests shorten it).
+    static constexpr double kRetryDelaySeconds = 0.1;
+    static void setRetryDelayForTesting(double seconds);
+
+protected:
+    // The file's bookmark data, or null with the error (tests refuse some).
+    virtual QByteArray bookmarkDataForFile(const QString &path, platform::Error *error);
+
+private:
+    struct MovedFile
+    {
+        QString from;
+        QString to;
+    };
+    bool insertNewItems(const QList<TVKFileSystemAttributes> &attributes,
+                        QList<quint64> *newItemIds, platform::Error *error);
+    bool insertNewBookmarks(const QList<QByteArray> &bookmarkDatas, const QList<quint64> &itemIds,
+                            platform::Error *error);
+    // Moves the batch's moved files back, last first, and closes both files.
+    void failBatch(const QList<MovedFile> &movedFiles);
+    void closeBothFiles();
+    bool isMovingRun() const { return m_folderAndCopy && !m_folderAndCopy->shouldCopy(); }
+
+    QString m_appLevelBookmarksUuid;
+    std::optional<TVKFolderAndCopy> m_folderAndCopy;
+    std::optional<TVKInnerLibrarySQLiteBookmarksFileWeakHelper::BookmarksDictionary>
+        m_bookmarksDictionary;
+    // One entry per known item (null: no path) with its bookmark (null: none); never both null.
+    QStringList m_filePaths;
+    QList<QByteArray> m_bookmarkDatas;
+    std::optional<QSet<QString>> m_existingFilePaths;
+    std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper> m_itemsFileImportingWeakHelper;
+    std::unique_ptr<TVKInnerLibrarySQLiteBookmarksFileWeakHelper>
+        m_bookmarksFileImportingWeakHelper;
+};

@@ -1,0 +1,596 @@
+#include "actions/TVKInnerLibraryImportProgressWindowController.h"
+
+#include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
+#include "app/TVKAppDelegate.h"
+#include "controls/TVKKvProgressIndicator.h"
+#include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/RefusedLocations.h"
+#include "storage/ErrorCustom.h"
+#include "storage/filesystem/FileManagerTVKEnumerate.h"
+#include "storage/filesystem/StringTVKRealHomeDirectory.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSemaphore>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TVKInnerLibraryImportProgressWindowController::WorkerFactory &workerFactory()
+{
+    static TVKInnerLibraryImportProgressWindowController::WorkerFactory factory;
+    return factory;
+}
+
+std::optional<QList<TVKInnerLibraryImportProgressWindowController::ForbiddenFolder>> &
+forbiddenFoldersForTesting()
+{
+    static std::optional<QList<TVKInnerLibraryImportProgressWindowController::ForbiddenFolder>>
+        folders;
+    return folders;
+}
+
+std::atomic<bool> g_spinnerStopsImmediately{false};
+
+// Progress texts go to the sheet at most this often; the phase texts and the last value of a
+// phase always go.
+constexpr qint64 kUpdateIntervalMilliseconds = 250;
+
+// The sheet: Escape and the window manager's close (both reject()) act as Cancel.
+class ImportProgressWindow final : public QDialog
+{
+public:
+    explicit ImportProgressWindow(std::function<void()> onReject) : m_onReject(std::move(onReject))
+    {
+    }
+    void reject() override
+    {
+        if (m_onReject) {
+            m_onReject();
+        }
+    }
+
+private:
+    std::function<void()> m_onReject;
+};
+
+} // namespace
+
+// The run's state, shared by the controller (main thread) and the run's thread.
+struct TVKInnerLibraryImportProgressWindowController::Run
+{
+    QPointer<TVKInnerLibraryImportProgressWindowController> controller;
+    QStringList originalUrls;
+    std::optional<TVKFolderAndCopy> folderAndCopy;
+    std::optional<QSet<QString>> allowedExtensions;
+    QList<ForbiddenFolder> forbidden;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::unique_ptr<TVKInnerLibraryImportFilesWeakHelper> worker;
+    QSemaphore finished;
+    QElapsedTimer sinceUpdate;
+    QLocale locale;
+
+    bool canceled() const { return cancel->load(); }
+
+    // Sends `change` to the controller on the main queue, in order.
+    void onMain(std::function<void(TVKInnerLibraryImportProgressWindowController *)> change)
+    {
+        platform::Dispatch::mainAsync([guard = controller, change = std::move(change)] {
+            if (guard) {
+                change(guard.data());
+            }
+        });
+    }
+    void showTexts(const std::optional<QString> &message, const std::optional<QString> &count,
+                   const std::optional<QString> &filename)
+    {
+        sinceUpdate.start();
+        onMain([message, count, filename](TVKInnerLibraryImportProgressWindowController *c) {
+            if (message) {
+                c->m_messageTextField->setText(*message);
+            }
+            if (count) {
+                c->m_countTextField->setText(*count);
+            }
+            if (filename) {
+                c->m_filenameTextField->setText(*filename);
+            }
+        });
+    }
+    // A progress text: dropped when one went less than the interval ago, unless it is the last.
+    void showProgress(const QString &count, bool last)
+    {
+        if (!last && sinceUpdate.isValid() && sinceUpdate.elapsed() < kUpdateIntervalMilliseconds) {
+            return;
+        }
+        showTexts(std::nullopt, count, std::nullopt);
+    }
+    QString number(quint64 value) const { return locale.toString(qulonglong(value)); }
+    std::function<void(quint64, quint64)> countOfTotal(const QString &suffix)
+    {
+        return [this, suffix](quint64 done, quint64 total) {
+            if (total > 0) {
+                showProgress(number(done) + u" of "_s + number(total) + suffix, done >= total);
+            }
+        };
+    }
+
+    void endCancelled()
+    {
+        onMain([](TVKInnerLibraryImportProgressWindowController *c) {
+            c->m_countTextField->clear();
+            c->m_filenameTextField->clear();
+            c->endWithStoppingSpinner(TVKInnerLibraryImportFilesHelper::Cancelled);
+        });
+    }
+    void endFailed(int code, const QString &singleFileError = {}, int forbiddenFolder = -1)
+    {
+        onMain([code, singleFileError,
+                forbiddenFolder](TVKInnerLibraryImportProgressWindowController *c) {
+            c->m_singleFileErrorString = singleFileError;
+            c->m_forbiddenFolder = forbiddenFolder;
+            c->endAtOnce(code);
+        });
+    }
+    // The worker holds both files open from its fourth step on.
+    void finalizeAfterEnding()
+    {
+        platform::Error error;
+        if (!worker->finalizeFileImportationWithError(&error)) {
+            QLM_ERROR(u"Unable to finalize import files helper. Error: "_s + error.description());
+        }
+    }
+
+    // Appends the chosen files to import to `urls`; false when the run ended meanwhile.
+    bool collect(QStringList *urls);
+    void run();
+};
+
+bool TVKInnerLibraryImportProgressWindowController::Run::collect(QStringList *urls)
+{
+    Collection collection
+        = collectFileUrls(originalUrls, allowedExtensions, forbidden, cancel.get(),
+                          [this](quint64 count) { showProgress(number(count), false); });
+    switch (collection.endCode) {
+    case TVKInnerLibraryImportFilesHelper::Succeeded:
+        *urls = std::move(collection.urls);
+        return true;
+    case TVKInnerLibraryImportFilesHelper::Cancelled:
+        endCancelled();
+        return false;
+    default:
+        endFailed(collection.endCode, {}, collection.forbiddenFolder);
+        return false;
+    }
+}
+
+TVKInnerLibraryImportProgressWindowController::Collection
+TVKInnerLibraryImportProgressWindowController::collectFileUrls(
+    const QStringList &originalUrls, const std::optional<QSet<QString>> &allowedExtensions,
+    const QList<ForbiddenFolder> &forbidden, const std::atomic<bool> *cancel,
+    const std::function<void(quint64 count)> &progressBlock)
+{
+    using Helper = TVKInnerLibraryImportFilesHelper;
+    Collection collection;
+    const auto canceled = [cancel] { return cancel && cancel->load(); };
+    const auto ended = [&collection](int endCode, int forbiddenFolder = -1) {
+        collection.endCode = endCode;
+        collection.urls.clear();
+        collection.forbiddenFolder = forbiddenFolder;
+        return collection;
+    };
+    QStringList *urls = &collection.urls;
+    QSet<QString> paths;
+    QStringList skipFolders;
+    for (const ForbiddenFolder &folder : forbidden) {
+        skipFolders.append(folder.prefix);
+    }
+    const QSet<QString> *allowed = allowedExtensions ? &*allowedExtensions : nullptr;
+    for (const QString &url : originalUrls) {
+        if (canceled()) {
+            return ended(Helper::Cancelled);
+        }
+        const QString path = platform::Paths::standardizedPath(url);
+        // Only regular files, packages and folders: a FIFO would block a copy or a preview for
+        // ever, and the kernel's views never end.
+        if (path.isEmpty() || platform::RefusedLocations::isVirtualFileSystemPath(path)) {
+            continue;
+        }
+        const std::optional<platform::FileFacts> facts
+            = platform::FileSystem::facts(path, platform::FileSystem::Links::Follow, nullptr);
+        if (!facts || !(facts->isRegular() || facts->isDirectory())) {
+            continue;
+        }
+        if (facts->isRegular() || platform::FileSystem::hasPackageExtension(path)) {
+            if (paths.contains(path)) {
+                continue;
+            }
+            const QString extension = FileManagerTVKEnumerate::lowercaseAndDecomposedExtension(
+                platform::FileSystem::pathExtension(path));
+            const int code = forbiddenFolderCodeOfPath(path, forbidden);
+            if (code >= 0) {
+                return ended(Helper::Refused, code);
+            }
+            if (!allowed || allowed->contains(extension)) {
+                urls->append(path);
+                paths.insert(path);
+            }
+            continue;
+        }
+        int refusedCode = -1;
+        const quint64 before = quint64(urls->size());
+        platform::Error error;
+        const std::optional<QStringList> found = FileManagerTVKEnumerate::allFileUrlsInFolder(
+            path, &paths, &skipFolders, allowed,
+            [&forbidden, &refusedCode](const QString &file) {
+                const int code
+                    = forbiddenFolderCodeOfPath(platform::Paths::standardizedPath(file), forbidden);
+                if (code < 0) {
+                    return true;
+                }
+                refusedCode = code;
+                QLM_ERROR(u"In forbidden folder: "_s + file);
+                return false;
+            },
+            [&progressBlock, before](quint64 count, const QString &) {
+                if (progressBlock) {
+                    progressBlock(before + count);
+                }
+            },
+            cancel, &error);
+        if (!found) {
+            if (ErrorCustom::isSpecificWithCode(error, 0)) {
+                return ended(Helper::Refused, refusedCode);
+            }
+            QLM_ERROR(u"Error occurred when traversing folder: %1\nError: %2"_s.arg(
+                path, error.description()));
+            return ended(Helper::Failed);
+        }
+        if (canceled()) {
+            return ended(Helper::Cancelled);
+        }
+        for (const QString &file : *found) {
+            const QString standardized = platform::Paths::standardizedPath(file);
+            if (!paths.contains(standardized)) {
+                urls->append(standardized);
+                paths.insert(standardized);
+            }
+        }
+    }
+    return collection;
+}
+
+void TVKInnerLibraryImportProgressWindowController::Run::run()
+{
+    using Helper = TVKInnerLibraryImportFilesHelper;
+    platform::Error error;
+
+    showTexts(u"Preparing for import…"_s, u"0%"_s, QString());
+    if (!worker->prepareFileImportationWithFolderAndCopy(
+            folderAndCopy,
+            [this](quint64 done, quint64 total) {
+                if (const std::optional<QString> text = percentageText(done, total)) {
+                    showProgress(*text, done >= total);
+                }
+            },
+            cancel.get(), &error)) {
+        QLM_ERROR(u"Import preparation failed. Error: "_s + error.description());
+        endFailed(Helper::Failed);
+        return;
+    }
+    if (canceled()) {
+        endCancelled();
+        return;
+    }
+    showTexts(std::nullopt, u"100%"_s, std::nullopt);
+    showTexts(u"Obtaining paths of existing items…"_s, QString(), QString());
+    if (!worker->prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
+            countOfTotal(u" (1/2)"_s), cancel.get(), &error)) {
+        QLM_ERROR(u"Prepare for refreshing failed. Error: "_s + error.description());
+        endFailed(Helper::Failed);
+        return;
+    }
+    if (canceled()) {
+        endCancelled();
+        return;
+    }
+    worker->refreshPathsOfExistingItemsWithProgressBlock(countOfTotal(u" (2/2)"_s), cancel.get());
+    if (canceled()) {
+        endCancelled();
+        return;
+    }
+    if (!worker->finishPreparationWithError(&error)) {
+        QLM_ERROR(u"unable to finish preparation. Error: "_s + error.description());
+        endFailed(Helper::Failed);
+        return;
+    }
+    if (canceled()) {
+        finalizeAfterEnding();
+        endCancelled();
+        return;
+    }
+
+    showTexts(u"Collecting files to import…"_s, QString(), std::nullopt);
+    QStringList urls;
+    if (!collect(&urls)) {
+        finalizeAfterEnding();
+        return;
+    }
+    if (canceled()) {
+        finalizeAfterEnding();
+        endCancelled();
+        return;
+    }
+
+    showTexts(u"Importing files…"_s, QString(), QString());
+    const qsizetype total = urls.size();
+    const qsizetype fullBatches = total / kBatchSize;
+    quint64 existing = 0;
+    quint64 processed = 0;
+    for (qsizetype batch = 0; batch <= fullBatches; ++batch) {
+        if (canceled()) {
+            finalizeAfterEnding();
+            endCancelled();
+            return;
+        }
+        const QStringList files = urls.mid(batch * kBatchSize, kBatchSize);
+        if (files.isEmpty()) {
+            continue;
+        }
+        quint64 existingInBatch = 0;
+        QString fileError;
+        if (!worker->importFileUrls(files, &existingInBatch, &error, &fileError)) {
+            QLM_ERROR(u"Unable to import files. Error: "_s + error.description());
+            QLM_ERROR(u"Unable to import."_s);
+            finalizeAfterEnding();
+            if (!fileError.isEmpty()) {
+                endFailed(Helper::FailedOnOneFile, fileError);
+            } else {
+                endFailed(Helper::Failed);
+            }
+            return;
+        }
+        existing += existingInBatch;
+        processed += quint64(files.size());
+        const bool last = batch == fullBatches || processed == quint64(total);
+        if (last || !sinceUpdate.isValid()
+            || sinceUpdate.elapsed() >= kUpdateIntervalMilliseconds) {
+            showTexts(std::nullopt, number(processed) + u" of "_s + number(quint64(total)) + u':',
+                      platform::FileSystem::lastPathComponent(files.last()));
+        }
+    }
+
+    showTexts(u"Finalizing import…"_s, QString(), QString());
+    if (!worker->finalizeFileImportationWithError(&error)) {
+        QLM_ERROR(u"Unable to finalize importation. Error: "_s + error.description());
+        endFailed(Helper::Failed);
+        return;
+    }
+    onMain([total = quint64(total), existing](TVKInnerLibraryImportProgressWindowController *c) {
+        c->m_messageTextField->setText(u"Import complete"_s);
+        c->m_countTextField->clear();
+        c->m_filenameTextField->clear();
+        c->m_cancelButton->setEnabled(false);
+        c->m_total = total;
+        c->m_existing = existing;
+        c->endWithStoppingSpinner(Helper::Succeeded);
+    });
+}
+
+TVKInnerLibraryImportProgressWindowController::TVKInnerLibraryImportProgressWindowController(
+    const QStringList &originalUrls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
+    const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions,
+    QObject *innerLibraryViewController)
+    : m_innerLibraryViewController(innerLibraryViewController)
+    , m_originalUrls(originalUrls)
+    , m_folderAndCopy(folderAndCopy)
+    , m_lowercaseAndDecomposedAllowedImportExtensions(lowercaseAndDecomposedAllowedImportExtensions)
+    , m_cancelProgress(std::make_shared<std::atomic<bool>>(false))
+{
+    auto *window = new ImportProgressWindow([this] { cancel(); });
+    m_window = window;
+    window->setObjectName(u"ImportProgressWindow"_s);
+    window->setWindowTitle(u"Import"_s);
+    auto *layout = new QGridLayout(window);
+    layout->setContentsMargins(20, 16, 20, 14);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(6);
+    m_progressIndicator = new TVKKvProgressIndicator(window);
+    m_progressIndicator->setObjectName(u"progressIndicator"_s);
+    m_progressIndicator->setFixedSize(32, 32);
+    layout->addWidget(m_progressIndicator, 0, 0, 2, 1, Qt::AlignTop);
+    m_messageTextField = new QLabel(window);
+    m_messageTextField->setObjectName(u"messageTextField"_s);
+    QFont bold = m_messageTextField->font();
+    bold.setBold(true);
+    m_messageTextField->setFont(bold);
+    m_countTextField = new QLabel(window);
+    m_countTextField->setObjectName(u"countTextField"_s);
+    m_countTextField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_filenameTextField = new QLabel(window);
+    m_filenameTextField->setObjectName(u"filenameTextField"_s);
+    // A long name is cut, not a reason for the sheet to grow.
+    m_filenameTextField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel *label : {m_messageTextField, m_countTextField, m_filenameTextField}) {
+        label->setTextFormat(Qt::PlainText);
+    }
+    layout->addWidget(m_messageTextField, 0, 1);
+    layout->addWidget(m_countTextField, 0, 2);
+    layout->addWidget(m_filenameTextField, 1, 1, 1, 2);
+    m_cancelButton = new QPushButton(u"Cancel"_s, window);
+    m_cancelButton->setObjectName(u"cancelButton"_s);
+    m_cancelButton->setAutoDefault(false);
+    layout->addWidget(m_cancelButton, 2, 2, Qt::AlignRight);
+    layout->setColumnStretch(1, 1);
+    layout->setColumnMinimumWidth(1, 280);
+    connect(m_cancelButton, &QPushButton::clicked, this,
+            &TVKInnerLibraryImportProgressWindowController::cancel);
+}
+
+TVKInnerLibraryImportProgressWindowController::~TVKInnerLibraryImportProgressWindowController()
+{
+    // The run must not outlive what it reports to: stop it at its next check and wait.
+    m_cancelProgress->store(true);
+    if (m_run) {
+        m_run->finished.acquire();
+    }
+    releaseTermination();
+    delete m_window.data();
+}
+
+QDialog *TVKInnerLibraryImportProgressWindowController::window() const
+{
+    return m_window.data();
+}
+
+void TVKInnerLibraryImportProgressWindowController::setWorkerFactoryForTesting(
+    WorkerFactory factory)
+{
+    workerFactory() = std::move(factory);
+}
+
+void TVKInnerLibraryImportProgressWindowController::setForbiddenFoldersForTesting(
+    std::optional<QList<ForbiddenFolder>> folders)
+{
+    forbiddenFoldersForTesting() = std::move(folders);
+}
+
+void TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(bool stops)
+{
+    g_spinnerStopsImmediately = stops;
+}
+
+QList<TVKInnerLibraryImportProgressWindowController::ForbiddenFolder>
+TVKInnerLibraryImportProgressWindowController::forbiddenFolders()
+{
+    return {{u"/System"_s, 0},
+            {u"/Applications"_s, 2},
+            {u"/Library"_s, 1},
+            {StringTVKRealHomeDirectory::pathOfRealHomeDirectory() + u"/Library"_s, 3}};
+}
+
+int TVKInnerLibraryImportProgressWindowController::forbiddenFolderCodeOfPath(
+    const QString &standardizedPath, const QList<ForbiddenFolder> &folders)
+{
+    for (const ForbiddenFolder &folder : folders) {
+        if (standardizedPath.startsWith(folder.prefix)) {
+            return folder.code;
+        }
+    }
+    return -1;
+}
+
+std::optional<QString> TVKInnerLibraryImportProgressWindowController::percentageText(quint64 done,
+                                                                                     quint64 total)
+{
+    if (total == 0) {
+        return std::nullopt;
+    }
+    const auto percent
+        = static_cast<int>(std::min(100.0, double(done) / double(total) * 100.0 + 0.5));
+    return QString::number(percent) + u'%';
+}
+
+void TVKInnerLibraryImportProgressWindowController::startImportProgress()
+{
+    QLM_ASSERT(!m_run, u"one run per sheet"_s);
+    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+        delegate->setDisallowTermination(true);
+        m_holdsTermination = true;
+    }
+    m_progressIndicator->show();
+    m_progressIndicator->startAnimation();
+    for (QLabel *label : {m_messageTextField, m_countTextField, m_filenameTextField}) {
+        label->clear();
+        label->show();
+    }
+    m_cancelButton->setEnabled(true);
+
+    m_run = std::make_shared<Run>();
+    m_run->controller = this;
+    m_run->originalUrls = m_originalUrls;
+    m_run->folderAndCopy = m_folderAndCopy;
+    m_run->allowedExtensions = m_lowercaseAndDecomposedAllowedImportExtensions;
+    m_run->forbidden = forbiddenFoldersForTesting().value_or(forbiddenFolders());
+    m_run->cancel = m_cancelProgress;
+    m_run->worker = workerFactory() ? workerFactory()(m_innerLibraryViewController.data())
+                                    : std::make_unique<TVKInnerLibraryImportFilesWeakHelper>(
+                                        m_innerLibraryViewController.data());
+    QLM_ASSERT(m_run->worker != nullptr, u"non-nil helper expected"_s);
+    platform::Dispatch::globalAsync([run = m_run] {
+        run->run();
+        // The worker's files are closed on every way out; drop it on this thread.
+        run->worker.reset();
+        run->finished.release();
+    });
+}
+
+void TVKInnerLibraryImportProgressWindowController::cancel()
+{
+    if (m_ended || !m_cancelButton->isEnabled()) {
+        return;
+    }
+    m_messageTextField->setText(u"Canceling…"_s);
+    m_countTextField->clear();
+    m_filenameTextField->clear();
+    m_cancelButton->setEnabled(false);
+    m_cancelProgress->store(true);
+}
+
+void TVKInnerLibraryImportProgressWindowController::endWithStoppingSpinner(int endCode)
+{
+    const QPointer<TVKInnerLibraryImportProgressWindowController> guard(this);
+    m_progressIndicator->stopAnimationWithBlock([guard, endCode] {
+        if (guard) {
+            guard->finish(endCode);
+        }
+    });
+    if (g_spinnerStopsImmediately) {
+        // The block still runs, after the current step instead of the end of a turn.
+        m_progressIndicator->stopAnimationImmediately();
+    }
+}
+
+void TVKInnerLibraryImportProgressWindowController::endAtOnce(int endCode)
+{
+    for (QWidget *widget :
+         std::initializer_list<QWidget *>{m_messageTextField, m_countTextField, m_filenameTextField,
+                                          m_progressIndicator, m_cancelButton}) {
+        widget->hide();
+    }
+    m_progressIndicator->stopAnimationWithBlock({});
+    finish(endCode);
+}
+
+void TVKInnerLibraryImportProgressWindowController::finish(int endCode)
+{
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    releaseTermination();
+    if (m_window) {
+        m_window->done(endCode);
+    }
+}
+
+void TVKInnerLibraryImportProgressWindowController::releaseTermination()
+{
+    if (!m_holdsTermination) {
+        return;
+    }
+    m_holdsTermination = false;
+    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+        delegate->setDisallowTermination(false);
+    }
+}

@@ -1,0 +1,250 @@
+#include "ImportTestSupport.h"
+
+#include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
+#include "platform/FileSystem.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using importtest::ImportFixture;
+
+namespace {
+
+const QString kOurs = u"5B0F6B1E-1C44-4D8B-9C2A-7E7C1B2A3D4E"_s;
+const QString kTheirs = u"9E8D7C6B-5A49-4838-A726-150493827160"_s;
+
+using Worker = TVKInnerLibraryImportFilesWeakHelper;
+
+// Refuses to make bookmark data for the `refuseAt`-th file it is asked for (1-based).
+class RefusingWorker final : public Worker
+{
+public:
+    RefusingWorker(QObject *controller, int refuseAt)
+        : Worker(controller, kOurs), m_refuseAt(refuseAt)
+    {
+    }
+
+protected:
+    QByteArray bookmarkDataForFile(const QString &path, platform::Error *error) override
+    {
+        if (++m_asked == m_refuseAt) {
+            return {};
+        }
+        return Worker::bookmarkDataForFile(path, error);
+    }
+
+private:
+    int m_refuseAt;
+    int m_asked = 0;
+};
+
+struct StoredItem
+{
+    quint64 itemId;
+    QString fileName;
+    QString filePath;
+};
+
+class ImportFilesWeakHelperTest : public ImportFixture
+{
+protected:
+    void SetUp() override
+    {
+        ImportFixture::SetUp();
+        Worker::setRetryDelayForTesting(0);
+    }
+    void TearDown() override { Worker::setRetryDelayForTesting(Worker::kRetryDelaySeconds); }
+
+    // Steps 1 to 4.
+    void prepare(Worker &worker, const std::optional<TVKFolderAndCopy> &folderAndCopy = {})
+    {
+        platform::Error error;
+        ASSERT_TRUE(
+            worker.prepareFileImportationWithFolderAndCopy(folderAndCopy, {}, nullptr, &error));
+        ASSERT_TRUE(
+            worker.prepareForRefreshingPathsOfExistingItemsWithProgressBlock({}, nullptr, &error));
+        worker.refreshPathsOfExistingItemsWithProgressBlock({}, nullptr);
+        ASSERT_TRUE(worker.finishPreparationWithError(&error));
+    }
+
+    // A whole run of one batch; the count of files already present, or -1 on failure.
+    qint64 importBatch(const QStringList &files,
+                       const std::optional<TVKFolderAndCopy> &folderAndCopy = {})
+    {
+        Worker worker(controller(), kOurs);
+        prepare(worker, folderAndCopy);
+        quint64 existing = 0;
+        QString message;
+        const bool imported = worker.importFileUrls(files, &existing, nullptr, &message);
+        EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+        return imported ? qint64(existing) : -1;
+    }
+
+    // An item row for `file` with a bookmark row under `uuid` holding `bookmark` (none when null).
+    void storeItem(const QString &file, const QString &uuid, const QByteArray &bookmark)
+    {
+        const std::optional<TVKFileSystemAttributes> attributes
+            = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(file, nullptr);
+        ASSERT_TRUE(attributes);
+        TVKInnerLibrarySQLiteItemsFileWeakHelper items(controller());
+        QList<quint64> ids;
+        ASSERT_TRUE(items.openForInsertingNewItemsWithError(nullptr));
+        ASSERT_TRUE(
+            items.insertNewItemsWithFileSystemAttributesObjects({*attributes}, &ids, nullptr));
+        ASSERT_TRUE(items.closeAfterInsertingNewItems());
+        if (!bookmark.isNull()) {
+            TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(controller());
+            ASSERT_TRUE(bookmarks.openForInsertingNewBookmarksWithError(nullptr));
+            ASSERT_TRUE(bookmarks.insertNewBookmarkDatas({bookmark}, uuid, ids, nullptr));
+            ASSERT_TRUE(bookmarks.closeAfterInsertingNewBookmarks());
+        }
+    }
+
+    QList<StoredItem> storedItems()
+    {
+        QList<StoredItem> stored;
+        TVKInnerLibrarySQLiteItemsFileWeakHelper items(controller());
+        EXPECT_TRUE(items.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, nullptr));
+        for (;;) {
+            bool available = false;
+            quint64 id = 0;
+            TVKFileSystemAttributes attributes;
+            EXPECT_TRUE(items.itemAvailable(&available, &id, nullptr, nullptr, nullptr, &attributes,
+                                            nullptr));
+            if (!available) {
+                break;
+            }
+            stored.append({id, attributes.fileName(), attributes.filePath()});
+        }
+        EXPECT_TRUE(items.closeAfterGettingAllItems());
+        return stored;
+    }
+
+    QString bookmarkedPathOf(quint64 itemId)
+    {
+        std::optional<TVKInnerLibrarySQLiteBookmarksFileWeakHelper::BookmarksDictionary> dictionary;
+        EXPECT_TRUE(TVKInnerLibrarySQLiteBookmarksFileWeakHelper(controller())
+                        .bookmarksDictionary(&dictionary, {}, nullptr, nullptr));
+        const QByteArray data = dictionary
+            ? dictionary->value(TVKAppLevelBookmarksUuidAndItemIdPair(kOurs, itemId))
+            : QByteArray();
+        return data.isEmpty() ? QString()
+                              : UrlBookmarkData::urlFromBookmarkData(data, nullptr, nullptr);
+    }
+};
+
+// Present is where the bookmark of this installation resolves; the stored path counts when there
+// is no such bookmark or it no longer resolves.
+TEST_F(ImportFilesWeakHelperTest, WhichFilesCountAsPresent)
+{
+    const QString moved = makeFile(u"docs/moved.txt"_s);
+    storeItem(moved, kOurs, UrlBookmarkData::bookmarkDataWithError(moved, nullptr));
+    const QString foreign = makeFile(u"docs/foreign.txt"_s);
+    storeItem(foreign, kTheirs, UrlBookmarkData::bookmarkDataWithError(foreign, nullptr));
+    const QString broken = makeFile(u"docs/broken.txt"_s);
+    storeItem(broken, kOurs, QByteArray("not a bookmark"));
+    // The first file was renamed since: its bookmark finds it under its new name.
+    const QString renamed = path(u"docs/renamed.txt"_s);
+    ASSERT_TRUE(QFile::rename(moved, renamed));
+    const QString fresh = makeFile(u"docs/fresh.txt"_s);
+
+    EXPECT_EQ(importBatch({renamed, foreign, broken, fresh}), 3);
+    QStringList names;
+    for (const StoredItem &item : storedItems()) {
+        names.append(item.fileName);
+    }
+    EXPECT_EQ(names,
+              (QStringList{u"moved.txt"_s, u"foreign.txt"_s, u"broken.txt"_s, u"fresh.txt"_s}));
+
+    // A batch of present files only: nothing moved, nothing inserted, all counted.
+    const QString destination = path(u"dest"_s);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    EXPECT_EQ(importBatch({renamed, foreign, fresh}, TVKFolderAndCopy(destination, false)), 3);
+    EXPECT_EQ(storedItems().size(), 4);
+    EXPECT_TRUE(QDir(destination).isEmpty());
+    EXPECT_TRUE(QFile::exists(fresh));
+}
+
+// A taken name gets the first free suffixed one, which the item and its bookmark record; a file
+// already in the destination keeps its own name.
+TEST_F(ImportFilesWeakHelperTest, MovedAndCopiedFilesAreRecordedWhereTheyArrived)
+{
+    const QString destination = path(u"dest"_s);
+    makeFile(u"dest/Report.pdf"_s, "the one already there");
+    const QString inPlace = makeFile(u"dest/inside.txt"_s);
+    const QString report = makeFile(u"in/report.pdf"_s);
+    const QString copied = makeFile(u"in/copied.txt"_s);
+
+    EXPECT_EQ(importBatch({report, inPlace}, TVKFolderAndCopy(destination, false)), 0);
+    EXPECT_EQ(importBatch({copied}, TVKFolderAndCopy(destination, true)), 0);
+
+    const QList<StoredItem> stored = storedItems();
+    ASSERT_EQ(stored.size(), 3);
+    const QString expected[] = {u"report 2.pdf"_s, u"inside.txt"_s, u"copied.txt"_s};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(expected[i].toStdString());
+        EXPECT_EQ(stored[i].fileName, expected[i]);
+        EXPECT_EQ(stored[i].filePath, destination);
+        EXPECT_EQ(bookmarkedPathOf(stored[i].itemId), destination + u'/' + expected[i]);
+    }
+    EXPECT_FALSE(QFile::exists(report)) << "moved";
+    EXPECT_TRUE(QFile::exists(copied)) << "copied";
+    EXPECT_TRUE(QFile::exists(path(u"dest/Report.pdf"_s)));
+}
+
+// A moving batch that fails before its item rows are in moves every file it moved back, and no
+// row is written; closing after it logs no failure.
+TEST_F(ImportFilesWeakHelperTest, AFailingMovingBatchMovesAllItsFilesBack)
+{
+    const QString destination = path(u"dest"_s);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    makeFile(u"dest/b.txt"_s, "already there");
+    const QStringList files{makeFile(u"in/a.txt"_s), makeFile(u"in/b.txt"_s),
+                            makeFile(u"in/c.txt"_s)};
+
+    RefusingWorker worker(controller(), 2);
+    prepare(worker, TVKFolderAndCopy(destination, false));
+    quint64 existing = 0;
+    QString message;
+    EXPECT_FALSE(worker.importFileUrls(files, &existing, nullptr, &message));
+    EXPECT_EQ(message, u"Unable to access file: "_s + destination + u"/b 2.txt"_s);
+    EXPECT_TRUE(m_log.contains(u"Skipping file. Unable to create bookmark data for it: "_s
+                               + destination + u"/b 2.txt"_s));
+    for (const QString &file : files) {
+        EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+    }
+    EXPECT_EQ(QDir(destination).entryList(QDir::Files), QStringList{u"b.txt"_s});
+    m_log.clear();
+    EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+    EXPECT_FALSE(m_log.contains(u"unable to close"_s)) << qPrintable(m_log.lines().join(u'\n'));
+    EXPECT_TRUE(storedItems().isEmpty());
+}
+
+// The library folder renamed between two batches: the next insert fails on the old location and
+// succeeds on its second try, through the folder's new location.
+TEST_F(ImportFilesWeakHelperTest, AnInsertIsRetriedAfterTheLibraryFolderWasRenamed)
+{
+    Worker worker(controller(), kOurs);
+    prepare(worker);
+    quint64 existing = 0;
+    QString message;
+    ASSERT_TRUE(worker.importFileUrls({makeFile(u"in/one.txt"_s)}, &existing, nullptr, &message));
+
+    const QString renamed = path(u"Renamed.tqlib"_s);
+    ASSERT_TRUE(QDir().rename(libraryFolder(), renamed));
+    m_windowController.setFolder(renamed);
+    EXPECT_TRUE(worker.importFileUrls({makeFile(u"in/two.txt"_s)}, &existing, nullptr, &message));
+    EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+    EXPECT_TRUE(m_log.contains(u"Recovery from moved/renamed library successful."_s))
+        << qPrintable(m_log.lines().join(u'\n'));
+    const QList<StoredItem> stored = storedItems();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_FALSE(bookmarkedPathOf(stored[1].itemId).isEmpty());
+}
+
+} // namespace
