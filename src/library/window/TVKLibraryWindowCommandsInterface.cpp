@@ -34,11 +34,6 @@ void TVKLibraryWindowCommandsInterface::setShared(
         = commands ? std::move(commands) : std::make_unique<TVKLibraryWindowCommandsStandIn>();
 }
 
-void TVKLibraryWindowCommandsStandIn::libraryImportFiles(TVKLibraryWindowController *)
-{
-    logNotYetAvailable(u"Import"_s);
-}
-
 bool TVKLibraryWindowCommandsStandIn::acceptsPreviewPanelControl(TVKLibraryWindowController *)
 {
     return true;

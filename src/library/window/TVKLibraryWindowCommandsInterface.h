@@ -8,16 +8,13 @@ class QAction;
 class TVKLibraryWindowController;
 
 // The library window's commands whose work belongs to parts of the program built elsewhere:
-// import, the preview panel's control, the editor sheets and the library's deletion, and the
+// the preview panel's control, the editor sheets and the library's deletion, and the
 // location sheet. The window controller sends them here, so that each part replaces its own share
 // without touching the controller's menu, toolbar or validation.
 class TVKLibraryWindowCommandsInterface
 {
 public:
     virtual ~TVKLibraryWindowCommandsInterface();
-
-    // Import.
-    virtual void libraryImportFiles(TVKLibraryWindowController *controller) = 0;
 
     // The preview panel asks whether the window controls it, then begins and ends that control.
     virtual bool acceptsPreviewPanelControl(TVKLibraryWindowController *controller) = 0;
@@ -55,7 +52,6 @@ public:
 class TVKLibraryWindowCommandsStandIn final : public TVKLibraryWindowCommandsInterface
 {
 public:
-    void libraryImportFiles(TVKLibraryWindowController *controller) override;
     bool acceptsPreviewPanelControl(TVKLibraryWindowController *controller) override;
     void beginPreviewPanelControl(TVKLibraryWindowController *controller) override;
     void endPreviewPanelControl(TVKLibraryWindowController *controller) override;

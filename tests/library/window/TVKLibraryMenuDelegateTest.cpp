@@ -21,7 +21,6 @@ namespace {
 class AskingDeletion final : public TVKLibraryWindowCommandsInterface
 {
 public:
-    void libraryImportFiles(TVKLibraryWindowController *) override { }
     bool acceptsPreviewPanelControl(TVKLibraryWindowController *) override { return true; }
     void beginPreviewPanelControl(TVKLibraryWindowController *) override { }
     void endPreviewPanelControl(TVKLibraryWindowController *) override { }
