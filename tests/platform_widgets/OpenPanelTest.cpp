@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -225,4 +227,70 @@ TEST(OpenPanel, FoldersAreChosenWhenFoldersMayBeChosen)
     });
     EXPECT_EQ(panel.runModal(), 1);
     EXPECT_EQ(panel.urls(), QStringList{folder.root});
+}
+
+// An import-style panel: a folder and a file chosen together both come back; a validate refusal
+// with an error shows it on the panel, which stays open, and the hook sees the whole selection.
+TEST(OpenPanel, FilesAndFoldersTogetherAndAValidateErrorOnThePanel)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    testsupport::RecordingAlertPresenter presenter;
+    OpenPanel::Options options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = true;
+    options.resolvesAliases = false;
+    options.directory = folder.root;
+    OpenPanel panel(options);
+    QStringList confirming;
+    int calls = 0;
+    panel.setValidateUrl([&](const QString &, platform::Error *error) {
+        confirming = panel.urlsBeingConfirmed();
+        if (++calls > 1) {
+            return true;
+        }
+        error->message = QStringLiteral("Too many files");
+        error->userInfo.insert(OpenPanel::kRecoverySuggestionKey, QStringLiteral("Choose fewer."));
+        return false;
+    });
+    std::optional<int> result;
+    QStringList paths;
+    panel.beginSheetModalForWindow(&shown.window, [&](int r, const QStringList &p) {
+        result = r;
+        paths = p;
+    });
+    QFileDialog *dialog = panel.dialog();
+    const QString plain = folder.path(QStringLiteral("Plain"));
+    const QString notes = folder.path(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(waitUntil([&] { return rowIsEnabled(dialog, notes).has_value(); }));
+    EXPECT_EQ(rowIsEnabled(dialog, plain), true);
+    auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto *proxy = dialog->proxyModel();
+    auto *model = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
+    for (const QString &path : {plain, notes}) {
+        list->selectionModel()->select(proxy->mapFromSource(model->index(path)),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QStringList expected{plain, notes};
+    expected.sort();
+
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Too many files"));
+    EXPECT_EQ(presenter.alerts[0].informativeText, QStringLiteral("Choose fewer."));
+    EXPECT_TRUE(presenter.shownAsSheet[0]);
+    confirming.sort();
+    EXPECT_EQ(confirming, expected);
+    EXPECT_TRUE(panel.urlsBeingConfirmed().isEmpty());
+
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(result, 1);
+    paths.sort();
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(presenter.alerts.size(), 1u);
 }

@@ -34,11 +34,6 @@ void TVKLibraryWindowCommandsInterface::setShared(
         = commands ? std::move(commands) : std::make_unique<TVKLibraryWindowCommandsStandIn>();
 }
 
-void TVKLibraryWindowCommandsStandIn::libraryImportFiles(TVKLibraryWindowController *)
-{
-    logNotYetAvailable(u"Import"_s);
-}
-
 void TVKLibraryWindowCommandsStandIn::libraryEditSmartList(TVKLibraryWindowController *)
 {
     logNotYetAvailable(u"Edit Smart List"_s);

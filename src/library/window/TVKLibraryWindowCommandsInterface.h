@@ -8,15 +8,12 @@ class QAction;
 class TVKLibraryWindowController;
 
 // The library window's commands whose work belongs to parts of the program built elsewhere:
-// import, the editor sheets and the library's deletion, and the location sheet. The window controller sends them here, so that each part replaces its own share
-// without touching the controller's menu, toolbar or validation.
+// the editor sheets and the library's deletion, and the location sheet. The window controller
+// sends them here, so that each part replaces its own share without touching the controller's menu, toolbar or validation.
 class TVKLibraryWindowCommandsInterface
 {
 public:
     virtual ~TVKLibraryWindowCommandsInterface();
-
-    // Import.
-    virtual void libraryImportFiles(TVKLibraryWindowController *controller) = 0;
 
     // The editor sheets.
     virtual void libraryEditSmartList(TVKLibraryWindowController *controller) = 0;
@@ -49,7 +46,6 @@ public:
 class TVKLibraryWindowCommandsStandIn final : public TVKLibraryWindowCommandsInterface
 {
 public:
-    void libraryImportFiles(TVKLibraryWindowController *controller) override;
     void libraryEditSmartList(TVKLibraryWindowController *controller) override;
     void showFoldersSheet(TVKLibraryWindowController *controller) override;
     void showAttributesSheet(TVKLibraryWindowController *controller) override;

@@ -11,6 +11,7 @@
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
 #include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
+#include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "library/window/TVKLibraryInnerLibraryNotificationObserver.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
@@ -461,6 +462,7 @@ bool TVKLibraryWindowController::preliminaryMainThreadPrepareInnerLibraryViewCon
         QLM_ERROR(u"preliminary preparation failed."_s);
         return false;
     }
+    connectSidebarFileDropsToImport();
     return true;
 }
 
@@ -1146,7 +1148,7 @@ const QHash<QString, Action> &windowActions()
 bool isDelegatedCommand(const QString &action)
 {
     static const QSet<QString> delegated{
-        u"libraryImportFiles"_s,      u"libraryEditSmartList"_s,       u"libraryLocation"_s,
+        u"libraryEditSmartList"_s,    u"libraryLocation"_s,
         u"libraryShowFoldersSheet"_s, u"libraryShowAttributesSheet"_s, u"libraryShowTypesSheet"_s,
         u"libraryDelete"_s,
     };
@@ -1280,9 +1282,4 @@ void TVKLibraryWindowController::libraryNewListFolder()
     if (m_innerLibraryViewController) {
         m_innerLibraryViewController->addNewListFolderInSidebar();
     }
-}
-
-void TVKLibraryWindowController::libraryImportFiles()
-{
-    TVKLibraryWindowCommandsInterface::shared()->libraryImportFiles(this);
 }

@@ -4,15 +4,18 @@
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/PreviewPanel.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class LibraryBottomBarArrowButton;
 class LibraryBottomBarPlusButton;
@@ -27,6 +30,9 @@ class TVKInnerLibraryViewControllerInterface;
 class TVKBottomBarCountLabel;
 class TVKLibraryFolderTrackerNotificationObserver;
 class TVKLibraryInnerLibraryNotificationObserver;
+class TVKFolderAndCopy;
+class TVKLeaveMoveCopyWindowController;
+class TVKLibraryImportOpenPanelDelegate;
 class TVKLibraryInfoFileFacade;
 class TVKLibraryNameHelper;
 class TVKLibraryNameNotificationObserver;
@@ -36,6 +42,9 @@ class TVKLibraryWindow;
 class TVKLibraryWindowDelegate;
 class TVKLibraryWindowNotificationObserver;
 class TVKLibrarySheetNotificationObserver;
+namespace platform::widgets {
+class OpenPanel;
+}
 
 // The controller of one open library's window. It owns what belongs to the library as a whole:
 // the tracker that follows the library folder on disk, the facades of info.plist and
@@ -210,8 +219,26 @@ public:
     void libraryNewList();
     void libraryNewSmartList();
     void libraryNewListFolder();
-    // Import, from the Library menu or the toolbar.
+    // Import, from the Library menu or the toolbar: the Import panel as a sheet (or the restart
+    // alert once the run's import limit is reached, where the platform has one).
     void libraryImportFiles();
+    // The items chosen in the Import panel or dropped on the Library item: imported where they
+    // are, or, when only files were chosen and the library has library folders, after the
+    // leave/move/copy sheet.
+    void importFilesAfterPotentiallyAskingForLibraryFolder(const QStringList &urls);
+    // folders.plist as a folder list: written empty when absent, written back well-formed. A list
+    // rejected for a malformed entry is left on disk as it is and comes back rejected and empty.
+    // Nothing, logged, when the file cannot be located, read or written.
+    std::optional<QLMSecurityScopedBookmarksArrayHelper>
+    securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(platform::Error *error);
+    // While the Import panel is up, its delegate and the panel; while the leave/move/copy sheet
+    // is up, its controller.
+    TVKLibraryImportOpenPanelDelegate *libraryImportOpenPanelDelegate() const
+    {
+        return m_libraryImportOpenPanelDelegate.get();
+    }
+    platform::widgets::OpenPanel *libraryImportOpenPanel() const;
+    TVKLeaveMoveCopyWindowController *leaveMoveCopyWindowController() const;
 
     // The window's commands by action name, for the menus, the toolbar menu and the shortcuts
     // (ActionRouter): the Library menu's, the toolbar menu's and Find ("performFindPanelAction").
@@ -239,6 +266,11 @@ public:
     // Called with the final URL right after a move succeeded, before the folder is located
     // again, on the moving thread (tests make the folder vanish there).
     static void setAfterMovingLibraryHookForTesting(std::function<void(const QString &url)> hook);
+    // Called in place of the inner controller's import run with what it would be given (tests).
+    using ImportFilesHook = std::function<void(
+        const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
+        const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions)>;
+    static void setImportFilesHookForTesting(ImportFilesHook hook);
 
 private:
     TVKLibraryWindowController(bool newLibrary, quint64 librariesBeingOpened);
@@ -273,6 +305,13 @@ private:
     void afterSheetDelay(std::function<void()> work);
     // The generic alert; false when the controller went while it was up.
     bool showGenericAlertAndCheckStillOpen();
+    // Import (TVKLibraryWindowControllerImport.cpp).
+    std::optional<QSet<QString>> allowedImportExtensions() const;
+    void leaveMoveCopySheetEnded(const QStringList &urls, int returnCode,
+                                 const QString &selectedFolderUrl);
+    void importFilesWithFolderAndCopy(const QStringList &urls,
+                                      const std::optional<TVKFolderAndCopy> &folderAndCopy);
+    void connectSidebarFileDropsToImport();
 
     bool m_newLibrary;
     quint64 m_librariesBeingOpened;
@@ -292,6 +331,9 @@ private:
     std::unique_ptr<TVKLibraryNameNotificationObserver> m_libraryNameNotificationObserver;
     std::unique_ptr<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     std::unique_ptr<QObject> m_windowController;
+    std::unique_ptr<TVKLibraryImportOpenPanelDelegate> m_libraryImportOpenPanelDelegate;
+    QPointer<QObject> m_libraryImportOpenPanel;
+    QPointer<QObject> m_leaveMoveCopyWindowController;
     std::unique_ptr<TVKLibraryWindowDelegate> m_windowDelegate;
 
     QPointer<TVKLibraryWindow> m_window;

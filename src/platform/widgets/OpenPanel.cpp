@@ -1,5 +1,6 @@
 #include "platform/widgets/OpenPanel.h"
 
+#include "platform/Alert.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/widgets/Sheet.h"
@@ -18,6 +19,8 @@
 using namespace Qt::StringLiterals;
 
 namespace platform::widgets {
+
+const QString OpenPanel::kRecoverySuggestionKey = QStringLiteral("NSLocalizedRecoverySuggestion");
 
 namespace {
 
@@ -242,16 +245,36 @@ bool OpenPanel::confirm(const QStringList &selected, const QString &currentFolde
                 url = Paths::standardizedPath(info.canonicalFilePath());
             }
         }
-        if (m_validateUrl) {
+        urls.append(url);
+    }
+    if (m_validateUrl) {
+        m_urlsBeingConfirmed = urls;
+        for (const QString &url : std::as_const(urls)) {
             platform::Error error;
             if (!m_validateUrl(url, &error)) {
+                m_urlsBeingConfirmed.clear();
+                showValidateError(error);
                 return false;
             }
         }
-        urls.append(url);
+        m_urlsBeingConfirmed.clear();
     }
     m_urls = urls;
     return true;
+}
+
+void OpenPanel::showValidateError(const platform::Error &error)
+{
+    if (error.message.isEmpty() || !m_dialog) {
+        return;
+    }
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.messageText = error.message;
+    alert.informativeText = error.userInfo.value(kRecoverySuggestionKey).toString();
+    alert.buttonTitles = {QStringLiteral("OK")};
+    // On the panel, which stays open behind it.
+    platform::Alerts::beginSheet(alert, m_dialog.data(), [](int) {});
 }
 
 void OpenPanel::beginSheetModalForWindow(

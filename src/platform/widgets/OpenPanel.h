@@ -24,7 +24,9 @@ namespace platform::widgets {
 // - Rows that cannot be chosen are shown disabled: files when only folders may be chosen, files
 //   whose extension is not allowed, and every row that the should-enable hook refuses.
 // - The validate hook is asked about each chosen item when the user confirms; a refusal keeps the
-//   panel open (the hook may show its own alert).
+//   panel open. A refusal with an error message shows that message on the panel (as an alert
+//   sheet with the error's recovery suggestion, kRecoverySuggestionKey of its user info); one
+//   without says nothing.
 //
 // Chosen paths are standardized, in the order the user chose them; with resolvesAliases a chosen
 // symbolic link gives its target. Main thread only.
@@ -47,6 +49,9 @@ public:
         QString message; // text above the list; may be empty
     };
 
+    // The user-info key of a validate error's recovery suggestion (a QString).
+    static const QString kRecoverySuggestionKey;
+
     explicit OpenPanel(Options options, QObject *parent = nullptr);
     // Destroys the dialog too; a sheet that is still up then ends without its completion.
     ~OpenPanel() override;
@@ -67,6 +72,8 @@ public:
 
     // The chosen paths after OK.
     QStringList urls() const { return m_urls; }
+    // While the validate hook runs: every path the user is confirming at once, in order.
+    QStringList urlsBeingConfirmed() const { return m_urlsBeingConfirmed; }
     QFileDialog *dialog() const;
 
     // The panel's rules, for its dialog: whether the item at `path` is shown enabled, and whether
@@ -78,12 +85,14 @@ private:
     friend class OpenPanelDialog;
     // Confirmation of the selection in the dialog: true when it was taken.
     bool confirm(const QStringList &selected, const QString &currentFolder);
+    void showValidateError(const platform::Error &error);
 
     Options m_options;
     std::function<bool(const QString &path)> m_shouldEnableUrl;
     std::function<bool(const QString &path, platform::Error *error)> m_validateUrl;
     QPointer<QFileDialog> m_dialog;
     QStringList m_urls;
+    QStringList m_urlsBeingConfirmed;
 };
 
 } // namespace platform::widgets

@@ -21,7 +21,6 @@ namespace {
 class AskingDeletion final : public TVKLibraryWindowCommandsInterface
 {
 public:
-    void libraryImportFiles(TVKLibraryWindowController *) override { }
     void libraryEditSmartList(TVKLibraryWindowController *) override { }
     void showFoldersSheet(TVKLibraryWindowController *) override { }
     void showAttributesSheet(TVKLibraryWindowController *) override { }
