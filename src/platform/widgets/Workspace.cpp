@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 
 namespace platform::widgets::Workspace {
@@ -53,6 +54,33 @@ bool activateFileViewerSelectingPath(const QString &path)
         }
     }
     return openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+QList<RecycleResult> recycle(const QStringList &paths)
+{
+    QList<RecycleResult> results;
+    results.reserve(paths.size());
+    for (const QString &path : paths) {
+        RecycleResult result;
+        result.path = path;
+        QFileInfo info(path);
+        if (path.isEmpty() || (!info.exists() && !info.isSymLink())) {
+            result.error = QStringLiteral("No such file or folder");
+        } else {
+            QString inTrash;
+            if (QFile::moveToTrash(path, &inTrash)) {
+                result.recycled = true;
+                result.pathInTrash = inTrash;
+            } else {
+                result.error = QStringLiteral("The file could not be moved to the Trash");
+            }
+        }
+        if (!result.recycled) {
+            QLM_ERROR(u"Unable to move to the Trash: " + path + u"\nError: " + result.error);
+        }
+        results.append(result);
+    }
+    return results;
 }
 
 void setRevealHandlerForTesting(std::function<void(const QString &path)> handler)
