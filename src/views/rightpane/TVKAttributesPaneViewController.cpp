@@ -116,8 +116,11 @@ TVKAttributesPaneViewController::TVKAttributesPaneViewController(
 TVKAttributesPaneViewController::~TVKAttributesPaneViewController()
 {
     m_notificationObserver.reset();
-    for (QLineEdit *field : std::as_const(m_attributeViewControllers)) {
-        field->removeEventFilter(this);
+    // The fields are children of attributesView, which goes first when the window does.
+    if (m_attributesView) {
+        for (QLineEdit *field : std::as_const(m_attributeViewControllers)) {
+            field->removeEventFilter(this);
+        }
     }
     m_scrollViewController.reset();
     delete m_noAttributesView.data();
