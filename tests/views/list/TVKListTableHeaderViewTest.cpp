@@ -48,6 +48,28 @@ struct ShownList
     listtest::ListTable list;
 };
 
+// Counts Qt's warnings of pixels read outside an image while it lives.
+struct OutOfRangeReads
+{
+    OutOfRangeReads()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&handle);
+    }
+    ~OutOfRangeReads() { qInstallMessageHandler(s_previous); }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && message.contains(u"out of range"_s)) {
+            ++s_count;
+        }
+        if (s_previous) {
+            s_previous(type, context, message);
+        }
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 double lightness(const QColor &color)
 {
     return color.lightnessF();
@@ -136,14 +158,19 @@ TEST(TVKListTableHeaderView, PatchesWithoutASamplePixelAreSkipped)
     shown.sortBy(TVKItemKeys::name);
     TVKListTableHeaderView *header = shown.header();
 
-    // A header lower than the top line's sample row, sections one and two points wide.
+    // A header lower than the top line's sample row; sections one, two and no points wide.
+    OutOfRangeReads reads;
     header->setFixedHeight(4);
     header->setMinimumSectionSize(0);
     header->resizeSection(shown.list.column(TVKItemKeys::name), 1);
     header->resizeSection(shown.list.column(TVKItemKeys::lastResolvedFileExtension), 2);
+    header->resizeSection(shown.list.column(TVKItemKeys::lastResolvedFileSize), 0);
     header->setStateOfSection(shown.list.column(TVKItemKeys::name), true);
     EXPECT_FALSE(header->viewport()->grab().isNull());
     header->setStateOfSection(shown.list.column(TVKItemKeys::name), false);
+    shown.sortBy(TVKItemKeys::lastResolvedFileExtension);
+    EXPECT_FALSE(header->viewport()->grab().isNull());
+    EXPECT_EQ(OutOfRangeReads::s_count, 0);
 
     // Every column hidden: the top line runs across the whole header in one colour.
     header->setFixedHeight(24);
