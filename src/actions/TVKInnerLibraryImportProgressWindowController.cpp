@@ -143,7 +143,7 @@ struct TVKInnerLibraryImportProgressWindowController::Run
         });
     }
     // The worker holds both files open from its fourth step on.
-    void finalizeAfterEnding()
+    void finalizeWorker()
     {
         platform::Error error;
         if (!worker->finalizeFileImportationWithError(&error)) {
@@ -166,9 +166,12 @@ bool TVKInnerLibraryImportProgressWindowController::Run::collect(QStringList *ur
         *urls = std::move(collection.urls);
         return true;
     case TVKInnerLibraryImportFilesHelper::Cancelled:
+        // The worker's files are closed before the sheet may end.
+        finalizeWorker();
         endCancelled();
         return false;
     default:
+        finalizeWorker();
         endFailed(collection.endCode, {}, collection.forbiddenFolder);
         return false;
     }
@@ -315,7 +318,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
         return;
     }
     if (canceled()) {
-        finalizeAfterEnding();
+        finalizeWorker();
         endCancelled();
         return;
     }
@@ -323,11 +326,10 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
     showTexts(u"Collecting files to import…"_s, QString(), std::nullopt);
     QStringList urls;
     if (!collect(&urls)) {
-        finalizeAfterEnding();
         return;
     }
     if (canceled()) {
-        finalizeAfterEnding();
+        finalizeWorker();
         endCancelled();
         return;
     }
@@ -339,7 +341,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
     quint64 processed = 0;
     for (qsizetype batch = 0; batch <= fullBatches; ++batch) {
         if (canceled()) {
-            finalizeAfterEnding();
+            finalizeWorker();
             endCancelled();
             return;
         }
@@ -352,7 +354,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
         if (!worker->importFileUrls(files, &existingInBatch, &error, &fileError)) {
             QLM_ERROR(u"Unable to import files. Error: "_s + error.description());
             QLM_ERROR(u"Unable to import."_s);
-            finalizeAfterEnding();
+            finalizeWorker();
             if (!fileError.isEmpty()) {
                 endFailed(Helper::FailedOnOneFile, fileError);
             } else {

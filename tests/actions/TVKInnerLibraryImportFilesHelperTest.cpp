@@ -53,8 +53,11 @@ TEST(ImportResultsTextTest, FirstRuleThatApplies)
     for (const Case &c : cases) {
         EXPECT_EQ(TVKInnerLibraryImportFilesHelper::importResultsText(c.total, c.existing), c.text);
     }
-    EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(3),
-              u"Library folder that is in your user’s folder"_s);
+    const QString names[] = {u"System folder"_s, u"Library folder"_s, u"Applications folder"_s,
+                             u"Library folder that is in your user’s folder"_s};
+    for (int code = 0; code < 4; ++code) {
+        EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(code), names[code]);
+    }
     EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(7), QString());
 }
 
