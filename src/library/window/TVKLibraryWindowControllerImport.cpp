@@ -70,7 +70,8 @@ std::optional<QSet<QString>> TVKLibraryWindowController::allowedImportExtensions
 void TVKLibraryWindowController::libraryImportFiles()
 {
     QMainWindow *libraryWindow = window();
-    if (m_closed || !libraryWindow) {
+    // Nothing can be imported into a library that is still opening.
+    if (m_closed || !m_ready || !libraryWindow) {
         return;
     }
     TVKAppLevelOpenDialogCount *count = TVKAppLevelOpenDialogCount::sharedInstance();

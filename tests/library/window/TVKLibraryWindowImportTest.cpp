@@ -33,7 +33,7 @@ struct ImportFolder
              {u"Folder"_s, u"Other.tqlib"_s, u"Library folder A"_s, u"Library folder B"_s}) {
             QDir().mkpath(root + u'/' + folder);
         }
-        for (const QString &name : {u"A.PDF"_s, u"b.txt"_s, u"c.pdf"_s}) {
+        for (const QString &name : {u"A.PDF"_s, u"b.txt"_s, u"c.pdf"_s, u"d.\u00C9PS"_s}) {
             QFile file(path(name));
             file.open(QIODevice::WriteOnly);
         }
@@ -109,13 +109,32 @@ TVKLeaveMoveCopyWindowController *waitForLeaveMoveCopySheet(TVKLibraryWindowCont
     return controller->leaveMoveCopyWindowController();
 }
 
+// A library opened for each test, with the files to import and the import run recorded.
+class TVKLibraryWindowImport : public ::testing::Test
+{
+protected:
+    // Opens the library `name`; check controller() before going on.
+    TVKLibraryWindowController *open(const QString &name)
+    {
+        library = openReadyLibrary(name);
+        return library.controller && library.controller->isReady() ? library.controller.get()
+                                                                   : nullptr;
+    }
+
+    SheetPresenter presenter;
+    ImportFolder folder;
+    ImportRecorder recorder;
+    OpenedLibrary library;
+};
+
 } // namespace
 
 // What the Import panel lets the user choose, with only pdf allowed and with no restriction.
 TEST(TVKLibraryImportOpenPanelDelegate, EnableAndValidateRules)
 {
     ImportFolder folder;
-    const TVKLibraryImportOpenPanelDelegate pdfOnly(QSet<QString>{u"pdf"_s});
+    // The allowed extensions come lower-cased and decomposed ("e" and a combining acute accent).
+    const TVKLibraryImportOpenPanelDelegate pdfOnly(QSet<QString>{u"pdf"_s, u"e\u0301ps"_s});
     const TVKLibraryImportOpenPanelDelegate everything(std::nullopt);
     struct Case
     {
@@ -126,6 +145,7 @@ TEST(TVKLibraryImportOpenPanelDelegate, EnableAndValidateRules)
     const Case cases[] = {
         {folder.path(u"A.PDF"_s), true, true},
         {folder.path(u"b.txt"_s), false, true},
+        {folder.path(u"d.\u00C9PS"_s), true, true},
         {folder.path(u"Folder"_s), true, true},
         // A package is judged by its extension, like a file.
         {folder.path(u"Other.tqlib"_s), false, true},
@@ -180,13 +200,11 @@ TEST(TVKLibraryImportOpenPanelDelegate, EnableAndValidateRules)
 }
 
 // folders.plist absent, valid, rejected for one malformed entry, and unreadable.
-TEST(TVKLibraryWindowImport, FoldersFileIsReadAndNeverErasedWhenRejected)
+TEST_F(TVKLibraryWindowImport, FoldersFileIsReadAndNeverErasedWhenRejected)
 {
-    SheetPresenter presenter;
-    ImportFolder folder;
-    OpenedLibrary library = openReadyLibrary(u"Folders file"_s);
-    ASSERT_TRUE(library.controller && library.controller->isReady());
-    TVKLibraryWindowController &controller = *library.controller;
+    TVKLibraryWindowController *opened = open(u"Folders file"_s);
+    ASSERT_NE(opened, nullptr);
+    TVKLibraryWindowController &controller = *opened;
     const QString file = foldersFile(library.folder);
 
     // Absent: written as an empty list.
@@ -237,14 +255,11 @@ TEST(TVKLibraryWindowImport, FoldersFileIsReadAndNeverErasedWhenRejected)
 
 // In place without a sheet: no folders.plist (made empty then), a folder among the files, a
 // rejected folders.plist (the file left as it was).
-TEST(TVKLibraryWindowImport, ImportsInPlaceWithoutAsking)
+TEST_F(TVKLibraryWindowImport, ImportsInPlaceWithoutAsking)
 {
-    SheetPresenter presenter;
-    ImportFolder folder;
-    ImportRecorder recorder;
-    OpenedLibrary library = openReadyLibrary(u"In place"_s);
-    ASSERT_TRUE(library.controller && library.controller->isReady());
-    TVKLibraryWindowController &controller = *library.controller;
+    TVKLibraryWindowController *opened = open(u"In place"_s);
+    ASSERT_NE(opened, nullptr);
+    TVKLibraryWindowController &controller = *opened;
     const QString file = foldersFile(library.folder);
     const QStringList files{folder.path(u"A.PDF"_s), folder.path(u"c.pdf"_s)};
 
@@ -278,14 +293,11 @@ TEST(TVKLibraryWindowImport, ImportsInPlaceWithoutAsking)
 // With library folders the sheet asks; its codes decide: 0 nothing, 1 in place, 2 move and 3
 // copy into the chosen folder; Move without a folder is an error. Folders that no longer resolve
 // still bring the sheet, without rows.
-TEST(TVKLibraryWindowImport, TheLeaveMoveCopySheetDecides)
+TEST_F(TVKLibraryWindowImport, TheLeaveMoveCopySheetDecides)
 {
-    SheetPresenter presenter;
-    ImportFolder folder;
-    ImportRecorder recorder;
-    OpenedLibrary library = openReadyLibrary(u"Sheet codes"_s);
-    ASSERT_TRUE(library.controller && library.controller->isReady());
-    TVKLibraryWindowController &controller = *library.controller;
+    TVKLibraryWindowController *opened = open(u"Sheet codes"_s);
+    ASSERT_NE(opened, nullptr);
+    TVKLibraryWindowController &controller = *opened;
     const QString folderA = folder.path(u"Library folder A"_s);
     const QString folderB = folder.path(u"Library folder B"_s);
     writeFolders(library.folder, {folderA, folderB});
@@ -371,15 +383,12 @@ TEST(TVKLibraryWindowImport, TheLeaveMoveCopySheetDecides)
 
 // Import: the panel counts what it gives and hands it on; once 1001 files were chosen in this
 // run (with the platform's limits on) the restart alert comes instead of the panel.
-TEST(TVKLibraryWindowImport, TheImportPanelAndTheRestartAlert)
+TEST_F(TVKLibraryWindowImport, TheImportPanelAndTheRestartAlert)
 {
-    SheetPresenter presenter;
-    ImportFolder folder;
-    ImportRecorder recorder;
     SelectionLimits limits(true);
-    OpenedLibrary library = openReadyLibrary(u"Import panel"_s);
-    ASSERT_TRUE(library.controller && library.controller->isReady());
-    TVKLibraryWindowController &controller = *library.controller;
+    TVKLibraryWindowController *opened = open(u"Import panel"_s);
+    ASSERT_NE(opened, nullptr);
+    TVKLibraryWindowController &controller = *opened;
     QFile::remove(foldersFile(library.folder));
     TVKAppLevelOpenDialogCount *count = TVKAppLevelOpenDialogCount::sharedInstance();
     count->addToOpenDialogCount(1000);
@@ -410,13 +419,9 @@ TEST(TVKLibraryWindowImport, TheImportPanelAndTheRestartAlert)
 }
 
 // Files dropped on the sidebar's Library item take the same road.
-TEST(TVKLibraryWindowImport, DropsOnTheLibraryItemAreImported)
+TEST_F(TVKLibraryWindowImport, DropsOnTheLibraryItemAreImported)
 {
-    SheetPresenter presenter;
-    ImportFolder folder;
-    ImportRecorder recorder;
-    OpenedLibrary library = openReadyLibrary(u"Drops"_s);
-    ASSERT_TRUE(library.controller && library.controller->isReady());
+    ASSERT_NE(open(u"Drops"_s), nullptr);
     auto *inner = qobject_cast<TVKInnerLibraryViewController *>(
         library.controller->innerLibraryViewController());
     ASSERT_NE(inner, nullptr);
