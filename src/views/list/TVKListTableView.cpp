@@ -712,6 +712,11 @@ void TVKListTableView::mousePressEvent(QMouseEvent *event)
 
 bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    // A click on one row of a selection of several selects that row alone (Qt does that on
+    // release only when no edit began); only a click on the one selected row edits it.
+    if (trigger == SelectedClicked && selectionHoldsSeveralRows()) {
+        return false;
+    }
     if (m_delayedEditCancelled) {
         if (trigger == SelectedClicked) {
             return false;
@@ -723,6 +728,22 @@ bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEven
         }
     }
     return QTableView::edit(index, trigger, event);
+}
+
+bool TVKListTableView::selectionHoldsSeveralRows() const
+{
+    if (!selectionModel()) {
+        return false;
+    }
+    // Ranges, not selectedRows(): a selection of 100,000 rows is a handful of ranges.
+    int row = -1;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        if (range.height() > 1 || (row >= 0 && range.top() != row)) {
+            return true;
+        }
+        row = range.top();
+    }
+    return false;
 }
 
 int TVKListTableView::rowForView(const QWidget *view) const

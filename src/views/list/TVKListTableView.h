@@ -179,6 +179,9 @@ public:
     // The width a double click on a header divider gives the column (size to fit).
     int sizeHintForColumn(int column) const override;
 
+    // Whether more than one row is selected (a click on one of them then selects it alone).
+    bool selectionHoldsSeveralRows() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

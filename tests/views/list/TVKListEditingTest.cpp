@@ -507,6 +507,20 @@ TEST_F(TVKListEditingTest, EditingBeginsWithF2OrReturnNeverWithADoubleClick)
     // A later edit is not held back.
     m_list->table.edit(index);
     EXPECT_NE(m_list->openEditor(), nullptr);
+    ASSERT_TRUE(m_list->endEditing(m_list->openEditor(), Qt::Key_Escape));
+
+    // A click on one row of several selected selects it alone and edits nothing; the next click
+    // on it, now the only selected row, edits it after the delay.
+    m_list->selectTableViewRowIndexes({0, 1, 2});
+    const QModelIndex other = m_list->cell(2, TVKItemKeys::name);
+    QTest::mouseClick(m_list->table.viewport(), Qt::LeftButton, {},
+                      m_list->table.visualRect(other).center());
+    EXPECT_EQ(m_list->openEditor(), nullptr);
+    EXPECT_EQ(m_list->table.selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(m_list->table.selectionModel()->isRowSelected(2));
+    EXPECT_FALSE(m_list->table.selectionHoldsSeveralRows());
+    m_list->table.edit(other);
+    EXPECT_NE(m_list->openEditor(), nullptr);
 }
 
 // Each list follows the undo manager of its own library only.
