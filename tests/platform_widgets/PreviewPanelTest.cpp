@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPageSize>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -236,6 +237,41 @@ TEST_F(PreviewPanelTest, ShowsAPdfDocument)
     // The view renders its pages on a thread of its own: the page's text shows when it is done.
     EXPECT_TRUE(waitUntil([this] { return hasDarkPixels(panel->grab().toImage()); }));
     render(u"pdf"_s);
+}
+
+// A page whose shape is the view's own fits just with or without the scroll bar: the view
+// must settle all the same, and the next item must come.
+TEST_F(PreviewPanelTest, APageThatJustFitsSettles)
+{
+    QPdfWriter writer(path(u"landscape.pdf"_s));
+    writer.setPageSize(QPageSize(QSizeF(400, 300), QPageSize::Point));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::black);
+    painter.end();
+    panel->resize(480, 360);
+    show({QUrl::fromLocalFile(path(u"landscape.pdf"_s)), u"landscape"_s});
+    ASSERT_EQ(panel->shown(), PreviewPanel::Shown::Pdf);
+    QWidget *view = panel->findChild<QWidget *>(u"previewPdf"_s);
+    ASSERT_NE(view, nullptr);
+    struct ResizeCounter : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } resizes;
+    for (QWidget *child : view->findChildren<QWidget *>()) {
+        child->installEventFilter(&resizes);
+    }
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LT(resizes.count, 10) << "the view keeps laying itself out";
+    EXPECT_TRUE(waitUntil([this] { return hasDarkPixels(panel->grab().toImage()); }));
+    render(u"pdf-just-fits"_s);
 }
 
 TEST_F(PreviewPanelTest, AnItemWithoutUrlShowsItsTitle)

@@ -117,6 +117,11 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
     m_pdfView->setZoomMode(QPdfView::ZoomMode::FitInView);
     m_pdfView->setFocusPolicy(Qt::NoFocus);
+    // Scroll bars that come and go as needed never settle for a page that just fits: with the
+    // bar the fitted page is smaller and needs none, without it the page is larger and needs it,
+    // and the view lays itself out for ever. A fitted page never needs the horizontal bar.
+    m_pdfView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_pdfView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The view fits its pages only when its zoom mode is set after the pages are known.
     connect(m_pdfDocument, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
         if (status == QPdfDocument::Status::Ready) {

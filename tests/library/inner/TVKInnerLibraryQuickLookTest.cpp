@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QSignalBlocker>
 #include <QTimeZone>
 
@@ -32,6 +33,46 @@ namespace {
 QString cachedPlaceholder(const QString &name)
 {
     return platform::Paths::cachesFolder(nullptr) + u'/' + name + u".pdf"_s;
+}
+
+// Waits, boundedly, until the panel's PDF view has drawn its page. The view renders on a thread
+// of its own, asked at each paint for a page it has not drawn yet: the panel is grabbed once per
+// rendered page, never in a tight loop, which would queue render after render and hold up the
+// panel for seconds.
+bool waitForDrawnPdfPage(QWidget *panel)
+{
+    QObject *renderer = nullptr;
+    for (QObject *child : panel->findChildren<QObject *>()) {
+        if (qstrcmp(child->metaObject()->className(), "QPdfPageRenderer") == 0) {
+            renderer = child;
+        }
+    }
+    if (!renderer) {
+        return false;
+    }
+    QSignalSpy rendered(
+        renderer, SIGNAL(pageRendered(int, QSize, QImage, QPdfDocumentRenderOptions, quint64)));
+    const auto drawn = [panel] {
+        // The placeholder's text is dark grey; a page not drawn yet is plain white.
+        const QImage image = panel->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+            }
+        }
+        return dark > 100;
+    };
+    for (int page = 0; page < 10; ++page) {
+        if (drawn()) {
+            return true;
+        }
+        if (!rendered.wait(5000)) {
+            return false;
+        }
+        QCoreApplication::processEvents();
+    }
+    return drawn();
 }
 
 quint64 inodeOf(const QString &path)
@@ -272,7 +313,7 @@ TEST_F(QuickLookDataSourceTest, TheSpaceBarPreviewsTheSelection)
             = name == u"here.txt"_s ? PreviewPanel::Shown::Text : PreviewPanel::Shown::Pdf;
         EXPECT_EQ(panel->shown(), expected);
         if (expected == PreviewPanel::Shown::Pdf) {
-            QTest::qWait(50); // the PDF view renders on a thread of its own
+            EXPECT_TRUE(waitForDrawnPdfPage(panel));
         }
         librarytest::render(panel, u"preview-panel-library-"_s + QFileInfo(name).baseName());
     }
