@@ -1,15 +1,694 @@
 #include "sheets/TVKAttributesSheetWindowController.h"
 
+#include "companion/QLMUuid.h"
+#include "controls/QLMRoundRectButton.h"
+#include "controls/TVKAlternatingBackgroundsHelper.h"
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "controls/TVKRowsContainer.h"
+#include "controls/WidgetAlpha.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKLibraryBackupWeakHelper.h"
+#include "platform/Alert.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/Sheet.h"
+#include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
+#include "sheets/TVKAttributesSheetAttributeRowViewController.h"
+#include "sheets/TVKAttributesSheetNotificationObserver.h"
+#include "storage/AlertCustom.h"
+#include "storage/ArrayQLMContainStrings.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
+#include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/WindowQLMSheetScreenFit.h"
+#include "storage/widgets/WindowYUpFrame.h"
 
-// Placeholder: an empty window until the sheet's rows are built.
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kSheetWidth = 520;
+// The scroll view's frame, one point on each side: the 2 of the sheet's height.
+constexpr int kScrollViewFrameWidth = 1;
+
+// The titles of the built-in columns, which no attribute may take, in the order they are checked.
+const QStringList kBuiltInColumnTitles
+    = {u"Name"_s, u"Date Added"_s, u"Date Modified"_s, u"Date Created"_s,
+       u"Type"_s, u"File Name"_s,  u"Path"_s,          u"Size"_s};
+
+std::optional<TVKAttributesSheetWindowController::CommitStep> &failingCommitStep()
+{
+    static std::optional<TVKAttributesSheetWindowController::CommitStep> step;
+    return step;
+}
+
+bool commitStepFailsForTesting(TVKAttributesSheetWindowController::CommitStep step,
+                               platform::Error *error)
+{
+    if (failingCommitStep() != step) {
+        return false;
+    }
+    platform::setError(error, {platform::ErrorDomain::Platform, 0, u"failure for testing"_s, {}});
+    return true;
+}
+
+TVKFullAndIntrinsicHeightView *viewOfRow(QObject *row)
+{
+    if (auto *attributeRow = qobject_cast<TVKAttributesSheetAttributeRowViewController *>(row)) {
+        return attributeRow->view();
+    }
+    if (auto *addRow = qobject_cast<TVKAttributesSheetAddNewAttributeRowViewController *>(row)) {
+        return addRow->view();
+    }
+    return nullptr;
+}
+
+// Lays `widget` out at its current size now, also while it is hidden.
+void layOutNow(QWidget *widget)
+{
+    if (QLayout *layout = widget->layout()) {
+        layout->activate();
+        layout->setGeometry(widget->rect());
+    }
+}
+
+bool containsCaseInsensitive(const QStringList &list, const QString &string)
+{
+    return list.contains(string, Qt::CaseInsensitive);
+}
+
+} // namespace
 
 TVKAttributesSheetWindowController::TVKAttributesSheetWindowController(
     TVKInnerLibraryViewController *innerLibraryViewController, QWidget *parent)
     : QDialog(parent)
     , m_innerLibraryViewController(innerLibraryViewController)
+    , m_whiteColor(Qt::white)
+    , m_blueColor(QColor::fromRgbF(237 / 255.0f, 243 / 255.0f, 254 / 255.0f, 1))
 {
-    setObjectName(QStringLiteral("AttributesSheetWindow"));
+    buildWindow();
+    m_attributesSheetNotificationObserver
+        = std::make_unique<TVKAttributesSheetNotificationObserver>(this);
+    refreshRowsContainer();
+    resize(width(),
+           int(std::ceil(selfWindowFullHeightCorrespondingToRowsContainerHeight(
+               m_rowsContainer->intrinsicHeight()))));
+    layOutNow(this);
 }
 
-TVKAttributesSheetWindowController::~TVKAttributesSheetWindowController() = default;
+TVKAttributesSheetWindowController::~TVKAttributesSheetWindowController()
+{
+    // Registrations end before the rows go.
+    m_attributesSheetNotificationObserver.reset();
+    qDeleteAll(m_rowViewControllers);
+    m_rowViewControllers.clear();
+}
+
+void TVKAttributesSheetWindowController::buildWindow()
+{
+    setObjectName(u"AttributesSheetWindow"_s);
+    setWindowTitle(u"Custom Attributes"_s);
+
+    auto *title = new QLabel(u"Custom attributes of the items in this library:"_s, this);
+    title->setObjectName(u"titleTextField"_s);
+    title->setWordWrap(true);
+
+    m_rowsContainer = new TVKRowsContainer;
+    m_rowsContainer->setObjectName(u"rowsContainer"_s);
+    m_rowsContainer->setAutoFillBackground(false);
+    m_scrollView = new QScrollArea(this);
+    m_scrollView->setObjectName(u"scrollView"_s);
+    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_scrollView->setLineWidth(kScrollViewFrameWidth);
+    // Legacy scrollers: a scroll bar of its own place, shown when the rows do not fit.
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(true);
+    m_scrollView->setWidget(m_rowsContainer);
+    // The sheet's height follows the rows; the scroll view's own minimum must not hold it up.
+    m_scrollView->setMinimumHeight(1);
+    QPalette palette = m_scrollView->viewport()->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    m_scrollView->viewport()->setPalette(palette);
+
+    m_cancelButton = new QPushButton(u"Cancel"_s, this);
+    m_cancelButton->setObjectName(u"cancelButton"_s);
+    m_cancelButton->setAutoDefault(false);
+    m_okButton = new QPushButton(u"OK"_s, this);
+    m_okButton->setObjectName(u"okButton"_s);
+    m_okButton->setAutoDefault(false);
+    m_okButton->setDefault(true);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(m_cancelButton); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { ok(m_okButton); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(m_okButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(12);
+    // The sheet's height is set from its rows, not from the layout's minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(title);
+    layout->addWidget(m_scrollView, 1);
+    layout->addLayout(buttons);
+
+    resize(kSheetWidth, 300);
+    layOutNow(this);
+}
+
+TVKInnerLibraryViewController *
+TVKAttributesSheetWindowController::innerLibraryViewController() const
+{
+    return m_innerLibraryViewController;
+}
+
+QList<TVKAttributesSheetAttributeRowViewController *>
+TVKAttributesSheetWindowController::attributeRowViewControllers() const
+{
+    QList<TVKAttributesSheetAttributeRowViewController *> rows;
+    for (QObject *row : m_rowViewControllers) {
+        if (auto *attributeRow
+            = qobject_cast<TVKAttributesSheetAttributeRowViewController *>(row)) {
+            rows.append(attributeRow);
+        }
+    }
+    return rows;
+}
+
+void TVKAttributesSheetWindowController::setRowViewControllers(const QList<QObject *> &rows)
+{
+    for (QObject *old : std::as_const(m_rowViewControllers)) {
+        if (!rows.contains(old)) {
+            // Rows usually go from inside a click on one of their own buttons.
+            old->deleteLater();
+        }
+    }
+    m_rowViewControllers = rows;
+}
+
+void TVKAttributesSheetWindowController::refreshRowsContainer()
+{
+    setRowViewControllers({});
+    QList<QUuid> uuids;
+    QStringList types;
+    QStringList names;
+    platform::Error error;
+    if (!TVKInnerLibraryAttributesFileWeakHelper(m_innerLibraryViewController)
+             .attributeUuids(&uuids, &types, &names, &error)) {
+        QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
+        // Without the stored attributes the sheet has nothing it could commit: an OK would
+        // write an empty list over them.
+        m_attributesReadFailed = true;
+        updateOkButton();
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    m_attributesReadFailed = false;
+    QList<QObject *> rows;
+    if (uuids.isEmpty()) {
+        rows.append(newAddNewAttributeRowViewController());
+    } else {
+        for (qsizetype i = 0; i < uuids.size(); ++i) {
+            TVKAttributesSheetAttributeRowViewController *row
+                = newAttributeRowViewControllerWithUuid(uuids.at(i));
+            row->selectStoredType(types.at(i));
+            // A stored attribute keeps its type: its column holds values of that type.
+            row->popUpButton()->setEnabled(false);
+            row->setName(names.at(i));
+            rows.append(row);
+        }
+    }
+    setRowViewControllers(rows);
+    const QList<TVKAttributesSheetAttributeRowViewController *> attributeRows
+        = attributeRowViewControllers();
+    QList<TVKFullAndIntrinsicHeightView *> views;
+    for (QObject *row : std::as_const(rows)) {
+        views.append(viewOfRow(row));
+    }
+    m_rowsContainer->resetWithRows(views);
+    // Tab order and focus hold between widgets of one window: the rows are in it now.
+    if (!attributeRows.isEmpty()) {
+        updateColorsOfRowViewControllers();
+        updateKeyViewLoop();
+        attributeRows.constFirst()->textField()->setFocus();
+        for (TVKAttributesSheetAttributeRowViewController *row : attributeRows) {
+            row->plusButton()->setVisible(row == attributeRows.constLast());
+        }
+    }
+    updateOkButton();
+}
+
+TVKAttributesSheetAttributeRowViewController *
+TVKAttributesSheetWindowController::newAttributeRowViewControllerWithUuid(const QUuid &uuid)
+{
+    auto *row = new TVKAttributesSheetAttributeRowViewController(m_whiteColor, m_blueColor, uuid);
+    row->setParent(this);
+    return row;
+}
+
+TVKAttributesSheetAddNewAttributeRowViewController *
+TVKAttributesSheetWindowController::newAddNewAttributeRowViewController()
+{
+    auto *row = new TVKAttributesSheetAddNewAttributeRowViewController(m_whiteColor);
+    row->setParent(this);
+    return row;
+}
+
+void TVKAttributesSheetWindowController::updateColorsOfRowViewControllers()
+{
+    TVKAlternatingBackgroundsHelper::updateAlternatingBackgroundsForObjectsInArray(
+        attributeRowViewControllers(), 0, 1);
+}
+
+void TVKAttributesSheetWindowController::updateKeyViewLoop()
+{
+    const QList<TVKAttributesSheetAttributeRowViewController *> rows
+        = attributeRowViewControllers();
+    if (rows.isEmpty() || rows.size() != m_rowViewControllers.size()) {
+        return;
+    }
+    // Tab goes from name field to name field, in row order.
+    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
+        QWidget::setTabOrder(rows.at(i)->textField(), rows.at(i + 1)->textField());
+    }
+}
+
+void TVKAttributesSheetWindowController::giveFocusToFirstTextField()
+{
+    const QList<TVKAttributesSheetAttributeRowViewController *> rows
+        = attributeRowViewControllers();
+    if (rows.isEmpty() || rows.size() != m_rowViewControllers.size()) {
+        return;
+    }
+    rows.constFirst()->textField()->setFocus(Qt::OtherFocusReason);
+}
+
+double TVKAttributesSheetWindowController::selfWindowFullHeightCorrespondingToRowsContainerHeight(
+    double rowsContainerHeight)
+{
+    const QRect scroll = m_scrollView->geometry();
+    const double top = scroll.top();
+    const double bottom = height() - (scroll.top() + scroll.height());
+    QLM_ASSERT(top > 0, u"positive top distance expected"_s);
+    QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
+    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+}
+
+void TVKAttributesSheetWindowController::
+    setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight)
+{
+    const double height
+        = selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight);
+    QWidget *parent = sheetParent();
+    if (!parent) {
+        resize(width(), int(std::ceil(height)));
+        layOutNow(this);
+        return;
+    }
+    // The sheet grows downwards from its top edge; both windows stay on the screen.
+    const YUpRect old = WindowYUpFrame::frame(this);
+    const double margins = old.height - this->height();
+    YUpRect proposed = old;
+    proposed.height = height + margins;
+    proposed.y = old.y - (proposed.height - old.height);
+    YUpRect newSheet;
+    YUpRect newParent;
+    WindowQLMSheetScreenFit::verticallyFitSheetFrameToScreen(this, proposed, &newSheet, &newParent);
+    WindowYUpFrame::setFrame(parent, newParent);
+    WindowYUpFrame::setFrame(this, newSheet);
+    layOutNow(this);
+}
+
+void TVKAttributesSheetWindowController::placeholderPlusButtonClicked(
+    TVKAttributesSheetAddNewAttributeRowViewController *row)
+{
+    QLM_ASSERT(m_rowViewControllers.size() == 1 && m_rowViewControllers.constFirst() == row,
+               u"invalid count or class"_s);
+    TVKAttributesSheetAttributeRowViewController *newRow
+        = newAttributeRowViewControllerWithUuid(QUuid());
+    newRow->setName(u"New Attribute"_s);
+    setRowViewControllers({newRow});
+    updateColorsOfRowViewControllers();
+    m_rowsContainer->replaceSingleRowWithRow(newRow->view());
+    updateKeyViewLoop();
+    giveFocusToFirstTextField();
+}
+
+void TVKAttributesSheetWindowController::attributePlusButtonClicked(
+    TVKAttributesSheetAttributeRowViewController *row)
+{
+    const QList<TVKAttributesSheetAttributeRowViewController *> rows
+        = attributeRowViewControllers();
+    QLM_ASSERT(!rows.isEmpty() && rows.size() == m_rowViewControllers.size(),
+               u"invalid count or class"_s);
+    QLM_ASSERT(rows.constLast() == row, u"invalid row"_s);
+    QStringList names;
+    for (const TVKAttributesSheetAttributeRowViewController *each : rows) {
+        names.append(each->name());
+    }
+    TVKAttributesSheetAttributeRowViewController *newRow
+        = newAttributeRowViewControllerWithUuid(QUuid());
+    newRow->setName(
+        TVKAttributesSheetNotificationObserver::newAttributeNameBasedOnCurrentAttributeNames(
+            names));
+    m_rowViewControllers.append(newRow);
+    updateColorsOfRowViewControllers();
+    m_rowsContainer->addNewRow(newRow->view(), m_rowViewControllers.size() - 2, row->plusButton());
+    row->plusButton()->hide();
+    updateKeyViewLoop();
+    scrollRowsToBottom();
+}
+
+void TVKAttributesSheetWindowController::minusButtonClicked(
+    TVKAttributesSheetAttributeRowViewController *row)
+{
+    const qsizetype index = m_rowViewControllers.indexOf(row);
+    QLM_ASSERT(index >= 0, u"index expected"_s);
+    QLM_ASSERT(!m_rowViewControllers.isEmpty(), u"positive row count expected"_s);
+    if (m_rowViewControllers.size() == 1) {
+        TVKAttributesSheetAddNewAttributeRowViewController *placeholder
+            = newAddNewAttributeRowViewController();
+        setRowViewControllers({placeholder});
+        m_rowsContainer->replaceSingleRowWithRow(placeholder->view());
+        return;
+    }
+    QWidget *fadeIn = nullptr;
+    if (index == m_rowViewControllers.size() - 1) {
+        auto *previous = qobject_cast<TVKAttributesSheetAttributeRowViewController *>(
+            m_rowViewControllers.at(index - 1));
+        fadeIn = previous->plusButton();
+        WidgetAlpha::setAlphaValue(fadeIn, 0);
+        fadeIn->show();
+    }
+    QWidget *focus = focusWidget();
+    const bool focusWasInRow = focus && row->view() && row->view()->isAncestorOf(focus);
+    m_rowsContainer->removeRowAtIndex(index, fadeIn);
+    m_rowViewControllers.removeAt(index);
+    row->deleteLater();
+    updateColorsOfRowViewControllers();
+    updateKeyViewLoop();
+    if (focusWasInRow) {
+        giveFocusToFirstTextField();
+    }
+}
+
+void TVKAttributesSheetWindowController::rowAnimationFrame(
+    const platform::Notification &notification)
+{
+    setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
+    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
+        && m_scrollView->verticalScrollBar()->isVisible()) {
+        scrollRowsToBottom();
+    }
+}
+
+void TVKAttributesSheetWindowController::scrollRowsToBottom()
+{
+    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void TVKAttributesSheetWindowController::updateOkButton()
+{
+    QStringList names;
+    for (const TVKAttributesSheetAttributeRowViewController *row : attributeRowViewControllers()) {
+        names.append(row->name());
+    }
+    m_okButton->setEnabled(!m_attributesReadFailed
+                           && !ArrayQLMContainStrings::containsEmptyStringAfterTrimming(names));
+}
+
+void TVKAttributesSheetWindowController::ok(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (m_attributesReadFailed) {
+        // The sheet does not know the stored attributes; committing it would delete them.
+        return;
+    }
+    TVKInnerLibraryViewController *inner = m_innerLibraryViewController;
+    QLM_ASSERT(inner && inner->libraryWindowController(), u"backup weak helper expected"_s);
+    {
+        TVKLibraryBackupWeakHelper backup(inner->libraryWindowController());
+        platform::Error error;
+        if (!backup.performBackupWithWhenString(u"beforeChangingAttributes"_s, &error)) {
+            QLM_ERROR(u"Unable to perform backup of library. Error: "_s + error.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+        if (!backup.deleteOldBackupsWithError(&error)) {
+            QLM_ERROR(u"Unable to delete old backups. Error: "_s + error.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+    }
+
+    const QList<TVKAttributesSheetAttributeRowViewController *> rows
+        = attributeRowViewControllers();
+    QList<QUuid> uuids;
+    QStringList types;
+    QStringList names;
+    for (TVKAttributesSheetAttributeRowViewController *row : rows) {
+        row->setName(row->name().trimmed());
+        uuids.append(row->uuid());
+        types.append(row->type());
+        names.append(row->name());
+    }
+
+    if (!rows.isEmpty()) {
+        qsizetype index = 0;
+        if (ArrayQLMContainStrings::containsEmptyStringAfterTrimming(names, &index)) {
+            showNameCheckFailure(u"Attribute names cannot be empty."_s, rows.at(index));
+            return;
+        }
+        if (ArrayQLMContainStrings::containsCaseInsensitiveEqualStringsAfterTrimming(names,
+                                                                                     &index)) {
+            showNameCheckFailure(u"Attribute names should be unique."_s, rows.at(index));
+            return;
+        }
+        for (const QString &title : kBuiltInColumnTitles) {
+            if (ArrayQLMContainStrings::containsStringCaseInsensitiveAfterTrimming(names, title,
+                                                                                   &index)) {
+                showNameCheckFailure(u"Attribute names cannot be \u201c"_s + title + u"\u201d."_s,
+                                     rows.at(index));
+                return;
+            }
+        }
+    }
+
+    QList<QUuid> storedUuids;
+    platform::Error error;
+    if (!TVKInnerLibraryAttributesFileWeakHelper(inner).attributeUuids(&storedUuids, nullptr,
+                                                                       nullptr, &error)) {
+        QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QList<QUuid> deletedUuids;
+    for (const QUuid &uuid : std::as_const(storedUuids)) {
+        if (!uuids.contains(uuid)) {
+            deletedUuids.append(uuid);
+        }
+    }
+    QList<QUuid> addedUuids;
+    for (const QUuid &uuid : std::as_const(uuids)) {
+        if (!storedUuids.contains(uuid)) {
+            addedUuids.append(uuid);
+        }
+    }
+
+    TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
+    TVKInnerLibraryStoredSidebarItemsHelper *sidebarItems
+        = inner->innerLibraryStoredSidebarItemsHelper();
+    QLM_ASSERT(items, u"ih expected"_s);
+    QLM_ASSERT(sidebarItems, u"ssih expected"_s);
+    bool hasValues = false;
+    for (const QUuid &uuid : std::as_const(deletedUuids)) {
+        const QString key = QLMUuid::canonicalString(uuid);
+        for (const std::shared_ptr<TVKItem> &item : items->allItemsSet()) {
+            if (item->valueForKey(key).isValid()) {
+                hasValues = true;
+                break;
+            }
+        }
+        if (hasValues) {
+            break;
+        }
+    }
+    const std::optional<QSet<QString>> inSmartLists
+        = sidebarItems
+              ->associatedUuidStringsOfItemFiltersInSmartListsThatAreAttributeUuidStringsWithError(
+                  &error);
+    if (!inSmartLists) {
+        QLM_ERROR(u"Unable to obtain ausiuisl. Error: "_s + error.description());
+        return;
+    }
+    bool usedBySmartLists = false;
+    for (const QUuid &uuid : std::as_const(deletedUuids)) {
+        usedBySmartLists
+            = usedBySmartLists || inSmartLists->contains(QLMUuid::canonicalString(uuid));
+    }
+
+    if (!hasValues && !usedBySmartLists) {
+        commit(uuids, types, names, addedUuids, deletedUuids);
+        return;
+    }
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Critical;
+    alert.messageText = u"Delete an attribute that is in use?"_s;
+    alert.informativeText = hasValues
+        ? u"You are about to delete an attribute that is in use. All data associated with it will "
+          u"be lost. This operation cannot be undone."_s
+        : u"You are about to delete an attribute that is being used in smart lists. The "
+          u"corresponding smart list entries will be removed. This operation cannot be undone."_s;
+    alert.buttonTitles = {u"Cancel"_s, u"Yes"_s};
+    QPointer<TVKAttributesSheetWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        alert, this, [guard, uuids, types, names, addedUuids, deletedUuids](int returnCode) {
+            if (!guard) {
+                return;
+            }
+            if (returnCode == platform::AlertFirstButtonReturn) {
+                return;
+            }
+            QLM_ASSERT(returnCode == platform::AlertSecondButtonReturn, u"invalid return code"_s);
+            guard->commit(uuids, types, names, addedUuids, deletedUuids);
+        });
+}
+
+void TVKAttributesSheetWindowController::showNameCheckFailure(
+    const QString &message, TVKAttributesSheetAttributeRowViewController *row)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.messageText = message;
+    alert.informativeText = u"Please fix this problem and try again."_s;
+    alert.buttonTitles = {u"OK"_s};
+    QPointer<TVKAttributesSheetWindowController> guard(this);
+    QPointer<QLineEdit> field = row->textField();
+    platform::Alerts::beginSheet(alert, this, [guard, field](int) {
+        if (guard && field) {
+            guard->activateWindow();
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    });
+}
+
+void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const QStringList &types,
+                                                const QStringList &names,
+                                                const QList<QUuid> &addedUuids,
+                                                const QList<QUuid> &deletedUuids)
+{
+    TVKInnerLibraryViewController *inner = m_innerLibraryViewController;
+    QLM_ASSERT(inner, u"fail"_s);
+    platform::Error error;
+
+    // 1. The columns of the new attributes, so that no attribute is ever listed without one (its
+    // values would never be saved). A column that an earlier failed OK added counts as added.
+    const std::optional<QStringList> columns
+        = TVKInnerLibrarySQLiteItemsFileWeakHelper(inner).columnNamesWithError(&error);
+    if (!columns) {
+        QLM_ERROR(u"Unable to add column. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    for (const QUuid &uuid : addedUuids) {
+        const QString column = QLMUuid::canonicalString(uuid);
+        if (containsCaseInsensitive(*columns, column)) {
+            continue;
+        }
+        if (commitStepFailsForTesting(CommitStep::AddColumns, &error)
+            || !TVKInnerLibrarySQLiteItemsFileWeakHelper(inner).addNewBlobColumnWithName(column,
+                                                                                         &error)) {
+            QLM_ERROR(u"Unable to add column. Error: "_s + error.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+    }
+
+    // 2. attributes.plist lists exactly the sheet's rows, in row order, written at once.
+    QVariantList array;
+    for (qsizetype i = 0; i < uuids.size(); ++i) {
+        array.append(QVariantMap{{TVKInnerLibraryAttributesFileWeakHelper::kUuidKey,
+                                  QLMUuid::canonicalString(uuids.at(i))},
+                                 {TVKInnerLibraryAttributesFileWeakHelper::kTypeKey, types.at(i)},
+                                 {TVKInnerLibraryAttributesFileWeakHelper::kNameKey, names.at(i)}});
+    }
+    if (commitStepFailsForTesting(CommitStep::WriteAttributes, &error)
+        || !TVKInnerLibraryAttributesFileWeakHelper(inner).writeArrayToAttributesFile(array,
+                                                                                      &error)) {
+        QLM_ERROR(u"Unable to add attributes. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+
+    // 3. The columns of the deleted attributes, and those an earlier failed OK left behind; a
+    // failure here leaves columns that no attribute names, which nothing reads.
+    QStringList toRemove = m_columnsLeftToRemove;
+    for (const QUuid &uuid : deletedUuids) {
+        const QString column = QLMUuid::canonicalString(uuid);
+        if (containsCaseInsensitive(*columns, column) && !toRemove.contains(column)) {
+            toRemove.append(column);
+        }
+    }
+    if (!toRemove.isEmpty()) {
+        if (commitStepFailsForTesting(CommitStep::RemoveColumns, &error)
+            || !TVKInnerLibrarySQLiteItemsFileWeakHelper(inner).removeColumnsWithNames(toRemove,
+                                                                                       &error)) {
+            m_columnsLeftToRemove = toRemove;
+            QLM_ERROR(u"Unable to remove columns. Error: "_s + error.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+    }
+    m_columnsLeftToRemove.clear();
+    endSheetWithReturnCode(0);
+}
+
+void TVKAttributesSheetWindowController::cancel(QObject *sender)
+{
+    Q_UNUSED(sender);
+    endSheetWithReturnCode(1);
+}
+
+void TVKAttributesSheetWindowController::reject()
+{
+    cancel(this);
+}
+
+QWidget *TVKAttributesSheetWindowController::sheetParent() const
+{
+    QWidget *parent = parentWidget();
+    QWidget *host = parent ? parent->window() : nullptr;
+    return host && platform::widgets::Sheet::attachedSheet(host) == this ? host : nullptr;
+}
+
+void TVKAttributesSheetWindowController::endSheetWithReturnCode(int returnCode)
+{
+    if (QWidget *host = sheetParent()) {
+        platform::widgets::Sheet::end(host, returnCode);
+    }
+}
+
+void TVKAttributesSheetWindowController::setCommitStepFailureForTesting(
+    std::optional<CommitStep> step)
+{
+    failingCommitStep() = step;
+}

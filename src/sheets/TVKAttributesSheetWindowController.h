@@ -1,13 +1,40 @@
 #pragma once
 
+#include <QColor>
 #include <QDialog>
+#include <QList>
 #include <QPointer>
+#include <QStringList>
+#include <QUuid>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QScrollArea;
+class TVKAttributesSheetAddNewAttributeRowViewController;
+class TVKAttributesSheetAttributeRowViewController;
+class TVKAttributesSheetNotificationObserver;
 class TVKInnerLibraryViewController;
+class TVKRowsContainer;
+
+namespace platform {
+struct Notification;
+}
 
 // The custom attributes sheet ("AttributesSheetWindow"): one row per attribute of the library,
 // renamed, added and removed in memory and committed on OK. It ends through its sheet parent with
-// 0 after a successful commit and 1 after Cancel.
+// 0 after a successful commit and 1 after Cancel (Escape and the window's close button too); every
+// failure leaves it open. Outlets are widgets named "scrollView", "rowsContainer", "okButton" and
+// "cancelButton".
+//
+// OK backs the library up, checks the names, asks before deleting an attribute that items or
+// smart lists use, and commits in an order that a failure at any step leaves readable: the
+// columns of new attributes first (one already there, left by an earlier failed OK, counts as
+// added), then the whole of attributes.plist in one atomic write, then the removal of the columns
+// of deleted attributes. The OK stays disabled when attributes.plist could not be read, because
+// the sheet then shows no attribute and its OK would delete them all. Main thread only.
 class TVKAttributesSheetWindowController final : public QDialog
 {
     Q_OBJECT
@@ -19,6 +46,73 @@ public:
         TVKInnerLibraryViewController *innerLibraryViewController, QWidget *parent = nullptr);
     ~TVKAttributesSheetWindowController() override;
 
+    TVKInnerLibraryViewController *innerLibraryViewController() const;
+    QScrollArea *scrollView() const { return m_scrollView; }
+    QPushButton *okButton() const { return m_okButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    TVKRowsContainer *rowsContainer() const { return m_rowsContainer; }
+    // Attribute rows or the one placeholder row, in display order.
+    const QList<QObject *> &rowViewControllers() const { return m_rowViewControllers; }
+    // The attribute rows, in display order (empty while the placeholder shows).
+    QList<TVKAttributesSheetAttributeRowViewController *> attributeRowViewControllers() const;
+    QColor whiteColor() const { return m_whiteColor; }
+    QColor blueColor() const { return m_blueColor; }
+
+    void refreshRowsContainer();
+    // The caller owns the rows (they are parented to the sheet).
+    TVKAttributesSheetAttributeRowViewController *
+    newAttributeRowViewControllerWithUuid(const QUuid &uuid);
+    TVKAttributesSheetAddNewAttributeRowViewController *newAddNewAttributeRowViewController();
+    void updateColorsOfRowViewControllers();
+    void updateKeyViewLoop();
+    void giveFocusToFirstTextField();
+    double selfWindowFullHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight);
+    void setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight);
+
+    // The observer's handlers.
+    void placeholderPlusButtonClicked(TVKAttributesSheetAddNewAttributeRowViewController *row);
+    void attributePlusButtonClicked(TVKAttributesSheetAttributeRowViewController *row);
+    void minusButtonClicked(TVKAttributesSheetAttributeRowViewController *row);
+    void rowAnimationFrame(const platform::Notification &notification);
+    // OK is enabled exactly when the attributes were read and no name is empty after trimming.
+    void updateOkButton();
+
+    // Actions of the buttons. Without a sheet parent the sheet is not ended.
+    void ok(QObject *sender);
+    void cancel(QObject *sender);
+
+    // The window the sheet is attached to, or null.
+    QWidget *sheetParent() const;
+
+    // Tests: the commit steps, and a seam that makes one of them fail (null: none fails).
+    enum class CommitStep { AddColumns, WriteAttributes, RemoveColumns };
+    static void setCommitStepFailureForTesting(std::optional<CommitStep> step);
+
+public slots:
+    // Escape and the window's close button: as Cancel, so that the sheet ends through its parent.
+    void reject() override;
+
 private:
+    void buildWindow();
+    void setRowViewControllers(const QList<QObject *> &rows);
+    void endSheetWithReturnCode(int returnCode);
+    void scrollRowsToBottom();
+    void showNameCheckFailure(const QString &message,
+                              TVKAttributesSheetAttributeRowViewController *row);
+    void commit(const QList<QUuid> &uuids, const QStringList &types, const QStringList &names,
+                const QList<QUuid> &addedUuids, const QList<QUuid> &deletedUuids);
+
     QPointer<TVKInnerLibraryViewController> m_innerLibraryViewController;
+    QColor m_whiteColor;
+    QColor m_blueColor;
+    QScrollArea *m_scrollView = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    TVKRowsContainer *m_rowsContainer = nullptr;
+    QList<QObject *> m_rowViewControllers;
+    // attributes.plist could not be read at opening: the sheet shows nothing to commit.
+    bool m_attributesReadFailed = false;
+    // Columns whose removal a failed OK left undone, removed by the next OK.
+    QStringList m_columnsLeftToRemove;
+    std::unique_ptr<TVKAttributesSheetNotificationObserver> m_attributesSheetNotificationObserver;
 };

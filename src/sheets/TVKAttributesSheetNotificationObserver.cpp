@@ -1,0 +1,103 @@
+#include "sheets/TVKAttributesSheetNotificationObserver.h"
+
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "controls/TVKRowAnimation.h"
+#include "controls/TVKRowsContainer.h"
+#include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
+#include "sheets/TVKAttributesSheetAttributeRowViewController.h"
+#include "sheets/TVKAttributesSheetWindowController.h"
+#include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The row that posted `notification`, when it is of class Row and its view is in the sheet.
+template<typename Row>
+Row *rowOfSheet(const platform::Notification &notification,
+                const TVKAttributesSheetWindowController *sheet)
+{
+    auto *row = qobject_cast<Row *>(notification.sender.data());
+    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
+        || row->view()->window() != sheet) {
+        return nullptr;
+    }
+    return row;
+}
+
+// The widget that posted `notification`, when it lies in the sheet's window.
+bool postedInSheet(const platform::Notification &notification,
+                   const TVKAttributesSheetWindowController *sheet)
+{
+    auto *widget = qobject_cast<QWidget *>(notification.sender.data());
+    return widget && notification.object == static_cast<const void *>(widget)
+        && widget->window() == sheet;
+}
+
+} // namespace
+
+TVKAttributesSheetNotificationObserver::TVKAttributesSheetNotificationObserver(
+    TVKAttributesSheetWindowController *attributesSheetWindowController)
+    : m_attributesSheetWindowController(attributesSheetWindowController)
+{
+    QPointer<TVKAttributesSheetWindowController> sheet = attributesSheetWindowController;
+    observe(kTVKAttributesSheetAddNewAttributeRowViewControllerPlusButtonClickedNotification,
+            [sheet](const platform::Notification &notification) {
+                if (!sheet) {
+                    return;
+                }
+                if (auto *row = rowOfSheet<TVKAttributesSheetAddNewAttributeRowViewController>(
+                        notification, sheet)) {
+                    sheet->placeholderPlusButtonClicked(row);
+                }
+            });
+    observe(kTVKAttributesSheetAttributeRowViewControllerPlusButtonClickedNotification,
+            [sheet](const platform::Notification &notification) {
+                if (!sheet) {
+                    return;
+                }
+                if (auto *row = rowOfSheet<TVKAttributesSheetAttributeRowViewController>(
+                        notification, sheet)) {
+                    sheet->attributePlusButtonClicked(row);
+                }
+            });
+    observe(kTVKRowAnimationAnimationFrameNotification,
+            [sheet](const platform::Notification &notification) {
+                if (sheet && postedInSheet(notification, sheet)
+                    && notification.sender == sheet->rowsContainer()) {
+                    sheet->rowAnimationFrame(notification);
+                }
+            });
+    observe(kTVKAttributesSheetAttributeRowViewControllerMinusButtonClickedNotification,
+            [sheet](const platform::Notification &notification) {
+                if (!sheet) {
+                    return;
+                }
+                if (auto *row = rowOfSheet<TVKAttributesSheetAttributeRowViewController>(
+                        notification, sheet)) {
+                    sheet->minusButtonClicked(row);
+                }
+            });
+    observe(kControlTextDidChangeNotification, [sheet](const platform::Notification &notification) {
+        if (sheet && postedInSheet(notification, sheet)) {
+            sheet->updateOkButton();
+        }
+    });
+}
+
+TVKAttributesSheetNotificationObserver::~TVKAttributesSheetNotificationObserver() = default;
+
+QString TVKAttributesSheetNotificationObserver::newAttributeNameBasedOnCurrentAttributeNames(
+    const QStringList &names)
+{
+    const QString base = u"New Attribute"_s;
+    if (!names.contains(base)) {
+        return base;
+    }
+    for (qint64 number = 2;; ++number) {
+        const QString candidate = base + u' ' + QString::number(number);
+        if (!names.contains(candidate)) {
+            return candidate;
+        }
+    }
+}
