@@ -45,7 +45,7 @@ void PrintTo(const Stored &s, std::ostream *os)
 
 class AttributesSheetTest : public RightPaneTest
 {
-protected:
+public:
     void SetUp() override { TVKBlockingAnimation::setSteppedFramesForTesting(true); }
     void TearDown() override
     {
@@ -180,6 +180,276 @@ TEST_F(AttributesSheetTest, StoredAttributesShowSortedAndAnUnknownTypeIsKeptByAn
     std::vector<Stored> sortedBefore = {before[3], before[2], before[1], before[0]};
     EXPECT_EQ(stored(), sortedBefore);
     EXPECT_TRUE(columns().contains(kNotes) && columns().contains(kRating));
+}
+
+// Each change as the user makes it, then OK, checked against the library on disk.
+TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUsedAttributes)
+{
+    struct Case
+    {
+        const char *name;
+        bool smartListUsesDue;
+        std::function<void(AttributesSheetTest &)> edit;
+        QString question; // the informative text of the question, empty when none is asked
+        std::function<void(AttributesSheetTest &)> check;
+    };
+    const QString valuesText = u"You are about to delete an attribute that is in use. All data "
+                               u"associated with it will be lost. This operation cannot be "
+                               u"undone."_s;
+    const QString smartListText = u"You are about to delete an attribute that is being used in "
+                                  u"smart lists. The corresponding smart list entries will be "
+                                  u"removed. This operation cannot be undone."_s;
+    const Case cases[] = {
+        {"a rename keeps the attribute's UUID, column and values",
+         false,
+         [](AttributesSheetTest &t) { t.type(t.rowNamed(u"Notes"_s), u"Remarks"_s); },
+         {},
+         [](AttributesSheetTest &t) {
+             EXPECT_EQ(t.stored()[2], (Stored{kNotes, kTextType, u"Remarks"_s}));
+             EXPECT_EQ(t.storedValues(kNotes, kTextType).value(1), QVariant(u"shared"_s));
+         }},
+        {"an added attribute gets a column of nulls",
+         false,
+         [](AttributesSheetTest &t) {
+             t.rows().constLast()->plusButton()->click();
+             ASSERT_EQ(t.rows().size(), 5);
+             EXPECT_EQ(t.rows().constLast()->name(), u"New Attribute"_s);
+             EXPECT_TRUE(t.rows().constLast()->popUpButton()->isEnabled());
+             EXPECT_FALSE(t.rows().at(3)->plusButton()->isVisible());
+             EXPECT_TRUE(t.rows().constLast()->plusButton()->isVisible());
+         },
+         {},
+         [](AttributesSheetTest &t) {
+             ASSERT_EQ(t.stored().size(), 5u);
+             const Stored added = t.stored().back();
+             EXPECT_EQ(added.name, u"New Attribute"_s);
+             EXPECT_EQ(added.type, kTextType) << "the pop-up's first entry";
+             EXPECT_TRUE(t.columns().contains(added.uuid));
+             const QMap<quint64, QVariant> values = t.storedValues(added.uuid, added.type);
+             EXPECT_EQ(values.size(), 6);
+             for (const QVariant &value : values) {
+                 EXPECT_FALSE(value.isValid());
+             }
+         }},
+        {"an unused attribute goes without a question",
+         false,
+         [](AttributesSheetTest &t) { t.rowNamed(u"Due"_s)->minusButton()->click(); },
+         {},
+         [](AttributesSheetTest &t) {
+             EXPECT_EQ(t.stored().size(), 3u);
+             EXPECT_FALSE(t.columns().contains(kDue));
+         }},
+        {"an attribute with values asks, and Cancel keeps everything", false,
+         [](AttributesSheetTest &t) { t.rowNamed(u"Notes"_s)->minusButton()->click(); }, valuesText,
+         [](AttributesSheetTest &t) {
+             EXPECT_FALSE(t.columns().contains(kNotes));
+             EXPECT_EQ(t.stored().size(), 3u);
+         }},
+        {"an attribute only a smart list uses asks with the smart-list text", true,
+         [](AttributesSheetTest &t) { t.rowNamed(u"Due"_s)->minusButton()->click(); },
+         smartListText, [](AttributesSheetTest &t) { EXPECT_FALSE(t.columns().contains(kDue)); }},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(u"AttributesOk"_s + QString::number(++number));
+        if (c.smartListUsesDue) {
+            auto filter = std::make_shared<TVKStringItemFilter>(kDue);
+            filter->setRightHandSide(u"x"_s);
+            auto root = std::make_shared<TVKCompoundItemFilter>();
+            root->subfilters() = {filter};
+            inner->innerLibraryStoredSidebarItemsHelper()->storedSidebarItems()->push_back(
+                std::make_shared<TVKInnerLibrarySmartListItem>(root));
+        }
+        const std::vector<Stored> before = stored();
+        returnCode.reset();
+        presenter.sheets.clear();
+        begin();
+        c.edit(*this);
+        sheet->okButton()->click();
+        if (!c.question.isEmpty()) {
+            QMessageBox *question = alertSheet(u"Delete an attribute that is in use?"_s);
+            ASSERT_NE(question, nullptr);
+            EXPECT_EQ(question->informativeText(), c.question);
+            librarytest::clickButton(question, u"Cancel"_s);
+            EXPECT_FALSE(returnCode.has_value());
+            EXPECT_EQ(stored(), before);
+            sheet->okButton()->click();
+            question = alertSheet(u"Delete an attribute that is in use?"_s);
+            librarytest::clickButton(question, u"Yes"_s);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+        EXPECT_EQ(returnCode, 0);
+        EXPECT_EQ(presenter.sheets.size(), c.question.isEmpty() ? 0u : 2u);
+        c.check(*this);
+        delete sheet;
+    }
+}
+
+TEST_F(AttributesSheetTest, NameChecksTellTheProblemAndFocusTheRowThatHasIt)
+{
+    open(u"AttributesNames"_s);
+    const std::vector<Stored> before = stored();
+    struct Case
+    {
+        const char *name;
+        QString row;
+        QString typed;
+        QString message;
+        int focusedRow;
+        QString focusedText;
+    };
+    const Case cases[] = {
+        {"empty", u"Notes"_s, u""_s, u"Attribute names cannot be empty."_s, 2, u""_s},
+        {"equal after trimming and ignoring case", u"Due"_s, u" notes "_s,
+         u"Attribute names should be unique."_s, 0, u"notes"_s},
+        {"a built-in title in another case", u"Rating"_s, u"date added"_s,
+         u"Attribute names cannot be \u201cDate Added\u201d."_s, 3, u"date added"_s},
+        {"a built-in title with blanks", u"Missing"_s, u" Name "_s,
+         u"Attribute names cannot be \u201cName\u201d."_s, 1, u"Name"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        begin();
+        type(rowNamed(c.row), c.typed);
+        EXPECT_EQ(sheet->okButton()->isEnabled(), !c.typed.trimmed().isEmpty());
+        // Pressed also where the button is disabled, as Return would.
+        sheet->ok(nullptr);
+        QMessageBox *alert = alertSheet(c.message);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->informativeText(), u"Please fix this problem and try again."_s);
+        librarytest::clickButton(alert, u"OK"_s);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return sheet->focusWidget() == rows().at(c.focusedRow)->textField(); }));
+        EXPECT_EQ(rows().at(c.focusedRow)->name(), c.focusedText);
+        EXPECT_FALSE(returnCode.has_value());
+        EXPECT_EQ(stored(), before);
+        sheet->cancel(nullptr);
+        EXPECT_EQ(returnCode, 1);
+        returnCode.reset();
+        delete sheet;
+    }
+}
+
+TEST_F(AttributesSheetTest, AppendedRowsAreNamedAfterTheFirstFreeNewAttributeName)
+{
+    using Observer = TVKAttributesSheetNotificationObserver;
+    EXPECT_EQ(Observer::newAttributeNameBasedOnCurrentAttributeNames({}), u"New Attribute"_s);
+    EXPECT_EQ(Observer::newAttributeNameBasedOnCurrentAttributeNames(
+                  {u"new attribute"_s, u"New Attribute "_s}),
+              u"New Attribute"_s)
+        << "exact comparison";
+    EXPECT_EQ(Observer::newAttributeNameBasedOnCurrentAttributeNames(
+                  {u"New Attribute"_s, u"New Attribute 2"_s}),
+              u"New Attribute 3"_s);
+    EXPECT_EQ(Observer::newAttributeNameBasedOnCurrentAttributeNames(
+                  {u"New Attribute"_s, u"New Attribute 3"_s}),
+              u"New Attribute 2"_s);
+}
+
+// A failure at any commit step leaves attributes.plist and the columns such that the library
+// reloads with every listed attribute saved in a column; the next OK completes the change.
+TEST_F(AttributesSheetTest, ACommitFailingAtAnyStepLeavesALibraryThatReloadsAndASecondOkSucceeds)
+{
+    using Step = TVKAttributesSheetWindowController::CommitStep;
+    const std::pair<const char *, Step> steps[] = {{"adding the column", Step::AddColumns},
+                                                   {"writing the list", Step::WriteAttributes},
+                                                   {"removing the column", Step::RemoveColumns}};
+    int number = 0;
+    for (const auto &[name, step] : steps) {
+        SCOPED_TRACE(name);
+        open(u"AttributesFailure"_s + QString::number(++number));
+        returnCode.reset();
+        presenter.modalAlerts.clear();
+        begin();
+        rowNamed(u"Due"_s)->minusButton()->click();
+        rows().constLast()->plusButton()->click();
+        const QString added = QLMUuid::canonicalString(rows().constLast()->uuid());
+        TVKAttributesSheetWindowController::setCommitStepFailureForTesting(step);
+        sheet->okButton()->click();
+        EXPECT_FALSE(returnCode.has_value());
+        EXPECT_EQ(presenter.modalAlerts.size(), 1u) << "the generic alert";
+        for (const Stored &entry : stored()) {
+            if (entry.type.startsWith(u"com.quillmarsh"_s)) {
+                EXPECT_TRUE(columns().contains(entry.uuid)) << qPrintable(entry.name);
+            }
+        }
+        platform::Error error;
+        EXPECT_TRUE(inner->loadAllItemsFromDiskWithError(&error))
+            << qPrintable(error.description());
+        EXPECT_EQ(valueOf(1, kNotes), QVariant(u"shared"_s));
+
+        TVKAttributesSheetWindowController::setCommitStepFailureForTesting(std::nullopt);
+        sheet->okButton()->click();
+        EXPECT_EQ(returnCode, 0);
+        QStringList names;
+        for (const Stored &entry : stored()) {
+            names.append(entry.name);
+        }
+        EXPECT_EQ(names, QStringList({u"Missing"_s, u"Notes"_s, u"Rating"_s, u"New Attribute"_s}));
+        EXPECT_TRUE(columns().contains(added));
+        EXPECT_FALSE(columns().contains(kDue));
+        delete sheet;
+    }
+}
+
+TEST_F(AttributesSheetTest, AnUnreadableAttributesFileShowsNoRowsAndOkChangesNothing)
+{
+    open(u"AttributesUnreadable"_s);
+    const QString file = opened.folder + u"/attributes.plist"_s;
+    ASSERT_TRUE(platform::PropertyList::writeFile(file, QVariantMap{{u"not"_s, u"an array"_s}}));
+    const QByteArray contents = innerlibrarytest::contentsOf(file);
+    begin();
+    EXPECT_TRUE(sheet->rowViewControllers().isEmpty());
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    sheet->ok(nullptr);
+    EXPECT_FALSE(returnCode.has_value());
+    EXPECT_EQ(innerlibrarytest::contentsOf(file), contents);
+    EXPECT_EQ(columns().size(), ItemsFile::kFixedColumnCount + 3) << "no column removed";
+}
+
+TEST_F(AttributesSheetTest, APlaceholderRowStandsForAnEmptyListAndAddsTheFirstAttribute)
+{
+    open(u"AttributesNone"_s, {}, {});
+    {
+        // Alone, without a window to end on, its buttons do nothing.
+        TVKAttributesSheetWindowController alone(inner);
+        alone.cancelButton()->click();
+        alone.okButton()->click();
+        EXPECT_TRUE(backups().size() == 1);
+    }
+    begin();
+    ASSERT_EQ(sheet->rowViewControllers().size(), 1);
+    auto *placeholder = qobject_cast<TVKAttributesSheetAddNewAttributeRowViewController *>(
+        sheet->rowViewControllers().constFirst());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    librarytest::render(sheet, u"attributes-sheet-placeholder"_s);
+
+    const int height = sheet->height();
+    placeholder->plusButton()->click();
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows().constFirst()->name(), u"New Attribute"_s);
+    EXPECT_TRUE(rows().constFirst()->popUpButton()->isEnabled());
+    EXPECT_EQ(sheet->focusWidget(), rows().constFirst()->textField());
+    rows().constFirst()->plusButton()->click();
+    EXPECT_EQ(rowNames(), QStringList({u"New Attribute"_s, u"New Attribute 2"_s}));
+    EXPECT_GT(sheet->height(), height) << "the sheet grows with its rows";
+    type(rows().constLast(), u"  "_s);
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    // Removing the row with the only empty name leaves OK as it was until the next edit.
+    rows().constLast()->minusButton()->click();
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    EXPECT_TRUE(rows().constFirst()->plusButton()->isVisible());
+    rows().constFirst()->minusButton()->click();
+    ASSERT_EQ(sheet->rowViewControllers().size(), 1);
+    EXPECT_NE(qobject_cast<TVKAttributesSheetAddNewAttributeRowViewController *>(
+                  sheet->rowViewControllers().constFirst()),
+              nullptr);
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(returnCode, 1) << "Escape cancels";
 }
 
 } // namespace
