@@ -665,6 +665,8 @@ void TVKTypesSheetWindowController::minusButtonClickedInRow(TVKTypesSheetRowView
     row->deleteLater();
     updateColorsOfRowViewControllers();
     updateKeyViewLoop();
+    // The row removed may have been the one without a name, which kept OK disabled.
+    updateEnabledStateOfOkButton();
     if (focusWasInRow) {
         m_typeGroupsModeRowViewControllers.first()->groupNameTextField()->setFocus();
     }

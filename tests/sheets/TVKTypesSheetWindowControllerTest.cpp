@@ -352,9 +352,13 @@ TEST(TypesSheet, RowsAcrossModeSwitches)
         EXPECT_EQ(shown.rows().at(i)->uuid(), uuids.at(i));
     }
 
-    // Removing the last row gives its plus to the row before; removing a row that holds the focus
-    // puts it into the first row's name.
+    // Removing the last row gives its plus to the row before, and removing the only row without a
+    // name enables OK; removing a row that holds the focus puts it into the first row's name.
+    shown.rows().last()->groupNameTextField()->clear();
+    sheet.updateEnabledStateOfOkButton();
+    EXPECT_FALSE(sheet.okButton()->isEnabled());
     shown.rows().last()->minusButton()->click();
+    EXPECT_TRUE(sheet.okButton()->isEnabled());
     EXPECT_FALSE(shown.rows().last()->plusButton()->isHidden());
     shown.rows().at(1)->tokenTextField()->setFocus();
     shown.rows().at(1)->minusButton()->click();
