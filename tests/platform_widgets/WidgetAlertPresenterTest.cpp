@@ -150,6 +150,15 @@ TEST(WidgetAlertPresenter, ModalAlertAnswersTheReturnCodeOfTheButtonPressed)
     EXPECT_EQ(presenter.runModalNestedEventLoop(alert), platform::AlertSecondButtonReturn);
     whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
     EXPECT_EQ(presenter.runModalNestedEventLoop(single), platform::AlertFirstButtonReturn);
+
+    // A question whose first button is "Cancel": Escape cancels rather than confirms.
+    Alert question;
+    question.messageText = QStringLiteral("Delete type groups?");
+    question.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Yes")};
+    whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(presenter.runModalNestedEventLoop(question), platform::AlertFirstButtonReturn);
+    clickWhenShown(QStringLiteral("Yes"));
+    EXPECT_EQ(presenter.runModalNestedEventLoop(question), platform::AlertSecondButtonReturn);
 }
 
 TEST(WidgetAlertPresenter, SheetAlertIsAWindowModalBoxOnItsWindow)

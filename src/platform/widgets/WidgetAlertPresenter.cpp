@@ -63,6 +63,7 @@ QMessageBox *WidgetAlertPresenter::makeMessageBox(const Alert &alert, QWidget *p
     if (titles.isEmpty()) {
         titles.append(QStringLiteral("OK"));
     }
+    QPushButton *cancelButton = nullptr;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         QPushButton *button = box->addButton(titles.at(i), roleForButton(i));
         button->setProperty(PropertyReturnCode, int(AlertFirstButtonReturn + i));
@@ -74,6 +75,15 @@ QMessageBox *WidgetAlertPresenter::makeMessageBox(const Alert &alert, QWidget *p
         if (i == 1 || titles.size() == 1) {
             box->setEscapeButton(button);
         }
+        // A button titled "Cancel" answers Escape wherever it stands, as on the original
+        // platform: questions such as "Cancel" / "Delete" put it first, and Escape must not
+        // confirm them.
+        if (!cancelButton && titles.at(i) == QStringLiteral("Cancel")) {
+            cancelButton = button;
+        }
+    }
+    if (cancelButton) {
+        box->setEscapeButton(cancelButton);
     }
     return box;
 }

@@ -1,0 +1,91 @@
+#include "sheets/TVKTypesSheetNotificationObserver.h"
+
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "controls/TVKRowAnimation.h"
+#include "controls/TVKRowsContainer.h"
+#include "sheets/TVKTypesSheetRowViewController.h"
+#include "sheets/TVKTypesSheetWindowController.h"
+
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kNewTypeGroupName = u"New Type Group"_s;
+
+// The group row that posted `notification`, when its view lies in the sheet's window.
+TVKTypesSheetRowViewController *rowInside(const platform::Notification &notification,
+                                          const TVKTypesSheetWindowController *sheet)
+{
+    auto *row = qobject_cast<TVKTypesSheetRowViewController *>(notification.sender.data());
+    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
+        || row->view()->window() != sheet) {
+        return nullptr;
+    }
+    return row;
+}
+
+// The widget that posted `notification`, when it lies in the sheet's window.
+bool postedInside(const platform::Notification &notification,
+                  const TVKTypesSheetWindowController *sheet)
+{
+    auto *widget = qobject_cast<QWidget *>(notification.sender.data());
+    return widget && notification.object == static_cast<const void *>(widget)
+        && widget->window() == sheet;
+}
+
+} // namespace
+
+TVKTypesSheetNotificationObserver::TVKTypesSheetNotificationObserver(
+    TVKTypesSheetWindowController *typesSheetWindowController)
+    : m_typesSheetWindowController(typesSheetWindowController)
+{
+    QPointer<TVKTypesSheetWindowController> sheet = typesSheetWindowController;
+    observe(kTVKTypesSheetRowViewControllerPlusButtonClickedNotification,
+            [sheet](const platform::Notification &notification) {
+                if (!sheet) {
+                    return;
+                }
+                if (TVKTypesSheetRowViewController *row = rowInside(notification, sheet)) {
+                    sheet->plusButtonClickedInRow(row);
+                }
+            });
+    observe(kTVKRowAnimationAnimationFrameNotification,
+            [sheet](const platform::Notification &notification) {
+                if (sheet && postedInside(notification, sheet)) {
+                    sheet->rowAnimationFrame(notification);
+                }
+            });
+    observe(kTVKTypesSheetRowViewControllerMinusButtonClickedNotification,
+            [sheet](const platform::Notification &notification) {
+                if (!sheet) {
+                    return;
+                }
+                if (TVKTypesSheetRowViewController *row = rowInside(notification, sheet)) {
+                    sheet->minusButtonClickedInRow(row);
+                }
+            });
+    observe(kTVKTypesSheetControlTextDidChangeNotification,
+            [sheet](const platform::Notification &notification) {
+                if (sheet && postedInside(notification, sheet)) {
+                    sheet->updateEnabledStateOfOkButton();
+                }
+            });
+}
+
+TVKTypesSheetNotificationObserver::~TVKTypesSheetNotificationObserver() = default;
+
+QString TVKTypesSheetNotificationObserver::newTypeGroupNameBasedOnCurrentTypeGroupNames(
+    const QStringList &names)
+{
+    if (!names.contains(kNewTypeGroupName)) {
+        return kNewTypeGroupName;
+    }
+    for (qint64 number = 2;; ++number) {
+        const QString candidate = u"%1 %2"_s.arg(kNewTypeGroupName).arg(number);
+        if (!names.contains(candidate)) {
+            return candidate;
+        }
+    }
+}
