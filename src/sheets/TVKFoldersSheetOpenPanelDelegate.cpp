@@ -1,18 +1,17 @@
 #include "sheets/TVKFoldersSheetOpenPanelDelegate.h"
 
-#include "platform/FileSystem.h"
-#include "platform/Paths.h"
-#include "platform/RefusedLocations.h"
+#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+
+// A folder that may receive imported files is one that access may be granted to: the same rules
+// serve both choosers.
 
 bool TVKFoldersSheetOpenPanelDelegate::shouldEnableUrl(const QString &path) const
 {
-    return !platform::RefusedLocations::isRefused(path) && !platform::FileSystem::isPackage(path);
+    return TVKFolderAccessPreferencesOpenPanelDelegate().shouldEnableUrl(path);
 }
 
 bool TVKFoldersSheetOpenPanelDelegate::validateUrl(const QString &path,
                                                    platform::Error *error) const
 {
-    Q_UNUSED(error);
-    return !platform::RefusedLocations::isRefused(path)
-        && platform::Paths::standardizedPath(path) != u"/";
+    return TVKFolderAccessPreferencesOpenPanelDelegate().validateUrl(path, error);
 }

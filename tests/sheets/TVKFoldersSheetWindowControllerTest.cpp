@@ -365,6 +365,33 @@ TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
     EXPECT_EQ(shownPaths(), (QStringList{folder(u"Books"_s), folder(u"Papers"_s)}));
 }
 
+// folders.plist gained a folder behind the sheet's back: its rows no longer match the list, so a
+// removal, which goes by position, is refused, and an add is stored but gets no row.
+TEST_F(TVKFoldersSheet, RowsThatNoLongerMatchTheFileRefuseARemoval)
+{
+    ASSERT_NE(openSheet(u"Mismatch"_s,
+                        [&](const QString &libraryFolder) {
+                            writeFolders(libraryFolder, {folder(u"Books"_s)});
+                        }),
+              nullptr);
+    writeFolders(library.folder, {folder(u"Papers"_s), folder(u"Books"_s)});
+    const QByteArray changed = contentsOf(foldersFile());
+    sheet->minusButtonClickedInRow(folderRows().value(0));
+    EXPECT_EQ(contentsOf(foldersFile()), changed);
+    EXPECT_EQ(shownPaths(), QStringList{folder(u"Books"_s)});
+
+    {
+        testsupport::LogCapture log;
+        sheet->addFolderChosenInOpenPanel(folderRows().value(0), {folder(u"Photos 2024"_s)});
+        EXPECT_TRUE(log.contains(u"Mismatch."_s));
+    }
+    EXPECT_EQ(storedPaths(),
+              (QStringList{folder(u"Papers"_s), folder(u"Books"_s), folder(u"Photos 2024"_s)}));
+    EXPECT_EQ(shownPaths(), QStringList{folder(u"Books"_s)});
+    EXPECT_EQ(presenter.modalMessages(),
+              (QStringList{u"An error occurred"_s, u"An error occurred"_s}));
+}
+
 // A folder that cannot be written to is refused with an alert on the sheet; nothing is stored.
 TEST_F(TVKFoldersSheet, AFolderWithoutWriteAccessIsRefused)
 {
