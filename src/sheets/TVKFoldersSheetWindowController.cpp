@@ -1,27 +1,554 @@
 #include "sheets/TVKFoldersSheetWindowController.h"
 
+#include "controls/QLMRoundRectButton.h"
+#include "controls/TVKAlternatingBackgroundsHelper.h"
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "controls/TVKRowsContainer.h"
+#include "controls/WidgetAlpha.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/widgets/OpenPanel.h"
+#include "platform/widgets/Sheet.h"
+#include "sheets/TVKFoldersSheetAddNewFolderRowViewController.h"
+#include "sheets/TVKFoldersSheetFolderRowViewController.h"
+#include "sheets/TVKFoldersSheetNotificationObserver.h"
+#include "sheets/TVKFoldersSheetOpenPanelDelegate.h"
+#include "sheets/TVKLeaveMoveCopyWindowController.h"
+#include "storage/AlertCustom.h"
+#include "storage/widgets/WindowQLMSheetScreenFit.h"
+#include "storage/widgets/WindowYUpFrame.h"
 
-// Placeholder: an empty window until the sheet's rows are built.
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFoldersFileName = u"folders.plist"_s;
+constexpr int kWindowWidth = 540;
+// The scroll view's frame, one point on each side: the 2 of the sheet's height.
+constexpr int kScrollViewFrameWidth = 1;
+
+double &openPanelFollowUpDelay()
+{
+    static double delay = TVKFoldersSheetWindowController::kOpenPanelFollowUpDelay;
+    return delay;
+}
+
+TVKFullAndIntrinsicHeightView *viewOfRow(QObject *row)
+{
+    if (auto *folderRow = qobject_cast<TVKFoldersSheetFolderRowViewController *>(row)) {
+        return folderRow->view();
+    }
+    if (auto *addRow = qobject_cast<TVKFoldersSheetAddNewFolderRowViewController *>(row)) {
+        return addRow->view();
+    }
+    return nullptr;
+}
+
+// Lays `widget` out at its current size now, also while it is hidden, so that the distances the
+// height is computed from are those of the size just set.
+void layOutNow(QWidget *widget)
+{
+    if (QLayout *layout = widget->layout()) {
+        layout->activate();
+        layout->setGeometry(widget->rect());
+    }
+}
+
+void failWithGenericAlert(const QString &message)
+{
+    QLM_ERROR(message);
+    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+}
+
+} // namespace
 
 std::unique_ptr<TVKFoldersSheetWindowController>
 TVKFoldersSheetWindowController::initWithInnerLibraryViewController(
-    TVKInnerLibraryViewController *innerLibraryViewController, platform::Error *)
+    TVKInnerLibraryViewController *innerLibraryViewController, platform::Error *error)
 {
-    return std::unique_ptr<TVKFoldersSheetWindowController>(
+    platform::setError(error, {});
+    std::unique_ptr<TVKFoldersSheetWindowController> sheet(
         new TVKFoldersSheetWindowController(innerLibraryViewController));
+    if (!sheet->refreshRowsContainerWithError(error)) {
+        QLM_ERROR(u"Couldn't refresh rows container."_s);
+        return nullptr;
+    }
+    sheet->resize(kWindowWidth,
+                  int(std::ceil(sheet->selfWindowFullHeightCorrespondingToRowsContainerHeight(
+                      sheet->m_rowsContainer->intrinsicHeight()))));
+    layOutNow(sheet.get());
+    return sheet;
 }
 
 TVKFoldersSheetWindowController::TVKFoldersSheetWindowController(
     TVKInnerLibraryViewController *innerLibraryViewController)
     : m_innerLibraryViewController(innerLibraryViewController)
+    , m_lightColor(QColor::fromRgbF(0, 0, 0, 0))
+    , m_darkColor(QColor::fromRgbF(0, 0, 0, 0.04f))
 {
-    setObjectName(QStringLiteral("FoldersSheetWindow"));
+    buildWindow();
+    m_foldersSheetNotificationObserver
+        = std::make_unique<TVKFoldersSheetNotificationObserver>(this);
 }
 
-TVKFoldersSheetWindowController::~TVKFoldersSheetWindowController() = default;
+TVKFoldersSheetWindowController::~TVKFoldersSheetWindowController()
+{
+    // Registrations end before the rows go; an open panel still up goes with its delegate.
+    m_foldersSheetNotificationObserver.reset();
+    qDeleteAll(m_rowViewControllers);
+    m_rowViewControllers.clear();
+}
+
+void TVKFoldersSheetWindowController::buildWindow()
+{
+    setObjectName(u"FoldersSheetWindow"_s);
+    setWindowTitle(u"Library Folders"_s);
+
+    auto *title = new QLabel(u"Library Folders"_s, this);
+    title->setObjectName(u"titleTextField"_s);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    auto *explanation = new QLabel(u"When you import files, you can leave them where they are, "
+                                   u"or move or copy them into one of these folders."_s,
+                                   this);
+    explanation->setObjectName(u"explanationTextField"_s);
+    explanation->setWordWrap(true);
+
+    m_rowsContainer = new TVKRowsContainer;
+    m_rowsContainer->setObjectName(u"rowsContainer"_s);
+    m_rowsContainer->setAutoFillBackground(false);
+    m_scrollView = new QScrollArea(this);
+    m_scrollView->setObjectName(u"scrollView"_s);
+    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_scrollView->setLineWidth(kScrollViewFrameWidth);
+    // Legacy scrollers: a scroll bar in a place of its own, shown when the rows do not fit.
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setWidgetResizable(true);
+    m_scrollView->setWidget(m_rowsContainer);
+    // The sheet's height follows the rows; the scroll view's own minimum must not hold it up.
+    m_scrollView->setMinimumHeight(1);
+    QPalette palette = m_scrollView->viewport()->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    m_scrollView->viewport()->setPalette(palette);
+
+    m_okButton = new QPushButton(u"OK"_s, this);
+    m_okButton->setObjectName(u"okButton"_s);
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, [this] { ok(m_okButton); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_okButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(10);
+    // The sheet's height is set from its rows, not from the layout's minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    layout->addWidget(title);
+    layout->addWidget(explanation);
+    layout->addWidget(m_scrollView, 1);
+    layout->addLayout(buttons);
+
+    resize(kWindowWidth, 300);
+    layOutNow(this);
+}
 
 TVKInnerLibraryViewController *TVKFoldersSheetWindowController::innerLibraryViewController() const
 {
     return m_innerLibraryViewController.data();
+}
+
+TVKLibraryWindowController *TVKFoldersSheetWindowController::libraryWindowController() const
+{
+    return m_innerLibraryViewController ? m_innerLibraryViewController->libraryWindowController()
+                                        : nullptr;
+}
+
+QWidget *TVKFoldersSheetWindowController::sheetParent() const
+{
+    QWidget *parent = parentWidget();
+    QWidget *host = parent ? parent->window() : nullptr;
+    return host && platform::widgets::Sheet::attachedSheet(host) == this ? host : nullptr;
+}
+
+void TVKFoldersSheetWindowController::setRowViewControllers(const QList<QObject *> &rows)
+{
+    for (QObject *old : std::as_const(m_rowViewControllers)) {
+        if (!rows.contains(old)) {
+            // Its view may be fading out right now; the container deletes it later, and so do we.
+            old->deleteLater();
+        }
+    }
+    m_rowViewControllers = rows;
+}
+
+bool TVKFoldersSheetWindowController::refreshRowsContainerWithError(platform::Error *error)
+{
+    TVKLibraryWindowController *windowController = libraryWindowController();
+    std::optional<QLMSecurityScopedBookmarksArrayHelper> helper;
+    if (windowController) {
+        helper
+            = windowController
+                  ->securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(error);
+    }
+    if (!helper) {
+        QLM_ERROR(u"Error obtaining helper."_s);
+        return false;
+    }
+    QList<QObject *> rows;
+    const QStringList paths = helper->numberOfUrls() > 0
+        ? helper->resolvedPathsOrOldPathsWhereResolutionFailed()
+        : QStringList();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        TVKFoldersSheetFolderRowViewController *row = newFolderRowViewController();
+        row->setPath(paths.at(i));
+        row->plusButton()->setVisible(i == paths.size() - 1);
+        rows.append(row);
+    }
+    if (rows.isEmpty()) {
+        rows.append(newAddNewFolderRowViewController());
+    }
+    setRowViewControllers(rows);
+    updateColorsOfRowViewControllers();
+    QList<TVKFullAndIntrinsicHeightView *> views;
+    for (QObject *row : std::as_const(rows)) {
+        views.append(viewOfRow(row));
+    }
+    m_rowsContainer->resetWithRows(views);
+    return true;
+}
+
+TVKFoldersSheetFolderRowViewController *
+TVKFoldersSheetWindowController::newFolderRowViewController()
+{
+    auto *row = new TVKFoldersSheetFolderRowViewController(m_darkColor, m_lightColor);
+    row->setParent(this);
+    return row;
+}
+
+TVKFoldersSheetAddNewFolderRowViewController *
+TVKFoldersSheetWindowController::newAddNewFolderRowViewController()
+{
+    auto *row = new TVKFoldersSheetAddNewFolderRowViewController(m_darkColor);
+    row->setParent(this);
+    return row;
+}
+
+void TVKFoldersSheetWindowController::updateColorsOfRowViewControllers()
+{
+    QList<TVKSetBackgroundProtocol *> rows;
+    for (QObject *row : std::as_const(m_rowViewControllers)) {
+        if (auto *folderRow = qobject_cast<TVKFoldersSheetFolderRowViewController *>(row)) {
+            rows.append(folderRow);
+        }
+    }
+    TVKAlternatingBackgroundsHelper::updateAlternatingBackgroundsForObjectsInArray(rows, 0, 1);
+}
+
+bool TVKFoldersSheetWindowController::saveSecurityScopedBookmarksArrayHelper(
+    const QLMSecurityScopedBookmarksArrayHelper &helper, platform::Error *error)
+{
+    platform::setError(error, {});
+    TVKLibraryWindowController *windowController = libraryWindowController();
+    const QString url
+        = windowController ? windowController->urlForFile(kFoldersFileName, error) : QString();
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain URL."_s);
+        return false;
+    }
+    // Atomic, and refused for a rejected list, whose entries the file still holds.
+    if (!helper.writeToFile(url, error)) {
+        QLM_ERROR(u"Unable to write array to URL: "_s + url);
+        return false;
+    }
+    return true;
+}
+
+double TVKFoldersSheetWindowController::selfWindowFullHeightCorrespondingToRowsContainerHeight(
+    double rowsContainerHeight)
+{
+    layOutNow(this);
+    const QRect scroll = m_scrollView->geometry();
+    const double top = scroll.top();
+    const double bottom = height() - (scroll.top() + scroll.height());
+    QLM_ASSERT(top > 0, u"positive top distance expected"_s);
+    QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
+    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+}
+
+void TVKFoldersSheetWindowController::setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(
+    double rowsContainerHeight)
+{
+    const double contentHeight
+        = selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight);
+    QWidget *parent = sheetParent();
+    if (!parent) {
+        resize(width(), int(std::ceil(contentHeight)));
+        layOutNow(this);
+        return;
+    }
+    // Frames are y-up: keeping the top edge moves the bottom by the change of height.
+    const YUpRect old = WindowYUpFrame::frame(this);
+    YUpRect proposed = old;
+    proposed.height = contentHeight + (old.height - height());
+    proposed.y = old.y + old.height - proposed.height;
+    YUpRect newSheetFrame;
+    YUpRect newParentFrame;
+    WindowQLMSheetScreenFit::verticallyFitSheetFrameToScreen(this, proposed, &newSheetFrame,
+                                                             &newParentFrame);
+    if (newParentFrame != WindowYUpFrame::frame(parent)) {
+        WindowYUpFrame::setFrame(parent, newParentFrame);
+    }
+    WindowYUpFrame::setFrame(this, newSheetFrame);
+    layOutNow(this);
+    update();
+}
+
+void TVKFoldersSheetWindowController::ok(QObject *sender)
+{
+    Q_UNUSED(sender);
+    if (QWidget *host = sheetParent()) {
+        platform::widgets::Sheet::end(host, 0);
+    }
+}
+
+void TVKFoldersSheetWindowController::reject()
+{
+    ok(this);
+}
+
+void TVKFoldersSheetWindowController::plusButtonClickedInRow(QObject *row)
+{
+    if (platform::widgets::Sheet::hasAttachedSheet(this)) {
+        failWithGenericAlert(u"Warning. Already attached sheet. Should never happen."_s);
+        return;
+    }
+    platform::widgets::OpenPanel::Options options;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = false;
+    options.resolvesAliases = false;
+    auto *panel = new platform::widgets::OpenPanel(options, this);
+    panel->setObjectName(u"foldersSheetOpenPanel"_s);
+    auto delegate = std::make_unique<TVKFoldersSheetOpenPanelDelegate>();
+    const TVKFoldersSheetOpenPanelDelegate *hooks = delegate.get();
+    panel->setShouldEnableUrl(
+        [hooks](const QString &path) { return hooks->shouldEnableUrl(path); });
+    panel->setValidateUrl([hooks](const QString &path, platform::Error *error) {
+        return hooks->validateUrl(path, error);
+    });
+    m_foldersSheetNotificationObserver->setOpenPanelDelegate(std::move(delegate));
+    m_foldersSheetNotificationObserver->setOpenPanel(panel);
+
+    const QPointer<TVKFoldersSheetWindowController> guard(this);
+    const QPointer<QObject> sender(row);
+    panel->beginSheetModalForWindow(
+        this, [guard, sender, panel](int result, const QStringList &paths) {
+            // The panel and its delegate go once the panel's sheet has ended.
+            panel->deleteLater();
+            if (!guard) {
+                return;
+            }
+            guard->m_foldersSheetNotificationObserver->setOpenPanel(nullptr);
+            guard->m_foldersSheetNotificationObserver->setOpenPanelDelegate(nullptr);
+            // The sheet, or the library window with it, may be gone by then.
+            platform::Dispatch::mainAfter(openPanelFollowUpDelay(), [guard, sender, result, paths] {
+                if (!guard || result == 0) {
+                    return;
+                }
+                guard->addFolderChosenInOpenPanel(sender, paths);
+            });
+        });
+}
+
+std::optional<QLMSecurityScopedBookmarksArrayHelper>
+TVKFoldersSheetWindowController::foldersListForChange()
+{
+    platform::Error error;
+    TVKLibraryWindowController *windowController = libraryWindowController();
+    std::optional<QLMSecurityScopedBookmarksArrayHelper> helper;
+    if (windowController) {
+        helper
+            = windowController
+                  ->securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(&error);
+    }
+    if (!helper) {
+        failWithGenericAlert(u"Unable to obtain helper. Error: "_s + error.description());
+        return std::nullopt;
+    }
+    if (helper->isRejected()) {
+        // Its entries are only on disk: a list stored from here would hold this change alone.
+        failWithGenericAlert(u"The library folders file holds a malformed entry; library "
+                             u"folders cannot be added or removed until it is repaired."_s);
+        return std::nullopt;
+    }
+    return helper;
+}
+
+void TVKFoldersSheetWindowController::addFolderChosenInOpenPanel(QObject *row,
+                                                                 const QStringList &urls)
+{
+    if (urls.size() != 1) {
+        failWithGenericAlert(u"One and only one file expected from open dialog."_s);
+        return;
+    }
+    const QString url = platform::Paths::standardizedPath(urls.constFirst());
+    // Imports move and copy files into a library folder: one they cannot write to is refused,
+    // by the check the move or copy sheet uses.
+    if (!TVKLeaveMoveCopyWindowController::folderIsWritable(url)) {
+        showNoWriteAccessAlert();
+        return;
+    }
+    std::optional<QLMSecurityScopedBookmarksArrayHelper> helper = foldersListForChange();
+    if (!helper) {
+        return;
+    }
+    const qsizetype count = helper->numberOfUrls();
+    if (!helper->addUrlThatIsAlreadyInSandbox(url)) {
+        failWithGenericAlert(u"Unable to add URL: "_s + url);
+        return;
+    }
+    if (helper->numberOfUrls() != count + 1) {
+        failWithGenericAlert(u"Wrong count."_s);
+        return;
+    }
+    platform::Error error;
+    if (!saveSecurityScopedBookmarksArrayHelper(*helper, &error)) {
+        failWithGenericAlert(u"Unable to save helper. Error: "_s + error.description());
+        return;
+    }
+    // The folder is stored from here on; the next opening of the sheet shows it whatever
+    // happens to the rows now.
+    if (m_rowViewControllers.isEmpty()) {
+        failWithGenericAlert(u"At least one row view controller expected."_s);
+        return;
+    }
+
+    if (qobject_cast<TVKFoldersSheetAddNewFolderRowViewController *>(row)) {
+        if (count != 0) {
+            failWithGenericAlert(u"Number not zero."_s);
+            return;
+        }
+        QLM_ASSERT(m_rowViewControllers.size() == 1 && m_rowViewControllers.constFirst() == row,
+                   u"invalid count or class"_s);
+        TVKFoldersSheetFolderRowViewController *newRow = newFolderRowViewController();
+        newRow->setPath(url);
+        replaceOnlyRowWith(newRow);
+        return;
+    }
+    auto *sender = qobject_cast<TVKFoldersSheetFolderRowViewController *>(row);
+    // A row that went while the panel closed counts as rows that no longer mirror the list.
+    if (!sender || m_rowViewControllers.size() != count) {
+        failWithGenericAlert(u"Mismatch."_s);
+        return;
+    }
+    QLM_ASSERT(
+        qobject_cast<TVKFoldersSheetFolderRowViewController *>(m_rowViewControllers.constFirst()),
+        u"invalid count or class"_s);
+    QLM_ASSERT(m_rowViewControllers.constLast() == sender, u"invalid row"_s);
+    TVKFoldersSheetFolderRowViewController *newRow = newFolderRowViewController();
+    newRow->setPath(url);
+    m_rowViewControllers.append(newRow);
+    updateColorsOfRowViewControllers();
+    m_rowsContainer->addNewRow(newRow->view(), m_rowViewControllers.size() - 2,
+                               sender->plusButton());
+    sender->plusButton()->hide();
+    scrollRowsToBottom();
+}
+
+void TVKFoldersSheetWindowController::showNoWriteAccessAlert()
+{
+    const platform::Alert alert = AlertCustom::rawInformationalAlertWithMessage(
+        u"No write access"_s, u"You do not have write access to the chosen folder."_s, u"OK"_s);
+    m_foldersSheetNotificationObserver->setAlert(alert);
+    const QPointer<TVKFoldersSheetWindowController> guard(this);
+    platform::Alerts::beginSheet(alert, this, [guard](int) {
+        if (guard) {
+            guard->m_foldersSheetNotificationObserver->setAlert(std::nullopt);
+        }
+    });
+}
+
+void TVKFoldersSheetWindowController::replaceOnlyRowWith(QObject *row)
+{
+    setRowViewControllers({row});
+    updateColorsOfRowViewControllers();
+    m_rowsContainer->replaceSingleRowWithRow(viewOfRow(row));
+}
+
+void TVKFoldersSheetWindowController::minusButtonClickedInRow(
+    TVKFoldersSheetFolderRowViewController *row)
+{
+    const qsizetype index = m_rowViewControllers.indexOf(row);
+    QLM_ASSERT(index >= 0, u"index expected"_s);
+    QLM_ASSERT(!m_rowViewControllers.isEmpty(), u"positive row count expected"_s);
+    std::optional<QLMSecurityScopedBookmarksArrayHelper> helper = foldersListForChange();
+    if (!helper) {
+        return;
+    }
+    if (m_rowViewControllers.size() != helper->numberOfUrls()) {
+        failWithGenericAlert(u"Row count %1 does not match the count of library folders %2."_s
+                                 .arg(m_rowViewControllers.size())
+                                 .arg(helper->numberOfUrls()));
+        return;
+    }
+    helper->removeEntryAtIndex(m_rowViewControllers.size() == 1 ? 0 : index);
+    platform::Error error;
+    if (!saveSecurityScopedBookmarksArrayHelper(*helper, &error)) {
+        failWithGenericAlert(u"Unable to save helper. Error: "_s + error.description());
+        return;
+    }
+
+    if (m_rowViewControllers.size() == 1) {
+        replaceOnlyRowWith(newAddNewFolderRowViewController());
+        return;
+    }
+    QWidget *fadeIn = nullptr;
+    if (index == m_rowViewControllers.size() - 1) {
+        auto *previous = qobject_cast<TVKFoldersSheetFolderRowViewController *>(
+            m_rowViewControllers.at(index - 1));
+        fadeIn = previous->plusButton();
+        WidgetAlpha::setAlphaValue(fadeIn, 0);
+        fadeIn->show();
+    }
+    m_rowsContainer->removeRowAtIndex(index, fadeIn);
+    m_rowViewControllers.removeAt(index);
+    row->deleteLater();
+    updateColorsOfRowViewControllers();
+}
+
+void TVKFoldersSheetWindowController::rowAnimationFrame(const platform::Notification &notification)
+{
+    setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
+    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
+        && m_scrollView->verticalScrollBar()->isVisible()) {
+        scrollRowsToBottom();
+    }
+}
+
+void TVKFoldersSheetWindowController::scrollRowsToBottom()
+{
+    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void TVKFoldersSheetWindowController::setOpenPanelFollowUpDelayForTesting(double seconds)
+{
+    openPanelFollowUpDelay() = seconds < 0 ? kOpenPanelFollowUpDelay : seconds;
 }

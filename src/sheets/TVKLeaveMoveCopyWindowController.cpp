@@ -38,14 +38,6 @@ std::function<bool(const QString &path)> &folderIsWritableCheck()
     return check;
 }
 
-bool folderIsWritable(const QString &path)
-{
-    if (folderIsWritableCheck()) {
-        return folderIsWritableCheck()(path);
-    }
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
 // Lays `widget` out at its current size now, also while it is hidden (a hidden widget's layout
 // otherwise waits for it to be shown), so that the distances the height is computed from are
 // those of the size just set.
@@ -430,6 +422,14 @@ void TVKLeaveMoveCopyWindowController::radioButtonOfRowTurnedOn(
             row->setRadioButtonToOffState();
         }
     }
+}
+
+bool TVKLeaveMoveCopyWindowController::folderIsWritable(const QString &path)
+{
+    if (folderIsWritableCheck()) {
+        return folderIsWritableCheck()(path);
+    }
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
 void TVKLeaveMoveCopyWindowController::setFolderIsWritableForTesting(

@@ -82,8 +82,10 @@ public:
     // The window the sheet is attached to, or null.
     QWidget *sheetParent() const;
 
-    // Tests: whether the folder at a path may be written to (access(W_OK) unless replaced; tests
-    // run as root, who may write everywhere). Null restores the check.
+    // Whether the folder at `path` may be written to, so that files can be moved or copied into
+    // it (access(W_OK)); the library-folders sheet refuses such a folder by the same check.
+    static bool folderIsWritable(const QString &path);
+    // Tests: replaces that check (tests run as root, who may write everywhere). Null restores it.
     static void setFolderIsWritableForTesting(std::function<bool(const QString &path)> check);
 
 protected:
