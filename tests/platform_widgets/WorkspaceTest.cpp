@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ TEST(Workspace, OpenUrlHandsTheAddressToTheDesktop)
 }
 
 // Each path gets its own result, in order: a file and a folder reach the user's Trash (under
-// XDG_DATA_HOME, which the test main points into the test's own folder) and are gone from their place; a missing path is
-// refused with its error logged, and does not stop the others.
+// XDG_DATA_HOME, which the test main points into the test's own folder) and are gone from their
+// place; a missing path is refused with its error logged, and does not stop the others.
 TEST(Workspace, RecycleMovesEachPathToTheTrashAndReportsEveryOne)
 {
     QTemporaryDir home;
@@ -70,4 +71,31 @@ TEST(Workspace, RecycleMovesEachPathToTheTrashAndReportsEveryOne)
     EXPECT_TRUE(results[2].recycled);
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFileInfo::exists(results[2].pathInTrash + u"/inner"_s));
+}
+
+// Without a Trash folder to move into (the user's Trash is a file) nothing moves: Qt would
+// answer success and leave the item in the working folder.
+TEST(Workspace, RecycleWithoutATrashFolderLeavesTheItemInPlace)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString trash = QFile::decodeName(qgetenv("XDG_DATA_HOME")) + u"/Trash"_s;
+    QDir(trash).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(trash).path()));
+    {
+        QFile blocker(trash);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto cleanUp = qScopeGuard([&] { QFile::remove(trash); });
+    const QString folder = home.filePath(u"Library.tqlib"_s);
+    ASSERT_TRUE(QDir().mkpath(folder + u"/inner"_s));
+
+    testsupport::LogCapture log;
+    const QList<platform::widgets::Workspace::RecycleResult> results
+        = platform::widgets::Workspace::recycle({folder});
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0].recycled);
+    EXPECT_TRUE(QFileInfo::exists(folder + u"/inner"_s));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(u"files/Library.tqlib"_s)));
+    EXPECT_TRUE(log.contains(u"Unable to move to the Trash: "_s + folder));
 }

@@ -137,6 +137,8 @@ TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
     m_innerLibrarySidebarContextualMenuNotificationObserver.reset();
     m_innerLibrarySidebarDeletionNotificationObserver.reset();
     m_innerLibrarySidebarSelectionNotificationObserver.reset();
+    // A sheet still up goes without its end: the library it would act on is going.
+    delete m_windowController.data();
     m_listViewController.reset();
     m_sidebarViewController.reset();
     m_rightPaneViewController.reset();
@@ -568,39 +570,6 @@ void TVKInnerLibraryViewController::importFiles(
         m_innerLibraryImportFilesHelper->importFiles(urls, folderAndCopy,
                                                      lowercaseAndDecomposedAllowedImportExtensions);
     }
-}
-
-void TVKInnerLibraryViewController::showSmartListSheetWithCompoundItemFilter(
-    const std::shared_ptr<TVKCompoundItemFilter> &,
-    std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
-{
-    // The smart-list editor is not part of this build: it ends as Cancel.
-    if (endBlock) {
-        endBlock(nullptr);
-    }
-}
-
-void TVKInnerLibraryViewController::editSmartListItem(
-    const std::shared_ptr<TVKInnerLibrarySmartListItem> &smartListItem)
-{
-    if (!smartListItem) {
-        return;
-    }
-    std::weak_ptr<TVKInnerLibrarySmartListItem> weakItem = smartListItem;
-    QPointer<TVKInnerLibraryViewController> self(this);
-    showSmartListSheetWithCompoundItemFilter(
-        smartListItem->compoundItemFilter(),
-        [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> filter) {
-            const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
-            if (!self || !item || !filter) {
-                return;
-            }
-            item->setCompoundItemFilter(filter);
-            if (self->m_sidebarViewController
-                && self->m_sidebarViewController->selectedItem() == item) {
-                self->refreshListForSidebarItem(item);
-            }
-        });
 }
 
 TVKLibraryWindowControllerInterface *

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QFrame;
 class TVKInnerLibraryMainSplitView;
 class TVKInnerLibraryMainSplitViewNotificationObserver;
@@ -34,6 +35,7 @@ class TVKInnerLibraryTypesHelper;
 class TVKItem;
 class TVKLibraryWindowController;
 class TVKListViewControllerInterface;
+struct TVKTypesSheetInfo;
 class TVKRightPaneViewControllerInterface;
 class TVKSidebarViewControllerInterface;
 
@@ -154,14 +156,58 @@ public:
     importFiles(const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
                 const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions);
 
+    // Editor sheets and the library's deletion (TVKInnerLibraryViewControllerSheets.cpp).
+    //
+    // Each editor sheet is a window-modal dialog on the library window, fitted to the window's
+    // screen before it begins and held in windowController() from its creation until its end
+    // has been acted on; one at a time (a request while one is held is ignored).
+    //
+    // The library folders: the sheet writes folders.plist itself; its end is not looked at.
+    // A sheet that cannot be built is logged and followed by the generic alert.
+    void showFoldersSheet();
+    // The custom attributes; after OK (0) the list's attribute columns, the right pane's
+    // attribute rows and values, the smart lists' conditions on attributes that are gone follow
+    // the library's attributes file, and the undo history is emptied (it names attributes that
+    // may be gone).
+    void showAttributesSheet();
+    // The file types, from types.plist; after OK the settings are saved and cached again, the
+    // smart lists' type conditions pruned, and a selected smart list refiltered.
+    void showTypesSheet();
     // The smart-list editor: `endBlock` receives the edited root filter, or null when the user
-    // cancelled. The editor is not part of this build yet, so it ends as Cancel at once.
+    // cancelled. Without a filter the editor starts with one condition on the item name. The
+    // editor is not part of this build yet, so it ends as Cancel at once (tests hand back a filter
+    // through setSmartListSheetStandInForTesting).
     void showSmartListSheetWithCompoundItemFilter(
         const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
         std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock) override;
-    // Edits a smart list's filter with the editor; on OK the list takes the filter and, when it
-    // is the selected row, the list is refreshed.
+    // Edits a smart list's filter with the editor; on OK the list takes the filter and is
+    // refreshed when it is the selected row, or else selected (which lists its items). Anything
+    // but a smart list is a broken invariant ("smart list item expected").
     void editSmartListItem(const std::shared_ptr<TVKInnerLibrarySmartListItem> &smartListItem);
+
+    // Whether deleting the library asks first: it holds items (rows of items.sqlite3) or stored
+    // lists. `willShowSheet` must be given ("pointer expected"); false, logged, when the items
+    // cannot be counted.
+    bool libraryDeletionWillShowSheet(bool *willShowSheet, platform::Error *error);
+    // Deletes the library: an empty one at once (removed from disk, the window closed without a
+    // close-down), any other after "Delete this library?" (closed gracefully, then moved to the
+    // Trash). The library leaves the File menu's and the startup list first; URL and bookmark
+    // data are taken before anything changes, so that a failure there changes nothing, and a
+    // library that then cannot be removed or trashed is put back into the lists it was in, with
+    // the generic alert.
+    void deleteAndCloseLibraryAfterPotentiallyShowingSheet();
+
+    // The controller of the editor sheet shown now; null when none.
+    QDialog *windowController() const;
+    // Cuts `sheet`'s height (its frame allowance kept) to what the screen of `parentWindow` leaves
+    // below the window's title bar and toolbar, and redisplays it. A sheet that was never sized
+    // first takes the size that showing it would give it.
+    static void verticallyFitSheetToScreenOfWindow(QWidget *sheet, const QWidget *parentWindow);
+    // Tests: stands in for the smart-list editor, which is handed the filter that it would start
+    // with and answers the edited filter, or null for Cancel; an empty function ends that.
+    using SmartListSheetStandIn = std::function<std::shared_ptr<TVKCompoundItemFilter>(
+        const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter)>;
+    static void setSmartListSheetStandInForTesting(SmartListSheetStandIn standIn);
 
     // TVKInnerLibraryControllerInterface
     TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override;
@@ -171,6 +217,13 @@ public:
     bool itemsAreACompleteLoad() const override;
 
 private:
+    // Holds `sheet` in windowController(), fits it and begins it on the library window; `ended`
+    // runs with the return code, after which the sheet is released.
+    void beginEditorSheet(QDialog *sheet, std::function<void(int returnCode)> ended);
+    void attributesSheetEndedWithReturnCode(int returnCode);
+    void typesSheetEndedWithInfo(const TVKTypesSheetInfo &typesSheetInfo);
+    // The deletion proper; `trash` after the question, not for an empty library.
+    void deleteLibraryMovingToTrash(bool trash);
     bool dataVersion(quint64 *dataVersion, platform::Error *error) const;
     TVKInnerLibraryMainSplitView *splitter() const;
 
@@ -202,6 +255,9 @@ private:
     std::unique_ptr<TVKSidebarViewControllerInterface> m_sidebarViewController;
     std::unique_ptr<TVKListViewControllerInterface> m_listViewController;
     std::unique_ptr<TVKRightPaneViewControllerInterface> m_rightPaneViewController;
+    // The editor sheet shown now. The library window owns the dialog (a sheet is its window's
+    // child); it is released with deleteLater once its end has been acted on.
+    QPointer<QDialog> m_windowController;
 
     // What the phases brought into memory, which is what the close-down may save.
     bool m_itemsLoaded = false;

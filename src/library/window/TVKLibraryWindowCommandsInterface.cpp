@@ -1,5 +1,8 @@
 #include "library/window/TVKLibraryWindowCommandsInterface.h"
 
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 
 using namespace Qt::StringLiterals;
@@ -18,6 +21,21 @@ void logNotYetAvailable(const QString &command)
     QLM_WARNING(command + u" is not available in this build."_s);
 }
 
+// The window's inner library controller; null while there is none or the window has closed.
+TVKInnerLibraryViewController *innerOf(TVKLibraryWindowController *controller)
+{
+    if (!controller || controller->isClosed()) {
+        return nullptr;
+    }
+    return qobject_cast<TVKInnerLibraryViewController *>(controller->innerLibraryViewController());
+}
+
+// The same once the library is ready: the sheets act on what its phases loaded.
+TVKInnerLibraryViewController *readyInnerOf(TVKLibraryWindowController *controller)
+{
+    return controller && controller->isReady() ? innerOf(controller) : nullptr;
+}
+
 } // namespace
 
 TVKLibraryWindowCommandsInterface::~TVKLibraryWindowCommandsInterface() = default;
@@ -34,37 +52,67 @@ void TVKLibraryWindowCommandsInterface::setShared(
         = commands ? std::move(commands) : std::make_unique<TVKLibraryWindowCommandsStandIn>();
 }
 
-void TVKLibraryWindowCommandsStandIn::libraryEditSmartList(TVKLibraryWindowController *)
+void TVKLibraryWindowCommandsStandIn::libraryEditSmartList(TVKLibraryWindowController *controller)
 {
-    logNotYetAvailable(u"Edit Smart List"_s);
+    TVKInnerLibraryViewController *inner = readyInnerOf(controller);
+    if (!inner) {
+        return;
+    }
+    const std::shared_ptr<TVKInnerLibrarySmartListItem> smartList
+        = inner->selectedSmartListItemInSidebar();
+    if (!smartList) {
+        QLM_WARNING(u"No smart list selected. Should never happen (because the menu item should "
+                    u"have been validated)."_s);
+        return;
+    }
+    inner->editSmartListItem(smartList);
 }
 
-void TVKLibraryWindowCommandsStandIn::showFoldersSheet(TVKLibraryWindowController *)
+void TVKLibraryWindowCommandsStandIn::showFoldersSheet(TVKLibraryWindowController *controller)
 {
-    logNotYetAvailable(u"Folders"_s);
+    if (TVKInnerLibraryViewController *inner = readyInnerOf(controller)) {
+        inner->showFoldersSheet();
+    }
 }
 
-void TVKLibraryWindowCommandsStandIn::showAttributesSheet(TVKLibraryWindowController *)
+void TVKLibraryWindowCommandsStandIn::showAttributesSheet(TVKLibraryWindowController *controller)
 {
-    logNotYetAvailable(u"Attributes"_s);
+    if (TVKInnerLibraryViewController *inner = readyInnerOf(controller)) {
+        inner->showAttributesSheet();
+    }
 }
 
-void TVKLibraryWindowCommandsStandIn::showTypesSheet(TVKLibraryWindowController *)
+void TVKLibraryWindowCommandsStandIn::showTypesSheet(TVKLibraryWindowController *controller)
 {
-    logNotYetAvailable(u"Types"_s);
+    if (TVKInnerLibraryViewController *inner = readyInnerOf(controller)) {
+        inner->showTypesSheet();
+    }
 }
 
-bool TVKLibraryWindowCommandsStandIn::libraryDeletionWillShowSheet(TVKLibraryWindowController *,
-                                                                   bool *willShow, QString *)
+bool TVKLibraryWindowCommandsStandIn::libraryDeletionWillShowSheet(
+    TVKLibraryWindowController *controller, bool *willShow, QString *error)
 {
     *willShow = false;
+    TVKInnerLibraryViewController *inner = innerOf(controller);
+    if (!inner) {
+        return true;
+    }
+    platform::Error failure;
+    if (!inner->libraryDeletionWillShowSheet(willShow, &failure)) {
+        if (error) {
+            *error = failure.description();
+        }
+        return false;
+    }
     return true;
 }
 
 void TVKLibraryWindowCommandsStandIn::deleteAndCloseLibraryAfterPotentiallyShowingSheet(
-    TVKLibraryWindowController *)
+    TVKLibraryWindowController *controller)
 {
-    logNotYetAvailable(u"Delete Library"_s);
+    if (TVKInnerLibraryViewController *inner = innerOf(controller)) {
+        inner->deleteAndCloseLibraryAfterPotentiallyShowingSheet();
+    }
 }
 
 void TVKLibraryWindowCommandsStandIn::libraryLocation(TVKLibraryWindowController *)
@@ -72,7 +120,19 @@ void TVKLibraryWindowCommandsStandIn::libraryLocation(TVKLibraryWindowController
     logNotYetAvailable(u"Library Location"_s);
 }
 
-bool TVKLibraryWindowCommandsStandIn::validateCommand(TVKLibraryWindowController *, const QString &)
+bool TVKLibraryWindowCommandsStandIn::validateCommand(TVKLibraryWindowController *controller,
+                                                      const QString &action)
 {
+    if (action == u"libraryDelete"_s) {
+        return innerOf(controller) != nullptr;
+    }
+    if (action == u"libraryShowFoldersSheet"_s || action == u"libraryShowAttributesSheet"_s
+        || action == u"libraryShowTypesSheet"_s) {
+        return readyInnerOf(controller) != nullptr;
+    }
+    if (action == u"libraryEditSmartList"_s) {
+        const TVKInnerLibraryViewController *inner = readyInnerOf(controller);
+        return inner && inner->selectedSmartListItemInSidebar();
+    }
     return false;
 }

@@ -7,9 +7,10 @@
 class QAction;
 class TVKLibraryWindowController;
 
-// The library window's commands whose work belongs to parts of the program built elsewhere:
-// the editor sheets and the library's deletion, and the location sheet. The window controller
-// sends them here, so that each part replaces its own share without touching the controller's menu, toolbar or validation.
+// The library window's commands whose work belongs to other parts of the program: the editor
+// sheets and the library's deletion (the inner library controller's), and the location sheet.
+// The window controller sends them here, so that each part replaces its own share without
+// touching the controller's menu, toolbar or validation.
 class TVKLibraryWindowCommandsInterface
 {
 public:
@@ -41,8 +42,11 @@ public:
     static void setShared(std::unique_ptr<TVKLibraryWindowCommandsInterface> commands);
 };
 
-// Logs one line for each command, answers no to will-show and keeps the commands' menu items
-// disabled.
+// The editor sheets, Edit Smart List and Delete go to the window's inner library controller and
+// are enabled while it can carry them out: the sheets and Edit Smart List once the library is
+// ready, Delete as soon as there is an inner controller (a library that failed to load can still
+// be deleted). The location sheet is not part of this build yet: its command logs one line and
+// stays disabled.
 class TVKLibraryWindowCommandsStandIn final : public TVKLibraryWindowCommandsInterface
 {
 public:

@@ -1013,10 +1013,10 @@ QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platfor
     return {};
 }
 
-void TVKLibraryWindowController::deleteLibrary()
+bool TVKLibraryWindowController::deleteLibrary()
 {
     if (!checkLibraryFolderExistence()) {
-        return;
+        return false;
     }
     const QString url
         = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
@@ -1024,7 +1024,9 @@ void TVKLibraryWindowController::deleteLibrary()
     if (!platform::FileSystem::removeItem(url, &error)) {
         QLM_ERROR(u"Unable to delete library.\nURL: "_s + url + u"\nError: "_s
                   + error.description());
+        return false;
     }
+    return true;
 }
 
 void TVKLibraryWindowController::toggleLibraryInList(

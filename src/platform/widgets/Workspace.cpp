@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,25 @@ std::function<void(const QString &path)> &revealHandler()
 {
     static std::function<void(const QString &path)> handler;
     return handler;
+}
+
+// Qt 6.4 answers success when it could establish no Trash folder at all (the user's is a file, or
+// cannot be made), with a path relative to the working folder, into whose "files" folder it has
+// moved the item (and its record into "info"). The item goes back where it was; false then.
+bool putBackItemMovedIntoWorkingFolder(const QString &path, const QString &movedTo)
+{
+    const QDir working = QDir::current();
+    const QString moved = working.absoluteFilePath(movedTo);
+    if (!QDir().rename(moved, path)) {
+        QLM_ERROR(u"Unable to move back from " + moved + u" to " + path);
+        return false;
+    }
+    const QString name = QFileInfo(moved).fileName();
+    QFile::remove(working.absoluteFilePath(u"info/" + name + u".trashinfo"));
+    // Made for this item only when empty now.
+    working.rmdir(QStringLiteral("files"));
+    working.rmdir(QStringLiteral("info"));
+    return true;
 }
 
 } // namespace
@@ -68,9 +88,14 @@ QList<RecycleResult> recycle(const QStringList &paths)
             result.error = QStringLiteral("No such file or folder");
         } else {
             QString inTrash;
-            if (QFile::moveToTrash(path, &inTrash)) {
+            if (QFile::moveToTrash(path, &inTrash) && QFileInfo(inTrash).isAbsolute()) {
                 result.recycled = true;
                 result.pathInTrash = inTrash;
+            } else if (!inTrash.isEmpty() && QFileInfo(inTrash).isRelative()) {
+                result.error = QStringLiteral("There is no Trash folder to move it to");
+                if (!putBackItemMovedIntoWorkingFolder(path, inTrash)) {
+                    result.error += u"; it is now at " + QDir::current().absoluteFilePath(inTrash);
+                }
             } else {
                 result.error = QStringLiteral("The file could not be moved to the Trash");
             }

@@ -1,0 +1,481 @@
+// The inner library controller's editor sheets (library folders, custom attributes, file types,
+// the smart-list editor), what follows their ends, and the deletion of the whole library.
+
+#include "library/inner/TVKInnerLibraryViewController.h"
+
+#include "companion/QLMUuid.h"
+#include "companion/TVKCompoundItemFilter.h"
+#include "companion/TVKItemKeys.h"
+#include "companion/TVKStringItemFilter.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/Alert.h"
+#include "platform/Bookmark.h"
+#include "platform/Log.h"
+#include "platform/UndoManager.h"
+#include "platform/widgets/Sheet.h"
+#include "platform/widgets/Workspace.h"
+#include "sheets/TVKAttributesSheetWindowController.h"
+#include "sheets/TVKFoldersSheetWindowController.h"
+#include "sheets/TVKTypesSheetWindowController.h"
+#include "storage/AlertCustom.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
+#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "storage/types/TVKTypesSheetInfo.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/WindowQLMSheetScreenFit.h"
+#include "storage/widgets/WindowYUpFrame.h"
+#include "views/list/TVKListViewControllerInterface.h"
+#include "views/rightpane/TVKRightPaneViewControllerInterface.h"
+#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+
+#include <QDialog>
+#include <QMainWindow>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TVKInnerLibraryViewController::SmartListSheetStandIn &smartListSheetStandIn()
+{
+    static TVKInnerLibraryViewController::SmartListSheetStandIn standIn;
+    return standIn;
+}
+
+// The registry lists that held a library before its deletion took it out of them.
+struct RegistryMembership
+{
+    bool fileLibraries = false;
+    bool startupLibraries = false;
+};
+
+// A library that could not be removed is still there: it goes back into the lists it was in, so
+// that the File menu and the next launch find it as before.
+void putBackIntoRegistryLists(const QString &url, const RegistryMembership &membership)
+{
+    platform::Error error;
+    if (membership.fileLibraries
+        && !TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(url, &error)) {
+        QLM_ERROR(u"Unable to add library to file-libraries. Error: "_s + error.description());
+    }
+    if (membership.startupLibraries
+        && !TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(url, &error)) {
+        QLM_ERROR(u"Unable to add library to startup-libraries. Error: "_s + error.description());
+    }
+}
+
+// The end of a deletion to the Trash, after the library was closed: its window controller, and
+// with it the inner controller, may be gone by now, so only what was taken before the close is
+// used.
+void moveClosedLibraryToTrash(const QString &url, const QByteArray &bookmarkData,
+                              const RegistryMembership &membership)
+{
+    platform::Error error;
+    const QString resolved = UrlBookmarkData::urlFromBookmarkData(bookmarkData, nullptr, &error);
+    if (resolved.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
+        putBackIntoRegistryLists(url, membership);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (!platform::Bookmark::startAccessingSecurityScopedResource(resolved)) {
+        QLM_ERROR(u"Unable to start accessing URL."_s);
+        putBackIntoRegistryLists(resolved, membership);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const QList<platform::widgets::Workspace::RecycleResult> results
+        = platform::widgets::Workspace::recycle({resolved});
+    platform::Bookmark::stopAccessingSecurityScopedResource(resolved);
+    if (results.size() == 1 && results.constFirst().recycled) {
+        return;
+    }
+    QLM_ERROR(u"Unable to trash library: "_s + resolved + u"\nError: "_s
+              + (results.isEmpty() ? QString() : results.constFirst().error));
+    putBackIntoRegistryLists(resolved, membership);
+    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+}
+
+} // namespace
+
+QDialog *TVKInnerLibraryViewController::windowController() const
+{
+    return m_windowController.data();
+}
+
+void TVKInnerLibraryViewController::setSmartListSheetStandInForTesting(
+    SmartListSheetStandIn standIn)
+{
+    smartListSheetStandIn() = std::move(standIn);
+}
+
+void TVKInnerLibraryViewController::verticallyFitSheetToScreenOfWindow(QWidget *sheet,
+                                                                       const QWidget *parentWindow)
+{
+    if (!sheet || !parentWindow) {
+        return;
+    }
+    // Showing a window that was never sized gives it its size hint; the fit starts from that.
+    if (!sheet->testAttribute(Qt::WA_Resized)) {
+        sheet->adjustSize();
+    }
+    const std::optional<YUpRect> visible = WindowYUpFrame::screenVisibleFrame(parentWindow);
+    if (!visible) {
+        return;
+    }
+    const double fitted = WindowQLMSheetScreenFit::verticallyFittedSheetContentViewHeight(
+        sheet->height(), WindowYUpFrame::titleBarAndToolbarHeight(parentWindow), visible->height);
+    // resize() sets the client area: the frame allowance stays as it is.
+    sheet->resize(sheet->width(), std::max(0, int(std::floor(fitted))));
+    sheet->update();
+}
+
+void TVKInnerLibraryViewController::beginEditorSheet(QDialog *sheet,
+                                                     std::function<void(int returnCode)> ended)
+{
+    QWidget *window = m_libraryWindowController ? m_libraryWindowController->window() : nullptr;
+    if (!window) {
+        delete sheet;
+        return;
+    }
+    m_windowController = sheet;
+    verticallyFitSheetToScreenOfWindow(sheet, window);
+    const QPointer<TVKInnerLibraryViewController> self(this);
+    const QPointer<QDialog> guard(sheet);
+    platform::widgets::Sheet::begin(window, sheet, [self, guard, ended](int returnCode) {
+        if (guard) {
+            guard->hide();
+        }
+        if (self && ended) {
+            ended(returnCode);
+        }
+        if (self && self->m_windowController == guard) {
+            self->m_windowController.clear();
+        }
+        // The dialog is finishing its own done(): it goes at the next turn.
+        if (guard) {
+            guard->deleteLater();
+        }
+    });
+}
+
+void TVKInnerLibraryViewController::showFoldersSheet()
+{
+    if (m_windowController) {
+        QLM_WARNING(u"A sheet is shown already."_s);
+        return;
+    }
+    platform::Error error;
+    std::unique_ptr<TVKFoldersSheetWindowController> sheet
+        = TVKFoldersSheetWindowController::initWithInnerLibraryViewController(this, &error);
+    if (!sheet) {
+        QLM_ERROR(u"Unable to initialize window controller. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    // The sheet has written folders.plist itself by the time it ends.
+    beginEditorSheet(sheet.release(), {});
+}
+
+void TVKInnerLibraryViewController::showAttributesSheet()
+{
+    if (m_windowController) {
+        QLM_WARNING(u"A sheet is shown already."_s);
+        return;
+    }
+    auto *sheet = new TVKAttributesSheetWindowController(this);
+    const QPointer<TVKInnerLibraryViewController> self(this);
+    beginEditorSheet(sheet, [self](int returnCode) {
+        if (self) {
+            self->attributesSheetEndedWithReturnCode(returnCode);
+        }
+    });
+}
+
+void TVKInnerLibraryViewController::attributesSheetEndedWithReturnCode(int returnCode)
+{
+    if (returnCode != 0) {
+        return;
+    }
+    if (m_listViewController) {
+        m_listViewController->refreshTableColumnsWithRespectToCustomAttributes();
+    }
+    // Undoing an edit of an attribute that was deleted or retyped would write into a column that
+    // is gone or holds values of another type.
+    if (platform::UndoManager *undo = undoManager()) {
+        undo->removeAllActions();
+    }
+    if (m_rightPaneViewController) {
+        m_rightPaneViewController->refreshEntireAttributesPane();
+        m_rightPaneViewController->refreshValuesOfExistingTextFields();
+    }
+    if (m_innerLibraryStoredSidebarItemsHelper) {
+        m_innerLibraryStoredSidebarItemsHelper
+            ->removeTypeItemFiltersFromSmartListsThatHaveAtLeastOneAssociatedUuidStringThatIsNotInTheWholeGamutOfUuidStrings();
+    }
+}
+
+void TVKInnerLibraryViewController::showTypesSheet()
+{
+    if (m_windowController) {
+        QLM_WARNING(u"A sheet is shown already."_s);
+        return;
+    }
+    if (!m_innerLibraryTypesHelper) {
+        return;
+    }
+    platform::Error error;
+    TVKTypesSheetInfo info;
+    if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(&info, &error)) {
+        QLM_ERROR(u"Unable to load and cache types sheet info. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    TVKInnerLibraryStoredSidebarItemsHelper *storedItems
+        = m_innerLibraryStoredSidebarItemsHelper.get();
+    QLM_ASSERT(storedItems, u"helper expected"_s);
+    const bool otherIsReferredTo = storedItems->otherTypeGroupIsReferredToInAtLeastOneSmartList();
+    const std::optional<QSet<QString>> uuidStrings
+        = storedItems
+              ->associatedUuidStringsOfItemFiltersInSmartListsThatAreTypeGroupUuidStringsWithError(
+                  &error);
+    if (!uuidStrings) {
+        QLM_ERROR(u"Unable to obtain typeGroupUuidStringsInUseInSmartLists. Error: "_s
+                  + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QStringList sortedStrings(uuidStrings->begin(), uuidStrings->end());
+    sortedStrings.sort();
+    QList<QUuid> uuidsInUse;
+    for (const QString &string : std::as_const(sortedStrings)) {
+        if (const std::optional<QUuid> uuid = QLMUuid::fromString(string)) {
+            uuidsInUse.append(*uuid);
+        } else {
+            QLM_WARNING(u"Invalid UUID string '"_s + string
+                        + u"'. Should never occur. Skipping."_s);
+        }
+    }
+    auto *sheet = new TVKTypesSheetWindowController(info, uuidsInUse, otherIsReferredTo);
+    const QPointer<TVKInnerLibraryViewController> self(this);
+    const QPointer<TVKTypesSheetWindowController> typesSheet(sheet);
+    beginEditorSheet(sheet, [self, typesSheet](int returnCode) {
+        if (!self || returnCode != 0 || !typesSheet) {
+            return;
+        }
+        self->typesSheetEndedWithInfo(typesSheet->typesSheetInfo());
+    });
+}
+
+void TVKInnerLibraryViewController::typesSheetEndedWithInfo(const TVKTypesSheetInfo &typesSheetInfo)
+{
+    if (!m_innerLibraryTypesHelper) {
+        return;
+    }
+    platform::Error error;
+    if (!m_innerLibraryTypesHelper->saveTypesSheetInfo(typesSheetInfo, &error)) {
+        QLM_ERROR(u"Unable to save types sheet info. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    // Reading the saved file again refreshes the helper's caches.
+    if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(nullptr, &error)) {
+        QLM_ERROR(u"Unable to load and cache types sheet info. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    // The type column shows the new group names.
+    if (m_listViewController && m_listViewController->view()) {
+        m_listViewController->view()->update();
+    }
+    if (TVKInnerLibraryStoredSidebarItemsHelper *storedItems
+        = m_innerLibraryStoredSidebarItemsHelper.get()) {
+        if (typesSheetInfo.extensionsMode) {
+            storedItems->removeTypeItemFiltersFromSmartListsThatReferToTheOtherTypeGroup();
+        }
+        storedItems->removeTypeItemFiltersFromSmartListsThatReferToTypeGroupButHaveInvalidSetup();
+        storedItems
+            ->removeTypeItemFiltersFromSmartListsThatHaveAtLeastOneAssociatedUuidStringThatIsNotInTheWholeGamutOfUuidStrings();
+    }
+    // A smart list may have lost conditions, and its type conditions match other files now.
+    if (const std::shared_ptr<TVKInnerLibrarySmartListItem> smartList
+        = selectedSmartListItemInSidebar()) {
+        refreshListForSidebarItem(smartList);
+    }
+}
+
+void TVKInnerLibraryViewController::showSmartListSheetWithCompoundItemFilter(
+    const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
+    std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
+{
+    std::shared_ptr<TVKCompoundItemFilter> filter = compoundItemFilter;
+    if (!filter) {
+        // A new smart list starts with one condition on the item name.
+        filter = std::make_shared<TVKCompoundItemFilter>();
+        filter->subfilters().push_back(std::make_shared<TVKStringItemFilter>(TVKItemKeys::name));
+    }
+    QLM_ASSERT(filter, u"filter expected"_s);
+    // The smart-list editor is not part of this build: it ends as Cancel.
+    const std::shared_ptr<TVKCompoundItemFilter> edited
+        = smartListSheetStandIn() ? smartListSheetStandIn()(filter) : nullptr;
+    if (endBlock) {
+        endBlock(edited);
+    }
+}
+
+void TVKInnerLibraryViewController::editSmartListItem(
+    const std::shared_ptr<TVKInnerLibrarySmartListItem> &smartListItem)
+{
+    QLM_ASSERT(smartListItem, u"smart list item expected"_s);
+    std::weak_ptr<TVKInnerLibrarySmartListItem> weakItem = smartListItem;
+    QPointer<TVKInnerLibraryViewController> self(this);
+    showSmartListSheetWithCompoundItemFilter(
+        smartListItem->compoundItemFilter(),
+        [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> filter) {
+            const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
+            if (!self || !item || !filter) {
+                return;
+            }
+            item->setCompoundItemFilter(filter);
+            TVKSidebarViewControllerInterface *sidebar = self->m_sidebarViewController.get();
+            if (!sidebar) {
+                return;
+            }
+            if (sidebar->selectedItem() == item) {
+                self->refreshListForSidebarItem(item);
+            } else {
+                // Its selection lists the edited list's items.
+                sidebar->selectItem(item);
+            }
+        });
+}
+
+bool TVKInnerLibraryViewController::libraryDeletionWillShowSheet(bool *willShowSheet,
+                                                                 platform::Error *error)
+{
+    QLM_ASSERT(willShowSheet, u"pointer expected"_s);
+    TVKInnerLibrarySQLiteItemsFileWeakHelper items(this);
+    quint64 count = 0;
+    if (!items.itemCount(&count, error)) {
+        QLM_ERROR(u"Unable to get item count."_s);
+        return false;
+    }
+    const TVKGeneralSidebarItemProtocol::ChildrenPointer lists = storedSidebarItemsArray();
+    *willShowSheet = count > 0 || (lists && !lists->empty());
+    return true;
+}
+
+void TVKInnerLibraryViewController::deleteAndCloseLibraryAfterPotentiallyShowingSheet()
+{
+    TVKLibraryWindowController *windowController = m_libraryWindowController.data();
+    if (!windowController || windowController->isClosed()) {
+        return;
+    }
+    platform::Error error;
+    quint64 count = 0;
+    {
+        TVKInnerLibrarySQLiteItemsFileWeakHelper items(this);
+        if (!items.itemCount(&count, &error)) {
+            QLM_ERROR(u"Unable to get item count. Error: "_s + error.description());
+            genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+    }
+    bool willShowSheet = false;
+    if (!libraryDeletionWillShowSheet(&willShowSheet, &error)) {
+        QLM_ERROR(u"Unable to get will show status. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (!willShowSheet) {
+        deleteLibraryMovingToTrash(false);
+        return;
+    }
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Critical;
+    alert.messageText = u"Delete this library?"_s;
+    alert.informativeText = count > 0 ? u"The library will be moved to the Trash. The actual files "
+                                        u"referenced by the library will be left alone."_s
+                                      : u"The library will be moved to the Trash."_s;
+    alert.buttonTitles = {u"Cancel"_s, u"Move to Trash"_s};
+    const QPointer<TVKInnerLibraryViewController> self(this);
+    platform::Alerts::beginSheet(alert, windowController->window(), [self](int returnCode) {
+        switch (returnCode) {
+        case platform::AlertFirstButtonReturn:
+            break;
+        case platform::AlertSecondButtonReturn:
+            if (self) {
+                self->deleteLibraryMovingToTrash(true);
+            }
+            break;
+        default:
+            QLM_ASSERT(false, u"invalid return code"_s);
+        }
+    });
+}
+
+void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
+{
+    const QPointer<TVKLibraryWindowController> windowController = m_libraryWindowController;
+    if (!windowController || windowController->isClosed()) {
+        return;
+    }
+    // Everything that the end needs is taken before anything changes: a failure up to the
+    // registry lists leaves the library open and listed as it was.
+    platform::Error error;
+    const QString url
+        = windowController->libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
+    if (url.isEmpty()) {
+        QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QByteArray bookmarkData;
+    if (trash) {
+        bookmarkData = UrlBookmarkData::bookmarkDataWithError(url, &error);
+        if (bookmarkData.isEmpty()) {
+            QLM_ERROR(u"Unable to create bookmark. Error: "_s + error.description());
+            genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+    }
+    RegistryMembership membership;
+    TVKFileLibrariesFileGlobal::exists(&membership.fileLibraries, url, nullptr);
+    TVKStartupLibrariesFileGlobal::exists(&membership.startupLibraries, url, nullptr);
+    if (!TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(url, &error)) {
+        QLM_ERROR(u"Unable to remove library from file-libraries. Error: "_s + error.description());
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (!TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(url, &error)) {
+        QLM_ERROR(u"Unable to remove library from startup-libraries. Error: "_s
+                  + error.description());
+        putBackIntoRegistryLists(url, {membership.fileLibraries, false});
+        genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    // The folder goes on purpose: no "Library not found" for it.
+    windowController->libraryFolderTracker()->removeFromFilePresenters();
+
+    if (!trash) {
+        if (windowController->deleteLibrary()) {
+            windowController->closeLibrary();
+            return;
+        }
+        // Still on disk: it stays a library, closed as usual and listed as before.
+        putBackIntoRegistryLists(url, membership);
+        windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
+    // This controller may be gone from here on.
+    moveClosedLibraryToTrash(url, bookmarkData, membership);
+}
