@@ -641,9 +641,12 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
 
     // 3. The columns of the deleted attributes, and those an earlier failed OK left behind; a
     // failure here leaves columns that no attribute names, which nothing reads.
-    QStringList toRemove = m_columnsLeftToRemove;
+    QStringList toRemove;
+    QStringList candidates = m_columnsLeftToRemove;
     for (const QUuid &uuid : deletedUuids) {
-        const QString column = QLMUuid::canonicalString(uuid);
+        candidates.append(QLMUuid::canonicalString(uuid));
+    }
+    for (const QString &column : std::as_const(candidates)) {
         if (containsCaseInsensitive(*columns, column) && !toRemove.contains(column)) {
             toRemove.append(column);
         }
