@@ -5,6 +5,7 @@
 #include "controls/TVKRowsContainer.h"
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKLeaveMoveCopyFolderRowViewController.h"
 #include "storage/widgets/WindowQLMSheetScreenFit.h"
 #include "storage/widgets/WindowYUpFrame.h"
@@ -24,37 +25,18 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using EditorSheetViews::layOutNow;
+using EditorSheetViews::makeButton;
 
 namespace {
 
 // The width of both views, and so of the sheet.
 constexpr int kViewWidth = 520;
-// The scroll view's frame, one point on each side: the 2 of the sheet's height.
-constexpr int kScrollViewFrameWidth = 1;
 
 std::function<bool(const QString &path)> &folderIsWritableCheck()
 {
     static std::function<bool(const QString &path)> check;
     return check;
-}
-
-// Lays `widget` out at its current size now, also while it is hidden (a hidden widget's layout
-// otherwise waits for it to be shown), so that the distances the height is computed from are
-// those of the size just set.
-void layOutNow(QWidget *widget)
-{
-    if (QLayout *layout = widget->layout()) {
-        layout->activate();
-        layout->setGeometry(widget->rect());
-    }
-}
-
-QPushButton *makeButton(const QString &title, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -163,19 +145,8 @@ void TVKLeaveMoveCopyWindowController::buildWindow()
     m_rowsContainer = new TVKRowsContainer;
     m_rowsContainer->setObjectName(u"rowsContainer"_s);
     m_rowsContainer->setAutoFillBackground(false);
-    m_scrollView = new QScrollArea(m_moveCopyFilesView);
-    m_scrollView->setObjectName(u"scrollView"_s);
-    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_scrollView->setLineWidth(kScrollViewFrameWidth);
-    // Legacy scrollers: a scroll bar of its own place, shown when the rows do not fit.
-    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->setWidget(m_rowsContainer);
-    m_scrollView->setMinimumHeight(1);
-    QPalette palette = m_scrollView->viewport()->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    m_scrollView->viewport()->setPalette(palette);
+    m_scrollView = EditorSheetViews::makeRowsScrollView(u"scrollView"_s, m_rowsContainer,
+                                                        m_moveCopyFilesView);
     moveCopyLayout->addWidget(m_scrollView, 1);
     auto *moveCopyButtons = new QHBoxLayout;
     moveCopyButtons->addStretch(1);
@@ -268,16 +239,12 @@ void TVKLeaveMoveCopyWindowController::reject()
 
 QWidget *TVKLeaveMoveCopyWindowController::sheetParent() const
 {
-    QWidget *parent = parentWidget();
-    QWidget *host = parent ? parent->window() : nullptr;
-    return host && platform::widgets::Sheet::attachedSheet(host) == this ? host : nullptr;
+    return EditorSheetViews::sheetParent(this);
 }
 
 void TVKLeaveMoveCopyWindowController::endSheetWithReturnCode(int returnCode)
 {
-    if (QWidget *host = sheetParent()) {
-        platform::widgets::Sheet::end(host, returnCode);
-    }
+    EditorSheetViews::endSheet(this, returnCode);
 }
 
 void TVKLeaveMoveCopyWindowController::refreshRowsContainer()
@@ -317,7 +284,7 @@ double TVKLeaveMoveCopyWindowController::selfWindowFullHeightCorrespondingToRows
     const QRect scroll = m_scrollView->geometry();
     const double bottom = m_moveCopyFilesView->height() - (scroll.y() + scroll.height());
     QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
-    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+    return top + bottom + rowsContainerHeight + 2 * EditorSheetViews::kRowsScrollViewFrameWidth;
 }
 
 void TVKLeaveMoveCopyWindowController::changeToLeaveFilesAloneViewWithAnimation(bool animate)
@@ -422,6 +389,14 @@ void TVKLeaveMoveCopyWindowController::radioButtonOfRowTurnedOn(
             row->setRadioButtonToOffState();
         }
     }
+}
+
+bool TVKLeaveMoveCopyWindowController::folderIsWritable(const QString &path)
+{
+    if (folderIsWritableCheck()) {
+        return folderIsWritableCheck()(path);
+    }
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
 bool TVKLeaveMoveCopyWindowController::folderIsWritable(const QString &path)

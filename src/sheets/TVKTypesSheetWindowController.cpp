@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Sheet.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKTypesSheetNotificationObserver.h"
 #include "sheets/TVKTypesSheetRowViewController.h"
 #include "storage/ArrayArray.h"
@@ -39,10 +40,11 @@
 
 using namespace Qt::StringLiterals;
 
+using EditorSheetViews::layOutNow;
+using EditorSheetViews::makeButton;
+
 namespace {
 
-// The rows' scroll view has a frame of one point on each side: the 2 of the sheet's height.
-constexpr int kScrollViewFrameWidth = 1;
 // The checkboxes' height, and the space between the type-groups checkbox and the rows.
 constexpr int kCheckboxHeight = 24;
 constexpr int kSpaceAboveRows = 8;
@@ -51,24 +53,6 @@ const QString kOtherGroupName = u"Other"_s;
 const QString kNoneGroupName = u"None"_s;
 const QString kNewTypeGroupName = u"New Type Group"_s;
 const QString kPleaseFixText = u"Please fix this problem and try again."_s;
-
-// Lays `widget` out at its current size now, also while it is hidden, so that the distances the
-// sheet's height is computed from are those of the size just set.
-void layOutNow(QWidget *widget)
-{
-    if (QLayout *layout = widget->layout()) {
-        layout->activate();
-        layout->setGeometry(widget->rect());
-    }
-}
-
-QPushButton *makeButton(const QString &title, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(title, parent);
-    button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QString trimmed(const QString &name)
 {
@@ -205,23 +189,35 @@ void TVKTypesSheetWindowController::buildWindow()
     layOutNow(this);
 }
 
-QWidget *TVKTypesSheetWindowController::buildFileExtensionsModeView()
+QWidget *TVKTypesSheetWindowController::makeModeView(const QString &objectName,
+                                                     const QString &checkboxTitle,
+                                                     const QString &checkboxObjectName,
+                                                     QCheckBox **checkbox, QVBoxLayout **layout)
 {
     auto *view = new QWidget(this);
-    view->setObjectName(u"fileExtensionsModeView"_s);
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_fileExtensionsModeCheckbox
-        = new QCheckBox(u"Allow the importing of files with the specified extensions only"_s, view);
-    m_fileExtensionsModeCheckbox->setObjectName(
-        u"fileExtensionsModeAllowTheImportingOfFilesWithSpecifiedExtensionsOnlyCheckbox"_s);
-    m_fileExtensionsModeCheckbox->setFixedHeight(kCheckboxHeight);
+    view->setObjectName(objectName);
+    *layout = new QVBoxLayout(view);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(0);
+    *checkbox = new QCheckBox(checkboxTitle, view);
+    (*checkbox)->setObjectName(checkboxObjectName);
+    (*checkbox)->setFixedHeight(kCheckboxHeight);
+    (*layout)->addWidget(*checkbox);
+    return view;
+}
+
+QWidget *TVKTypesSheetWindowController::buildFileExtensionsModeView()
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *view = makeModeView(
+        u"fileExtensionsModeView"_s,
+        u"Allow the importing of files with the specified extensions only"_s,
+        u"fileExtensionsModeAllowTheImportingOfFilesWithSpecifiedExtensionsOnlyCheckbox"_s,
+        &m_fileExtensionsModeCheckbox, &layout);
     connect(m_fileExtensionsModeCheckbox, &QCheckBox::clicked, this, [this] {
         fileExtensionsModeAllowTheImportingOfFilesWithSpecifiedExtensionsOnlyCheckbox(
             m_fileExtensionsModeCheckbox);
     });
-    layout->addWidget(m_fileExtensionsModeCheckbox);
 
     m_fileExtensionsModeTokenTextViewScrollView = new QWidget(view);
     m_fileExtensionsModeTokenTextViewScrollView->setObjectName(
@@ -244,17 +240,11 @@ QWidget *TVKTypesSheetWindowController::buildFileExtensionsModeView()
 
 QWidget *TVKTypesSheetWindowController::buildTypeGroupsModeView()
 {
-    auto *view = new QWidget(this);
-    view->setObjectName(u"typeGroupsModeView"_s);
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_typeGroupsModeCheckbox
-        = new QCheckBox(u"Allow the importing of files in the specified groups only"_s, view);
-    m_typeGroupsModeCheckbox->setObjectName(
-        u"typeGroupsModeAllowTheImportingOfFilesInSpecifiedGroupsOnlyCheckbox"_s);
-    m_typeGroupsModeCheckbox->setFixedHeight(kCheckboxHeight);
-    layout->addWidget(m_typeGroupsModeCheckbox);
+    QVBoxLayout *layout = nullptr;
+    QWidget *view = makeModeView(
+        u"typeGroupsModeView"_s, u"Allow the importing of files in the specified groups only"_s,
+        u"typeGroupsModeAllowTheImportingOfFilesInSpecifiedGroupsOnlyCheckbox"_s,
+        &m_typeGroupsModeCheckbox, &layout);
     m_typeGroupsModeScrollViewTopSpacer = new QWidget(view);
     m_typeGroupsModeScrollViewTopSpacer->setFixedHeight(kSpaceAboveRows);
     layout->addWidget(m_typeGroupsModeScrollViewTopSpacer);
@@ -262,19 +252,8 @@ QWidget *TVKTypesSheetWindowController::buildTypeGroupsModeView()
     m_typeGroupsModeRowsContainer = new TVKRowsContainer;
     m_typeGroupsModeRowsContainer->setObjectName(u"typeGroupsModeRowsContainer"_s);
     m_typeGroupsModeRowsContainer->setAutoFillBackground(false);
-    m_typeGroupsModeScrollView = new QScrollArea(view);
-    m_typeGroupsModeScrollView->setObjectName(u"typeGroupsModeScrollView"_s);
-    m_typeGroupsModeScrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_typeGroupsModeScrollView->setLineWidth(kScrollViewFrameWidth);
-    // Legacy scrollers: a scroll bar of its own place, shown when the rows do not fit.
-    m_typeGroupsModeScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_typeGroupsModeScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_typeGroupsModeScrollView->setWidgetResizable(true);
-    m_typeGroupsModeScrollView->setWidget(m_typeGroupsModeRowsContainer);
-    m_typeGroupsModeScrollView->setMinimumHeight(1);
-    QPalette palette = m_typeGroupsModeScrollView->viewport()->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    m_typeGroupsModeScrollView->viewport()->setPalette(palette);
+    m_typeGroupsModeScrollView = EditorSheetViews::makeRowsScrollView(
+        u"typeGroupsModeScrollView"_s, m_typeGroupsModeRowsContainer, view);
     layout->addWidget(m_typeGroupsModeScrollView, 1);
     view->hide();
     return view;
@@ -330,16 +309,12 @@ void TVKTypesSheetWindowController::reject()
 
 QWidget *TVKTypesSheetWindowController::sheetParent() const
 {
-    QWidget *parent = parentWidget();
-    QWidget *host = parent ? parent->window() : nullptr;
-    return host && platform::widgets::Sheet::attachedSheet(host) == this ? host : nullptr;
+    return EditorSheetViews::sheetParent(this);
 }
 
 void TVKTypesSheetWindowController::endSheetWithReturnCode(int returnCode)
 {
-    if (QWidget *host = sheetParent()) {
-        platform::widgets::Sheet::end(host, returnCode);
-    }
+    EditorSheetViews::endSheet(this, returnCode);
 }
 
 // MARK: Modes
@@ -452,7 +427,7 @@ double TVKTypesSheetWindowController::selfWindowFullHeightCorrespondingToRowsCon
     QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
     QLM_ASSERT(m_typeGroupsModeScrollViewTopSpacer, u"constraint expected"_s);
     return typeGroupsModeScrollViewTopConstraint() + top + bottom + rowsContainerHeight
-        + 2 * kScrollViewFrameWidth;
+        + 2 * EditorSheetViews::kRowsScrollViewFrameWidth;
 }
 
 void TVKTypesSheetWindowController::setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(

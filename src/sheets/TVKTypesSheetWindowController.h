@@ -15,6 +15,7 @@ class QFrame;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QVBoxLayout;
 class QLMTokenTextView;
 class TVKRowsContainer;
 class TVKTypesSheetNotificationObserver;
@@ -164,6 +165,10 @@ public slots:
 
 private:
     void buildWindow();
+    // A mode view: the checkbox at its top, in a layout for what follows.
+    QWidget *makeModeView(const QString &objectName, const QString &checkboxTitle,
+                          const QString &checkboxObjectName, QCheckBox **checkbox,
+                          QVBoxLayout **layout);
     QWidget *buildFileExtensionsModeView();
     QWidget *buildTypeGroupsModeView();
     void endSheetWithReturnCode(int returnCode);

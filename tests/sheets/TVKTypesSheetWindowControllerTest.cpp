@@ -20,6 +20,9 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -481,6 +484,23 @@ TEST(TypesSheet, CancelAndSheetWithoutParent)
     alone.okButton()->click();
     alone.cancelButton()->click();
     alone.typesSheetInfo();
+}
+
+// Many groups: the sheet is no taller than its parent's screen leaves it, and the rows scroll.
+TEST(TypesSheet, ManyGroupsFitTheScreen)
+{
+    TVKTypesSheetInfo info;
+    for (int i = 0; i < 40; ++i) {
+        info.groupUuids.append(QUuid::createUuid());
+        info.groupNames.append(u"Group %1"_s.arg(i));
+        info.groupExtensionsArrays.append({u"ext%1"_s.arg(i)});
+    }
+    ShownSheet shown(info);
+    ASSERT_TRUE(shown.exposed);
+    const QRect available = shown.sheet->screen()->availableGeometry();
+    EXPECT_LT(shown.sheet->height(), 40 * 35);
+    EXPECT_LE(shown.sheet->height(), available.height());
+    EXPECT_TRUE(shown.sheet->typeGroupsModeScrollView()->verticalScrollBar()->isVisible());
 }
 
 TEST(TypesSheet, NewGroupNames)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+class TVKRowsContainer;
+
+// What the editor sheets built on row stacks share: their layout steps, buttons, the rows' scroll
+// view and the way a sheet ends through the window it is attached to. Main thread only.
+namespace EditorSheetViews {
+
+// The rows' scroll view has a frame of this width on each side: twice it counts in a sheet's
+// height.
+inline constexpr int kRowsScrollViewFrameWidth = 1;
+
+// Lays `widget` out at its current size now, also while it is hidden (a hidden widget's layout
+// otherwise waits for it to be shown), so that the distances a sheet's height is computed from
+// are those of the size just set.
+void layOutNow(QWidget *widget);
+
+// A push button that is not the default merely because it has the focus.
+QPushButton *makeButton(const QString &title, const QString &objectName, QWidget *parent);
+
+// A scroll view around `rowsContainer` with a plain frame, a vertical scroll bar of its own place
+// shown when the rows do not fit (legacy scrollers) and the base colour behind the rows.
+QScrollArea *makeRowsScrollView(const QString &objectName, TVKRowsContainer *rowsContainer,
+                                QWidget *parent);
+
+// The window the sheet is attached to, or null (a sheet that was never begun, or one queued
+// behind another sheet).
+QWidget *sheetParent(const QDialog *sheet);
+// Ends the sheet through its window with `returnCode`; nothing without one.
+void endSheet(const QDialog *sheet, int returnCode);
+
+} // namespace EditorSheetViews
