@@ -1,5 +1,6 @@
 #include "InnerLibraryTestSupport.h"
 
+#include "companion/TVKCompoundItemFilter.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
@@ -227,6 +228,13 @@ TEST(InnerLibraryDeletion, TheLibraryMenuCarriesOutTheSheetsAndDelete)
     showStoredItems(inner);
     inner->sidebarViewController()->selectItem(smartList);
     EXPECT_TRUE(controller->validateAction(u"libraryEditSmartList"_s, nullptr));
+    const auto edited = std::make_shared<TVKCompoundItemFilter>();
+    TVKInnerLibraryViewController::setSmartListSheetStandInForTesting(
+        [&](const std::shared_ptr<TVKCompoundItemFilter> &) { return edited; });
+    const auto noStandIn = qScopeGuard(
+        [] { TVKInnerLibraryViewController::setSmartListSheetStandInForTesting({}); });
+    controller->performAction(u"libraryEditSmartList"_s);
+    EXPECT_EQ(smartList->compoundItemFilter(), edited);
 
     controller->performAction(u"libraryShowTypesSheet"_s);
     ASSERT_NE(inner->windowController(), nullptr);
