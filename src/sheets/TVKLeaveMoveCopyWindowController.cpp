@@ -399,14 +399,6 @@ bool TVKLeaveMoveCopyWindowController::folderIsWritable(const QString &path)
     return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }
 
-bool TVKLeaveMoveCopyWindowController::folderIsWritable(const QString &path)
-{
-    if (folderIsWritableCheck()) {
-        return folderIsWritableCheck()(path);
-    }
-    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-}
-
 void TVKLeaveMoveCopyWindowController::setFolderIsWritableForTesting(
     std::function<bool(const QString &path)> check)
 {
