@@ -35,4 +35,15 @@ QWidget *sheetParent(const QDialog *sheet);
 // Ends the sheet through its window with `returnCode`; nothing without one.
 void endSheet(const QDialog *sheet, int returnCode);
 
+// The height of a sheet for rows `rowsContainerHeight` high: what lies above its rows' scroll
+// view (`topDistance`) and below it (`bottomDistance`), both positive, and the scroll view's
+// frame.
+double sheetHeightForRows(double topDistance, double bottomDistance, double rowsContainerHeight);
+// The same for a sheet whose rows' scroll view is its own child laid out as it is now.
+double sheetHeightForRows(const QWidget *sheet, const QScrollArea *scrollView,
+                          double rowsContainerHeight);
+// Gives `sheet` the height `height`. A sheet attached to a window keeps its top edge, and it and
+// the window are fitted to the screen; any other sheet is just resized. Laid out either way.
+void setSheetHeightKeepingTopEdge(QDialog *sheet, double height);
+
 } // namespace EditorSheetViews
