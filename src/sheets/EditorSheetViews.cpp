@@ -106,4 +106,11 @@ void setSheetHeightKeepingTopEdge(QDialog *sheet, double height)
     sheet->update();
 }
 
+bool postedInSheet(const platform::Notification &notification, const QWidget *sheet)
+{
+    auto *widget = qobject_cast<QWidget *>(notification.sender.data());
+    return widget && notification.object == static_cast<const void *>(widget)
+        && widget->window() == sheet;
+}
+
 } // namespace EditorSheetViews

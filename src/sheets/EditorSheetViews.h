@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "platform/NotificationCenter.h"
+
 #include <QString>
 
 class QDialog;
@@ -45,5 +48,21 @@ double sheetHeightForRows(const QWidget *sheet, const QScrollArea *scrollView,
 // Gives `sheet` the height `height`. A sheet attached to a window keeps its top edge, and it and
 // the window are fitted to the screen; any other sheet is just resized. Laid out either way.
 void setSheetHeightKeepingTopEdge(QDialog *sheet, double height);
+
+// The row of class Row that posted `notification`, when its view lies in `sheet`'s window
+// (several libraries may show the same kind of sheet at once); null otherwise.
+template<typename Row>
+Row *rowPostedInSheet(const platform::Notification &notification, const QWidget *sheet)
+{
+    auto *row = qobject_cast<Row *>(notification.sender.data());
+    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
+        || row->view()->window() != sheet) {
+        return nullptr;
+    }
+    return row;
+}
+
+// Whether the widget that posted `notification` lies in `sheet`'s window.
+bool postedInSheet(const platform::Notification &notification, const QWidget *sheet);
 
 } // namespace EditorSheetViews

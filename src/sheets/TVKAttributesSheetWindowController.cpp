@@ -2,6 +2,7 @@
 
 #include "companion/QLMUuid.h"
 #include "controls/QLMRoundRectButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -360,17 +360,12 @@ void TVKAttributesSheetWindowController::rowAnimationFrame(
     const platform::Notification &notification)
 {
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
-        && m_scrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_scrollView, m_rowsContainer);
 }
 
 void TVKAttributesSheetWindowController::scrollRowsToBottom()
 {
-    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_scrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
 
 void TVKAttributesSheetWindowController::updateOkButton()

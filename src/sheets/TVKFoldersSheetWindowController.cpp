@@ -1,6 +1,7 @@
 #include "sheets/TVKFoldersSheetWindowController.h"
 
 #include "controls/QLMRoundRectButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -478,17 +478,12 @@ void TVKFoldersSheetWindowController::minusButtonClickedInRow(
 void TVKFoldersSheetWindowController::rowAnimationFrame(const platform::Notification &notification)
 {
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
-        && m_scrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_scrollView, m_rowsContainer);
 }
 
 void TVKFoldersSheetWindowController::scrollRowsToBottom()
 {
-    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_scrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
 
 void TVKFoldersSheetWindowController::setOpenPanelFollowUpDelayForTesting(double seconds)

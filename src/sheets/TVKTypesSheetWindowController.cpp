@@ -3,6 +3,7 @@
 #include "companion/widgets/QLMTokenTextField.h"
 #include "companion/widgets/QLMTokenTextView.h"
 #include "controls/QLMRoundRectButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -567,10 +567,7 @@ void TVKTypesSheetWindowController::updateKeyViewLoop()
 
 void TVKTypesSheetWindowController::scrollRowsToBottom()
 {
-    m_typeGroupsModeScrollView->ensureVisible(
-        0, int(m_typeGroupsModeRowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_typeGroupsModeScrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_typeGroupsModeScrollView, m_typeGroupsModeRowsContainer);
 }
 
 void TVKTypesSheetWindowController::plusButtonClickedInRow(TVKTypesSheetRowViewController *row)
@@ -640,10 +637,8 @@ void TVKTypesSheetWindowController::rowAnimationFrame(const platform::Notificati
     }
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(
         m_typeGroupsModeRowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
-        && m_typeGroupsModeScrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_typeGroupsModeScrollView,
+                                         m_typeGroupsModeRowsContainer);
 }
 
 // MARK: OK

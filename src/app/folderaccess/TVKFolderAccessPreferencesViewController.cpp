@@ -8,6 +8,7 @@
 #include "app/preferences/TVKPreferencesWindowController.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/QuestionButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -28,7 +29,6 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -397,15 +397,10 @@ void TVKFolderAccessPreferencesViewController::rowAnimationFrame(
     const platform::Notification &notification)
 {
     setSelfViewWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(QStringLiteral("animationType")).toLongLong() == 1
-        && m_scrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_scrollView, m_rowsContainer);
 }
 
 void TVKFolderAccessPreferencesViewController::scrollRowsToBottom()
 {
-    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_scrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
