@@ -42,7 +42,8 @@ void endSheet(const QDialog *sheet, int returnCode);
 // view (`topDistance`) and below it (`bottomDistance`), both positive, and the scroll view's
 // frame.
 double sheetHeightForRows(double topDistance, double bottomDistance, double rowsContainerHeight);
-// The same for a sheet whose rows' scroll view is its own child laid out as it is now.
+// The same for a sheet (or the Folder Access pane's view) whose rows' scroll view is its own
+// child, laid out as it is now.
 double sheetHeightForRows(const QWidget *sheet, const QScrollArea *scrollView,
                           double rowsContainerHeight);
 // Gives `sheet` the height `height`. A sheet attached to a window keeps its top edge, and it and
