@@ -1,13 +1,20 @@
 #include "sheets/EditorSheetViews.h"
 
 #include "controls/TVKRowsContainer.h"
+#include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
+#include "storage/widgets/WindowQLMSheetScreenFit.h"
+#include "storage/widgets/WindowYUpFrame.h"
 
 #include <QDialog>
 #include <QLayout>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace EditorSheetViews {
 
@@ -57,6 +64,53 @@ void endSheet(const QDialog *sheet, int returnCode)
     if (QWidget *host = sheetParent(sheet)) {
         platform::widgets::Sheet::end(host, returnCode);
     }
+}
+
+double sheetHeightForRows(double topDistance, double bottomDistance, double rowsContainerHeight)
+{
+    QLM_ASSERT(topDistance > 0, u"positive top distance expected"_s);
+    QLM_ASSERT(bottomDistance > 0, u"positive bottom distance expected"_s);
+    return topDistance + bottomDistance + rowsContainerHeight + 2 * kRowsScrollViewFrameWidth;
+}
+
+double sheetHeightForRows(const QWidget *sheet, const QScrollArea *scrollView,
+                          double rowsContainerHeight)
+{
+    const QRect scroll = scrollView->geometry();
+    return sheetHeightForRows(scroll.top(), sheet->height() - (scroll.top() + scroll.height()),
+                              rowsContainerHeight);
+}
+
+void setSheetHeightKeepingTopEdge(QDialog *sheet, double height)
+{
+    QWidget *parent = sheetParent(sheet);
+    if (!parent) {
+        sheet->resize(sheet->width(), int(std::ceil(height)));
+        layOutNow(sheet);
+        return;
+    }
+    // Frames are y-up: keeping the top edge moves the bottom by the change of height.
+    const YUpRect old = WindowYUpFrame::frame(sheet);
+    YUpRect proposed = old;
+    proposed.height = height + (old.height - sheet->height());
+    proposed.y = old.maxY() - proposed.height;
+    YUpRect newSheetFrame;
+    YUpRect newParentFrame;
+    WindowQLMSheetScreenFit::verticallyFitSheetFrameToScreen(sheet, proposed, &newSheetFrame,
+                                                             &newParentFrame);
+    if (newParentFrame != WindowYUpFrame::frame(parent)) {
+        WindowYUpFrame::setFrame(parent, newParentFrame);
+    }
+    WindowYUpFrame::setFrame(sheet, newSheetFrame);
+    layOutNow(sheet);
+    sheet->update();
+}
+
+bool postedInSheet(const platform::Notification &notification, const QWidget *sheet)
+{
+    auto *widget = qobject_cast<QWidget *>(notification.sender.data());
+    return widget && notification.object == static_cast<const void *>(widget)
+        && widget->window() == sheet;
 }
 
 } // namespace EditorSheetViews

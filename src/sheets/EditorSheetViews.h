@@ -1,5 +1,8 @@
 #pragma once
 
+#include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "platform/NotificationCenter.h"
+
 #include <QString>
 
 class QDialog;
@@ -34,5 +37,33 @@ QScrollArea *makeRowsScrollView(const QString &objectName, TVKRowsContainer *row
 QWidget *sheetParent(const QDialog *sheet);
 // Ends the sheet through its window with `returnCode`; nothing without one.
 void endSheet(const QDialog *sheet, int returnCode);
+
+// The height of a sheet for rows `rowsContainerHeight` high: what lies above its rows' scroll
+// view (`topDistance`) and below it (`bottomDistance`), both positive, and the scroll view's
+// frame.
+double sheetHeightForRows(double topDistance, double bottomDistance, double rowsContainerHeight);
+// The same for a sheet (or the Folder Access pane's view) whose rows' scroll view is its own
+// child, laid out as it is now.
+double sheetHeightForRows(const QWidget *sheet, const QScrollArea *scrollView,
+                          double rowsContainerHeight);
+// Gives `sheet` the height `height`. A sheet attached to a window keeps its top edge, and it and
+// the window are fitted to the screen; any other sheet is just resized. Laid out either way.
+void setSheetHeightKeepingTopEdge(QDialog *sheet, double height);
+
+// The row of class Row that posted `notification`, when its view lies in `sheet`'s window
+// (several libraries may show the same kind of sheet at once); null otherwise.
+template<typename Row>
+Row *rowPostedInSheet(const platform::Notification &notification, const QWidget *sheet)
+{
+    auto *row = qobject_cast<Row *>(notification.sender.data());
+    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
+        || row->view()->window() != sheet) {
+        return nullptr;
+    }
+    return row;
+}
+
+// Whether the widget that posted `notification` lies in `sheet`'s window.
+bool postedInSheet(const platform::Notification &notification, const QWidget *sheet);
 
 } // namespace EditorSheetViews

@@ -6,8 +6,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 
 using namespace Qt::StringLiterals;
 
@@ -23,18 +21,11 @@ TVKAttributesSheetAddNewAttributeRowViewController::
 TVKAttributesSheetAddNewAttributeRowViewController::
     TVKAttributesSheetAddNewAttributeRowViewController(const QColor &color)
 {
-    QHBoxLayout *layout = nullptr;
-    m_view = FolderAccessRowViews::makeRowView(u"AttributesSheetAddNewAttributeRowView"_s,
-                                               kRowHeight, &m_backgroundBox, &layout);
-    auto *hint = new QLabel(u"No custom attributes. Click + to add one."_s, m_backgroundBox);
-    hint->setObjectName(u"hintLabel"_s);
-    hint->setEnabled(false);
-    m_plusButton = FolderAccessRowViews::makeButton(u"plusButton"_s, 0, m_backgroundBox);
-    m_plusButton->setToolTip(u"Add an attribute"_s);
-    layout->addWidget(hint, 1);
-    layout->addWidget(m_plusButton);
+    m_view = FolderAccessRowViews::makeAddNewRowView(
+        u"AttributesSheetAddNewAttributeRowView"_s, kRowHeight,
+        u"No custom attributes. Click + to add one."_s, u"Add an attribute"_s, color,
+        &m_backgroundBox, &m_plusButton);
     connect(m_plusButton, &QLMRoundRectButton::clicked, this, [this] { plusButton(m_plusButton); });
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, color);
 }
 
 TVKAttributesSheetAddNewAttributeRowViewController::

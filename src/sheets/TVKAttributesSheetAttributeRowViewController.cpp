@@ -4,7 +4,6 @@
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/Collation.h"
-#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/widgets/PopUpButtonQLMSelectItem.h"
@@ -56,14 +55,11 @@ void TVKAttributesSheetAttributeRowViewController::buildView()
     m_popUpButton = new QComboBox(m_backgroundBox);
     m_popUpButton->setObjectName(u"popUpButton"_s);
     m_popUpButton->setMinimumWidth(130);
-    m_minusButton = FolderAccessRowViews::makeButton(u"minusButton"_s, 1, m_backgroundBox);
-    m_plusButton = FolderAccessRowViews::makeButton(u"plusButton"_s, 0, m_backgroundBox);
-    m_minusButton->setToolTip(u"Remove this attribute"_s);
-    m_plusButton->setToolTip(u"Add an attribute"_s);
     layout->addWidget(m_textField, 1);
     layout->addWidget(m_popUpButton);
-    layout->addWidget(m_minusButton);
-    layout->addWidget(m_plusButton);
+    FolderAccessRowViews::addMinusAndPlusButtons(m_backgroundBox, layout,
+                                                 u"Remove this attribute"_s, u"Add an attribute"_s,
+                                                 &m_minusButton, &m_plusButton);
     connect(m_plusButton, &QLMRoundRectButton::clicked, this, [this] { plusButton(m_plusButton); });
     connect(m_minusButton, &QLMRoundRectButton::clicked, this,
             [this] { minusButton(m_minusButton); });
@@ -125,17 +121,8 @@ void TVKAttributesSheetAttributeRowViewController::selectStoredType(const QStrin
 
 void TVKAttributesSheetAttributeRowViewController::setBackground(quint64 background)
 {
-    switch (background) {
-    case 0:
-        m_backgroundColor = m_firstColor;
-        break;
-    case 1:
-        m_backgroundColor = m_secondColor;
-        break;
-    default:
-        QLM_ASSERT(false, u"invalid background setting"_s);
-    }
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);
+    FolderAccessRowViews::setAlternatingBackground(m_backgroundBox, background, m_firstColor,
+                                                   m_secondColor, &m_backgroundColor);
 }
 
 void TVKAttributesSheetAttributeRowViewController::plusButton(QObject *sender)

@@ -3,6 +3,7 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowAnimation.h"
 #include "controls/TVKRowsContainer.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetWindowController.h"
@@ -10,31 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The row that posted `notification`, when it is of class Row and its view is in the sheet.
-template<typename Row>
-Row *rowOfSheet(const platform::Notification &notification,
-                const TVKAttributesSheetWindowController *sheet)
-{
-    auto *row = qobject_cast<Row *>(notification.sender.data());
-    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
-        || row->view()->window() != sheet) {
-        return nullptr;
-    }
-    return row;
-}
-
-// The widget that posted `notification`, when it lies in the sheet's window.
-bool postedInSheet(const platform::Notification &notification,
-                   const TVKAttributesSheetWindowController *sheet)
-{
-    auto *widget = qobject_cast<QWidget *>(notification.sender.data());
-    return widget && notification.object == static_cast<const void *>(widget)
-        && widget->window() == sheet;
-}
-
-} // namespace
+using EditorSheetViews::postedInSheet;
+using EditorSheetViews::rowPostedInSheet;
 
 TVKAttributesSheetNotificationObserver::TVKAttributesSheetNotificationObserver(
     TVKAttributesSheetWindowController *attributesSheetWindowController)
@@ -46,7 +24,8 @@ TVKAttributesSheetNotificationObserver::TVKAttributesSheetNotificationObserver(
                 if (!sheet) {
                     return;
                 }
-                if (auto *row = rowOfSheet<TVKAttributesSheetAddNewAttributeRowViewController>(
+                if (auto *row
+                    = rowPostedInSheet<TVKAttributesSheetAddNewAttributeRowViewController>(
                         notification, sheet)) {
                     sheet->placeholderPlusButtonClicked(row);
                 }
@@ -56,7 +35,7 @@ TVKAttributesSheetNotificationObserver::TVKAttributesSheetNotificationObserver(
                 if (!sheet) {
                     return;
                 }
-                if (auto *row = rowOfSheet<TVKAttributesSheetAttributeRowViewController>(
+                if (auto *row = rowPostedInSheet<TVKAttributesSheetAttributeRowViewController>(
                         notification, sheet)) {
                     sheet->attributePlusButtonClicked(row);
                 }
@@ -73,7 +52,7 @@ TVKAttributesSheetNotificationObserver::TVKAttributesSheetNotificationObserver(
                 if (!sheet) {
                     return;
                 }
-                if (auto *row = rowOfSheet<TVKAttributesSheetAttributeRowViewController>(
+                if (auto *row = rowPostedInSheet<TVKAttributesSheetAttributeRowViewController>(
                         notification, sheet)) {
                     sheet->minusButtonClicked(row);
                 }

@@ -2,6 +2,7 @@
 
 #include "companion/QLMUuid.h"
 #include "controls/QLMRoundRectButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -11,7 +12,7 @@
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
-#include "platform/widgets/Sheet.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetNotificationObserver.h"
@@ -22,29 +23,24 @@
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
-#include "storage/widgets/WindowQLMSheetScreenFit.h"
-#include "storage/widgets/WindowYUpFrame.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using EditorSheetViews::layOutNow;
 
 namespace {
 
 constexpr int kSheetWidth = 520;
-// The scroll view's frame, one point on each side: the 2 of the sheet's height.
-constexpr int kScrollViewFrameWidth = 1;
 
 // The titles of the built-in columns, which no attribute may take, in the order they are checked.
 const QStringList kBuiltInColumnTitles
@@ -76,15 +72,6 @@ TVKFullAndIntrinsicHeightView *viewOfRow(QObject *row)
         return addRow->view();
     }
     return nullptr;
-}
-
-// Lays `widget` out at its current size now, also while it is hidden.
-void layOutNow(QWidget *widget)
-{
-    if (QLayout *layout = widget->layout()) {
-        layout->activate();
-        layout->setGeometry(widget->rect());
-    }
 }
 
 bool containsCaseInsensitive(const QStringList &list, const QString &string)
@@ -131,27 +118,10 @@ void TVKAttributesSheetWindowController::buildWindow()
     m_rowsContainer = new TVKRowsContainer;
     m_rowsContainer->setObjectName(u"rowsContainer"_s);
     m_rowsContainer->setAutoFillBackground(false);
-    m_scrollView = new QScrollArea(this);
-    m_scrollView->setObjectName(u"scrollView"_s);
-    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_scrollView->setLineWidth(kScrollViewFrameWidth);
-    // Legacy scrollers: a scroll bar of its own place, shown when the rows do not fit.
-    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->setWidget(m_rowsContainer);
-    // The sheet's height follows the rows; the scroll view's own minimum must not hold it up.
-    m_scrollView->setMinimumHeight(1);
-    QPalette palette = m_scrollView->viewport()->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    m_scrollView->viewport()->setPalette(palette);
+    m_scrollView = EditorSheetViews::makeRowsScrollView(u"scrollView"_s, m_rowsContainer, this);
 
-    m_cancelButton = new QPushButton(u"Cancel"_s, this);
-    m_cancelButton->setObjectName(u"cancelButton"_s);
-    m_cancelButton->setAutoDefault(false);
-    m_okButton = new QPushButton(u"OK"_s, this);
-    m_okButton->setObjectName(u"okButton"_s);
-    m_okButton->setAutoDefault(false);
+    m_cancelButton = EditorSheetViews::makeButton(u"Cancel"_s, u"cancelButton"_s, this);
+    m_okButton = EditorSheetViews::makeButton(u"OK"_s, u"okButton"_s, this);
     m_okButton->setDefault(true);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(m_cancelButton); });
     connect(m_okButton, &QPushButton::clicked, this, [this] { ok(m_okButton); });
@@ -303,37 +273,14 @@ void TVKAttributesSheetWindowController::giveFocusToFirstTextField()
 double TVKAttributesSheetWindowController::selfWindowFullHeightCorrespondingToRowsContainerHeight(
     double rowsContainerHeight)
 {
-    const QRect scroll = m_scrollView->geometry();
-    const double top = scroll.top();
-    const double bottom = height() - (scroll.top() + scroll.height());
-    QLM_ASSERT(top > 0, u"positive top distance expected"_s);
-    QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
-    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+    return EditorSheetViews::sheetHeightForRows(this, m_scrollView, rowsContainerHeight);
 }
 
 void TVKAttributesSheetWindowController::
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight)
 {
-    const double height
-        = selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight);
-    QWidget *parent = sheetParent();
-    if (!parent) {
-        resize(width(), int(std::ceil(height)));
-        layOutNow(this);
-        return;
-    }
-    // The sheet grows downwards from its top edge; both windows stay on the screen.
-    const YUpRect old = WindowYUpFrame::frame(this);
-    const double margins = old.height - this->height();
-    YUpRect proposed = old;
-    proposed.height = height + margins;
-    proposed.y = old.y - (proposed.height - old.height);
-    YUpRect newSheet;
-    YUpRect newParent;
-    WindowQLMSheetScreenFit::verticallyFitSheetFrameToScreen(this, proposed, &newSheet, &newParent);
-    WindowYUpFrame::setFrame(parent, newParent);
-    WindowYUpFrame::setFrame(this, newSheet);
-    layOutNow(this);
+    EditorSheetViews::setSheetHeightKeepingTopEdge(
+        this, selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight));
 }
 
 void TVKAttributesSheetWindowController::placeholderPlusButtonClicked(
@@ -413,17 +360,12 @@ void TVKAttributesSheetWindowController::rowAnimationFrame(
     const platform::Notification &notification)
 {
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
-        && m_scrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_scrollView, m_rowsContainer);
 }
 
 void TVKAttributesSheetWindowController::scrollRowsToBottom()
 {
-    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_scrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
 
 void TVKAttributesSheetWindowController::updateOkButton()
@@ -678,16 +620,12 @@ void TVKAttributesSheetWindowController::reject()
 
 QWidget *TVKAttributesSheetWindowController::sheetParent() const
 {
-    QWidget *parent = parentWidget();
-    QWidget *host = parent ? parent->window() : nullptr;
-    return host && platform::widgets::Sheet::attachedSheet(host) == this ? host : nullptr;
+    return EditorSheetViews::sheetParent(this);
 }
 
 void TVKAttributesSheetWindowController::endSheetWithReturnCode(int returnCode)
 {
-    if (QWidget *host = sheetParent()) {
-        platform::widgets::Sheet::end(host, returnCode);
-    }
+    EditorSheetViews::endSheet(this, returnCode);
 }
 
 void TVKAttributesSheetWindowController::setCommitStepFailureForTesting(

@@ -3,7 +3,6 @@
 #include "app/folderaccess/FolderAccessRowViews.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
-#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "storage/widgets/QLMNoClickPathControl.h"
 
@@ -34,13 +33,10 @@ TVKFoldersSheetFolderRowViewController::TVKFoldersSheetFolderRowViewController(
                                                &m_backgroundBox, &layout);
     m_pathControl = new QLMNoClickPathControl(m_backgroundBox);
     m_pathControl->setObjectName(u"pathControl"_s);
-    m_minusButton = FolderAccessRowViews::makeButton(u"minusButton"_s, 1, m_backgroundBox);
-    m_plusButton = FolderAccessRowViews::makeButton(u"plusButton"_s, 0, m_backgroundBox);
-    m_minusButton->setToolTip(u"Remove this library folder"_s);
-    m_plusButton->setToolTip(u"Add another library folder"_s);
     layout->addWidget(m_pathControl, 1);
-    layout->addWidget(m_minusButton);
-    layout->addWidget(m_plusButton);
+    FolderAccessRowViews::addMinusAndPlusButtons(
+        m_backgroundBox, layout, u"Remove this library folder"_s, u"Add another library folder"_s,
+        &m_minusButton, &m_plusButton);
     connect(m_plusButton, &QLMRoundRectButton::clicked, this, [this] { plusButton(m_plusButton); });
     connect(m_minusButton, &QLMRoundRectButton::clicked, this,
             [this] { minusButton(m_minusButton); });
@@ -63,17 +59,8 @@ void TVKFoldersSheetFolderRowViewController::setPath(const QString &path)
 
 void TVKFoldersSheetFolderRowViewController::setBackground(quint64 background)
 {
-    switch (background) {
-    case 0:
-        m_backgroundColor = m_darkColor;
-        break;
-    case 1:
-        m_backgroundColor = m_lightColor;
-        break;
-    default:
-        QLM_ASSERT(false, u"invalid background setting"_s);
-    }
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);
+    FolderAccessRowViews::setAlternatingBackground(m_backgroundBox, background, m_darkColor,
+                                                   m_lightColor, &m_backgroundColor);
 }
 
 void TVKFoldersSheetFolderRowViewController::plusButton(QObject *sender)

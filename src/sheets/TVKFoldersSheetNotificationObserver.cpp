@@ -3,28 +3,13 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowAnimation.h"
 #include "platform/widgets/OpenPanel.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKFoldersSheetAddNewFolderRowViewController.h"
 #include "sheets/TVKFoldersSheetFolderRowViewController.h"
 #include "sheets/TVKFoldersSheetOpenPanelDelegate.h"
 #include "sheets/TVKFoldersSheetWindowController.h"
 
-namespace {
-
-// The row that posted `notification`, when it is of class Row and its view lies in `sheet`'s
-// window (several libraries may show the sheet at once).
-template<typename Row>
-Row *rowInSheet(const platform::Notification &notification,
-                const TVKFoldersSheetWindowController *sheet)
-{
-    auto *row = qobject_cast<Row *>(notification.sender.data());
-    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
-        || row->view()->window() != sheet) {
-        return nullptr;
-    }
-    return row;
-}
-
-} // namespace
+using EditorSheetViews::rowPostedInSheet;
 
 TVKFoldersSheetNotificationObserver::TVKFoldersSheetNotificationObserver(
     TVKFoldersSheetWindowController *foldersSheetWindowController)
@@ -36,10 +21,10 @@ TVKFoldersSheetNotificationObserver::TVKFoldersSheetNotificationObserver(
             return;
         }
         if (auto *row
-            = rowInSheet<TVKFoldersSheetAddNewFolderRowViewController>(notification, sheet)) {
+            = rowPostedInSheet<TVKFoldersSheetAddNewFolderRowViewController>(notification, sheet)) {
             sheet->plusButtonClickedInRow(row);
-        } else if (auto *folderRow
-                   = rowInSheet<TVKFoldersSheetFolderRowViewController>(notification, sheet)) {
+        } else if (auto *folderRow = rowPostedInSheet<TVKFoldersSheetFolderRowViewController>(
+                       notification, sheet)) {
             sheet->plusButtonClickedInRow(folderRow);
         }
     };
@@ -49,8 +34,7 @@ TVKFoldersSheetNotificationObserver::TVKFoldersSheetNotificationObserver(
             plusButtonClicked);
     observe(kTVKRowAnimationAnimationFrameNotification,
             [sheet](const platform::Notification &notification) {
-                auto *poster = qobject_cast<QWidget *>(notification.sender.data());
-                if (sheet && poster && poster->window() == sheet) {
+                if (sheet && EditorSheetViews::postedInSheet(notification, sheet)) {
                     sheet->rowAnimationFrame(notification);
                 }
             });
@@ -59,8 +43,8 @@ TVKFoldersSheetNotificationObserver::TVKFoldersSheetNotificationObserver(
                 if (!sheet) {
                     return;
                 }
-                if (auto *row
-                    = rowInSheet<TVKFoldersSheetFolderRowViewController>(notification, sheet)) {
+                if (auto *row = rowPostedInSheet<TVKFoldersSheetFolderRowViewController>(
+                        notification, sheet)) {
                     sheet->minusButtonClickedInRow(row);
                 }
             });

@@ -1,6 +1,7 @@
 #include "sheets/TVKFoldersSheetWindowController.h"
 
 #include "controls/QLMRoundRectButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -12,33 +13,29 @@
 #include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKFoldersSheetAddNewFolderRowViewController.h"
 #include "sheets/TVKFoldersSheetFolderRowViewController.h"
 #include "sheets/TVKFoldersSheetNotificationObserver.h"
 #include "sheets/TVKFoldersSheetOpenPanelDelegate.h"
 #include "sheets/TVKLeaveMoveCopyWindowController.h"
 #include "storage/AlertCustom.h"
-#include "storage/widgets/WindowQLMSheetScreenFit.h"
-#include "storage/widgets/WindowYUpFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+using EditorSheetViews::layOutNow;
 
 namespace {
 
 const QString kFoldersFileName = u"folders.plist"_s;
 constexpr int kWindowWidth = 540;
-// The scroll view's frame, one point on each side: the 2 of the sheet's height.
-constexpr int kScrollViewFrameWidth = 1;
 
 double &openPanelFollowUpDelay()
 {
@@ -55,16 +52,6 @@ TVKFullAndIntrinsicHeightView *viewOfRow(QObject *row)
         return addRow->view();
     }
     return nullptr;
-}
-
-// Lays `widget` out at its current size now, also while it is hidden, so that the distances the
-// height is computed from are those of the size just set.
-void layOutNow(QWidget *widget)
-{
-    if (QLayout *layout = widget->layout()) {
-        layout->activate();
-        layout->setGeometry(widget->rect());
-    }
 }
 
 void failWithGenericAlert(const QString &message)
@@ -131,23 +118,9 @@ void TVKFoldersSheetWindowController::buildWindow()
     m_rowsContainer = new TVKRowsContainer;
     m_rowsContainer->setObjectName(u"rowsContainer"_s);
     m_rowsContainer->setAutoFillBackground(false);
-    m_scrollView = new QScrollArea(this);
-    m_scrollView->setObjectName(u"scrollView"_s);
-    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_scrollView->setLineWidth(kScrollViewFrameWidth);
-    // Legacy scrollers: a scroll bar in a place of its own, shown when the rows do not fit.
-    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->setWidget(m_rowsContainer);
-    // The sheet's height follows the rows; the scroll view's own minimum must not hold it up.
-    m_scrollView->setMinimumHeight(1);
-    QPalette palette = m_scrollView->viewport()->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    m_scrollView->viewport()->setPalette(palette);
+    m_scrollView = EditorSheetViews::makeRowsScrollView(u"scrollView"_s, m_rowsContainer, this);
 
-    m_okButton = new QPushButton(u"OK"_s, this);
-    m_okButton->setObjectName(u"okButton"_s);
+    m_okButton = EditorSheetViews::makeButton(u"OK"_s, u"okButton"_s, this);
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, [this] { ok(m_okButton); });
     auto *buttons = new QHBoxLayout;
@@ -181,9 +154,7 @@ TVKLibraryWindowController *TVKFoldersSheetWindowController::libraryWindowContro
 
 QWidget *TVKFoldersSheetWindowController::sheetParent() const
 {
-    QWidget *parent = parentWidget();
-    QWidget *host = parent ? parent->window() : nullptr;
-    return host && platform::widgets::Sheet::attachedSheet(host) == this ? host : nullptr;
+    return EditorSheetViews::sheetParent(this);
 }
 
 void TVKFoldersSheetWindowController::setRowViewControllers(const QList<QObject *> &rows)
@@ -283,48 +254,20 @@ double TVKFoldersSheetWindowController::selfWindowFullHeightCorrespondingToRowsC
     double rowsContainerHeight)
 {
     layOutNow(this);
-    const QRect scroll = m_scrollView->geometry();
-    const double top = scroll.top();
-    const double bottom = height() - (scroll.top() + scroll.height());
-    QLM_ASSERT(top > 0, u"positive top distance expected"_s);
-    QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
-    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+    return EditorSheetViews::sheetHeightForRows(this, m_scrollView, rowsContainerHeight);
 }
 
 void TVKFoldersSheetWindowController::setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(
     double rowsContainerHeight)
 {
-    const double contentHeight
-        = selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight);
-    QWidget *parent = sheetParent();
-    if (!parent) {
-        resize(width(), int(std::ceil(contentHeight)));
-        layOutNow(this);
-        return;
-    }
-    // Frames are y-up: keeping the top edge moves the bottom by the change of height.
-    const YUpRect old = WindowYUpFrame::frame(this);
-    YUpRect proposed = old;
-    proposed.height = contentHeight + (old.height - height());
-    proposed.y = old.y + old.height - proposed.height;
-    YUpRect newSheetFrame;
-    YUpRect newParentFrame;
-    WindowQLMSheetScreenFit::verticallyFitSheetFrameToScreen(this, proposed, &newSheetFrame,
-                                                             &newParentFrame);
-    if (newParentFrame != WindowYUpFrame::frame(parent)) {
-        WindowYUpFrame::setFrame(parent, newParentFrame);
-    }
-    WindowYUpFrame::setFrame(this, newSheetFrame);
-    layOutNow(this);
-    update();
+    EditorSheetViews::setSheetHeightKeepingTopEdge(
+        this, selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight));
 }
 
 void TVKFoldersSheetWindowController::ok(QObject *sender)
 {
     Q_UNUSED(sender);
-    if (QWidget *host = sheetParent()) {
-        platform::widgets::Sheet::end(host, 0);
-    }
+    EditorSheetViews::endSheet(this, 0);
 }
 
 void TVKFoldersSheetWindowController::reject()
@@ -535,17 +478,12 @@ void TVKFoldersSheetWindowController::minusButtonClickedInRow(
 void TVKFoldersSheetWindowController::rowAnimationFrame(const platform::Notification &notification)
 {
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
-        && m_scrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_scrollView, m_rowsContainer);
 }
 
 void TVKFoldersSheetWindowController::scrollRowsToBottom()
 {
-    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_scrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
 
 void TVKFoldersSheetWindowController::setOpenPanelFollowUpDelayForTesting(double seconds)

@@ -94,17 +94,8 @@ bool TVKLeaveMoveCopyFolderRowViewController::radioButtonIsDisabled() const
 
 void TVKLeaveMoveCopyFolderRowViewController::setBackground(quint64 background)
 {
-    switch (background) {
-    case 0:
-        m_backgroundColor = kDarkColor;
-        break;
-    case 1:
-        m_backgroundColor = kLightColor;
-        break;
-    default:
-        QLM_ASSERT(false, u"invalid background setting"_s);
-    }
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);
+    FolderAccessRowViews::setAlternatingBackground(m_backgroundBox, background, kDarkColor,
+                                                   kLightColor, &m_backgroundColor);
 }
 
 void TVKLeaveMoveCopyFolderRowViewController::radioButton(QObject *sender)

@@ -279,12 +279,10 @@ double TVKLeaveMoveCopyWindowController::selfWindowFullHeightCorrespondingToRows
 {
     layOutNow(this);
     const double top = height() - m_box->height();
-    QLM_ASSERT(top > 0, u"positive top distance expected"_s);
     layOutNow(m_moveCopyFilesView);
     const QRect scroll = m_scrollView->geometry();
     const double bottom = m_moveCopyFilesView->height() - (scroll.y() + scroll.height());
-    QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
-    return top + bottom + rowsContainerHeight + 2 * EditorSheetViews::kRowsScrollViewFrameWidth;
+    return EditorSheetViews::sheetHeightForRows(top, bottom, rowsContainerHeight);
 }
 
 void TVKLeaveMoveCopyWindowController::changeToLeaveFilesAloneViewWithAnimation(bool animate)

@@ -3,6 +3,7 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowAnimation.h"
 #include "controls/TVKRowsContainer.h"
+#include "sheets/EditorSheetViews.h"
 #include "sheets/TVKTypesSheetRowViewController.h"
 #include "sheets/TVKTypesSheetWindowController.h"
 
@@ -18,21 +19,7 @@ const QString kNewTypeGroupName = u"New Type Group"_s;
 TVKTypesSheetRowViewController *rowInside(const platform::Notification &notification,
                                           const TVKTypesSheetWindowController *sheet)
 {
-    auto *row = qobject_cast<TVKTypesSheetRowViewController *>(notification.sender.data());
-    if (!row || notification.object != static_cast<const void *>(row) || !row->view()
-        || row->view()->window() != sheet) {
-        return nullptr;
-    }
-    return row;
-}
-
-// The widget that posted `notification`, when it lies in the sheet's window.
-bool postedInside(const platform::Notification &notification,
-                  const TVKTypesSheetWindowController *sheet)
-{
-    auto *widget = qobject_cast<QWidget *>(notification.sender.data());
-    return widget && notification.object == static_cast<const void *>(widget)
-        && widget->window() == sheet;
+    return EditorSheetViews::rowPostedInSheet<TVKTypesSheetRowViewController>(notification, sheet);
 }
 
 } // namespace
@@ -53,7 +40,7 @@ TVKTypesSheetNotificationObserver::TVKTypesSheetNotificationObserver(
             });
     observe(kTVKRowAnimationAnimationFrameNotification,
             [sheet](const platform::Notification &notification) {
-                if (sheet && postedInside(notification, sheet)) {
+                if (sheet && EditorSheetViews::postedInSheet(notification, sheet)) {
                     sheet->rowAnimationFrame(notification);
                 }
             });
@@ -68,7 +55,7 @@ TVKTypesSheetNotificationObserver::TVKTypesSheetNotificationObserver(
             });
     observe(kTVKTypesSheetControlTextDidChangeNotification,
             [sheet](const platform::Notification &notification) {
-                if (sheet && postedInside(notification, sheet)) {
+                if (sheet && EditorSheetViews::postedInSheet(notification, sheet)) {
                     sheet->updateEnabledStateOfOkButton();
                 }
             });

@@ -4,7 +4,6 @@
 #include "companion/widgets/QLMTokenTextField.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
-#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 
 #include <QFrame>
@@ -49,14 +48,11 @@ void TVKTypesSheetRowViewController::buildView()
     m_tokenTextField = new QLMTokenTextField(m_backgroundBox);
     m_tokenTextField->setObjectName(u"tokenTextField"_s);
     m_tokenTextField->setPlaceholderText(u"Extensions, separated by commas"_s);
-    m_minusButton = FolderAccessRowViews::makeButton(u"minusButton"_s, 1, m_backgroundBox);
-    m_plusButton = FolderAccessRowViews::makeButton(u"plusButton"_s, 0, m_backgroundBox);
-    m_minusButton->setToolTip(u"Remove this type group"_s);
-    m_plusButton->setToolTip(u"Add a type group"_s);
     layout->addWidget(m_groupNameTextField);
     layout->addWidget(m_tokenTextField, 1);
-    layout->addWidget(m_minusButton);
-    layout->addWidget(m_plusButton);
+    FolderAccessRowViews::addMinusAndPlusButtons(m_backgroundBox, layout,
+                                                 u"Remove this type group"_s, u"Add a type group"_s,
+                                                 &m_minusButton, &m_plusButton);
     connect(m_plusButton, &QLMRoundRectButton::clicked, this, [this] { plusButton(m_plusButton); });
     connect(m_minusButton, &QLMRoundRectButton::clicked, this,
             [this] { minusButton(m_minusButton); });
@@ -76,17 +72,8 @@ QString TVKTypesSheetRowViewController::groupName() const
 
 void TVKTypesSheetRowViewController::setBackground(quint64 background)
 {
-    switch (background) {
-    case 0:
-        m_backgroundColor = m_firstColor;
-        break;
-    case 1:
-        m_backgroundColor = m_secondColor;
-        break;
-    default:
-        QLM_ASSERT(false, u"invalid background setting"_s);
-    }
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);
+    FolderAccessRowViews::setAlternatingBackground(m_backgroundBox, background, m_firstColor,
+                                                   m_secondColor, &m_backgroundColor);
 }
 
 void TVKTypesSheetRowViewController::plusButton(QObject *sender)

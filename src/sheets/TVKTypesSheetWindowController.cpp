@@ -3,6 +3,7 @@
 #include "companion/widgets/QLMTokenTextField.h"
 #include "companion/widgets/QLMTokenTextView.h"
 #include "controls/QLMRoundRectButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -30,7 +31,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -421,13 +421,10 @@ double TVKTypesSheetWindowController::modeViewBoxHorizontalMargins() const
 double TVKTypesSheetWindowController::selfWindowFullHeightCorrespondingToRowsContainerHeight(
     double rowsContainerHeight)
 {
-    const double top = modeViewBoxTopDistance();
-    QLM_ASSERT(top > 0, u"positive top distance expected"_s);
-    const double bottom = modeViewBoxBottomDistance();
-    QLM_ASSERT(bottom > 0, u"positive bottom distance expected"_s);
     QLM_ASSERT(m_typeGroupsModeScrollViewTopSpacer, u"constraint expected"_s);
-    return typeGroupsModeScrollViewTopConstraint() + top + bottom + rowsContainerHeight
-        + 2 * EditorSheetViews::kRowsScrollViewFrameWidth;
+    return EditorSheetViews::sheetHeightForRows(typeGroupsModeScrollViewTopConstraint()
+                                                    + modeViewBoxTopDistance(),
+                                                modeViewBoxBottomDistance(), rowsContainerHeight);
 }
 
 void TVKTypesSheetWindowController::setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(
@@ -435,23 +432,12 @@ void TVKTypesSheetWindowController::setSelfWindowWindowHeightCorrespondingToRows
 {
     const double height
         = selfWindowFullHeightCorrespondingToRowsContainerHeight(rowsContainerHeight);
-    QWidget *parent = sheetParent();
-    if (!parent || !isVisible() || !WindowYUpFrame::screenVisibleFrame(this)) {
+    if (!sheetParent() || !isVisible() || !WindowYUpFrame::screenVisibleFrame(this)) {
+        // The box's layouts have to be redone from its content up.
         setSheetSize(width(), height);
         return;
     }
-    // The sheet grows and shrinks downwards: its top edge stays where it is.
-    const YUpRect frame = WindowYUpFrame::frame(this);
-    const double frameHeight = height + (frame.height - this->height());
-    const YUpRect proposed{frame.x, frame.maxY() - frameHeight, frame.width, frameHeight};
-    YUpRect newSheetFrame;
-    YUpRect newParentFrame;
-    WindowQLMSheetScreenFit::verticallyFitSheetFrameToScreen(this, proposed, &newSheetFrame,
-                                                             &newParentFrame);
-    WindowYUpFrame::setFrame(parent, newParentFrame);
-    WindowYUpFrame::setFrame(this, newSheetFrame);
-    layOutNow(this);
-    update();
+    EditorSheetViews::setSheetHeightKeepingTopEdge(this, height);
 }
 
 void TVKTypesSheetWindowController::setBoxContentView(QWidget *view)
@@ -581,10 +567,7 @@ void TVKTypesSheetWindowController::updateKeyViewLoop()
 
 void TVKTypesSheetWindowController::scrollRowsToBottom()
 {
-    m_typeGroupsModeScrollView->ensureVisible(
-        0, int(m_typeGroupsModeRowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_typeGroupsModeScrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_typeGroupsModeScrollView, m_typeGroupsModeRowsContainer);
 }
 
 void TVKTypesSheetWindowController::plusButtonClickedInRow(TVKTypesSheetRowViewController *row)
@@ -654,10 +637,8 @@ void TVKTypesSheetWindowController::rowAnimationFrame(const platform::Notificati
     }
     setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(
         m_typeGroupsModeRowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(u"animationType"_s).toLongLong() == 1
-        && m_typeGroupsModeScrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_typeGroupsModeScrollView,
+                                         m_typeGroupsModeRowsContainer);
 }
 
 // MARK: OK

@@ -2,10 +2,12 @@
 
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
+#include "platform/Log.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -46,6 +48,22 @@ void setBoxColor(QFrame *box, const QColor &color)
     box->update();
 }
 
+void setAlternatingBackground(QFrame *box, quint64 background, const QColor &first,
+                              const QColor &second, QColor *backgroundColor)
+{
+    switch (background) {
+    case 0:
+        *backgroundColor = first;
+        break;
+    case 1:
+        *backgroundColor = second;
+        break;
+    default:
+        QLM_ASSERT(false, QStringLiteral("invalid background setting"));
+    }
+    setBoxColor(box, *backgroundColor);
+}
+
 QLMRoundRectButton *makeButton(const QString &objectName, qint64 raw, QWidget *parent)
 {
     auto *button = new QLMRoundRectButton(parent);
@@ -56,6 +74,36 @@ QLMRoundRectButton *makeButton(const QString &objectName, qint64 raw, QWidget *p
     policy.setRetainSizeWhenHidden(true);
     button->setSizePolicy(policy);
     return button;
+}
+
+void addMinusAndPlusButtons(QFrame *box, QHBoxLayout *layout, const QString &minusToolTip,
+                            const QString &plusToolTip, QLMRoundRectButton **minusButton,
+                            QLMRoundRectButton **plusButton)
+{
+    *minusButton = makeButton(QStringLiteral("minusButton"), 1, box);
+    *plusButton = makeButton(QStringLiteral("plusButton"), 0, box);
+    (*minusButton)->setToolTip(minusToolTip);
+    (*plusButton)->setToolTip(plusToolTip);
+    layout->addWidget(*minusButton);
+    layout->addWidget(*plusButton);
+}
+
+TVKFullAndIntrinsicHeightView *makeAddNewRowView(const QString &objectName, double height,
+                                                 const QString &hint, const QString &plusToolTip,
+                                                 const QColor &color, QFrame **backgroundBox,
+                                                 QLMRoundRectButton **plusButton)
+{
+    QHBoxLayout *layout = nullptr;
+    TVKFullAndIntrinsicHeightView *view = makeRowView(objectName, height, backgroundBox, &layout);
+    auto *hintLabel = new QLabel(hint, *backgroundBox);
+    hintLabel->setObjectName(QStringLiteral("hintLabel"));
+    hintLabel->setEnabled(false);
+    *plusButton = makeButton(QStringLiteral("plusButton"), 0, *backgroundBox);
+    (*plusButton)->setToolTip(plusToolTip);
+    layout->addWidget(hintLabel, 1);
+    layout->addWidget(*plusButton);
+    setBoxColor(*backgroundBox, color);
+    return view;
 }
 
 QColor controlColor()

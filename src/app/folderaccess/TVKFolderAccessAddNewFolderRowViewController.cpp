@@ -6,8 +6,6 @@
 #include "platform/NotificationCenter.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
 
 const QString kTVKFolderAccessAddNewFolderRowViewControllerPlusButtonClickedNotification
     = QStringLiteral("kTVKFolderAccessAddNewFolderRowViewControllerPlusButtonClickedNotification");
@@ -33,21 +31,11 @@ TVKFolderAccessAddNewFolderRowViewController::~TVKFolderAccessAddNewFolderRowVie
 
 void TVKFolderAccessAddNewFolderRowViewController::buildView()
 {
-    QHBoxLayout *layout = nullptr;
-    m_view = FolderAccessRowViews::makeRowView(QStringLiteral("FolderAccessAddNewFolderRowView"),
-                                               kRowHeight, &m_backgroundBox, &layout);
-    auto *hint = new QLabel(QStringLiteral("No folders. Click + to give Tamsel access to a "
-                                           "folder."),
-                            m_backgroundBox);
-    hint->setObjectName(QStringLiteral("hintLabel"));
-    hint->setEnabled(false);
-    m_plusButton
-        = FolderAccessRowViews::makeButton(QStringLiteral("plusButton"), 0, m_backgroundBox);
-    m_plusButton->setToolTip(QStringLiteral("Give access to a folder"));
-    layout->addWidget(hint, 1);
-    layout->addWidget(m_plusButton);
+    m_view = FolderAccessRowViews::makeAddNewRowView(
+        QStringLiteral("FolderAccessAddNewFolderRowView"), kRowHeight,
+        QStringLiteral("No folders. Click + to give Tamsel access to a folder."),
+        QStringLiteral("Give access to a folder"), m_color, &m_backgroundBox, &m_plusButton);
     connect(m_plusButton, &QLMRoundRectButton::clicked, this, [this] { plusButton(m_plusButton); });
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, m_color);
 }
 
 void TVKFolderAccessAddNewFolderRowViewController::plusButton(QObject *sender)

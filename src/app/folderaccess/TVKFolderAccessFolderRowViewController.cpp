@@ -3,7 +3,6 @@
 #include "app/folderaccess/FolderAccessRowViews.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
-#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "storage/widgets/QLMNoClickPathControl.h"
 
@@ -44,15 +43,10 @@ void TVKFolderAccessFolderRowViewController::buildView()
                                                kRowHeight, &m_backgroundBox, &layout);
     m_pathControl = new QLMNoClickPathControl(m_backgroundBox);
     m_pathControl->setObjectName(QStringLiteral("pathControl"));
-    m_minusButton
-        = FolderAccessRowViews::makeButton(QStringLiteral("minusButton"), 1, m_backgroundBox);
-    m_plusButton
-        = FolderAccessRowViews::makeButton(QStringLiteral("plusButton"), 0, m_backgroundBox);
-    m_minusButton->setToolTip(QStringLiteral("Remove access to this folder"));
-    m_plusButton->setToolTip(QStringLiteral("Give access to another folder"));
     layout->addWidget(m_pathControl, 1);
-    layout->addWidget(m_minusButton);
-    layout->addWidget(m_plusButton);
+    FolderAccessRowViews::addMinusAndPlusButtons(
+        m_backgroundBox, layout, QStringLiteral("Remove access to this folder"),
+        QStringLiteral("Give access to another folder"), &m_minusButton, &m_plusButton);
     connect(m_plusButton, &QLMRoundRectButton::clicked, this, [this] { plusButton(m_plusButton); });
     connect(m_minusButton, &QLMRoundRectButton::clicked, this,
             [this] { minusButton(m_minusButton); });
@@ -67,17 +61,8 @@ void TVKFolderAccessFolderRowViewController::setPath(const QString &path)
 
 void TVKFolderAccessFolderRowViewController::setBackground(quint64 background)
 {
-    switch (background) {
-    case 0:
-        m_backgroundColor = m_darkColor;
-        break;
-    case 1:
-        m_backgroundColor = m_lightColor;
-        break;
-    default:
-        QLM_ASSERT(false, QStringLiteral("invalid background setting"));
-    }
-    FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);
+    FolderAccessRowViews::setAlternatingBackground(m_backgroundBox, background, m_darkColor,
+                                                   m_lightColor, &m_backgroundColor);
 }
 
 void TVKFolderAccessFolderRowViewController::plusButton(QObject *sender)

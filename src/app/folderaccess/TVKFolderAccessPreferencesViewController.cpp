@@ -8,6 +8,7 @@
 #include "app/preferences/TVKPreferencesWindowController.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/QuestionButton.h"
+#include "controls/RowsScrollView.h"
 #include "controls/TVKAlternatingBackgroundsHelper.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
@@ -17,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
+#include "sheets/EditorSheetViews.h"
 #include "storage/AlertCustom.h"
 #include "storage/widgets/WindowQLMScreenFit.h"
 #include "storage/widgets/WindowYUpFrame.h"
@@ -28,13 +30,9 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
-
-// The scroll view's frame: one point on each side, the 2 of the pane's height rule.
-constexpr int kScrollViewFrameWidth = 1;
 
 TVKFullAndIntrinsicHeightView *viewOfRow(QObject *row)
 {
@@ -104,19 +102,10 @@ void TVKFolderAccessPreferencesViewController::buildView()
 
     m_rowsContainer = new TVKRowsContainer;
     m_rowsContainer->setObjectName(QStringLiteral("rowsContainer"));
-    m_scrollView = new QScrollArea(m_view);
-    m_scrollView->setObjectName(QStringLiteral("scrollView"));
-    m_scrollView->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_scrollView->setLineWidth(kScrollViewFrameWidth);
+    m_scrollView = EditorSheetViews::makeRowsScrollView(QStringLiteral("scrollView"),
+                                                        m_rowsContainer, m_view);
+    // Unlike the sheets' scroll views, the pane's always shows its scroll bar.
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setWidgetResizable(true);
-    m_scrollView->setWidget(m_rowsContainer);
-    // The pane's height follows the rows; the scroll view's own minimum must not hold it up.
-    m_scrollView->setMinimumHeight(1);
-    QPalette palette = m_scrollView->viewport()->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    m_scrollView->viewport()->setPalette(palette);
     m_rowsContainer->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(m_view);
@@ -219,12 +208,7 @@ void TVKFolderAccessPreferencesViewController::updateColorsOfRowViewControllers(
 double TVKFolderAccessPreferencesViewController::selfViewHeightCorrespondingToRowsContainerHeight(
     double rowsContainerHeight) const
 {
-    const QRect scroll = m_scrollView->geometry();
-    const double top = scroll.top();
-    const double bottom = m_view->height() - (scroll.top() + scroll.height());
-    QLM_ASSERT(top > 0, QStringLiteral("positive top distance expected"));
-    QLM_ASSERT(bottom > 0, QStringLiteral("positive bottom distance expected"));
-    return top + bottom + rowsContainerHeight + 2 * kScrollViewFrameWidth;
+    return EditorSheetViews::sheetHeightForRows(m_view, m_scrollView, rowsContainerHeight);
 }
 
 void TVKFolderAccessPreferencesViewController::
@@ -397,15 +381,10 @@ void TVKFolderAccessPreferencesViewController::rowAnimationFrame(
     const platform::Notification &notification)
 {
     setSelfViewWindowHeightCorrespondingToRowsContainerHeight(m_rowsContainer->intrinsicHeight());
-    if (notification.userInfo.value(QStringLiteral("animationType")).toLongLong() == 1
-        && m_scrollView->verticalScrollBar()->isVisible()) {
-        scrollRowsToBottom();
-    }
+    RowsScrollView::followAnimationFrame(notification, m_scrollView, m_rowsContainer);
 }
 
 void TVKFolderAccessPreferencesViewController::scrollRowsToBottom()
 {
-    m_scrollView->ensureVisible(0, int(m_rowsContainer->intrinsicHeight()), 0, 0);
-    QScrollBar *bar = m_scrollView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
