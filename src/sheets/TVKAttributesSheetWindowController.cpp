@@ -580,6 +580,7 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
+    m_attributesFileWritten = true;
 
     // 3. The columns of the deleted attributes, and those an earlier failed OK left behind; a
     // failure here leaves columns that no attribute names, which nothing reads.
@@ -610,7 +611,10 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
 void TVKAttributesSheetWindowController::cancel(QObject *sender)
 {
     Q_UNUSED(sender);
-    endSheetWithReturnCode(1);
+    // Once an OK wrote attributes.plist, the library's attributes have changed even when a later
+    // step failed: the sheet then ends as OK, so that the list, the pane and the smart lists
+    // follow the file instead of showing attributes that are gone.
+    endSheetWithReturnCode(m_attributesFileWritten ? 0 : 1);
 }
 
 void TVKAttributesSheetWindowController::reject()

@@ -114,5 +114,7 @@ private:
     bool m_attributesReadFailed = false;
     // Columns whose removal a failed OK left undone, removed by the next OK.
     QStringList m_columnsLeftToRemove;
+    // An OK wrote attributes.plist, whatever failed after it.
+    bool m_attributesFileWritten = false;
     std::unique_ptr<TVKAttributesSheetNotificationObserver> m_attributesSheetNotificationObserver;
 };

@@ -393,6 +393,29 @@ TEST_F(AttributesSheetTest, ACommitFailingAtAnyStepLeavesALibraryThatReloadsAndA
     }
 }
 
+TEST_F(AttributesSheetTest, CancelAfterAnOkThatWroteTheAttributesFileEndsAsOk)
+{
+    using Step = TVKAttributesSheetWindowController::CommitStep;
+    // Before the file is written, Cancel changes nothing; after it, the library's attributes have
+    // changed and the sheet must end as OK for the list and the pane to follow them.
+    const std::pair<Step, int> cases[] = {{Step::WriteAttributes, 1}, {Step::RemoveColumns, 0}};
+    int number = 0;
+    for (const auto &[step, expected] : cases) {
+        SCOPED_TRACE(expected);
+        open(u"AttributesCancelAfterFailure"_s + QString::number(++number));
+        returnCode.reset();
+        begin();
+        rowNamed(u"Due"_s)->minusButton()->click();
+        TVKAttributesSheetWindowController::setCommitStepFailureForTesting(step);
+        sheet->okButton()->click();
+        TVKAttributesSheetWindowController::setCommitStepFailureForTesting(std::nullopt);
+        EXPECT_FALSE(returnCode.has_value());
+        sheet->cancelButton()->click();
+        EXPECT_EQ(returnCode, expected);
+        delete sheet;
+    }
+}
+
 TEST_F(AttributesSheetTest, AnUnreadableAttributesFileShowsNoRowsAndOkChangesNothing)
 {
     open(u"AttributesUnreadable"_s);

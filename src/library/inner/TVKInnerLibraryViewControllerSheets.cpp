@@ -367,8 +367,11 @@ bool TVKInnerLibraryViewController::libraryDeletionWillShowSheet(bool *willShowS
         QLM_ERROR(u"Unable to get item count."_s);
         return false;
     }
+    // Stored lists that were never loaded (a library still opening, or one whose lists file
+    // could not be read) may exist all the same: such a library is asked about and goes to the
+    // Trash, never removed at once.
     const TVKGeneralSidebarItemProtocol::ChildrenPointer lists = storedSidebarItemsArray();
-    *willShowSheet = count > 0 || (lists && !lists->empty());
+    *willShowSheet = count > 0 || !m_storedSidebarItemsLoaded || (lists && !lists->empty());
     return true;
 }
 

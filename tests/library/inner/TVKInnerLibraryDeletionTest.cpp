@@ -257,3 +257,21 @@ TEST(InnerLibraryDeletion, TheLibraryMenuCarriesOutTheSheetsAndDelete)
 }
 
 } // namespace
+
+// Stored lists that did not load may exist all the same: the deletion then asks and trashes
+// rather than removing the library at once.
+TEST(InnerLibraryDeletion, StoredListsThatWereNeverLoadedMakeTheDeletionAsk)
+{
+    librarytest::ShortDelays delays;
+    librarytest::SheetPresenter presenter;
+    const QString folder = librarytest::makeLibrary(u"Unloaded lists.tqlib"_s,
+                                                    librarytest::namedInfo(u"Unloaded lists"_s));
+    ASSERT_TRUE(writeContents(folder + u"/sidebar-items.plist"_s, "not a property list"));
+    std::unique_ptr<TVKLibraryWindowController> controller = librarytest::openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    TVKInnerLibraryViewController *inner = innerOf(controller.get());
+    ASSERT_NE(inner, nullptr);
+    bool willShow = false;
+    ASSERT_TRUE(inner->libraryDeletionWillShowSheet(&willShow, nullptr));
+    EXPECT_TRUE(willShow);
+}
