@@ -5,7 +5,7 @@
 // a run goes on, as a user may rename an open library.
 
 #include "platform/Error.h"
-#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/LibraryFolderFixture.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "support/TestSupport.h"
 
@@ -43,30 +43,8 @@ private:
     QString m_folder;
 };
 
-class TestInnerLibraryController final
-    : public QObject
-    , public TVKInnerLibraryControllerInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(TVKInnerLibraryControllerInterface)
-
-public:
-    explicit TestInnerLibraryController(TVKLibraryWindowControllerInterface *windowController)
-        : m_windowController(windowController)
-    {
-    }
-
-    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
-    {
-        return m_windowController;
-    }
-    platform::UndoManager *undoManager() const override { return nullptr; }
-    void refreshValuesOfExistingTextFieldsInRightPane() override { }
-    void genericShouldNotHaveOccurredModalAlert() override { }
-
-private:
-    TVKLibraryWindowControllerInterface *m_windowController;
-};
+// The inner library controller of storage's library folder fixture.
+using TestInnerLibraryController = libraryfolder::TestInnerLibraryController;
 
 // A temporary folder holding a library folder "Library.tqlib" and room for the user's files.
 class ImportFixture : public ::testing::Test

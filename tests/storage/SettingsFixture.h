@@ -7,7 +7,7 @@
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
-#include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/LibraryFolderFixture.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
@@ -73,32 +73,8 @@ private:
     QByteArray m_folderData;
 };
 
-class TestInnerLibraryController final
-    : public QObject
-    , public TVKInnerLibraryControllerInterface
-{
-    Q_OBJECT
-    Q_INTERFACES(TVKInnerLibraryControllerInterface)
-
-public:
-    explicit TestInnerLibraryController(TVKLibraryWindowControllerInterface *windowController)
-        : m_windowController(windowController)
-    {
-    }
-
-    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override
-    {
-        return m_windowController;
-    }
-    platform::UndoManager *undoManager() const override { return nullptr; }
-    void refreshValuesOfExistingTextFieldsInRightPane() override { }
-    void genericShouldNotHaveOccurredModalAlert() override { ++genericAlerts; }
-
-    int genericAlerts = 0;
-
-private:
-    TVKLibraryWindowControllerInterface *m_windowController;
-};
+// The inner library controller of storage's library folder fixture, which counts generic alerts.
+using TestInnerLibraryController = libraryfolder::TestInnerLibraryController;
 
 // While it lives, no file of this process can grow (RLIMIT_FSIZE 0, SIGXFSZ ignored): every
 // write fails as on a full disk, for root too, while reading works. Tests run as root in CI, so a
