@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs each fuzz target of a build tree for a bounded number of runs over its seed corpus.
+# Runs each fuzz target of a build tree for a bounded number of runs over its seed corpus
+# (fuzz/corpus/<target>/, written by fuzz/make_fuzz_seeds.cpp) with the tokens of its format
+# (fuzz/<target>.dict), so that the short run starts inside the parser rather than at its header.
 # A crash, a hang (over -timeout seconds for one input) or an allocation beyond -rss_limit_mb
 # fails the run.
 set -euo pipefail
@@ -15,9 +17,13 @@ for program in "$build"/bin/fuzz_*; do
     corpus="$here/fuzz/corpus/$name"
     work=$(mktemp -d)
     cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+    dictionary=()
+    if [ -f "$here/fuzz/$name.dict" ]; then
+        dictionary=(-dict="$here/fuzz/$name.dict")
+    fi
     echo "== $name ($runs runs)"
     if ! ASAN_OPTIONS=detect_leaks=1 "$program" -runs="$runs" -timeout=10 -rss_limit_mb=1024 \
-            -max_len=65536 -print_final_stats=1 "$work" >"$work.log" 2>&1; then
+            -max_len=65536 -print_final_stats=1 ${dictionary[@]+"${dictionary[@]}"} "$work" >"$work.log" 2>&1; then
         tail -n 60 "$work.log"
         status=1
     else
