@@ -638,6 +638,9 @@ bool TVKSQLiteFile::addNewBlobColumnWithName(const QString &columnName)
     return true;
 }
 
+// "alter table ... drop column" came with SQLite 3.35.
+static_assert(SQLITE_VERSION_NUMBER >= 3035000, "SQLite 3.35 or later expected");
+
 bool TVKSQLiteFile::removeColumnsWithNames(const QStringList &removedNames,
                                            const QString &primaryKeyAutoincrementColumn)
 {
