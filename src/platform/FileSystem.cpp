@@ -878,6 +878,41 @@ bool FileSystem::removeItem(const QString &path, Error *error)
     return removeAt(AT_FDCWD, bytes, bytes, error);
 }
 
+bool FileSystem::removeItemSettingItAsideFirst(const QString &path, QString *leftOver, Error *error)
+{
+    if (leftOver) {
+        leftOver->clear();
+    }
+    const QByteArray bytes = withoutTrailingSlashes(encode(path));
+    const QByteArray folder = parentOf(bytes);
+    // Short, so that it fits wherever the item's own name does; random, so that two removals in
+    // one folder never meet. A name taken meanwhile is never replaced: another one is tried.
+    constexpr int Attempts = 8;
+    QByteArray aside;
+    for (int attempt = 1;; ++attempt) {
+        aside = joined(folder,
+                       ".tamsel-removing-"
+                           + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
+        Error renameError;
+        if (hooks().movesCrossFileSystems) {
+            renameError = errorFor(EXDEV, QStringLiteral("Unable to rename"), bytes, aside);
+        } else if (renameWithoutReplacing(bytes, aside, &renameError)) {
+            break;
+        }
+        if (!isAlreadyExistsError(renameError) || attempt == Attempts) {
+            setError(error, renameError);
+            return false;
+        }
+    }
+    if (removeAt(AT_FDCWD, aside, aside, error)) {
+        return true;
+    }
+    if (leftOver) {
+        *leftOver = decode(aside);
+    }
+    return false;
+}
+
 bool FileSystem::isAlreadyExistsError(const Error &error)
 {
     return error.domain == ErrorDomain::Posix && error.code == EEXIST;

@@ -105,6 +105,12 @@ public:
     static bool copyItem(const QString &from, const QString &to, Error *error);
     // Removes a file, a link (not its target) or a folder with everything in it.
     static bool removeItem(const QString &path, Error *error);
+    // Removes the item at `path` so that it is never left half removed there: it first takes a
+    // short hidden name in its own folder (a rename: the same file system, nothing replaced,
+    // never a copy; EXDEV fails) and is removed under that name. False when it could not be
+    // renamed (it is then whole at `path`, and `leftOver` is empty) or not removed whole
+    // (`leftOver` then names what is left, under the hidden name). `leftOver` may be null.
+    static bool removeItemSettingItAsideFirst(const QString &path, QString *leftOver, Error *error);
 
     // The error of an operation that failed because its target exists.
     static bool isAlreadyExistsError(const Error &error);

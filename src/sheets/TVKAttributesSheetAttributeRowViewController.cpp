@@ -25,6 +25,16 @@ const QString kTVKAttributesSheetAttributeRowViewControllerPlusButtonClickedNoti
 const QString kTVKAttributesSheetAttributeRowViewControllerMinusButtonClickedNotification
     = u"kTVKAttributesSheetAttributeRowViewControllerMinusButtonClickedNotification"_s;
 
+namespace {
+
+bool &noTypesForTesting()
+{
+    static bool noTypes = false;
+    return noTypes;
+}
+
+} // namespace
+
 TVKAttributesSheetAttributeRowViewController::TVKAttributesSheetAttributeRowViewController(
     const QColor &firstColor, const QColor &secondColor, const QUuid &uuid)
     : m_firstColor(firstColor)
@@ -75,7 +85,9 @@ void TVKAttributesSheetAttributeRowViewController::fillPopUpButton()
 {
     m_popUpButton->clear();
     const TVKAppLevelTypeHelper *types = TVKAppLevelTypeHelper::sharedInstance();
-    if (!types) {
+    if (!types || noTypesForTesting() || types->allAvailableTypes().isEmpty()) {
+        // Only for an empty pop-up: with a placeholder, the first item added is not selected.
+        m_popUpButton->setPlaceholderText(u"No types available"_s);
         return;
     }
     std::vector<std::pair<QString, QString>> pairs; // display name, type identifier
@@ -137,4 +149,9 @@ void TVKAttributesSheetAttributeRowViewController::minusButton(QObject *sender)
     Q_UNUSED(sender);
     platform::NotificationCenter::defaultCenter()->post(
         kTVKAttributesSheetAttributeRowViewControllerMinusButtonClickedNotification, this);
+}
+
+void TVKAttributesSheetAttributeRowViewController::setNoTypesForTesting(bool noTypes)
+{
+    noTypesForTesting() = noTypes;
 }

@@ -54,7 +54,8 @@ public:
     // The name as typed, not trimmed.
     QString name() const;
     void setName(const QString &name);
-    // The type identifier of the pop-up's selected item.
+    // The type identifier of the pop-up's selected item; empty when there is none (no type
+    // plug-in is loaded, and the pop-up shows "No types available").
     QString type() const;
     // Selects the item of `type`; when no loaded plug-in has it, an item "Unknown" that keeps the
     // identifier is appended and selected.
@@ -67,6 +68,10 @@ public:
     // Actions of the buttons: post the row's notifications.
     void plusButton(QObject *sender);
     void minusButton(QObject *sender);
+
+    // Tests: rows made while this is set offer no type, as in an installation whose type
+    // plug-ins folder holds none.
+    static void setNoTypesForTesting(bool noTypes);
 
 private:
     void buildView();

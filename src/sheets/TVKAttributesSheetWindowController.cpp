@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -191,6 +192,7 @@ void TVKAttributesSheetWindowController::refreshRowsContainer()
         return;
     }
     m_attributesReadFailed = false;
+    m_storedUuids = QSet<QUuid>(uuids.cbegin(), uuids.cend());
     QList<QObject *> rows;
     if (uuids.isEmpty()) {
         rows.append(newAddNewAttributeRowViewController());
@@ -292,6 +294,7 @@ void TVKAttributesSheetWindowController::placeholderPlusButtonClicked(
         = newAttributeRowViewControllerWithUuid(QUuid());
     newRow->setName(u"New Attribute"_s);
     setRowViewControllers({newRow});
+    disableOkButtonWhenRowHasNoType(newRow);
     updateColorsOfRowViewControllers();
     m_rowsContainer->replaceSingleRowWithRow(newRow->view());
     updateKeyViewLoop();
@@ -316,6 +319,7 @@ void TVKAttributesSheetWindowController::attributePlusButtonClicked(
         TVKAttributesSheetNotificationObserver::newAttributeNameBasedOnCurrentAttributeNames(
             names));
     m_rowViewControllers.append(newRow);
+    disableOkButtonWhenRowHasNoType(newRow);
     updateColorsOfRowViewControllers();
     m_rowsContainer->addNewRow(newRow->view(), m_rowViewControllers.size() - 2, row->plusButton());
     row->plusButton()->hide();
@@ -368,6 +372,30 @@ void TVKAttributesSheetWindowController::scrollRowsToBottom()
     RowsScrollView::scrollToBottom(m_scrollView, m_rowsContainer);
 }
 
+bool TVKAttributesSheetWindowController::rowHasNoType(
+    const TVKAttributesSheetAttributeRowViewController *row) const
+{
+    // A stored attribute keeps the type it was stored with, whatever it is; a new one must get
+    // one, or its values could never be read or written.
+    return !m_storedUuids.contains(row->uuid()) && row->type().isEmpty();
+}
+
+bool TVKAttributesSheetWindowController::someRowHasNoType() const
+{
+    const QList<TVKAttributesSheetAttributeRowViewController *> rows
+        = attributeRowViewControllers();
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [this](const auto *row) { return rowHasNoType(row); });
+}
+
+void TVKAttributesSheetWindowController::disableOkButtonWhenRowHasNoType(
+    const TVKAttributesSheetAttributeRowViewController *row)
+{
+    if (rowHasNoType(row)) {
+        m_okButton->setEnabled(false);
+    }
+}
+
 void TVKAttributesSheetWindowController::updateOkButton()
 {
     QStringList names;
@@ -375,7 +403,8 @@ void TVKAttributesSheetWindowController::updateOkButton()
         names.append(row->name());
     }
     m_okButton->setEnabled(!m_attributesReadFailed
-                           && !ArrayQLMContainStrings::containsEmptyStringAfterTrimming(names));
+                           && !ArrayQLMContainStrings::containsEmptyStringAfterTrimming(names)
+                           && !someRowHasNoType());
 }
 
 void TVKAttributesSheetWindowController::ok(QObject *sender)
@@ -383,6 +412,11 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
     Q_UNUSED(sender);
     if (m_attributesReadFailed) {
         // The sheet does not know the stored attributes; committing it would delete them.
+        return;
+    }
+    if (someRowHasNoType()) {
+        // Return reaches here with OK disabled too.
+        platform::Alerts::beep();
         return;
     }
     TVKInnerLibraryViewController *inner = m_innerLibraryViewController;
@@ -462,8 +496,10 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
     QLM_ASSERT(items, u"ih expected"_s);
     QLM_ASSERT(sidebarItems, u"ssih expected"_s);
     bool hasValues = false;
+    QStringList deletedUuidStrings;
     for (const QUuid &uuid : std::as_const(deletedUuids)) {
         const QString key = QLMUuid::canonicalString(uuid);
+        deletedUuidStrings.append(key);
         for (const std::shared_ptr<TVKItem> &item : items->allItemsSet()) {
             if (item->valueForKey(key).isValid()) {
                 hasValues = true;
@@ -473,6 +509,16 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
         if (hasValues) {
             break;
         }
+    }
+    // Memory holds no value for an attribute whose type plug-in is missing, nor for one whose
+    // stored values could not be decoded: the file knows whether the column holds any.
+    if (!hasValues && !deletedUuidStrings.isEmpty()
+        && !TVKInnerLibrarySQLiteItemsFileWeakHelper(inner).attributeColumnsHoldAValue(
+            deletedUuidStrings, &hasValues, &error)) {
+        QLM_ERROR(u"Unable to find out whether deleted attributes hold values. Error: "_s
+                  + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
     }
     const std::optional<QSet<QString>> inSmartLists
         = sidebarItems

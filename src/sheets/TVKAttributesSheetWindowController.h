@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QUuid>
 
@@ -34,7 +35,11 @@ struct Notification;
 // columns of new attributes first (one already there, left by an earlier failed OK, counts as
 // added), then the whole of attributes.plist in one atomic write, then the removal of the columns
 // of deleted attributes. The OK stays disabled when attributes.plist could not be read, because
-// the sheet then shows no attribute and its OK would delete them all. Main thread only.
+// the sheet then shows no attribute and its OK would delete them all, and while a new row has no
+// type (no type plug-in is loaded), since an attribute typed "" could hold no value. Whether a
+// deleted attribute holds values is asked of memory and of items.sqlite3, which also knows the
+// values of a type whose plug-in is missing and those that could not be decoded. Main thread
+// only.
 class TVKAttributesSheetWindowController final : public QDialog
 {
     Q_OBJECT
@@ -74,7 +79,8 @@ public:
     void attributePlusButtonClicked(TVKAttributesSheetAttributeRowViewController *row);
     void minusButtonClicked(TVKAttributesSheetAttributeRowViewController *row);
     void rowAnimationFrame(const platform::Notification &notification);
-    // OK is enabled exactly when the attributes were read and no name is empty after trimming.
+    // OK is enabled exactly when the attributes were read, no name is empty after trimming and
+    // every new row has a type.
     void updateOkButton();
 
     // Actions of the buttons. Without a sheet parent the sheet is not ended.
@@ -97,6 +103,11 @@ private:
     void setRowViewControllers(const QList<QObject *> &rows);
     void endSheetWithReturnCode(int returnCode);
     void scrollRowsToBottom();
+    bool rowHasNoType(const TVKAttributesSheetAttributeRowViewController *row) const;
+    bool someRowHasNoType() const;
+    // A new row without a type (no type plug-in is loaded) disables OK at once; the other checks
+    // wait for the next edit of a name.
+    void disableOkButtonWhenRowHasNoType(const TVKAttributesSheetAttributeRowViewController *row);
     void showNameCheckFailure(const QString &message,
                               TVKAttributesSheetAttributeRowViewController *row);
     void commit(const QList<QUuid> &uuids, const QStringList &types, const QStringList &names,
@@ -112,6 +123,8 @@ private:
     QList<QObject *> m_rowViewControllers;
     // attributes.plist could not be read at opening: the sheet shows nothing to commit.
     bool m_attributesReadFailed = false;
+    // The attributes of attributes.plist as the sheet read them: their rows keep their types.
+    QSet<QUuid> m_storedUuids;
     // Columns whose removal a failed OK left undone, removed by the next OK.
     QStringList m_columnsLeftToRemove;
     // An OK wrote attributes.plist, whatever failed after it.

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QFrame>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 
@@ -39,4 +40,18 @@ void TVKFoldersSheetAddNewFolderRowViewController::plusButton(QObject *sender)
     Q_UNUSED(sender);
     platform::NotificationCenter::defaultCenter()->post(
         kTVKFoldersSheetAddNewFolderRowViewControllerPlusButtonClickedNotification, this);
+}
+
+void TVKFoldersSheetAddNewFolderRowViewController::showThatStoredFoldersCouldNotBeRead()
+{
+    m_storedFoldersUnreadable = true;
+    if (auto *hint = m_view->findChild<QLabel *>(u"hintLabel"_s)) {
+        hint->setText(u"The stored library folders could not be read."_s);
+        hint->setToolTip(u"The library's folders.plist holds an entry that cannot be read. It is "
+                         u"kept as it is, and library folders can be added or removed again once "
+                         u"it is repaired."_s);
+        // A notice, not a greyed hint.
+        hint->setEnabled(true);
+    }
+    m_plusButton->hide();
 }

@@ -13,9 +13,9 @@ class TVKFullAndIntrinsicHeightView;
 extern const QString kTVKFoldersSheetAddNewFolderRowViewControllerPlusButtonClickedNotification;
 
 // The only row of the library-folders sheet while the library has no library folder: a hint and
-// a plus button. Built in place of the interface file "FoldersSheetAddNewFolderRowView", 30
-// points high; its outlets are widgets named "backgroundBox" and "plusButton". It takes no
-// alternating background.
+// a plus button; or, when folders.plist could not be read, a notice that says so. Built in place of
+// the interface file "FoldersSheetAddNewFolderRowView", 30 points high; its outlets are widgets
+// named "backgroundBox" and "plusButton". It takes no alternating background.
 class TVKFoldersSheetAddNewFolderRowViewController final : public QObject
 {
     Q_OBJECT
@@ -37,8 +37,14 @@ public:
     // Action of the button: posts the row's notification.
     void plusButton(QObject *sender);
 
+    // Turns the row into the notice that folders.plist could not be read: the hint says so and
+    // the plus button goes, since no folder can be stored over entries that were not read.
+    void showThatStoredFoldersCouldNotBeRead();
+    bool showsThatStoredFoldersCouldNotBeRead() const { return m_storedFoldersUnreadable; }
+
 private:
     QPointer<TVKFullAndIntrinsicHeightView> m_view;
     QFrame *m_backgroundBox = nullptr;
     QLMRoundRectButton *m_plusButton = nullptr;
+    bool m_storedFoldersUnreadable = false;
 };

@@ -192,7 +192,12 @@ bool TVKFoldersSheetWindowController::refreshRowsContainerWithError(platform::Er
         rows.append(row);
     }
     if (rows.isEmpty()) {
-        rows.append(newAddNewFolderRowViewController());
+        TVKFoldersSheetAddNewFolderRowViewController *addRow = newAddNewFolderRowViewController();
+        if (helper->isRejected()) {
+            // Not "no library folders": the file holds entries that were not read.
+            addRow->showThatStoredFoldersCouldNotBeRead();
+        }
+        rows.append(addRow);
     }
     setRowViewControllers(rows);
     updateColorsOfRowViewControllers();

@@ -31,8 +31,9 @@ struct Notification;
 // folder; each change writes folders.plist at once, so OK only ends the sheet, with a code
 // nobody reads. Escape and the window's close button act as OK.
 //
-// A folders.plist rejected for a malformed entry reads as no folders; adding and removing then
-// change nothing (logged, the generic alert), so that the stored entries are never written over.
+// A folders.plist rejected for a malformed entry reads as no folders: the only row then says that
+// the stored folders could not be read, and has no plus button; adding and removing change
+// nothing (logged, the generic alert), so that the stored entries are never written over.
 // Outlets are widgets of the same object names ("scrollView", "rowsContainer", "okButton").
 // Main thread only.
 class TVKFoldersSheetWindowController final : public QDialog

@@ -84,9 +84,16 @@ TEST_F(LibraryBackupWeakHelperTest, ABackupCopiesTheDataFilesThatExistIntoADated
 
 TEST_F(LibraryBackupWeakHelperTest, ABackupsEntryThatIsNoRealFolderIsRefused)
 {
+    // Outside the library: one old backup and six young ones, so that pruning there would remove
+    // the old one.
     const QString outside = librarytest::librariesRoot() + u"/outside"_s;
     QDir(outside).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(outside + u"/2000-01-01_00-00-00_GMT-old"_s));
+    const QString oldBackup = u"2000-01-01_00-00-00_GMT-old"_s;
+    ASSERT_TRUE(QDir().mkpath(outside + u'/' + oldBackup));
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_TRUE(QDir().mkpath(outside + u"/young "_s + QString::number(i)));
+    }
+    const QStringList outsideEntries = entries(outside);
     const auto cleanup = qScopeGuard([&] { QDir(outside).removeRecursively(); });
 
     struct Case
@@ -102,16 +109,17 @@ TEST_F(LibraryBackupWeakHelperTest, ABackupsEntryThatIsNoRealFolderIsRefused)
         SCOPED_TRACE(c.name);
         platform::FileSystem::removeItem(backups(), nullptr);
         c.make();
-        // Everything outside counts as old, and six young ones would allow pruning.
-        TVKLibraryBackupWeakHelper::setCreationDateForTesting(
-            [](const QString &) { return std::optional(QDateTime(QDate(2000, 1, 1), QTime())); });
+        TVKLibraryBackupWeakHelper::setCreationDateForTesting([&](const QString &path) {
+            return std::optional(path.endsWith(oldBackup) ? QDateTime(QDate(2000, 1, 1), QTime())
+                                                          : kNow.addDays(-1));
+        });
         TVKLibraryBackupWeakHelper helper(controller.get());
         platform::Error error;
         EXPECT_FALSE(helper.backupsFolderCreatingItIfItDoesNotExistWithError(&error));
         EXPECT_FALSE(error.isNull());
         EXPECT_FALSE(helper.performBackupWithWhenString(u"w"_s, &error));
         EXPECT_FALSE(helper.deleteOldBackupsWithError(&error));
-        EXPECT_EQ(entries(outside), QStringList(u"2000-01-01_00-00-00_GMT-old"_s));
+        EXPECT_EQ(entries(outside), outsideEntries);
     }
 }
 

@@ -491,6 +491,64 @@ TEST_F(FileSystemTest, CreatingFoldersAndRemovingTrees)
     EXPECT_EQ(error.code, ENOENT);
 }
 
+// An item removed after being set aside is either whole at its place or gone from it.
+TEST_F(FileSystemTest, RemovingAfterSettingAsideLeavesTheItemWholeOrGone)
+{
+    enum class End { Removed, Whole, RestAside };
+    struct Case
+    {
+        const char *name;
+        FileSystem::TestHooks hooks;
+        End end;
+    };
+    const auto failingFolder
+        = [](const QString &path) { return path.endsWith(QStringLiteral("/b-folder")) ? EIO : 0; };
+    const Case cases[] = {
+        {"removed", {}, End::Removed},
+        // The flag's fallback claims the name as well.
+        {"without the no-replace flag", {{}, true}, End::Removed},
+        // A mount point cannot be renamed; nothing is copied instead.
+        {"on a file system of its own", {{}, false, true}, End::Whole},
+        {"removal failing half-way", {failingFolder}, End::RestAside},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString parent = path(QString::fromUtf8(c.name));
+        const QString item = parent + QStringLiteral("/Library.tqlib");
+        writeFile(item + QStringLiteral("/a-file"), "a");
+        writeFile(item + QStringLiteral("/b-folder/file"), "b");
+        writeFile(item + QStringLiteral("/c-file"), "c");
+        FileSystem::setTestHooks(c.hooks);
+        QString leftOver = QStringLiteral("not cleared");
+        Error error;
+        EXPECT_EQ(FileSystem::removeItemSettingItAsideFirst(item, &leftOver, &error),
+                  c.end == End::Removed);
+        FileSystem::setTestHooks({});
+        EXPECT_EQ(error.isNull(), c.end == End::Removed) << qPrintable(error.description());
+        const QStringList names = *FileSystem::contentsOfDirectory(parent, nullptr);
+        switch (c.end) {
+        case End::Removed:
+            EXPECT_TRUE(names.isEmpty()) << qPrintable(names.join(u", "));
+            EXPECT_TRUE(leftOver.isEmpty());
+            break;
+        case End::Whole:
+            EXPECT_EQ(error.code, EXDEV);
+            EXPECT_EQ(names, QStringList{QStringLiteral("Library.tqlib")});
+            EXPECT_EQ(readFile(item + QStringLiteral("/a-file")), "a");
+            EXPECT_TRUE(leftOver.isEmpty());
+            break;
+        case End::RestAside:
+            EXPECT_EQ(error.code, EIO);
+            ASSERT_EQ(names.size(), 1);
+            EXPECT_TRUE(names.constFirst().startsWith(QStringLiteral(".tamsel-removing-")));
+            EXPECT_EQ(leftOver, parent + u'/' + names.constFirst());
+            EXPECT_FALSE(FileSystem::exists(leftOver + QStringLiteral("/a-file")));
+            EXPECT_EQ(readFile(leftOver + QStringLiteral("/c-file")), "c");
+            break;
+        }
+    }
+}
+
 TEST_F(FileSystemTest, ContentsOfADirectoryIncludeHiddenNamesSorted)
 {
     writeFile(path(QStringLiteral("b")), "");

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ void PrintTo(const Stored &s, std::ostream *os)
 {
     *os << qPrintable(s.name) << " (" << qPrintable(s.type) << ", " << qPrintable(s.uuid) << ")";
 }
+
+// The question's text when a deleted attribute holds values.
+const QString kValuesText = u"You are about to delete an attribute that is in use. All data "
+                            u"associated with it will be lost. This operation cannot be undone."_s;
 
 class AttributesSheetTest : public RightPaneTest
 {
@@ -137,6 +142,37 @@ public:
         file.closeAfterGettingAllItems();
         return values;
     }
+    // What another program does to items.sqlite3, one statement at a time.
+    void runOnItemsFile(const QStringList &statements) const
+    {
+        std::unique_ptr<TVKSQLiteFile> file
+            = ItemsFile::itemsFileHandleForUrl(opened.folder + u"/items.sqlite3"_s, nullptr);
+        ASSERT_NE(file, nullptr);
+        for (const QString &statement : statements) {
+            ASSERT_TRUE(file->executeSingleNoResultQuery(statement)) << qPrintable(statement);
+        }
+        EXPECT_TRUE(file->close());
+    }
+    // One column of items.sqlite3 as text, by item id.
+    QStringList textColumn(const QString &column) const
+    {
+        std::unique_ptr<TVKSQLiteFile> file
+            = ItemsFile::itemsFileHandleForUrl(opened.folder + u"/items.sqlite3"_s, nullptr);
+        EXPECT_NE(file, nullptr);
+        if (!file) {
+            return {};
+        }
+        QStringList texts;
+        EXPECT_TRUE(file->prepareForGettingAllRowsWithColumnNames(
+            {column}, {TVKSQLiteFile::TextColumn}, u"1 order by itemId"_s, {}));
+        QVariantList row;
+        while (file->data(&row) && !row.isEmpty()) {
+            texts.append(row.constFirst().isValid() ? row.constFirst().toString() : u"NULL"_s);
+        }
+        EXPECT_TRUE(file->finalizeGetAllRows());
+        EXPECT_TRUE(file->close());
+        return texts;
+    }
     QMessageBox *alertSheet(const QString &message) const
     {
         return librarytest::waitForAlertSheet(sheet, message);
@@ -193,9 +229,6 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
         QString question; // the informative text of the question, empty when none is asked
         std::function<void(AttributesSheetTest &)> check;
     };
-    const QString valuesText = u"You are about to delete an attribute that is in use. All data "
-                               u"associated with it will be lost. This operation cannot be "
-                               u"undone."_s;
     const QString smartListText = u"You are about to delete an attribute that is being used in "
                                   u"smart lists. The corresponding smart list entries will be "
                                   u"removed. This operation cannot be undone."_s;
@@ -240,7 +273,8 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
              EXPECT_FALSE(t.columns().contains(kDue));
          }},
         {"an attribute with values asks, and Cancel keeps everything", false,
-         [](AttributesSheetTest &t) { t.rowNamed(u"Notes"_s)->minusButton()->click(); }, valuesText,
+         [](AttributesSheetTest &t) { t.rowNamed(u"Notes"_s)->minusButton()->click(); },
+         kValuesText,
          [](AttributesSheetTest &t) {
              EXPECT_FALSE(t.columns().contains(kNotes));
              EXPECT_EQ(t.stored().size(), 3u);
@@ -284,6 +318,144 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
         c.check(*this);
         delete sheet;
     }
+}
+
+// Memory holds no value of an attribute whose type plug-in is missing, nor the values that could
+// not be decoded: whether a deleted attribute is in use is asked of items.sqlite3 too.
+TEST_F(AttributesSheetTest, DeletingAnAttributeWhoseValuesOnlyTheFileHoldsAsks)
+{
+    struct Case
+    {
+        const char *name;
+        QString row;
+        QString uuid;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {"a type whose plug-in is missing",
+         u"Missing"_s,
+         kMissing,
+         {u"alter table Item add column \"%1\" blob"_s.arg(kMissing),
+          u"update Item set \"%1\" = x'0102' where itemId = 2"_s.arg(kMissing)}},
+        {"values that could not be decoded",
+         u"Notes"_s,
+         kNotes,
+         // "Rép" in Latin-1, which is no UTF-8.
+         {u"update Item set \"%1\" = cast(x'52e970' as text) where \"%1\" is not null"_s.arg(
+             kNotes)}},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(u"AttributesValuesOnlyInTheFile"_s + QString::number(++number));
+        runOnItemsFile(c.statements);
+        platform::Error error;
+        ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error))
+            << qPrintable(error.description());
+        for (const std::shared_ptr<TVKItem> &item :
+             inner->innerLibraryItemsHelper()->allItemsSet()) {
+            ASSERT_FALSE(item->valueForKey(c.uuid).isValid()) << "no value in memory";
+        }
+        returnCode.reset();
+        presenter.sheets.clear();
+        begin();
+        rowNamed(c.row)->minusButton()->click();
+        sheet->okButton()->click();
+        QMessageBox *question = alertSheet(u"Delete an attribute that is in use?"_s);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->informativeText(), kValuesText);
+        librarytest::clickButton(question, u"Cancel"_s);
+        EXPECT_FALSE(returnCode.has_value());
+        EXPECT_TRUE(columns().contains(c.uuid));
+
+        sheet->okButton()->click();
+        question = alertSheet(u"Delete an attribute that is in use?"_s);
+        ASSERT_NE(question, nullptr);
+        librarytest::clickButton(question, u"Yes"_s);
+        ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+        EXPECT_EQ(returnCode, 0);
+        EXPECT_FALSE(columns().contains(c.uuid));
+        delete sheet;
+    }
+}
+
+// A column that another program added to the Item table, here without a declared type, is no
+// attribute: deleting attributes leaves it and its values as they were.
+TEST_F(AttributesSheetTest, DeletingAnAttributeLeavesAColumnOfAnotherProgramAsItWas)
+{
+    open(u"AttributesForeignColumn"_s);
+    runOnItemsFile({u"alter table Item add column note"_s,
+                    u"update Item set note = 'kept ' || itemId where itemId <= 2"_s});
+    const QStringList notes = textColumn(u"note"_s);
+    ASSERT_EQ(notes.mid(0, 3), (QStringList{u"kept 1"_s, u"kept 2"_s, u"NULL"_s}));
+    begin();
+    rowNamed(u"Due"_s)->minusButton()->click();
+    rowNamed(u"Notes"_s)->minusButton()->click();
+    sheet->okButton()->click();
+    QMessageBox *question = alertSheet(u"Delete an attribute that is in use?"_s);
+    ASSERT_NE(question, nullptr);
+    librarytest::clickButton(question, u"Yes"_s);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(returnCode, 0);
+    EXPECT_TRUE(presenter.modalAlerts.empty()) << "no generic alert";
+    EXPECT_FALSE(columns().contains(kDue));
+    EXPECT_FALSE(columns().contains(kNotes));
+    EXPECT_TRUE(columns().contains(kRating));
+    EXPECT_EQ(columns().constLast(), u"note"_s);
+    EXPECT_EQ(textColumn(u"note"_s), notes);
+    EXPECT_EQ(textColumn(kRating).constFirst(), u"7.0"_s);
+}
+
+// With no type plug-in loaded a new row has no type to offer; an attribute typed "" could hold
+// no value, so OK stays disabled (and Return does nothing) while such a row is there.
+TEST_F(AttributesSheetTest, WithoutATypePlugInOkStaysDisabledWhileANewRowHasNoType)
+{
+    Row::setNoTypesForTesting(true);
+    const auto types = qScopeGuard([] { Row::setNoTypesForTesting(false); });
+    open(u"AttributesNoTypes"_s);
+    const std::vector<Stored> before = stored();
+    begin();
+    EXPECT_TRUE(sheet->okButton()->isEnabled()) << "stored attributes keep their types";
+    EXPECT_EQ(rowNamed(u"Rating"_s)->type(), kNumberType);
+
+    rows().constLast()->plusButton()->click();
+    Row *added = rows().constLast();
+    EXPECT_EQ(added->popUpButton()->count(), 0);
+    EXPECT_TRUE(added->type().isEmpty());
+    EXPECT_EQ(added->popUpButton()->placeholderText(), u"No types available"_s);
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    type(added, u"Pages"_s);
+    EXPECT_FALSE(sheet->okButton()->isEnabled()) << "a name gives no type";
+    librarytest::render(sheet, u"attributes-sheet-no-types"_s);
+    sheet->ok(nullptr); // as Return would
+    EXPECT_FALSE(returnCode.has_value());
+    EXPECT_TRUE(presenter.sheets.empty());
+    EXPECT_EQ(stored(), before);
+
+    // Without the new row the stored attributes can be committed again.
+    added->minusButton()->click();
+    type(rowNamed(u"Due"_s), u"Deadline"_s);
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    sheet->okButton()->click();
+    EXPECT_EQ(returnCode, 0);
+    for (const Stored &entry : stored()) {
+        EXPECT_FALSE(entry.type.isEmpty()) << qPrintable(entry.name);
+    }
+    delete sheet;
+
+    // The first attribute of an empty list, too.
+    open(u"AttributesNoTypesNone"_s, {}, {});
+    returnCode.reset();
+    begin();
+    auto *placeholder = qobject_cast<TVKAttributesSheetAddNewAttributeRowViewController *>(
+        sheet->rowViewControllers().constFirst());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    placeholder->plusButton()->click();
+    EXPECT_FALSE(sheet->okButton()->isEnabled());
+    sheet->ok(nullptr);
+    EXPECT_FALSE(returnCode.has_value());
+    EXPECT_TRUE(stored().empty());
 }
 
 TEST_F(AttributesSheetTest, NameChecksTellTheProblemAndFocusTheRowThatHasIt)

@@ -18,6 +18,7 @@
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QRadioButton>
 
 #include <optional>
@@ -319,11 +320,16 @@ TEST_F(TVKFoldersSheet, MinusRemovesTheRowsFolderFromTheRowsAndTheFile)
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
-// A folders.plist rejected for one malformed entry reads as no folders; neither adding nor
-// removing may then store a list, which would hold the change alone: both change nothing, with
-// the error logged and the generic alert, and the file stays as it was to the byte.
+// A folders.plist rejected for one malformed entry reads as no folders. The sheet says that the
+// stored folders could not be read, not that there are none, and offers no plus button; neither
+// adding nor removing may store a list, which would hold the change alone: both change nothing,
+// with the error logged and the generic alert, and the file stays as it was to the byte.
 TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
 {
+    const auto hintOf = [](AddRow *row) {
+        auto *hint = row ? row->view()->findChild<QLabel *>(u"hintLabel"_s) : nullptr;
+        return hint && hint->isEnabled() ? hint->text() : QString();
+    };
     const auto reject = [this](const QString &libraryFolder) {
         writeFolders(libraryFolder, {folder(u"Books"_s), folder(u"Papers"_s)});
         QVariantList entries
@@ -333,11 +339,17 @@ TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
             platform::PropertyList::writeFile(libraryFolder + u"/folders.plist"_s, entries));
     };
     ASSERT_NE(openSheet(u"Rejected"_s, reject), nullptr);
-    ASSERT_NE(onlyAddRow(), nullptr);
+    AddRow *notice = onlyAddRow();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->showsThatStoredFoldersCouldNotBeRead());
+    EXPECT_EQ(hintOf(notice), u"The stored library folders could not be read."_s);
+    EXPECT_TRUE(notice->plusButton()->isHidden());
+    render(sheet.get(), u"folders-sheet-unreadable"_s);
     const QByteArray rejected = contentsOf(foldersFile());
     {
+        // An add that reaches the sheet all the same.
         testsupport::LogCapture log;
-        chooseInPanel(onlyAddRow()->plusButton(), folder(u"Photos 2024"_s));
+        sheet->addFolderChosenInOpenPanel(notice, {folder(u"Photos 2024"_s)});
         EXPECT_TRUE(
             log.contains(u"library folders cannot be added or removed until it is repaired"_s));
     }
@@ -363,6 +375,14 @@ TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
               (QStringList{u"An error occurred"_s, u"An error occurred"_s}));
     EXPECT_EQ(contentsOf(foldersFile()), turnedBad);
     EXPECT_EQ(shownPaths(), (QStringList{folder(u"Books"_s), folder(u"Papers"_s)}));
+
+    // A list that holds no folder is said to be empty, with the plus button to add one.
+    writeFolders(library.folder, {});
+    ASSERT_TRUE(sheet->refreshRowsContainerWithError(&error));
+    ASSERT_NE(onlyAddRow(), nullptr);
+    EXPECT_FALSE(onlyAddRow()->showsThatStoredFoldersCouldNotBeRead());
+    EXPECT_TRUE(hintOf(onlyAddRow()).isEmpty()) << "the greyed hint";
+    EXPECT_FALSE(onlyAddRow()->plusButton()->isHidden());
 }
 
 // folders.plist gained a folder behind the sheet's back: its rows no longer match the list, so a

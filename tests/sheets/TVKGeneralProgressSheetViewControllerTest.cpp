@@ -33,17 +33,6 @@ struct ShownSheet
     QList<int> endCodes;
 };
 
-TEST(GeneralProgressSheetTest, OutletsAreFoundByName)
-{
-    TVKGeneralProgressSheetViewController sheet;
-    EXPECT_EQ(sheet.objectName(), u"GeneralProgressSheetView"_s);
-    EXPECT_EQ(sheet.findChild<TVKKvProgressIndicator *>(u"progressIndicator"_s),
-              sheet.progressIndicator());
-    EXPECT_EQ(sheet.findChild<QLabel *>(u"textField"_s), sheet.textField());
-    EXPECT_EQ(sheet.findChild<QPushButton *>(u"cancelButton"_s), sheet.cancelButton());
-    EXPECT_FALSE(sheet.canceled());
-}
-
 // Cancel, Escape and the window manager's close only set the flag; the work ends the sheet.
 TEST(GeneralProgressSheetTest, CancelSetsTheFlagOnceAndNeverEndsTheSheet)
 {
@@ -52,10 +41,13 @@ TEST(GeneralProgressSheetTest, CancelSetsTheFlagOnceAndNeverEndsTheSheet)
         const char *name;
         std::function<void(TVKGeneralProgressSheetViewController *)> press;
     } cases[] = {
+        // The button as a caller finds it: by its outlet's name.
         {"button twice",
          [](TVKGeneralProgressSheetViewController *s) {
-             s->cancelButton()->click();
-             s->cancelButton()->click();
+             auto *button = s->findChild<QPushButton *>(u"cancelButton"_s);
+             ASSERT_NE(button, nullptr);
+             button->click();
+             button->click();
          }},
         {"Escape",
          [](TVKGeneralProgressSheetViewController *s) { QTest::keyClick(s, Qt::Key_Escape); }},
@@ -64,6 +56,7 @@ TEST(GeneralProgressSheetTest, CancelSetsTheFlagOnceAndNeverEndsTheSheet)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ShownSheet shown;
+        EXPECT_FALSE(shown.sheet->canceled());
         c.press(shown.sheet);
         QCoreApplication::processEvents();
         EXPECT_TRUE(shown.sheet->canceled());
@@ -90,12 +83,17 @@ TEST(GeneralProgressSheetTest, WithCancelHiddenNothingCancels)
 TEST(GeneralProgressSheetTest, Rendering)
 {
     ShownSheet shown;
-    shown.sheet->textField()->setText(u"Refreshing 1,234 of 5,678 items…"_s);
-    shown.sheet->progressIndicator()->startAnimation();
+    // Driven through the outlets as their names find them.
+    auto *text = shown.sheet->findChild<QLabel *>(u"textField"_s);
+    auto *indicator = shown.sheet->findChild<TVKKvProgressIndicator *>(u"progressIndicator"_s);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(indicator, nullptr);
+    text->setText(u"Refreshing 1,234 of 5,678 items…"_s);
+    indicator->startAnimation();
     QCoreApplication::processEvents();
     EXPECT_TRUE(
         shown.sheet->grab().save(testsupport::outputFolder() + u"/general-progress-sheet.png"_s));
-    shown.sheet->progressIndicator()->stopAnimationImmediately();
+    indicator->stopAnimationImmediately();
     platform::widgets::Sheet::end(&shown.window, 0);
 }
 

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <optional>
@@ -481,9 +482,19 @@ TEST(TypesSheet, CancelAndSheetWithoutParent)
         EXPECT_EQ(shown.returnCode, 1) << how;
     }
     TVKTypesSheetWindowController alone(threeGroups(), std::nullopt, false);
+    alone.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alone));
+    QSignalSpy finished(&alone, &QDialog::finished);
     alone.okButton()->click();
     alone.cancelButton()->click();
-    alone.typesSheetInfo();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alone.isVisible());
+    EXPECT_EQ(finished.count(), 0);
+    // The groups as the rows show them, sorted by name.
+    const TVKTypesSheetInfo result = alone.typesSheetInfo();
+    EXPECT_FALSE(result.extensionsMode);
+    EXPECT_EQ(result.groupNames, (QStringList{u"Audio"_s, u"Documents"_s, u"Images"_s}));
+    EXPECT_EQ(result.groupUuids, (QList<QUuid>{kAudioUuid, kDocumentsUuid, kImagesUuid}));
 }
 
 // Many groups: the sheet is no taller than its parent's screen leaves it, and the rows scroll.

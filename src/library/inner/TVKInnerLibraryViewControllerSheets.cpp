@@ -468,8 +468,18 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
     windowController->libraryFolderTracker()->removeFromFilePresenters();
 
     if (!trash) {
-        if (windowController->deleteLibrary()) {
+        QString leftOver;
+        if (windowController->deleteLibrary(&leftOver)) {
             windowController->closeLibrary();
+            if (!leftOver.isEmpty()) {
+                // The library is gone from its place and from both lists, but what could not be
+                // removed lies in a hidden folder that nothing else would ever show the user.
+                platform::Alerts::runModalNestedEventLoop(AlertCustom::rawAlertWithMessage(
+                    u"The library was deleted, but some of its files could not be removed."_s,
+                    u"They are in the hidden folder \u201c%1\u201d, which you can remove "
+                    u"yourself."_s.arg(leftOver),
+                    u"OK"_s, platform::Alert::Style::Warning));
+            }
             return;
         }
         // Still on disk: it stays a library, closed as usual and listed as before.

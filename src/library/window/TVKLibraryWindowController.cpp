@@ -1013,18 +1013,30 @@ QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platfor
     return {};
 }
 
-bool TVKLibraryWindowController::deleteLibrary()
+bool TVKLibraryWindowController::deleteLibrary(QString *leftOver)
 {
+    if (leftOver) {
+        leftOver->clear();
+    }
     if (!checkLibraryFolderExistence()) {
         return false;
     }
     const QString url
         = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    // Set aside first, so that a removal failing half-way never leaves a half library under the
+    // library's name, where it would be listed and opened again.
     platform::Error error;
-    if (!platform::FileSystem::removeItem(url, &error)) {
+    QString aside;
+    if (!platform::FileSystem::removeItemSettingItAsideFirst(url, &aside, &error)) {
         QLM_ERROR(u"Unable to delete library.\nURL: "_s + url + u"\nError: "_s
                   + error.description());
-        return false;
+        if (aside.isEmpty()) {
+            return false;
+        }
+        QLM_ERROR(u"What is left of the deleted library stays at: "_s + aside);
+        if (leftOver) {
+            *leftOver = aside;
+        }
     }
     return true;
 }
@@ -1150,9 +1162,8 @@ const QHash<QString, Action> &windowActions()
 bool isDelegatedCommand(const QString &action)
 {
     static const QSet<QString> delegated{
-        u"libraryEditSmartList"_s,    u"libraryLocation"_s,
-        u"libraryShowFoldersSheet"_s, u"libraryShowAttributesSheet"_s, u"libraryShowTypesSheet"_s,
-        u"libraryDelete"_s,
+        u"libraryEditSmartList"_s,       u"libraryLocation"_s,       u"libraryShowFoldersSheet"_s,
+        u"libraryShowAttributesSheet"_s, u"libraryShowTypesSheet"_s, u"libraryDelete"_s,
     };
     return delegated.contains(action);
 }

@@ -202,9 +202,12 @@ public:
     // Callable from a background thread: the tracker is replaced on the main thread, and no
     // frame is written into the folder while the move runs.
     QString moveLibraryToUrl(const QString &url, platform::Error *error);
-    // Removes the library folder at once (no Trash); the window stays. Whether it was removed: a
-    // folder that is gone already or that cannot be removed (logged) answers false.
-    bool deleteLibrary();
+    // Removes the library folder at once (no Trash); the window stays. Whether it is gone from
+    // its place: a folder that is gone already or that cannot be set aside (logged) answers false.
+    // The folder is renamed aside before it is removed; when the removal fails half-way, what is
+    // left stays under the hidden name beside it (logged, and named in `leftOver`, which may be
+    // null) and the library counts as removed.
+    bool deleteLibrary(QString *leftOver = nullptr);
 
     // Library menu: "Open at Startup" and "Show in File Menu" add the library to their list when
     // the item was off as the menu showed it, and remove it when it was on (a checkable QAction

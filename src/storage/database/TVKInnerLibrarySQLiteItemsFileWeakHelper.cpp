@@ -1014,6 +1014,37 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::removeColumnsWithNames(
     return closeOneShotHandle();
 }
 
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::attributeColumnsHoldAValue(
+    const QStringList &attributeUuidStrings, bool *holdsValue, platform::Error *error)
+{
+    QLM_ASSERT(holdsValue, u"pointer expected"_s);
+    platform::setError(error, {});
+    // The names go into the statement as identifiers (a column name cannot be bound): only an
+    // attribute's UUID string is ever asked about.
+    for (const QString &uuidString : attributeUuidStrings) {
+        if (!QLMUuid::isUuidString(uuidString)) {
+            QLM_ERROR(u"Not an attribute UUID string: '"_s + uuidString + u'\'');
+            return false;
+        }
+    }
+    if (!openHandle(error)) {
+        return false;
+    }
+    *holdsValue = false;
+    for (const QString &uuidString : attributeUuidStrings) {
+        bool holds = false;
+        if (!m_sqliteFileHandle->columnHoldsValue(uuidString, &holds)) {
+            QLM_ERROR(u"Unable to look for values of attribute "_s + uuidString);
+            return false;
+        }
+        if (holds) {
+            *holdsValue = true;
+            break;
+        }
+    }
+    return closeOneShotHandle();
+}
+
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::onlyOpenWithError(platform::Error *error)
 {
     platform::setError(error, {});

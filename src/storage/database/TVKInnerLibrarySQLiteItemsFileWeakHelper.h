@@ -128,8 +128,16 @@ public:
     // The table's column names in table order; nothing on failure.
     std::optional<QStringList> columnNamesWithError(platform::Error *error);
     bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error);
-    // Rebuilds the table without the columns; ids are kept and never handed out again.
+    // Drops the columns where they stand: every other column (another program's too) keeps its
+    // declaration and values; ids are kept and never handed out again.
     bool removeColumnsWithNames(const QStringList &columnNames, platform::Error *error);
+    // Whether a row holds a value that is not NULL in the column of one of the attributes
+    // `attributeUuidStrings` (strict UUID strings; anything else is refused, false and logged,
+    // before the file is opened). An attribute without a column holds none. The file answers for
+    // the values that memory may not show: those of an attribute whose plug-in is missing, and
+    // those that could not be decoded.
+    bool attributeColumnsHoldAValue(const QStringList &attributeUuidStrings, bool *holdsValue,
+                                    platform::Error *error);
     // Makes sure that the file and its table exist.
     bool onlyOpenWithError(platform::Error *error);
 

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -82,20 +83,22 @@ QString quotedIdentifiers(const QStringList &names)
     return quoted.join(u',');
 }
 
-// Declared types come back from "pragma table_info" already unquoted, so a crafted library can
-// hold one such as "text); ..." or "blob unique". Only words, digits, spaces, parentheses and
-// commas are accepted; the type is then also written as a quoted identifier, so that none of its
-// words (UNIQUE, CHECK, DEFAULT...) can become a constraint of the rebuilt table.
-bool isPlainDeclaredType(const QString &type)
+// SQLite compares names of tables and columns without regard to the case of ASCII letters only.
+bool sameIdentifier(const QString &a, const QString &b)
 {
-    if (type.isEmpty()) {
+    if (a.size() != b.size()) {
         return false;
     }
-    for (const QChar c : type) {
-        const char16_t u = c.unicode();
-        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')
-            || (u >= u'0' && u <= u'9') || u == u' ' || u == u'(' || u == u')' || u == u',';
-        if (!plain) {
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode();
+        char16_t y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z') {
+            x = char16_t(x - u'A' + u'a');
+        }
+        if (y >= u'A' && y <= u'Z') {
+            y = char16_t(y - u'A' + u'a');
+        }
+        if (x != y) {
             return false;
         }
     }
@@ -588,7 +591,7 @@ bool TVKSQLiteFile::columnNames(QStringList *names, QStringList *types)
     while (gotResults) {
         // This program always declares a UTF-8 name and a type. A column that another program
         // added without either is still listed, so that the rest of the table stays usable; its
-        // empty type keeps it out of the attributes and out of a rebuild.
+        // empty type keeps it out of the attributes.
         const QByteArrayView name = columnBytes(ps, 1);
         const QByteArrayView type = columnBytes(ps, 2);
         const bool declarable
@@ -635,105 +638,94 @@ bool TVKSQLiteFile::addNewBlobColumnWithName(const QString &columnName)
     return true;
 }
 
+// "alter table ... drop column" came with SQLite 3.35.
+static_assert(SQLITE_VERSION_NUMBER >= 3035000, "SQLite 3.35 or later expected");
+
 bool TVKSQLiteFile::removeColumnsWithNames(const QStringList &removedNames,
                                            const QString &primaryKeyAutoincrementColumn)
 {
     QLM_ASSERT(!m_tableName.isEmpty(), QStringLiteral("table name expected"));
     QLM_ASSERT(!removedNames.isEmpty(), QStringLiteral("column names expected"));
     QStringList allNames;
-    QStringList allTypes;
-    if (!columnNames(&allNames, &allTypes)) {
+    if (!columnNames(&allNames, nullptr)) {
         QLM_ERROR(QStringLiteral("Unable to obtain all column names and types."));
         return false;
     }
-
-    QStringList keptNames;
-    QStringList keptDefinitions;
-    bool keepsPrimaryKey = false;
-    for (qsizetype i = 0; i < allNames.size(); ++i) {
-        const QString &name = allNames.at(i);
-        if (removedNames.contains(name)) {
+    QStringList dropped;
+    for (const QString &name : std::as_const(allNames)) {
+        const bool removed = std::any_of(
+            removedNames.cbegin(), removedNames.cend(),
+            [&name](const QString &removedName) { return sameIdentifier(name, removedName); });
+        if (!removed) {
             continue;
         }
-        const QString &type = allTypes.at(i);
-        if (type.isEmpty()) {
-            QLM_WARNING(u"Column '" + name + u"' of table '" + m_tableName
-                        + u"' has no declared type or a name that is not UTF-8, so it cannot be "
-                          u"declared again. Not rebuilding the table.");
+        if (!primaryKeyAutoincrementColumn.isEmpty()
+            && sameIdentifier(name, primaryKeyAutoincrementColumn)) {
+            QLM_ERROR(u"Refusing to remove column '" + name + u"' of table '" + m_tableName
+                      + u"': it is the primary key.");
             return false;
         }
-        if (!isPlainDeclaredType(type)) {
-            QLM_ERROR(u"Refusing to rebuild table '" + m_tableName + u"': column '" + name
-                      + u"' has the declared type '" + type + u"', which is not a plain type.");
-            return false;
-        }
-        QString definition = quotedIdentifier(name) + u' ' + quotedIdentifier(type);
-        if (!primaryKeyAutoincrementColumn.isEmpty() && name == primaryKeyAutoincrementColumn) {
-            definition += QStringLiteral(" primary key autoincrement");
-            keepsPrimaryKey = true;
-        }
-        keptNames.append(quotedIdentifier(name));
-        keptDefinitions.append(definition);
+        dropped.append(name);
     }
-    const QString k = keptNames.join(u',');
-    const QString d = keptDefinitions.join(u',');
-    const QString &t = m_tableName;
+    if (dropped.isEmpty()) {
+        return true;
+    }
 
     if (!beginTransaction()) {
         QLM_ERROR(QStringLiteral("Unable to begin transaction"));
         return false;
     }
-    // A failed statement has usually closed the connection already, which discarded the
-    // transaction; only a handle that is still open needs the rollback.
-    const auto abandon = [this] {
-        if (m_db && !rollback()) {
-            QLM_ERROR(QStringLiteral("rollback failed"));
-        }
-    };
-
-    // Dropping the table forgets its autoincrement counter, and the copy would set it to the
-    // largest id left: the ids of deleted items would be handed out again and pick up their old
-    // list memberships and bookmark rows. The counter is carried across the rebuild.
-    std::optional<qint64> counter;
-    if (keepsPrimaryKey && !readAutoincrementCounter(&counter)) {
-        QLM_ERROR(QStringLiteral("Unable to read the autoincrement counter."));
-        abandon();
-        return false;
-    }
-
-    const struct
-    {
-        QString query;
-        const char *failure;
-    } steps[] = {
-        {u"create temporary table " + t + u"_backup(" + d + u");",
-         "Unable to create temporary table."},
-        {u"insert into " + t + u"_backup select " + k + u" from " + t + u';',
-         "Unable to insert into temporary table."},
-        {u"drop table " + t + u';', "Unable to drop original table."},
-        {u"create table " + t + u'(' + d + u");", "Unable to recreate original table."},
-        {u"insert into " + t + u" select " + k + u" from " + t + u"_backup;",
-         "Unable to insert into original table."},
-        {u"drop table " + t + u"_backup;", "Unable to drop temporary table."},
-    };
-    for (const auto &step : steps) {
-        if (!executeSingleNoResultQuery(step.query)) {
-            QLM_ERROR(QString::fromUtf8(step.failure));
-            abandon();
+    // Each column is dropped where it stands, so that every other column keeps its declaration
+    // as it was written: columns that another program added (with no declared type, a type with
+    // constraints, a name that is not UTF-8), their values and indexes, the rows' ids and the
+    // autoincrement counter all stay. Rebuilding the table instead would have to declare each of
+    // them again, which cannot be done faithfully for a declaration this program did not write.
+    // A failed statement closes the connection, which discards the transaction and with it the
+    // columns already dropped.
+    for (const QString &name : std::as_const(dropped)) {
+        if (!executeSingleNoResultQuery(u"alter table " + m_tableName + u" drop column "
+                                        + quotedIdentifier(name) + u';')) {
+            QLM_ERROR(u"Unable to drop column '" + name + u"' of table '" + m_tableName + u"'.");
+            if (m_db && !rollback()) {
+                QLM_ERROR(QStringLiteral("rollback failed"));
+            }
             return false;
         }
     }
-
-    if (counter && !writeAutoincrementCounter(*counter)) {
-        QLM_ERROR(QStringLiteral("Unable to restore the autoincrement counter."));
-        abandon();
-        return false;
-    }
-
     if (!endTransaction()) {
         QLM_ERROR(QStringLiteral("Unable to end transaction"));
         return false;
     }
+    return true;
+}
+
+bool TVKSQLiteFile::columnHoldsValue(const QString &columnName, bool *holdsValue)
+{
+    QLM_ASSERT(!m_tableName.isEmpty(), QStringLiteral("table name expected"));
+    QLM_ASSERT(holdsValue, QStringLiteral("pointer expected"));
+    QStringList allNames;
+    if (!columnNames(&allNames, nullptr)) {
+        QLM_ERROR(QStringLiteral("Unable to obtain all column names and types."));
+        return false;
+    }
+    // Asked only about a column that exists: SQLite reads a double-quoted name that names no
+    // column as a string, which is never NULL.
+    const auto column
+        = std::find_if(allNames.cbegin(), allNames.cend(), [&columnName](const QString &name) {
+              return sameIdentifier(name, columnName);
+          });
+    if (column == allNames.cend()) {
+        *holdsValue = false;
+        return true;
+    }
+    QVariant exists;
+    if (!runStatement(u"select exists (select 1 from " + m_tableName + u" where "
+                          + quotedIdentifier(*column) + u" is not null);",
+                      {}, {}, &exists)) {
+        QLM_ERROR(u"Unable to look for values in column '" + *column + u"'.");
+        return false;
+    }
+    *holdsValue = exists.toLongLong() != 0;
     return true;
 }
 
@@ -755,42 +747,6 @@ bool TVKSQLiteFile::runStatement(const QString &query, const QVariantList &value
         *firstValue = gotResults ? integerResultFromColumn(0, ps) : QVariant();
     }
     return finalizePreparedStatement(ps);
-}
-
-bool TVKSQLiteFile::readAutoincrementCounter(std::optional<qint64> *counter)
-{
-    // "main." throughout: the backup table lives in the temporary schema, which gets an
-    // sqlite_sequence of its own that an unqualified name would find first.
-    QVariant exists;
-    if (!runStatement(QStringLiteral("select count(*) from main.sqlite_master where "
-                                     "type='table' and name='sqlite_sequence';"),
-                      {}, {}, &exists)) {
-        return false;
-    }
-    counter->reset();
-    if (exists.toLongLong() == 0) {
-        return true;
-    }
-    QVariant value;
-    if (!runStatement(QStringLiteral("select seq from main.sqlite_sequence where name=?1;"),
-                      {m_tableName}, {TextColumn}, &value)) {
-        return false;
-    }
-    if (value.isValid()) {
-        *counter = value.toLongLong();
-    }
-    return true;
-}
-
-bool TVKSQLiteFile::writeAutoincrementCounter(qint64 counter)
-{
-    // sqlite_sequence has no key on the name, so the row the copy made is replaced, not updated
-    // (an empty table has none yet).
-    return runStatement(QStringLiteral("delete from main.sqlite_sequence where name=?1;"),
-                        {m_tableName}, {TextColumn}, nullptr)
-        && runStatement(
-               QStringLiteral("insert into main.sqlite_sequence (name, seq) values (?1, ?2);"),
-               {m_tableName, counter}, {TextColumn, IntegerColumn}, nullptr);
 }
 
 // --- Statement level ----------------------------------------------------------------------------

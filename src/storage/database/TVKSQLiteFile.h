@@ -20,7 +20,7 @@ struct sqlite3_stmt;
 // database file and works on one table of it: it makes sure at opening that the table and its
 // indexes exist, builds every SQL statement of the item store, binds values by column type code,
 // steps statements (polling while the file is busy, for at most busyTimeout()), converts results
-// back into values and wraps transactions and the column-removal rebuild of the table.
+// back into values and wraps transactions and the removal of columns.
 //
 // A handle is used by one thread at a time and never shares its connection: every operation group
 // of the item store makes a handle of its own, works and closes it. A failed prepare, bind, step
@@ -126,12 +126,16 @@ public:
     bool columnNames(QStringList *names, QStringList *types);
     std::optional<QStringList> columnNames();
     bool addNewBlobColumnWithName(const QString &columnName);
-    // Rebuilds the table without the named columns, keeping rows, ids and the autoincrement
-    // counter of `primaryKeyAutoincrementColumn` (empty: no such column). Refused, with a
-    // warning, when a column that would be kept is listed with an empty type: it could not be
-    // declared again as it is.
+    // Drops the named columns in one transaction (names are matched as SQLite matches them,
+    // ignoring the case of ASCII letters; one that is no column is ignored). Every other column
+    // stays as it was declared, with its values, and so do the rows, their ids, the indexes and
+    // the autoincrement counter. Refused for `primaryKeyAutoincrementColumn` (empty: none); a
+    // column that SQLite cannot drop (indexed, or part of a constraint) fails the whole call.
     bool removeColumnsWithNames(const QStringList &columnNames,
                                 const QString &primaryKeyAutoincrementColumn);
+    // Whether some row holds a value other than NULL in the column (false for a name that is no
+    // column of the table).
+    bool columnHoldsValue(const QString &columnName, bool *holdsValue);
 
     // Statement level, also used by the old-data migration. A statement from prepareQuery()
     // belongs to the caller, who finalizes it; close() finalizes whatever is still prepared, after
@@ -176,8 +180,6 @@ private:
     bool finalizeCrossMethodPreparedStatement();
     bool runStatement(const QString &query, const QVariantList &values,
                       const ColumnTypes &columnTypes, QVariant *firstValue);
-    bool readAutoincrementCounter(std::optional<qint64> *counter);
-    bool writeAutoincrementCounter(qint64 counter);
 
     const QString m_currentUrl;
     const QString m_tableName;

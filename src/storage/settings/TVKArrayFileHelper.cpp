@@ -4,17 +4,27 @@
 #include "platform/PropertyList.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
 
-std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &arrayFile)
+std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &arrayFile,
+                                                                 platform::Error *error)
 {
+    platform::setError(error, {});
     if (TVKDictionaryFileHelper::somethingExistsAtPath(arrayFile)) {
-        const QVariant root = platform::PropertyList::readFile(arrayFile);
+        platform::Error readError;
+        const QVariant root = platform::PropertyList::readFile(arrayFile, &readError);
         if (root.typeId() != QMetaType::QVariantList) {
             QLM_ERROR(u"Unable to read array from file: " + arrayFile);
+            if (readError.isNull()) {
+                readError = {platform::ErrorDomain::Platform,
+                             platform::PropertyList::MalformedError,
+                             u"The file's top level is not an array: " + arrayFile,
+                             {}};
+            }
+            platform::setError(error, readError);
             return std::nullopt;
         }
         return root.toList();
     }
-    if (!platform::PropertyList::writeFile(arrayFile, QVariantList())) {
+    if (!platform::PropertyList::writeFile(arrayFile, QVariantList(), error)) {
         QLM_ERROR(u"Unable to write out empty array to URL: " + arrayFile);
         return std::nullopt;
     }

@@ -20,8 +20,9 @@ public:
     TVKArrayFileHelper() = delete;
 
     // The array in the file; an empty array (after writing one there) when nothing exists at the
-    // path; nothing on failure.
-    static std::optional<QVariantList> arrayInArrayFile(const QString &arrayFile);
+    // path; nothing on failure, with the error when `error` is given.
+    static std::optional<QVariantList> arrayInArrayFile(const QString &arrayFile,
+                                                        platform::Error *error = nullptr);
 
     // Replaces the file with `array` in one step; false, with the error when `error` is given,
     // when it cannot be written (a value that is not a property list included), the file then

@@ -51,7 +51,7 @@ TVKInnerLibraryAttributesFileWeakHelper::arrayFromAttributesFileWithError(
         QLM_ERROR(u"Unable to obtain url."_s);
         return std::nullopt;
     }
-    std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(url);
+    std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(url, error);
     if (!array) {
         QLM_ERROR(u"Unable to obtain array."_s);
     }
@@ -67,7 +67,7 @@ bool TVKInnerLibraryAttributesFileWeakHelper::writeArrayToAttributesFile(
         QLM_ERROR(u"Unable to obtain url."_s);
         return false;
     }
-    if (!TVKArrayFileHelper::writeNewArray(array, url)) {
+    if (!TVKArrayFileHelper::writeNewArray(array, url, error)) {
         QLM_ERROR(u"Unable to write array."_s);
         return false;
     }

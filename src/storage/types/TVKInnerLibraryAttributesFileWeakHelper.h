@@ -33,7 +33,7 @@
 // adding: those fail and leave it as it is.
 //
 // Failures are logged ("Error(%s): %@") and answered with false; `error` is cleared and receives
-// only what locating the library folder reports. Main thread.
+// what failed: locating the library folder, reading the file or writing it. Main thread.
 class TVKInnerLibraryAttributesFileWeakHelper final : public TVKInnerLibraryHelper
 {
 public:

@@ -88,10 +88,12 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
     });
 
     enum class Content { Empty, ListsOnly, Items };
-    enum class Failure { None, BookmarkRefused, TrashRefused, RemovalRefused };
+    enum class Failure { None, BookmarkRefused, TrashRefused, SetAsideRefused, RemovalHalfWay };
     // Kept: open and listed as before. Removed: gone from disk. Trashed: in the Trash, saved and
-    // marked closed. PutBack: still on disk, closed, listed again.
-    enum class End { Kept, Removed, Trashed, PutBack };
+    // marked closed. PutBack: still on disk, whole, closed, listed again. RemovedButARestIsLeft:
+    // gone from its place and from the lists, what could not be removed under a hidden name
+    // beside it, and the user told where.
+    enum class End { Kept, Removed, Trashed, PutBack, RemovedButARestIsLeft };
     struct Case
     {
         const char *name;
@@ -107,7 +109,10 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
         {"Bookmark refused", Content::ListsOnly, "Move to Trash", Failure::BookmarkRefused,
          End::Kept},
         {"Trash refused", Content::Items, "Move to Trash", Failure::TrashRefused, End::PutBack},
-        {"Removal refused", Content::Empty, nullptr, Failure::RemovalRefused, End::PutBack},
+        // The library folder on a file system of its own (a mount point) cannot be renamed.
+        {"Set aside refused", Content::Empty, nullptr, Failure::SetAsideRefused, End::PutBack},
+        {"Removal failing half-way", Content::Empty, nullptr, Failure::RemovalHalfWay,
+         End::RemovedButARestIsLeft},
     };
     int index = 0;
     for (const Case &c : cases) {
@@ -145,10 +150,21 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
             ASSERT_TRUE(QDir().mkpath(QFileInfo(trashFolder()).path()));
             ASSERT_TRUE(writeContents(trashFolder(), "not a folder"));
             break;
-        case Failure::RemovalRefused: {
+        case Failure::SetAsideRefused: {
             platform::FileSystem::TestHooks hooks;
-            hooks.openDirectory
-                = [folder](const QString &path) { return path == folder ? EACCES : 0; };
+            hooks.movesCrossFileSystems = true;
+            platform::FileSystem::setTestHooks(hooks);
+            break;
+        }
+        case Failure::RemovalHalfWay: {
+            // "attributes.plist" goes before the folder "backups" is found unreadable.
+            ASSERT_TRUE(QDir().mkpath(folder + u"/backups/2015-06-30_14-05-09_GMT-x"_s));
+            ASSERT_TRUE(QFile::exists(folder + u"/attributes.plist"_s));
+            platform::FileSystem::TestHooks hooks;
+            hooks.openDirectory = [](const QString &path) {
+                return path.contains(u"/.tamsel-removing-"_s) && path.endsWith(u"/backups"_s) ? EIO
+                                                                                              : 0;
+            };
             platform::FileSystem::setTestHooks(hooks);
             break;
         }
@@ -192,6 +208,24 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
             EXPECT_EQ(librarytest::isOpenOf(folder), kept ? u"YES"_s : u"NO"_s);
         }
         EXPECT_EQ(presenter.modalAlerts.size(), c.failure == Failure::None ? 0u : 1u);
+        if (c.end == End::PutBack) {
+            EXPECT_TRUE(QFile::exists(folder + u"/info.plist"_s)) << "whole";
+        }
+        const QStringList rests = QDir(librarytest::librariesRoot())
+                                      .entryList({u".tamsel-removing-*"_s},
+                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (c.end == End::RemovedButARestIsLeft) {
+            ASSERT_EQ(rests.size(), 1);
+            const QString rest = librarytest::librariesRoot() + u'/' + rests.constFirst();
+            EXPECT_FALSE(QFile::exists(rest + u"/attributes.plist"_s)) << "removed in part";
+            ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+            EXPECT_EQ(presenter.modalAlerts.front().messageText,
+                      u"The library was deleted, but some of its files could not be removed."_s);
+            EXPECT_TRUE(presenter.modalAlerts.front().informativeText.contains(rest));
+            QDir(rest).removeRecursively();
+        } else {
+            EXPECT_TRUE(rests.isEmpty());
+        }
         // The folder went on purpose. (A tracker that cannot renew its bookmark loses the library,
         // and says so.)
         for (const platform::Alert &sheet : presenter.sheets) {

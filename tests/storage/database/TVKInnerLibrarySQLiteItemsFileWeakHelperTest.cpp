@@ -399,8 +399,8 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveKeepsTheColumnsItDoesN
 }
 
 // Columns that another program added, without a declared type or under a name that is not
-// UTF-8, take no part in reading and saving; they keep their values, and only the removal of an
-// attribute column (a rebuild, which would have to declare them again) is refused.
+// UTF-8, take no part in reading and saving, and the removal of an attribute column leaves them
+// with their declarations and values.
 TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ColumnsAddedByOtherProgramsStopNothing)
 {
     if (!haveBuiltInTypes()) {
@@ -440,9 +440,61 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ColumnsAddedByOtherPrograms
     ASSERT_TRUE(columns);
     EXPECT_EQ(columns->mid(Helper::kFixedColumnCount),
               (QStringList{kTextUuid, u"note"_s, kOtherUuid, u"n\uFFFDte"_s}));
-    EXPECT_FALSE(helper.removeColumnsWithNames({kTextUuid}, nullptr));
-    EXPECT_TRUE(m_log.contains(u"Warning: Column 'note' of table 'Item' has no declared type"_s));
-    EXPECT_EQ(helper.columnNamesWithError(nullptr), columns) << "nothing was rebuilt";
+    const QStringList declared
+        = raw.rows(u"select name, type from pragma_table_info('Item') where name not like '0A%'"_s);
+    ASSERT_TRUE(helper.removeColumnsWithNames({kTextUuid}, nullptr));
+    EXPECT_EQ(helper.columnNamesWithError(nullptr)->mid(Helper::kFixedColumnCount),
+              (QStringList{u"note"_s, kOtherUuid, u"n\uFFFDte"_s}));
+    EXPECT_EQ(raw.rows(u"select name, type from pragma_table_info('Item')"_s), declared);
+    EXPECT_EQ(raw.rows(u"select note, \"%1\" from Item"_s.arg(kOtherUuid)),
+              QStringList{u"kept|not ours"_s});
+    EXPECT_EQ(raw.rows(u"select * from Item"_s).value(0).section(u'|', -1), u"also kept"_s);
+}
+
+// Whether deleted attributes hold values is asked of the file, which also knows the values that
+// memory does not show. Only attribute UUID strings go into the statement.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AttributeColumnsTellWhetherTheyHoldAValue)
+{
+    addColumns({kTextUuid, kNumberUuid});
+    ASSERT_EQ(insertFiles({u"one.txt"_s, u"two.txt"_s}), (QList<quint64>{1, 2}));
+    {
+        RawDatabase raw(itemsPath());
+        // An empty blob is a value, not NULL.
+        ASSERT_EQ(raw.exec(u"update Item set \"%1\" = x'' where itemId = 2;"_s.arg(kNumberUuid)),
+                  SQLITE_OK);
+    }
+    struct Case
+    {
+        const char *name;
+        QStringList uuids;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"only NULLs", {kTextUuid}, false},
+        {"an empty blob", {kNumberUuid}, true},
+        {"one of two", {kTextUuid, kNumberUuid}, true},
+        {"another spelling of the name", {kNumberUuid.toLower()}, true},
+        {"no such column", {kOtherUuid}, false},
+        {"none asked", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Helper helper(controller());
+        bool holds = !c.holds;
+        ASSERT_TRUE(helper.attributeColumnsHoldAValue(c.uuids, &holds, nullptr));
+        EXPECT_EQ(holds, c.holds);
+        EXPECT_EQ(helper.sqliteFileHandle(), nullptr) << "closed";
+    }
+    for (const QString &name :
+         {u"itemId"_s, u"x\" is not null or \"1"_s, u"{%1}"_s.arg(kTextUuid)}) {
+        SCOPED_TRACE(qPrintable(name));
+        m_log.clear();
+        Helper helper(controller());
+        bool holds = false;
+        EXPECT_FALSE(helper.attributeColumnsHoldAValue({kTextUuid, name}, &holds, nullptr));
+        EXPECT_TRUE(m_log.contains(u"Not an attribute UUID string: '"_s + name + u'\''));
+        EXPECT_EQ(helper.sqliteFileHandle(), nullptr) << "never opened";
+    }
 }
 
 // Another program can store text that is not UTF-8 (or a number that is no date). It reads as
@@ -871,7 +923,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, DeletedIdsAreNeverHandedOut
     }
     EXPECT_EQ(insertFiles({u"6"_s}), QList<quint64>{6});
 
-    // Removing a column rebuilds the table; the counter goes along, so 4, 5 and 6 stay used.
+    // Removing a column keeps the counter, so 4, 5 and 6 stay used.
     addColumns({kTextUuid, kNumberUuid});
     {
         Helper helper(controller());

@@ -543,23 +543,77 @@ TEST_F(TVKSQLiteFileTest, RemovingColumnsKeepsRowsIdsAndTheAutoincrementCounter)
     }
 }
 
-TEST_F(TVKSQLiteFileTest, RemovingEveryColumnFailsAndLeavesTheTableAsItWas)
+// A removal that cannot be done whole is not done at all.
+TEST_F(TVKSQLiteFileTest, ARemovalThatCannotBeDoneWholeLeavesTheTableAsItWas)
 {
-    auto file = openItems();
-    ASSERT_TRUE(file);
-    insertNames(*file, {u"a"_s});
-    EXPECT_FALSE(file->removeColumnsWithNames(kItemColumns, u"itemId"_s));
-    EXPECT_TRUE(m_log.contains(u"Unable to create temporary table."_s));
-    EXPECT_FALSE(m_log.contains(u"rollback failed"_s));
-    EXPECT_TRUE(file->close());
+    struct Case
+    {
+        const char *name;
+        QString index;
+        QStringList removed;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"every column, the primary key among them",
+         {},
+         kItemColumns,
+         u"Refusing to remove column 'itemId' of table 'Item': it is the primary key."_s},
+        // SQLite cannot drop an indexed column; "name" had gone already.
+        {"an indexed column after one that can go",
+         u"create index ByExtra on Item (extra);"_s,
+         {u"name"_s, u"extra"_s},
+         u"Unable to drop column 'extra' of table 'Item'."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.clear();
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3"_s;
+        auto file = openItems(fileName);
+        ASSERT_TRUE(file);
+        insertNames(*file, {u"a"_s});
+        if (!c.index.isEmpty()) {
+            RawConnection setup(path(fileName));
+            ASSERT_EQ(setup.exec(c.index), SQLITE_OK);
+        }
+        EXPECT_FALSE(file->removeColumnsWithNames(c.removed, u"itemId"_s));
+        EXPECT_TRUE(m_log.contains(c.logged)) << m_log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(m_log.contains(u"rollback failed"_s));
+        EXPECT_TRUE(file->close());
 
-    RawConnection raw(path());
-    EXPECT_EQ(raw.column(u"select name from pragma_table_info('Item')"_s), kItemColumns);
-    EXPECT_EQ(raw.column(u"select name from Item"_s), QStringList{u"a"_s});
+        RawConnection raw(path(fileName));
+        EXPECT_EQ(raw.column(u"select name from pragma_table_info('Item')"_s), kItemColumns);
+        EXPECT_EQ(raw.column(u"select name from Item"_s), QStringList{u"a"_s});
+    }
 }
 
-// Names and declared types come back from the library file; a crafted file must not change
-// what the rebuild does.
+// A column name cannot be bound: it is quoted, and only a column of the table is asked about,
+// since SQLite reads a quoted name that names no column as a string, which is never NULL.
+TEST_F(TVKSQLiteFileTest, ColumnHoldsValueAsksOnlyAboutTheColumnNamed)
+{
+    {
+        RawConnection setup(path());
+        ASSERT_EQ(setup.exec(u"create table Item (itemId integer primary key autoincrement, "
+                             "\"we\"\"ird\" text, empty blob, full blob);"
+                             "insert into Item values (1, null, null, x'00');"
+                             "insert into Item values (2, null, null, null);"_s),
+                  SQLITE_OK);
+    }
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    const std::pair<QString, bool> cases[] = {
+        {u"we\"ird"_s, false}, {u"empty"_s, false},   {u"full"_s, true},
+        {u"FULL"_s, true},     {u"missing"_s, false}, {u"empty\" or \"full"_s, false},
+    };
+    for (const auto &[column, holds] : cases) {
+        SCOPED_TRACE(qPrintable(column));
+        bool answer = !holds;
+        ASSERT_TRUE(file->columnHoldsValue(column, &answer));
+        EXPECT_EQ(answer, holds);
+    }
+    EXPECT_TRUE(file->close());
+}
+
+// Names come back from the library file; a crafted one must not change what the removal does.
 TEST_F(TVKSQLiteFileTest, ColumnRemovalQuotesNamesFromTheFile)
 {
     {
@@ -578,65 +632,52 @@ TEST_F(TVKSQLiteFileTest, ColumnRemovalQuotesNamesFromTheFile)
               (QList<QVariantList>{{qint64(1), u"x"_s, u"y"_s}}));
 }
 
-TEST_F(TVKSQLiteFileTest, ColumnRemovalAcceptsOnlyPlainDeclaredTypes)
+// Every column that stays keeps its declaration as it was written, also those that this program
+// would never write: types that read like constraints or SQL, and real constraints.
+TEST_F(TVKSQLiteFileTest, ColumnRemovalLeavesTheOtherColumnsAsTheyWereDeclared)
 {
     struct Case
     {
         const char *name;
         QString columnDefinition;
-        bool accepted;
     };
     const Case cases[] = {
-        {"sized type", u"c varchar(255)"_s, true},
-        {"two-word type", u"c \"unsigned big int\""_s, true},
-        // Plain characters, but read back unquoted they would be a constraint and make
-        // "insert or replace" delete other rows with the same value.
-        {"constraint word", u"c \"blob unique\""_s, true},
-        {"table constraint", u"c \"blob, unique(name)\""_s, true},
-        {"semicolon and comment", u"c 'text); drop table Other; --'"_s, false},
-        {"double quote", u"c \"p\"\"q\""_s, false},
-        {"minus sign", u"c 'decimal(10,-2)'"_s, false},
+        {"sized type", u"c varchar(255)"_s},
+        {"two-word type", u"c \"unsigned big int\""_s},
+        {"constraint word in the type", u"c \"blob unique\""_s},
+        {"table constraint in the type", u"c \"blob, unique(name)\""_s},
+        {"semicolon and comment", u"c 'text); drop table Other; --'"_s},
+        {"double quote", u"c \"p\"\"q\""_s},
+        {"minus sign", u"c 'decimal(10,-2)'"_s},
+        {"constraints", u"c text not null default 'x' check (length(c) < 9)"_s},
+        {"no type", u"c"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_log.clear();
-        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3";
-        QString declaredType;
+        const QString fileName = QString::fromUtf8(c.name) + u".sqlite3"_s;
+        const QString table = u"create table Item (itemId integer primary key autoincrement, "
+                              "name text, "_s
+            + c.columnDefinition;
         {
             RawConnection setup(path(fileName));
-            ASSERT_EQ(setup.exec(u"create table Item (itemId integer primary key autoincrement, "
-                                 "name text, "_s
-                                 + c.columnDefinition + u", extra blob);"),
+            ASSERT_EQ(setup.exec(table + u", extra blob);"_s), SQLITE_OK);
+            ASSERT_EQ(setup.exec(u"insert into Item (name, c, extra) values ('n', 'v', x'01');"_s),
                       SQLITE_OK);
-            declaredType
-                = setup.column(u"select type from pragma_table_info('Item') where name='c'"_s)
-                      .value(0);
         }
         auto file = openItems(fileName);
         ASSERT_TRUE(file);
-        EXPECT_EQ(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s), c.accepted);
-        EXPECT_EQ(m_log.contains(u"Refusing to rebuild table 'Item': column 'c'"_s), !c.accepted);
-        quint64 count = 99;
-        EXPECT_TRUE(file->rowCount(&count)); // still open either way
+        EXPECT_TRUE(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s));
         EXPECT_TRUE(file->close());
 
         RawConnection raw(path(fileName));
-        EXPECT_EQ(raw.column(u"select type from pragma_table_info('Item') where name='c'"_s),
-                  QStringList{declaredType});
-        EXPECT_EQ(raw.column(u"select count(*) from pragma_table_info('Item')"_s),
-                  QStringList{c.accepted ? u"3"_s : u"4"_s});
-        EXPECT_EQ(raw.column(u"select count(*) from sqlite_master where tbl_name='Item' and "
-                             "type='index'"_s),
-                  QStringList{u"0"_s});
-        if (c.accepted) {
-            EXPECT_EQ(raw.exec(u"insert into Item (name, c) values ('n', 1), ('n', 1);"_s),
-                      SQLITE_OK);
-        }
+        EXPECT_EQ(raw.column(u"select sql from sqlite_master where name = 'Item'"_s),
+                  QStringList{u"CREATE TABLE"_s + table.mid(12) + u')'});
+        EXPECT_EQ(raw.column(u"select name || '|' || c from Item"_s), QStringList{u"n|v"_s});
     }
 }
 
 // Other programs add columns that this one never declares. They are listed with an empty type,
-// and only the rebuild that would have to declare them again is refused.
+// and removing another column leaves them as they are.
 TEST_F(TVKSQLiteFileTest, ColumnsThatCannotBeDeclaredAgainAreListedWithAnEmptyType)
 {
     struct Case
@@ -660,6 +701,9 @@ TEST_F(TVKSQLiteFileTest, ColumnsThatCannotBeDeclaredAgainAreListedWithAnEmptyTy
             RawConnection writer(path(fileName));
             ASSERT_EQ(writer.exec(c.addColumn), SQLITE_OK);
             ASSERT_EQ(writer.exec(u"insert into Item (name) values ('a');"_s), SQLITE_OK);
+            if (c.listedName == u"note"_s) {
+                ASSERT_EQ(writer.exec(u"update Item set note = 'kept';"_s), SQLITE_OK);
+            }
         }
 
         QStringList names;
@@ -672,23 +716,21 @@ TEST_F(TVKSQLiteFileTest, ColumnsThatCannotBeDeclaredAgainAreListedWithAnEmptyTy
         EXPECT_EQ(file->columnNames(), names);
         EXPECT_EQ(selectAll(*file, {u"name"_s}, {kText}), (QList<QVariantList>{{u"a"_s}}));
 
-        EXPECT_FALSE(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s));
-        EXPECT_TRUE(m_log.contains(u"Warning: Column '"_s + c.listedName
-                                   + u"' of table 'Item' has no declared type or a name that is "
-                                     u"not UTF-8, so it cannot be declared again. Not rebuilding "
-                                     u"the table."_s))
-            << m_log.lines().join(u'\n').toStdString();
+        ASSERT_TRUE(file->removeColumnsWithNames({u"extra"_s}, u"itemId"_s));
+        names.removeOne(u"extra"_s);
+        EXPECT_EQ(file->columnNames(), names);
+        EXPECT_EQ(selectAll(*file, {u"name"_s}, {kText}), (QList<QVariantList>{{u"a"_s}}));
         quint64 count = 99;
-        EXPECT_TRUE(file->rowCount(&count)); // the handle stays usable
+        EXPECT_TRUE(file->rowCount(&count));
         EXPECT_EQ(count, 1u);
-        EXPECT_EQ(file->columnNames(), names) << "nothing was rebuilt";
     }
-
-    // A rebuild that drops such a column has nothing to declare.
     auto file = openItems(u"no declared type.sqlite3"_s);
     ASSERT_TRUE(file);
+    EXPECT_EQ(selectAll(*file, {u"note"_s}, {kText}), (QList<QVariantList>{{u"kept"_s}}));
+
+    // Such a column can go too.
     ASSERT_TRUE(file->removeColumnsWithNames({u"note"_s}, u"itemId"_s));
-    EXPECT_EQ(file->columnNames(), kItemColumns);
+    EXPECT_EQ(file->columnNames(), kItemColumns.mid(0, 4));
     EXPECT_EQ(selectAll(*file, {u"name"_s}, {kText}), (QList<QVariantList>{{u"a"_s}}));
 }
 

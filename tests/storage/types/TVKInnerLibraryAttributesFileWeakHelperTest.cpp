@@ -305,7 +305,10 @@ TEST_P(UnreadableAttributesFile, FailsEveryOperationButRemovingAllAndStaysAsItIs
 
     QList<QUuid> uuids{kUuidD};
     QStringList names{u"untouched"_s};
-    EXPECT_FALSE(helper().attributeUuids(&uuids, nullptr, &names, nullptr));
+    platform::Error error;
+    EXPECT_FALSE(helper().attributeUuids(&uuids, nullptr, &names, &error));
+    EXPECT_FALSE(error.isNull()) << "the read's error";
+    EXPECT_TRUE(error.message.contains(path)) << qPrintable(error.description());
     EXPECT_EQ(uuids, QList<QUuid>{kUuidD});
     EXPECT_EQ(names, QStringList{u"untouched"_s});
     EXPECT_EQ(messages(m_log).mid(1),
@@ -314,7 +317,9 @@ TEST_P(UnreadableAttributesFile, FailsEveryOperationButRemovingAllAndStaysAsItIs
     EXPECT_FALSE(helper().removeAttributesWithUuids({kUuidA}, nullptr));
 
     if (QFileInfo(path).isDir()) {
-        EXPECT_FALSE(helper().removeAllAttributesWithError(nullptr));
+        error = {};
+        EXPECT_FALSE(helper().removeAllAttributesWithError(&error));
+        EXPECT_EQ(error.code, platform::PropertyList::FileError) << qPrintable(error.description());
         EXPECT_TRUE(m_log.contains(u"): Unable to write empty array."_s));
         EXPECT_TRUE(QFileInfo(path).isDir());
     } else {
@@ -336,12 +341,16 @@ INSTANTIATE_TEST_SUITE_P(
                           "folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }}),
     [](const ::testing::TestParamInfo<UnreadableFileCase> &info) { return info.param.name; });
 
-// A name that a property list cannot carry makes the write fail; the file keeps what it had.
+// A name that a property list cannot carry makes the write fail, with the write's error; the file
+// keeps what it had.
 TEST_F(AttributesFileTest, AFailedWriteLeavesTheFileAsItWas)
 {
     ASSERT_TRUE(helper().addAttributesWithUuids({kUuidA}, {kText}, {u"A"_s}, nullptr));
     const QByteArray before = readBytes(filePath(kAttributes));
-    EXPECT_FALSE(helper().addAttributesWithUuids({kUuidB}, {kText}, {u"bell \x07"_s}, nullptr));
+    platform::Error error;
+    EXPECT_FALSE(helper().addAttributesWithUuids({kUuidB}, {kText}, {u"bell \x07"_s}, &error));
+    EXPECT_EQ(error.code, platform::PropertyList::InvalidValueError) << "the write's error";
+    EXPECT_FALSE(error.message.isEmpty());
     EXPECT_EQ(readBytes(filePath(kAttributes)), before);
     EXPECT_TRUE(m_log.contains(u"): Unable to write array."_s));
 }
