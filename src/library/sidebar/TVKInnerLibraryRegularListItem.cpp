@@ -165,8 +165,9 @@ TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(const QVar
     if (data.typeId() == QMetaType::QByteArray) {
         decoded = platform::KeyedArchive::unarchivedUnsignedIntegers(data.toByteArray());
     }
-    // Sets archived as immutable sets are as good as mutable ones.
-    if (decoded && platform::KeyedArchive::isSet(decoded->collection)) {
+    // Sets archived as immutable sets are as good as mutable ones, and so is an array of ids
+    // that another writer chose: its order and repetitions mean nothing to a list.
+    if (decoded) {
         item->m_itemIds.reserve(qsizetype(decoded->values.size()));
         for (const quint64 itemId : decoded->values) {
             item->m_itemIds.insert(itemId);

@@ -129,6 +129,17 @@ bool TVKSidebarDataSource::acceptMove(TVKSidebarOutlineView *outlineView,
     TVKSidebarViewController *sidebar = m_sidebarViewController;
     const TVKSidebarItem selected = sidebar->selectedItem();
     sidebar->reloadSidebar();
+    if (selected && outlineView->rowForItem(selected.get()) < 0) {
+        // The selection went into a collapsed folder (itself, or inside the moved folder): the
+        // folders open, outermost first, so that it keeps its row. Without a selected row the
+        // item list would go on showing its items while sorting and layout changes had no list
+        // to be saved for.
+        const QList<TVKSidebarItem> folders
+            = TVKSidebarMoves::ancestorsInTree(tree, selected.get());
+        for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+            sidebar->expandItem(*folder);
+        }
+    }
     if (selected) {
         if (TVKSidebarMoves::selectionChangesContent(selected, oldParent, target, oldParentAndAbove,
                                                      targetAndAbove)) {

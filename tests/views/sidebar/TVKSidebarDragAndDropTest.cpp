@@ -281,4 +281,55 @@ TEST_F(SidebarDropTest, MovesWithinListsAndTheSelectionAfterThem)
     EXPECT_EQ(offered(move, {box, 0}), Qt::IgnoreAction);
 }
 
+// The selected list moved into a closed folder, or inside a folder moved into one: the folders
+// open and the list stays selected, quietly, since it shows what it showed.
+TEST_F(SidebarDropTest, TheSelectionMovedIntoAClosedFolderStaysSelected)
+{
+    const auto closed = folder(u"Closed"_s, {list(u"Old"_s)});
+    const auto outer = folder(u"Outer"_s, {folder(u"Inner"_s, {list(u"Deep"_s)})});
+    stored->push_back(closed);
+    stored->push_back(outer);
+    sidebar->reloadSidebar();
+    auto *source = sidebar->dataSource();
+    QMimeData pasteboard;
+    const TVKDraggingInfo move = info(&pasteboard, outline());
+    const struct
+    {
+        const char *name;
+        TVKSidebarItem dragged;
+        TVKSidebarItem selected;
+        Proposal to;
+        QList<TVKSidebarItem> closedBefore;
+        QList<TVKSidebarItem> openAfter;
+    } cases[] = {
+        {"a list onto a closed folder with children",
+         regular,
+         regular,
+         {closed, -1},
+         {closed},
+         {closed}},
+        {"a list onto an empty folder", smart, smart, {box, -1}, {}, {box}},
+        {"a folder holding the selection", box, smart, {outer, 0}, {outer}, {outer, box}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TVKSidebarItem &folder : c.closedBefore) {
+            outline()->collapseItem(folder, false);
+            ASSERT_FALSE(outline()->isItemExpanded(folder.get()));
+        }
+        ASSERT_GE(outline()->rowForItem(c.selected.get()), 0);
+        sidebar->selectItem(c.selected);
+        announced.clear();
+        ASSERT_TRUE(source->writeItems(outline(), {c.dragged}, &pasteboard));
+        ASSERT_TRUE(drop(move, c.to));
+        EXPECT_EQ(sidebar->selectedItem(), c.selected);
+        EXPECT_GE(outline()->selectedRow(), 0);
+        for (const TVKSidebarItem &folder : c.openAfter) {
+            EXPECT_TRUE(outline()->isItemExpanded(folder.get()));
+            EXPECT_TRUE(folder->isExpanded()) << "the flag follows, so the folder is saved open";
+        }
+        EXPECT_TRUE(announced.isEmpty());
+    }
+}
+
 } // namespace

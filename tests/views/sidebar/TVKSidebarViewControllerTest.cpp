@@ -408,6 +408,49 @@ TEST_F(SidebarFixture, ContextualMenu)
     QCoreApplication::processEvents();
 }
 
+// A real secondary click, through the window as the platform delivers it: the press and the
+// context-menu event that follows it.
+TEST_F(SidebarFixture, ASecondaryClickOpensTheRowsMenuAndSelectsNothing)
+{
+    const auto named = list(u"Named"_s);
+    const auto box = folder(u"Box"_s, {list(u"Inside"_s)});
+    stored->assign({named, box});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    sidebar->selectLibraryItem();
+    announced.clear();
+    const auto centerOf = [&](const TVKSidebarItem &item) {
+        return outline()->visualRect(sidebar->dataSource()->indexForItem(item.get())).center();
+    };
+    QMenu *menu = sidebar->contextualMenu();
+
+    for (const TVKSidebarItem &item : {TVKSidebarItem(named), TVKSidebarItem(box)}) {
+        SCOPED_TRACE(qPrintable(item->identifier().toString()));
+        const QPoint at = outline()->viewport()->mapTo(&window, centerOf(item));
+        QTest::mousePress(window.windowHandle(), Qt::RightButton, {}, at);
+        EXPECT_TRUE(menu->isVisible());
+        QStringList titles;
+        for (QAction *action : menu->actions()) {
+            titles.append(action->text());
+        }
+        EXPECT_TRUE(titles.contains(u"Rename"_s)) << qPrintable(titles.join(u", "_s));
+        EXPECT_EQ(outline()->clickedRow(), outline()->rowForItem(item.get()));
+        menu->hide();
+        QTest::mouseRelease(window.windowHandle(), Qt::RightButton, {}, at);
+        EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem());
+        EXPECT_TRUE(announced.isEmpty());
+    }
+
+    // Pressed on the viewport itself, twice in a row: neither a selection nor a rename.
+    QTest::mouseDClick(outline()->viewport(), Qt::RightButton, {}, centerOf(named));
+    EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem());
+    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_EQ(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+              nullptr);
+    menu->hide();
+}
+
 // Answers the creation commands for the window, as the library window does.
 class ListCommands final
     : public QObject
