@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -387,16 +388,17 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, TheFirstNewListShowsTheLists
     auto *layout = new QVBoxLayout(sidebar().view());
     auto *editor = new QLineEdit;
     layout->addWidget(editor);
-    sidebar().view()->show();
-    sidebar().view()->activateWindow();
+    QWidget *window = sidebar().view();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     editor->setFocus();
-    const bool focused = testsupport::waitUntil([&] { return editor->hasFocus(); }, 2000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); }));
     m_helper.addNewRegularListItem();
     EXPECT_TRUE(sidebar().listsGroupShown());
     EXPECT_EQ(sidebar().editing, top().front());
-    if (focused) {
-        EXPECT_FALSE(editor->hasFocus());
-    }
+    EXPECT_FALSE(editor->hasFocus());
 }
 
 TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, ABaseWhoseParentIsLostAddsNothing)
