@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
@@ -636,6 +637,14 @@ TEST(TVKInnerLibraryListItems, CellsShowTitleAndImage)
         EXPECT_EQ(cell->textField()->text(), row->title());
         EXPECT_FALSE(cell->imageView()->pixmap().isNull());
         EXPECT_FALSE(cell->imageView()->acceptDrops());
+    }
+    // Rendered once, then the same pixmap for every row that shows it.
+    for (const QString &name : {u"NSFolder"_s, u"InnerLibraryRegularListItem"_s}) {
+        const QPixmap image = TVKInnerLibraryStoredSidebarItem::imageNamed(name);
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image.cacheKey(), TVKInnerLibraryStoredSidebarItem::imageNamed(name).cacheKey())
+            << qPrintable(name);
+        EXPECT_EQ(image.devicePixelRatio(), qApp->devicePixelRatio());
     }
     column.resize(200, 90);
     EXPECT_TRUE(column.grab().save(testsupport::outputFolder() + u"/sidebar-list-cells.png"_s));
