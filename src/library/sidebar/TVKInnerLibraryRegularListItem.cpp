@@ -111,6 +111,11 @@ bool TVKInnerLibraryRegularListItem::acceptDrop(const TVKDraggingInfo &info, int
     return true;
 }
 
+bool TVKInnerLibraryRegularListItem::canDeleteWithoutWarning() const
+{
+    return m_itemIds.isEmpty() && !hasUnreadRawValue(kItemIdsKey);
+}
+
 QString TVKInnerLibraryRegularListItem::deletionWarningTitle() const
 {
     return u"Delete this list?"_s;
@@ -132,6 +137,9 @@ std::vector<quint64> TVKInnerLibraryRegularListItem::sortedItemIds() const
 QVariantMap TVKInnerLibraryRegularListItem::rawPropertyListRepresentation() const
 {
     QVariantMap raw = rawTitleAndIdentifier();
+    if (m_itemIds.isEmpty() && hasUnreadRawValue(kItemIdsKey)) {
+        return raw;
+    }
     const QByteArray data = platform::KeyedArchive::archivedDataWithUnsignedIntegers(
         sortedItemIds(), platform::KeyedArchive::Collection::MutableSet);
     if (data.isEmpty()) {
@@ -173,8 +181,10 @@ TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(const QVar
             item->m_itemIds.insert(itemId);
         }
     } else {
+        item->keepUnreadRawValue(kItemIdsKey, data);
         QLM_WARNING(
             u"Unable to obtain regular list item item IDs. Using a new empty mutable set."_s);
     }
+    item->keepUnknownRawValues(raw, {kTitleKey, kIdentifierKey, kItemIdsKey});
     return item;
 }

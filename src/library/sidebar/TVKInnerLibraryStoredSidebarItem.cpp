@@ -128,10 +128,33 @@ void TVKInnerLibraryStoredSidebarItem::requestDeletion()
     post(kTVKInnerLibraryStoredSidebarItemRequestingDeletionNotification);
 }
 
+void TVKInnerLibraryStoredSidebarItem::setTitle(const QString &title)
+{
+    m_title = title;
+    forgetUnreadRawValue(kTitleKey);
+}
+
+void TVKInnerLibraryStoredSidebarItem::keepUnknownRawValues(const QVariantMap &raw,
+                                                            const QStringList &knownKeys)
+{
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+        if (!knownKeys.contains(it.key())) {
+            m_unreadRawValues.insert(it.key(), it.value());
+        }
+    }
+}
+
+void TVKInnerLibraryStoredSidebarItem::keepUnreadRawValue(const QString &key, const QVariant &value)
+{
+    if (value.isValid()) {
+        m_unreadRawValues.insert(key, value);
+    }
+}
+
 QVariantMap TVKInnerLibraryStoredSidebarItem::rawTitleAndIdentifier() const
 {
-    QVariantMap raw;
-    if (!m_title.isNull()) {
+    QVariantMap raw = m_unreadRawValues;
+    if (!m_title.isNull() && !hasUnreadRawValue(kTitleKey)) {
         raw.insert(kTitleKey, m_title);
     }
     if (!m_identifier.isNull()) {
@@ -150,6 +173,7 @@ void TVKInnerLibraryStoredSidebarItem::takeTitleAndIdentifier(const QVariantMap 
         m_title = title.toString();
     } else {
         m_title = titleReplacement;
+        keepUnreadRawValue(kTitleKey, title);
         QLM_WARNING(titleWarning);
     }
     const QVariant identifier = raw.value(kIdentifierKey);

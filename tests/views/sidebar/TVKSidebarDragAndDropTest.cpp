@@ -5,6 +5,7 @@
 #include "platform/FileChooser.h"
 #include "platform/KeyedArchive.h"
 #include "platform/widgets/Sheet.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "support/TestSupport.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 
@@ -279,6 +280,41 @@ TEST_F(SidebarDropTest, MovesWithinListsAndTheSelectionAfterThem)
     // A folder into itself is offered nothing.
     ASSERT_TRUE(source->writeItems(outline(), {box}, &pasteboard));
     EXPECT_EQ(offered(move, {box, 0}), Qt::IgnoreAction);
+}
+
+// A move is offered only where the stored items' file can hold the moved item with all it holds.
+TEST_F(SidebarDropTest, NoMoveGoesDeeperThanTheFileCanHold)
+{
+    using Helper = TVKInnerLibraryStoredSidebarItemsHelper;
+    int folders = 0;
+    while (Helper::fitsInsideFolders(Helper::cookedHeightOfItem(regular), folders + 1)) {
+        ++folders;
+    }
+    // `folders` nested folders: a list fits into the innermost one, and nothing deeper.
+    std::vector<std::shared_ptr<TVKInnerLibraryListFolderItem>> chain{folder(u"Folder 1"_s)};
+    for (int i = 2; i <= folders; ++i) {
+        chain.push_back(folder(u"Folder %1"_s.arg(i)));
+        chain[chain.size() - 2]->setChildren(
+            std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+                TVKGeneralSidebarItemProtocol::Children{chain.back()}));
+    }
+    box->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{list(u"In box"_s)}));
+    stored->push_back(chain.front());
+    sidebar->reloadSidebar();
+    QMimeData pasteboard;
+    const TVKDraggingInfo move = info(&pasteboard, outline());
+    auto *source = sidebar->dataSource();
+
+    ASSERT_TRUE(source->writeItems(outline(), {regular}, &pasteboard));
+    EXPECT_EQ(offered(move, {chain.back(), -1}), Qt::MoveAction);
+    // A folder with a list in it needs three levels more.
+    ASSERT_TRUE(source->writeItems(outline(), {box}, &pasteboard));
+    EXPECT_EQ(offered(move, {chain.back(), -1}), Qt::IgnoreAction);
+    EXPECT_FALSE(source->acceptDrop(outline(), move, chain.back(), 0));
+    EXPECT_EQ(chain.back()->children(), nullptr);
+    EXPECT_EQ(offered(move, {chain[chain.size() - 2], 0}), Qt::MoveAction);
+    EXPECT_EQ(offered(move, {sidebar->listsGroupItem(), 0}), Qt::MoveAction);
 }
 
 // The selected list moved into a closed folder, or inside a folder moved into one: the folders
