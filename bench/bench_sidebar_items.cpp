@@ -4,6 +4,9 @@
 // iterations: libplist's own parse and write of the same archive, and a loop over a
 // std::vector<quint64> looking each id up in a QHash (for the folder, collecting the items into a
 // std::unordered_set). The counter "ratio" is our wall-clock time over the baseline's.
+//
+// BM_PaintSidebar paints a sidebar of 200 lists and folders offscreen, ten times after each
+// reload, beside a QPainter that draws the same rows' images and titles from a vector.
 
 #include "BenchLibrary.h"
 
@@ -11,12 +14,19 @@
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/KeyedArchive.h"
 #include "storage/items/TVKItem.h"
+#include "views/sidebar/TVKSidebarOutlineView.h"
+#include "views/sidebar/TVKSidebarViewController.h"
 
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
+#include <QApplication>
 #include <QHash>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <unordered_set>
@@ -184,11 +194,89 @@ void BM_ListFolderOfTwoLists(benchmark::State &state)
     state.counters["ratio"] = ours.wall / baseline.wall;
 }
 
+void BM_PaintSidebar(benchmark::State &state)
+{
+    constexpr int kRows = 200;
+    constexpr int kPaints = 10;
+    const auto stored = std::make_shared<TVKGeneralSidebarItemProtocol::Children>();
+    for (int i = 0; i < kRows; ++i) {
+        std::shared_ptr<TVKInnerLibraryStoredSidebarItem> item;
+        if (i % 5 == 0) {
+            item = std::make_shared<TVKInnerLibraryListFolderItem>();
+        } else {
+            item = std::make_shared<TVKInnerLibraryRegularListItem>();
+        }
+        item->setTitle(u"List number %1"_s.arg(i));
+        stored->push_back(item);
+    }
+    TVKSidebarViewController sidebar([stored] { return stored; });
+    sidebar.refreshListsGroupVisibility();
+    sidebar.reloadSidebar();
+    sidebar.expandGroupItems();
+    QWidget *view = sidebar.view();
+    view->resize(240, 880);
+    view->show();
+    QImage ours(view->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage plain(view->size(), QImage::Format_ARGB32_Premultiplied);
+    // The baseline's rows: the titles and images of the rows in view, taken once.
+    struct Row
+    {
+        QString title;
+        QPixmap image;
+    };
+    std::vector<Row> rows;
+    for (int row = 0; row * 22 < view->height() && row < kRows; ++row) {
+        rows.push_back(
+            {TVKInnerLibraryStoredSidebarItem::storedItem((*stored)[size_t(row)])->title(),
+             TVKInnerLibraryStoredSidebarItem::imageNamed(
+                 row % 5 == 0 ? u"NSFolder"_s : u"InnerLibraryRegularListItem"_s)});
+    }
+    Times oursTimes;
+    Times plainTimes;
+    for (auto _ : state) {
+        addTimes(&oursTimes, [&] {
+            sidebar.reloadSidebar();
+            for (int i = 0; i < kPaints; ++i) {
+                view->render(&ours);
+            }
+        });
+        addTimes(&plainTimes, [&] {
+            for (int i = 0; i < kPaints; ++i) {
+                QPainter painter(&plain);
+                painter.fillRect(plain.rect(), Qt::white);
+                int y = 0;
+                for (const Row &row : rows) {
+                    painter.drawPixmap(18, y + 3, row.image);
+                    painter.drawText(QRect(38, y, 200, 22), Qt::AlignVCenter, row.title);
+                    y += 22;
+                }
+            }
+        });
+    }
+    state.counters["ratio"] = oursTimes.wall / plainTimes.wall;
+    std::printf("ratio=%.2f\n", oursTimes.wall / plainTimes.wall);
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeItemIds)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_EncodeItemIds)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ListItems)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ListFolderOfTwoLists)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PaintSidebar)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // The sidebar is painted without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -16,6 +17,46 @@ int objectMetaTypeId()
 {
     static const int id = QMetaType::fromType<Object>().id();
     return id;
+}
+
+int unreadMetaTypeId()
+{
+    static const int id
+        = QMetaType::fromType<QLMPropertyListRepresentationChef::UnreadValue>().id();
+    return id;
+}
+
+QVariant unread(const QVariant &cooked)
+{
+    return QVariant::fromValue(QLMPropertyListRepresentationChef::UnreadValue{cooked});
+}
+
+bool isContainer(const QVariant &value)
+{
+    const int type = value.metaType().id();
+    return type == QMetaType::QVariantList || type == QMetaType::QVariantMap;
+}
+
+// The levels of arrays and dictionaries of a plain property list, counted up to `limit` + 1.
+int heightAtMost(const QVariant &value, int limit)
+{
+    if (!isContainer(value)) {
+        return 0;
+    }
+    if (limit <= 0) {
+        return 1;
+    }
+    const QVariantList children = value.metaType().id() == QMetaType::QVariantList
+        ? value.toList()
+        : value.toMap().values();
+    int below = 0;
+    for (const QVariant &child : children) {
+        below = std::max(below, heightAtMost(child, limit - 1));
+        if (below >= limit) {
+            break;
+        }
+    }
+    return below + 1;
 }
 
 // Property-list scalars in the forms the property-list codec writes: integers as qint64 (quint64
@@ -61,6 +102,8 @@ QString kindName(const QVariant &value)
 
 // --- Cooking --------------------------------------------------------------------------------
 
+// Depths count from 0 for the top-level value: a container at depth MaximumDepth or below is one
+// level too many.
 class Cook
 {
 public:
@@ -70,6 +113,16 @@ public:
         const int type = value.metaType().id();
         if (type == objectMetaTypeId()) {
             return cookObject(value.value<Object>(), depth, out);
+        }
+        if (type == unreadMetaTypeId()) {
+            const QVariant &cooked
+                = value.value<QLMPropertyListRepresentationChef::UnreadValue>().cooked;
+            const int room = QLMPropertyListRepresentationChef::MaximumDepth - depth;
+            if (heightAtMost(cooked, room) > room) {
+                return tooDeep();
+            }
+            *out = cooked;
+            return true;
         }
         if (type == QMetaType::QVariantList) {
             if (!checkDepth(depth)) {
@@ -90,7 +143,7 @@ public:
         }
         if (type == QMetaType::QVariantMap) {
             QVariantMap cooked;
-            if (!cookMap(value.toMap(), depth + 1, &cooked)) {
+            if (!checkDepth(depth) || !cookMap(value.toMap(), depth + 1, &cooked)) {
                 return false;
             }
             *out = QVariantMap{{QLMPropertyListRepresentationChef::kDictionaryKey, cooked}};
@@ -107,15 +160,17 @@ public:
     QString problem;
 
 private:
+    bool tooDeep()
+    {
+        problem = u"nested deeper than "
+            + QString::number(QLMPropertyListRepresentationChef::MaximumDepth)
+            + u" levels (or cyclic)";
+        return false;
+    }
+
     bool checkDepth(int depth)
     {
-        if (depth > QLMPropertyListRepresentationChef::MaximumCookingDepth) {
-            problem = u"nested deeper than "
-                + QString::number(QLMPropertyListRepresentationChef::MaximumCookingDepth)
-                + u" levels (or cyclic)";
-            return false;
-        }
-        return true;
+        return depth < QLMPropertyListRepresentationChef::MaximumDepth || tooDeep();
     }
 
     bool cookMap(const QVariantMap &map, int depth, QVariantMap *out)
@@ -174,10 +229,10 @@ public:
     std::optional<QVariant> uncook(const QVariant &value, int depth)
     {
         const int type = value.metaType().id();
+        if (isContainer(value) && !checkDepth(depth)) {
+            return unread(value);
+        }
         if (type == QMetaType::QVariantList) {
-            if (!checkDepth(depth)) {
-                return std::nullopt;
-            }
             QVariantList result;
             const QVariantList list = value.toList();
             result.reserve(list.size());
@@ -189,9 +244,6 @@ public:
             return QVariant(result);
         }
         if (type == QMetaType::QVariantMap) {
-            if (!checkDepth(depth)) {
-                return std::nullopt;
-            }
             return uncookDictionary(value.toMap(), depth);
         }
         if (std::optional<QVariant> scalar = propertyListScalar(value)) {
@@ -205,7 +257,7 @@ public:
 private:
     bool checkDepth(int depth)
     {
-        if (depth <= QLMPropertyListRepresentationChef::MaximumDepth) {
+        if (depth < QLMPropertyListRepresentationChef::MaximumDepth) {
             return true;
         }
         // One line per reading: a damaged file can hold very many too-deep branches.
@@ -213,11 +265,12 @@ private:
             m_depthWarned = true;
             QLM_WARNING(u"Cooked property list nested deeper than "
                         + QString::number(QLMPropertyListRepresentationChef::MaximumDepth)
-                        + u" levels. Dropping the deeper parts.");
+                        + u" levels. Keeping the deeper parts as they stand.");
         }
         return false;
     }
 
+    // Nothing when the map lies too deep.
     std::optional<QVariantMap> uncookMap(const QVariantMap &map, int depth)
     {
         if (!checkDepth(depth)) {
@@ -232,46 +285,46 @@ private:
         return result;
     }
 
-    std::optional<QVariant> uncookDictionary(const QVariantMap &map, int depth)
+    QVariant uncookDictionary(const QVariantMap &map, int depth)
     {
         using Chef = QLMPropertyListRepresentationChef;
         const QVariant className = map.value(Chef::kClassKey);
         const QVariant raw = map.value(Chef::kRawKey);
         if (map.size() == 2 && className.metaType().id() == QMetaType::QString
             && !className.toString().isEmpty() && raw.metaType().id() == QMetaType::QVariantMap) {
-            return uncookObject(className.toString(), raw.toMap(), depth);
+            return uncookObject(className.toString(), map, depth);
         }
         const QVariant dictionary = map.value(Chef::kDictionaryKey);
         if (map.size() == 1 && dictionary.metaType().id() == QMetaType::QVariantMap) {
             if (std::optional<QVariantMap> uncooked = uncookMap(dictionary.toMap(), depth + 1)) {
                 return QVariant(*uncooked);
             }
-            return std::nullopt;
+            return unread(map);
         }
         QLM_WARNING(QStringLiteral(
             "Dictionary that is neither an object nor a plain dictionary in cooked property list. "
-            "Dropping it."));
-        return std::nullopt;
+            "Keeping it as it stands."));
+        return unread(map);
     }
 
-    std::optional<QVariant> uncookObject(const QString &className, const QVariantMap &raw,
-                                         int depth)
+    QVariant uncookObject(const QString &className, const QVariantMap &cooked, int depth)
     {
         const auto factory = m_classes.constFind(className);
         if (factory == m_classes.cend() || !*factory) {
             QLM_WARNING(u"Unknown class name '" + className
-                        + u"' in cooked property list. Dropping the object.");
-            return std::nullopt;
+                        + u"' in cooked property list. Keeping the object as it stands.");
+            return unread(cooked);
         }
-        const std::optional<QVariantMap> uncookedRaw = uncookMap(raw, depth + 1);
+        const std::optional<QVariantMap> uncookedRaw = uncookMap(
+            cooked.value(QLMPropertyListRepresentationChef::kRawKey).toMap(), depth + 1);
         if (!uncookedRaw) {
-            return std::nullopt;
+            return unread(cooked);
         }
         Object object = (*factory)(*uncookedRaw);
         if (!object) {
             QLM_WARNING(u"Unable to make an object of class '" + className
-                        + u"' from its raw property list. Dropping the object.");
-            return std::nullopt;
+                        + u"' from its raw property list. Keeping the object as it stands.");
+            return unread(cooked);
         }
         return QVariant::fromValue(std::move(object));
     }
@@ -292,6 +345,26 @@ QVariant QLMPropertyListRepresentationChef::cookedPropertyListRepresentationFrom
         return QVariant();
     }
     return cooked;
+}
+
+int QLMPropertyListRepresentationChef::cookedHeight(const QVariant &object)
+{
+    Cook cook;
+    QVariant cooked;
+    if (!cook.cook(object, 0, &cooked)) {
+        return MaximumDepth + 1;
+    }
+    return heightAtMost(cooked, MaximumDepth);
+}
+
+bool QLMPropertyListRepresentationChef::holdsUnreadValue(const QVariant &value)
+{
+    return value.metaType().id() == unreadMetaTypeId();
+}
+
+QVariant QLMPropertyListRepresentationChef::variantFromUnreadValue(const QVariant &cooked)
+{
+    return unread(cooked);
 }
 
 QVariant QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companion/QLMPropertyListRepresentationProtocol.h"
+#include "platform/PropertyList.h"
 
 #include <QHash>
 #include <QString>
@@ -36,13 +37,14 @@
 //                                        "operator": "contains",
 //                                        "rightHandSide": "report" } } ] } } } } ]
 //
-// Reading trusts nothing: a cooked property list comes from a file in the library package.
-// Every value is checked for its kind at every position; nesting deeper than MaximumDepth levels
-// of arrays and dictionaries is cut off. What cannot be read is dropped with a logged warning:
-// an element of an array is left out, a value of a dictionary loses its key, and the object
-// that held it repairs itself when it is rebuilt (each class's
-// initWithRawPropertyListRepresentation decides, with its own warnings). Only a top-level value
-// that cannot be read at all gives an invalid QVariant.
+// Reading trusts nothing: a cooked property list comes from a file in the library package, which
+// another writer may have made in a layout of its own. Every value is checked for its kind at
+// every position. What cannot be read, a dictionary of neither shape, an object of a class not
+// given or one that its class refuses, and what lies deeper than MaximumDepth levels, is kept as
+// it stood, as an UnreadValue in its place, with one logged warning; cooking writes it back
+// unchanged, so a file is never written smaller for what could not be read. The classes decide
+// what they do with such values inside their raw dictionaries. A value of a kind that no property
+// list holds is dropped with a warning. Only an invalid top-level value gives an invalid QVariant.
 class QLMPropertyListRepresentationChef final
 {
 public:
@@ -52,31 +54,41 @@ public:
     // Class name in the cooked representation -> factory.
     using Classes = QHash<QString, Factory>;
 
-    // Deepest nesting of arrays and dictionaries read or written. An item filter takes three
-    // levels (object, raw dictionary, subfilters array) and a list folder as many, so this leaves
-    // room for 40 levels of folders and filters; the smart-list editor makes at most 5.
-    static constexpr int MaximumDepth = 128;
-    // Writing allows twice as much, so that a tree that was read, and repaired by classes that put
-    // a default (an empty subfilters array) where the cut-off part was, can always be written
-    // back; a cyclic graph still ends there.
-    static constexpr int MaximumCookingDepth = 2 * MaximumDepth;
+    // A part of a cooked property list that could not be read, as it was read.
+    struct UnreadValue
+    {
+        QVariant cooked;
+    };
+
+    // Deepest nesting of arrays and dictionaries read or written, the top-level value being the
+    // first level: that of the property-list files themselves, so that whatever a file holds is
+    // read whole, and whatever is cooked can be written and read again. Each object takes two
+    // levels (the object and its raw dictionary) and an array one: a list folder's children lie
+    // three levels below it.
+    static constexpr int MaximumDepth = platform::PropertyList::MaximumDepth;
 
     static inline const QString kClassKey = QStringLiteral("class");
     static inline const QString kRawKey = QStringLiteral("raw");
     static inline const QString kDictionaryKey = QStringLiteral("dictionary");
 
     // The cooked form of `object`: usually a QVariantList of wrapped objects, but any value tree
-    // of property-list values and wrapped objects is taken; a key of a dictionary whose value is
-    // nil is left out. An invalid QVariant, with an error
-    // logged, when some value cannot be represented (a null object, an object without class name,
-    // a value that is no property-list type, a graph deeper than MaximumCookingDepth, as a cycle
-    // is).
+    // of property-list values, wrapped objects and unread values is taken; a key of a dictionary
+    // whose value is nil is left out. An invalid QVariant, with an error logged, when some value
+    // cannot be represented (a null object, an object without class name, a value that is no
+    // property-list type, a graph deeper than MaximumDepth, as a cycle is).
     static QVariant cookedPropertyListRepresentationFromObject(const QVariant &object);
 
     // The graph rebuilt from a cooked form, objects made through `classes`; see above for what
-    // is dropped. Objects come back wrapped (objectFromVariant unwraps them).
+    // is kept unread. Objects come back wrapped (objectFromVariant unwraps them).
     static QVariant objectFromCookedPropertyListRepresentation(const QVariant &cooked,
                                                                const Classes &classes);
+
+    // The levels of arrays and dictionaries of `object`'s cooked form (0 for a scalar); more than
+    // MaximumDepth when it cannot be cooked, for its depth or for any other reason.
+    static int cookedHeight(const QVariant &object);
+
+    static bool holdsUnreadValue(const QVariant &value);
+    static QVariant variantFromUnreadValue(const QVariant &cooked);
 
     // Wraps an object for a raw dictionary or a list to cook. A null pointer gives an invalid
     // QVariant.
@@ -121,3 +133,5 @@ public:
                        });
     }
 };
+
+Q_DECLARE_METATYPE(QLMPropertyListRepresentationChef::UnreadValue)

@@ -6,6 +6,7 @@
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
 
+#include "platform/PropertyList.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,17 @@ void expectEmptyList(const QVariant &rebuilt)
     EXPECT_EQ(rebuilt, QVariant(QVariantList()));
 }
 
+// The one element of the top-level array `cooked`, kept unread: it cooks back as it was.
+std::function<void(const QVariant &)> expectKept(const QVariant &cooked)
+{
+    return [cooked](const QVariant &rebuilt) {
+        const QVariantList list = rebuilt.toList();
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_TRUE(Chef::holdsUnreadValue(list.first()));
+        EXPECT_EQ(Chef::cookedPropertyListRepresentationFromObject(rebuilt), cooked);
+    };
+}
+
 template<typename T>
 std::function<void(const QVariant &)> expectFilter(std::function<void(const T &)> check)
 {
@@ -246,30 +258,42 @@ std::function<void(const QVariant &)> expectFilter(std::function<void(const T &)
 std::vector<DamageCase> damageCases()
 {
     const QVariantList validSubfilter{cookedObject(kStringClass, stringRaw({}))};
+    const QVariant unknownClass = one(u"com.example.Unknown"_s, {{u"n"_s, qint64(1)}});
+    const QVariant classNotAString
+        = QVariantList{QVariantMap{{u"class"_s, qint64(1)}, {u"raw"_s, QVariantMap()}}};
+    const QVariant rawNotADictionary
+        = QVariantList{QVariantMap{{u"class"_s, kStringClass}, {u"raw"_s, u"x"_s}}};
+    const QVariant extraKeyInObject = QVariantList{
+        QVariantMap{{u"class"_s, kStringClass}, {u"raw"_s, stringRaw({})}, {u"x"_s, true}}};
+    const QVariant refusingFactory = one(u"Note"_s, {{u"refuse"_s, true}});
     return {
-        {"unknownClass", one(u"com.example.Unknown"_s, {}),
-         u"Warning: Unknown class name 'com.example.Unknown' in cooked property list. Dropping the "
-         u"object.",
-         expectEmptyList},
-        {"classNotAString",
-         QVariantList{QVariantMap{{u"class"_s, qint64(1)}, {u"raw"_s, QVariantMap()}}},
-         u"Warning: Dictionary that is neither an object nor a plain dictionary", expectEmptyList},
-        {"rawNotADictionary",
-         QVariantList{QVariantMap{{u"class"_s, kStringClass}, {u"raw"_s, u"x"_s}}},
-         u"Warning: Dictionary that is neither an object nor a plain dictionary", expectEmptyList},
-        {"extraKeyInObject",
-         QVariantList{
-             QVariantMap{{u"class"_s, kStringClass}, {u"raw"_s, stringRaw({})}, {u"x"_s, true}}},
-         u"Warning: Dictionary that is neither an object nor a plain dictionary", expectEmptyList},
+        {"unknownClass", unknownClass,
+         u"Warning: Unknown class name 'com.example.Unknown' in cooked property list. Keeping the "
+         u"object as it stands.",
+         expectKept(unknownClass)},
+        {"classNotAString", classNotAString,
+         u"Warning: Dictionary that is neither an object nor a plain dictionary in cooked "
+         u"property list. Keeping it as it stands.",
+         expectKept(classNotAString)},
+        {"rawNotADictionary", rawNotADictionary,
+         u"Warning: Dictionary that is neither an object nor a plain dictionary",
+         expectKept(rawNotADictionary)},
+        {"extraKeyInObject", extraKeyInObject,
+         u"Warning: Dictionary that is neither an object nor a plain dictionary",
+         expectKept(extraKeyInObject)},
         {"foreignValueKind", QVariantList{QVariant(QPoint(1, 1))},
          u"Warning: Value of kind QPoint in cooked property list. Dropping it.", expectEmptyList},
         {"topLevelDamagedDictionary", QVariantMap{{u"x"_s, true}},
          u"Warning: Dictionary that is neither",
-         [](const QVariant &rebuilt) { EXPECT_FALSE(rebuilt.isValid()); }},
-        {"refusingFactory", one(u"Note"_s, {{u"refuse"_s, true}}),
-         u"Warning: Unable to make an object of class 'Note' from its raw property list. Dropping "
-         u"the object.",
-         expectEmptyList},
+         [](const QVariant &rebuilt) {
+             EXPECT_TRUE(Chef::holdsUnreadValue(rebuilt));
+             EXPECT_EQ(Chef::cookedPropertyListRepresentationFromObject(rebuilt),
+                       QVariant(QVariantMap{{u"x"_s, true}}));
+         }},
+        {"refusingFactory", refusingFactory,
+         u"Warning: Unable to make an object of class 'Note' from its raw property list. Keeping "
+         u"the object as it stands.",
+         expectKept(refusingFactory)},
         {"modeNotAString",
          compoundWith({{u"mode"_s, qint64(1)}, {u"subfilters"_s, validSubfilter}}),
          u"Warning: Invalid mode (not a string). Defaulting to 'all'.",
@@ -440,7 +464,8 @@ TEST(QLMPropertyListRepresentationChef, NestingIsBounded)
         EXPECT_EQ(compoundDepth(root), 40);
         EXPECT_TRUE(log.lines().isEmpty());
     }
-    // A thousand are cut off below the limit, with one warning; the rest is a usable tree.
+    // A thousand, deeper than any property-list file holds, are cut off at the limit with one
+    // warning (the filter there drops the unread part); the rest is a usable tree.
     {
         testsupport::LogCapture log;
         const auto root
@@ -451,7 +476,7 @@ TEST(QLMPropertyListRepresentationChef, NestingIsBounded)
         EXPECT_LE(compoundDepth(root), Chef::MaximumDepth / 3 + 1);
         int depthWarnings = 0;
         for (const QString &line : log.lines()) {
-            depthWarnings += line.contains(u"nested deeper than 128 levels"_s);
+            depthWarnings += line.contains(u"nested deeper than 512 levels"_s);
         }
         EXPECT_EQ(depthWarnings, 1);
         EXPECT_TRUE(cook(root).isValid()) << "a tree that was read can be written back";
@@ -468,6 +493,100 @@ TEST(QLMPropertyListRepresentationChef, NestingIsBounded)
         EXPECT_TRUE(rebuilt.isValid());
         EXPECT_TRUE(log.contains(u"nested deeper than"_s));
     }
+}
+
+// The levels of arrays and dictionaries of a plain value.
+int heightOf(const QVariant &value)
+{
+    int below = 0;
+    if (value.metaType().id() == QMetaType::QVariantList) {
+        for (const QVariant &child : value.toList()) {
+            below = std::max(below, heightOf(child));
+        }
+    } else if (value.metaType().id() == QMetaType::QVariantMap) {
+        for (const QVariant &child : value.toMap()) {
+            below = std::max(below, heightOf(child));
+        }
+    } else {
+        return 0;
+    }
+    return below + 1;
+}
+
+// A chain of `notes` notes, each holding the next, the last one holding `leaf`.
+QVariant chainOfNotes(int notes, const QVariant &leaf)
+{
+    QVariantMap raw{{u"leaf"_s, leaf}};
+    std::shared_ptr<Note> note;
+    for (int i = 0; i < notes; ++i) {
+        note = std::make_shared<Note>(raw);
+        raw = {{u"next"_s, Chef::variantFromObject(note)}};
+    }
+    return QVariantList{Chef::variantFromObject(note)};
+}
+
+// What is cooked can be written, read and rebuilt whole, however deep: the chef reads as deep as
+// it writes, and as deep as property-list files go.
+TEST(QLMPropertyListRepresentationChef, ReadingGoesAsDeepAsWriting)
+{
+    static_assert(Chef::MaximumDepth == platform::PropertyList::MaximumDepth);
+    // The top-level array, two levels per note, and the empty array at the end.
+    const int notes = (Chef::MaximumDepth - 2) / 2;
+    const QVariant deepest = chainOfNotes(notes, QVariantList());
+    ASSERT_EQ(1 + 2 * notes + 1, Chef::MaximumDepth);
+    EXPECT_EQ(Chef::cookedHeight(deepest), Chef::MaximumDepth);
+    const QVariant cooked = Chef::cookedPropertyListRepresentationFromObject(deepest);
+    ASSERT_TRUE(cooked.isValid());
+    EXPECT_EQ(heightOf(cooked), Chef::MaximumDepth);
+    platform::Error error;
+    const QVariant read
+        = platform::PropertyList::readXml(platform::PropertyList::writeXml(cooked), &error);
+    ASSERT_TRUE(read.isValid()) << qPrintable(error.message);
+    testsupport::LogCapture log;
+    const QVariant rebuilt = Chef::objectFromCookedPropertyListRepresentation(read, allClasses());
+    EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(u'\n'));
+    EXPECT_EQ(Chef::cookedPropertyListRepresentationFromObject(rebuilt), cooked);
+
+    // One level more is refused, for writing as for measuring.
+    const QVariant tooDeep = chainOfNotes(notes, QVariantList{QVariantList()});
+    EXPECT_GT(Chef::cookedHeight(tooDeep), Chef::MaximumDepth);
+    EXPECT_FALSE(Chef::cookedPropertyListRepresentationFromObject(tooDeep).isValid());
+    EXPECT_TRUE(log.contains(u"nested deeper than 512 levels"_s));
+    EXPECT_EQ(Chef::cookedHeight(QVariant(u"scalar"_s)), 0);
+}
+
+// Another writer's layout, at the top level and inside an object's raw dictionary, comes back
+// out of the chef as it went in, through a real file.
+TEST(QLMPropertyListRepresentationChef, WhatCannotBeReadIsWrittenBackAsItStood)
+{
+    const QVariantMap foreign{{u"isa"_s, u"Folder"_s},
+                              {u"items"_s, QVariantList{QVariantMap{{u"isa"_s, u"List"_s}}}}};
+    const QVariantMap unknown = cookedObject(u"com.example.Unknown"_s, {{u"n"_s, qint64(1)}});
+    const QVariantMap refused = cookedObject(u"Note"_s, {{u"refuse"_s, true}});
+    const QVariantMap note
+        = cookedObject(u"Note"_s,
+                       {{u"child"_s, unknown},
+                        {u"odd"_s, foreign},
+                        {u"plain"_s, QVariantMap{{u"dictionary"_s, QVariantMap{{u"a"_s, 2.5}}}}},
+                        {u"list"_s, QVariantList{refused, qint64(3)}}});
+    const QVariant cooked = QVariantList{foreign, note, unknown, refused};
+    const QVariant read
+        = platform::PropertyList::readXml(platform::PropertyList::writeXml(cooked), nullptr);
+    ASSERT_EQ(read, cooked);
+
+    testsupport::LogCapture log;
+    const QVariant rebuilt = Chef::objectFromCookedPropertyListRepresentation(read, allClasses());
+    const QVariantList elements = rebuilt.toList();
+    ASSERT_EQ(elements.size(), 4);
+    EXPECT_TRUE(Chef::holdsUnreadValue(elements[0]));
+    const auto rebuiltNote = Chef::objectFromVariant<Note>(elements[1]);
+    ASSERT_TRUE(rebuiltNote);
+    EXPECT_TRUE(Chef::holdsUnreadValue(rebuiltNote->raw.value(u"odd"_s)));
+    EXPECT_EQ(rebuiltNote->raw.value(u"plain"_s), QVariant(QVariantMap{{u"a"_s, 2.5}}));
+    // One warning for each part kept.
+    EXPECT_EQ(log.warnings().size(), 6) << qPrintable(log.lines().join(u'\n'));
+    EXPECT_EQ(Chef::cookedPropertyListRepresentationFromObject(rebuilt), cooked);
+    EXPECT_EQ(Chef::cookedHeight(rebuilt), heightOf(cooked));
 }
 
 // Replaces the value at every position of a cooked tree, in turn, by values of every kind: the

@@ -16,6 +16,7 @@
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "platform/KeyedArchive.h"
 #include "platform/PropertyList.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -292,27 +294,140 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, FailedLoadsKeepThePreviousAr
     EXPECT_EQ(fresh.storedSidebarItems(), nullptr);
 }
 
-// A damaged file can put values that are no list items into the top-level array; the sidebar
-// would call them as rows.
-TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, ValuesThatAreNoListItemsAreDroppedOnLoading)
+namespace {
+
+QVariantMap cookedObject(const QString &className, const QVariantMap &raw)
 {
-    top() = {list(u"Good"_s)};
-    ASSERT_TRUE(m_helper.saveStoredSidebarItemsToDiskWithError(nullptr));
-    QVariantList cooked = platform::PropertyList::readFile(path(), nullptr).toList();
-    ASSERT_EQ(cooked.size(), 1);
-    const QVariant filter = QVariantMap{
-        {u"class"_s, u"com.quillmarsh.Tamsel.itemfilter.builtin.CompoundItemFilter"_s},
-        {u"raw"_s, QVariantMap{{u"mode"_s, u"all"_s}, {u"subfilters"_s, QVariantList()}}}};
-    cooked = {u"a text"_s, filter, cooked.front(), 12};
-    ASSERT_TRUE(platform::PropertyList::writeFile(path(), cooked));
+    return {{u"class"_s, className}, {u"raw"_s, raw}};
+}
+
+QVariantMap cookedList(const QString &title)
+{
+    return cookedObject(u"RegularList"_s,
+                        {{u"title"_s, title},
+                         {u"identifier"_s, QLMUuid::createUuidString()},
+                         {u"itemIds"_s,
+                          platform::KeyedArchive::archivedDataWithUnsignedIntegers(
+                              {3, 9}, platform::KeyedArchive::Collection::MutableSet)}});
+}
+
+} // namespace
+
+// A file that another writer made: lists and folders in this program's layout among entries in
+// a layout of its own, objects of classes this program does not know, and values of other kinds,
+// at the top level and inside a folder. Only the lists show; every other entry is written back
+// as it was, in its place, and the file never loses anything.
+TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, EntriesThatCannotBeReadAreWrittenBackInPlace)
+{
+    const QVariantMap theirFolder{
+        {u"isa"_s, u"ListFolder"_s},
+        {u"name"_s, u"Their folder"_s},
+        {u"members"_s, QVariantList{QVariantMap{{u"isa"_s, u"SmartList"_s}, {u"rules"_s, 3}}}}};
+    const QVariantMap unknownClass
+        = cookedObject(u"com.example.CalendarList"_s, {{u"title"_s, u"Their calendar"_s}});
+    const QVariantMap filterAtTheTop
+        = cookedObject(u"com.quillmarsh.Tamsel.itemfilter.builtin.CompoundItemFilter"_s,
+                       {{u"mode"_s, u"all"_s}, {u"subfilters"_s, QVariantList()}});
+    const QVariantMap refusedChild
+        = cookedObject(u"com.quillmarsh.Tamsel.itemfilter.builtin.NumberItemFilter"_s,
+                       {{u"leftHandSideRepresentedObject"_s, u"name"_s}});
+    QVariantMap box = cookedObject(
+        u"ListFolder"_s,
+        {{u"title"_s, u"Box"_s},
+         {u"identifier"_s, QLMUuid::createUuidString()},
+         {u"colour"_s, u"teal"_s},
+         {u"children"_s,
+          QVariantList{theirFolder, cookedList(u"Inside"_s), unknownClass, refusedChild}}});
+    const QVariantList written{theirFolder,    cookedList(u"First"_s), u"a text"_s, box,
+                               filterAtTheTop, cookedList(u"Last"_s),  qint64(12),  unknownClass};
+    ASSERT_TRUE(platform::PropertyList::writeFile(path(), written));
 
     ASSERT_TRUE(m_helper.loadStoredSidebarItemsFromDiskWithError(nullptr));
-    EXPECT_EQ(titles(top()), QStringList{u"Good"_s});
-    qsizetype warnings = 0;
-    for (const QString &line : m_log.lines()) {
-        warnings += line.contains(u"Warning: An element of the stored sidebar items is no list"_s);
+    EXPECT_EQ(titles(m_helper.allStoredSidebarItems()),
+              (QStringList{u"First"_s, u"Box"_s, u"Inside"_s, u"Last"_s}));
+    // One line for each entry kept, when it is read (and one from the filter class that refused
+    // its filter).
+    EXPECT_EQ(m_log.warnings().size(), 9) << qPrintable(m_log.lines().join(u'\n'));
+    const TVKSidebarItem boxItem = top().at(1);
+    EXPECT_FALSE(std::static_pointer_cast<TVKInnerLibraryListFolderItem>(boxItem)
+                     ->canDeleteWithoutWarning());
+
+    // Unchanged: the file is written as it was read.
+    m_log.clear();
+    ASSERT_TRUE(m_helper.saveStoredSidebarItemsToDiskWithError(nullptr));
+    EXPECT_EQ(platform::PropertyList::readFile(path(), nullptr), QVariant(written));
+    EXPECT_TRUE(m_log.warnings().isEmpty());
+
+    // Changed around them: each kept entry stays after the nearest list before it that is still
+    // there, first when none is.
+    sidebar().refreshListsGroupVisibility();
+    m_helper.deleteItem(top().front(), nullptr); // "First"
+    std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(top().back())
+        ->setTitle(u"Renamed"_s);
+    ASSERT_TRUE(m_helper.saveStoredSidebarItemsToDiskWithError(nullptr));
+    const QVariantList rewritten = platform::PropertyList::readFile(path(), nullptr).toList();
+    ASSERT_EQ(rewritten.size(), written.size() - 1);
+    EXPECT_EQ(rewritten[0], QVariant(theirFolder));
+    EXPECT_EQ(rewritten[1], QVariant(u"a text"_s)) << "after First, which is gone: first";
+    EXPECT_EQ(rewritten[2].toMap().value(u"raw"_s).toMap().value(u"children"_s),
+              box.value(u"raw"_s).toMap().value(u"children"_s));
+    EXPECT_EQ(rewritten[2].toMap().value(u"raw"_s).toMap().value(u"colour"_s), u"teal"_s);
+    EXPECT_EQ(rewritten[3], QVariant(filterAtTheTop));
+    EXPECT_EQ(rewritten[4].toMap().value(u"raw"_s).toMap().value(u"title"_s), u"Renamed"_s);
+    EXPECT_EQ(rewritten[5], QVariant(qint64(12)));
+    EXPECT_EQ(rewritten[6], QVariant(unknownClass));
+}
+
+// Lists as deep as the file can hold them are read back whole; no new item and no move goes
+// deeper (the sidebar's drops are checked with the same measure).
+TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, FoldersNestAsDeepAsTheFileIsRead)
+{
+    using Helper = TVKInnerLibraryStoredSidebarItemsHelper;
+    const TVKSidebarItem deepList = list(u"Deepest list"_s);
+    const int listHeight = Helper::cookedHeightOfItem(deepList);
+    EXPECT_EQ(listHeight, 2) << "an object and its raw dictionary";
+    int folders = 0;
+    while (Helper::fitsInsideFolders(listHeight, folders + 1)) {
+        ++folders;
     }
-    EXPECT_EQ(warnings, 3);
+    EXPECT_GT(folders, 160);
+    TVKSidebarItem chain = deepList;
+    TVKSidebarItem innermost;
+    for (int i = folders; i > 0; --i) {
+        chain = folder(u"Folder %1"_s.arg(i), {chain});
+        if (!innermost) {
+            innermost = chain;
+        }
+    }
+    top() = {chain};
+    ASSERT_TRUE(m_helper.saveStoredSidebarItemsToDiskWithError(nullptr));
+
+    TVKInnerLibraryStoredSidebarItemsHelper reader(&m_controller);
+    ASSERT_TRUE(reader.loadStoredSidebarItemsFromDiskWithError(nullptr));
+    const Children all = reader.allStoredSidebarItems();
+    ASSERT_EQ(all.size(), size_t(folders + 1));
+    EXPECT_EQ(titleOf(all.back()), u"Deepest list"_s);
+    EXPECT_TRUE(m_log.warnings().isEmpty()) << qPrintable(m_log.warnings().join(u'\n'));
+
+    // Beside the deepest list there is room for another list and for an empty folder, but none
+    // inside that folder, nor for a smart list: the place beeps and nothing is added.
+    testsupport::RecordingAlertPresenter alerts;
+    sidebar().refreshListsGroupVisibility();
+    m_helper.addNewRegularListItemWithBaseItem(innermost);
+    m_helper.addNewListFolderItemWithBaseItem(innermost);
+    ASSERT_EQ(innermost->children()->size(), 3u);
+    EXPECT_EQ(alerts.beeps, 0);
+    const TVKSidebarItem emptyFolder = innermost->children()->front();
+    m_helper.addNewRegularListItemWithBaseItem(emptyFolder);
+    EXPECT_EQ(alerts.beeps, 1);
+    EXPECT_TRUE(!emptyFolder->children() || emptyFolder->children()->empty());
+    m_helper.addNewSmartListItemWithBaseItem(innermost);
+    EXPECT_EQ(alerts.beeps, 2);
+    EXPECT_FALSE(m_controller.smartListSheetEnd) << "its editor does not open";
+    EXPECT_EQ(innermost->children()->size(), 3u);
+    ASSERT_TRUE(m_helper.saveStoredSidebarItemsToDiskWithError(nullptr));
+    ASSERT_TRUE(reader.loadStoredSidebarItemsFromDiskWithError(nullptr));
+    EXPECT_EQ(reader.allStoredSidebarItems().size(), size_t(folders + 3));
 }
 
 TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, AFailedWriteLeavesTheFileAsItWas)
@@ -387,16 +502,17 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, TheFirstNewListShowsTheLists
     auto *layout = new QVBoxLayout(sidebar().view());
     auto *editor = new QLineEdit;
     layout->addWidget(editor);
-    sidebar().view()->show();
-    sidebar().view()->activateWindow();
+    QWidget *window = sidebar().view();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     editor->setFocus();
-    const bool focused = testsupport::waitUntil([&] { return editor->hasFocus(); }, 2000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); }));
     m_helper.addNewRegularListItem();
     EXPECT_TRUE(sidebar().listsGroupShown());
     EXPECT_EQ(sidebar().editing, top().front());
-    if (focused) {
-        EXPECT_FALSE(editor->hasFocus());
-    }
+    EXPECT_FALSE(editor->hasFocus());
 }
 
 TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, ABaseWhoseParentIsLostAddsNothing)

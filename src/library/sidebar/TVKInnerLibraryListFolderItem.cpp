@@ -54,7 +54,8 @@ TVKInnerLibraryListFolderItem::filterAllItems(const Items &allItems,
 bool TVKInnerLibraryListFolderItem::canDeleteWithoutWarning() const
 {
     const ChildrenPointer list = children();
-    return !list || list->empty();
+    return (!list || list->empty()) && m_unreadChildren.isEmpty()
+        && !hasUnreadRawValue(kChildrenKey);
 }
 
 QString TVKInnerLibraryListFolderItem::deletionWarningTitle() const
@@ -68,41 +69,11 @@ QString TVKInnerLibraryListFolderItem::deletionWarningMessage() const
            u"operation cannot be undone."_s;
 }
 
-QVariantList TVKInnerLibraryListFolderItem::objectsFromStoredItems(const Children &children)
-{
-    QVariantList objects;
-    objects.reserve(qsizetype(children.size()));
-    for (const TVKSidebarItem &child : children) {
-        objects.append(QLMPropertyListRepresentationChef::variantFromObject(
-            std::dynamic_pointer_cast<QLMPropertyListRepresentationProtocol>(child)));
-    }
-    return objects;
-}
-
-TVKGeneralSidebarItemProtocol::Children
-TVKInnerLibraryListFolderItem::storedItemsFromObjects(const QVariantList &elements,
-                                                      const QString &dropWarning)
-{
-    Children items;
-    items.reserve(size_t(elements.size()));
-    for (const QVariant &element : elements) {
-        std::shared_ptr<TVKInnerLibraryStoredSidebarItem> item
-            = QLMPropertyListRepresentationChef::objectFromVariant<
-                TVKInnerLibraryStoredSidebarItem>(element);
-        if (item) {
-            items.push_back(std::move(item));
-        } else {
-            QLM_WARNING(dropWarning);
-        }
-    }
-    return items;
-}
-
 QVariantMap TVKInnerLibraryListFolderItem::rawPropertyListRepresentation() const
 {
     QVariantMap raw = rawTitleAndIdentifier();
     if (const ChildrenPointer list = children()) {
-        raw.insert(kChildrenKey, objectsFromStoredItems(*list));
+        raw.insert(kChildrenKey, m_unreadChildren.elementsWithItems(*list));
     }
     return raw;
 }
@@ -127,10 +98,13 @@ TVKInnerLibraryListFolderItem::initWithRawPropertyListRepresentation(const QVari
         u"Unable to obtain list folder item identifier. Creating new identifier."_s);
     const QVariant children = raw.value(kChildrenKey);
     if (children.typeId() == QMetaType::QVariantList) {
-        item->setChildren(std::make_shared<Children>(storedItemsFromObjects(
+        item->setChildren(std::make_shared<Children>(item->m_unreadChildren.takeElements(
             children.toList(),
             u"An element of a list folder's children is no list, smart list or list folder. "
-            u"Dropping it."_s)));
+            u"Keeping it as it stands."_s)));
+    } else {
+        item->keepUnreadRawValue(kChildrenKey, children);
     }
+    item->keepUnknownRawValues(raw, {kTitleKey, kIdentifierKey, kChildrenKey});
     return item;
 }

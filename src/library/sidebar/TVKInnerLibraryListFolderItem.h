@@ -1,14 +1,17 @@
 #pragma once
 
 #include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 
 // A list folder: a container of lists, smart lists and further folders, which shows the items of
 // all of them together (each item once). Its children are none until the first child is
 // inserted; whoever inserts it makes the list.
 //
 // Raw form ("ListFolder"): "title", "identifier" and "children", the array of child items
-// themselves (the chef cooks them). Reading keeps only the elements that are stored sidebar
-// items: a damaged file may put anything there, and the sidebar would then call it as a row.
+// themselves (the chef cooks them). Reading shows only the elements that are stored sidebar
+// items, since the sidebar calls each child as a row; the others (another writer's layout, a
+// damaged entry) are kept unread and written back in their places. Other keys are kept too, and
+// so is a "children" value that is no array while the folder has no children of its own.
 class TVKInnerLibraryListFolderItem final : public TVKInnerLibraryStoredSidebarItem
 {
 public:
@@ -33,7 +36,7 @@ public:
     Qt::DropAction validateDrop(const TVKDraggingInfo &, int) override { return Qt::IgnoreAction; }
     bool acceptDrop(const TVKDraggingInfo &, int) override { return false; }
 
-    // TVKInnerLibraryStoredSidebarItemProtocol
+    // TVKInnerLibraryStoredSidebarItemProtocol. A folder that keeps unread children warns too.
     bool canDeleteWithoutWarning() const override;
     QString deletionWarningTitle() const override;
     QString deletionWarningMessage() const override;
@@ -43,13 +46,9 @@ public:
     static std::shared_ptr<TVKInnerLibraryListFolderItem>
     initWithRawPropertyListRepresentation(const QVariantMap &raw);
 
-    // The stored sidebar items among `elements` (objects that the chef rebuilt), in order; every
-    // other element is dropped with the warning `dropWarning`.
-    static Children storedItemsFromObjects(const QVariantList &elements,
-                                           const QString &dropWarning);
-    // The items of `children` as the chef takes them.
-    static QVariantList objectsFromStoredItems(const Children &children);
-
 protected:
     QString imageName() const override { return QStringLiteral("NSFolder"); }
+
+private:
+    TVKInnerLibraryUnreadSidebarEntries m_unreadChildren;
 };

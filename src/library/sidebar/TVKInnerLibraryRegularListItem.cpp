@@ -111,6 +111,11 @@ bool TVKInnerLibraryRegularListItem::acceptDrop(const TVKDraggingInfo &info, int
     return true;
 }
 
+bool TVKInnerLibraryRegularListItem::canDeleteWithoutWarning() const
+{
+    return m_itemIds.isEmpty() && !hasUnreadRawValue(kItemIdsKey);
+}
+
 QString TVKInnerLibraryRegularListItem::deletionWarningTitle() const
 {
     return u"Delete this list?"_s;
@@ -132,6 +137,9 @@ std::vector<quint64> TVKInnerLibraryRegularListItem::sortedItemIds() const
 QVariantMap TVKInnerLibraryRegularListItem::rawPropertyListRepresentation() const
 {
     QVariantMap raw = rawTitleAndIdentifier();
+    if (m_itemIds.isEmpty() && hasUnreadRawValue(kItemIdsKey)) {
+        return raw;
+    }
     const QByteArray data = platform::KeyedArchive::archivedDataWithUnsignedIntegers(
         sortedItemIds(), platform::KeyedArchive::Collection::MutableSet);
     if (data.isEmpty()) {
@@ -165,15 +173,18 @@ TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(const QVar
     if (data.typeId() == QMetaType::QByteArray) {
         decoded = platform::KeyedArchive::unarchivedUnsignedIntegers(data.toByteArray());
     }
-    // Sets archived as immutable sets are as good as mutable ones.
-    if (decoded && platform::KeyedArchive::isSet(decoded->collection)) {
+    // Sets archived as immutable sets are as good as mutable ones, and so is an array of ids
+    // that another writer chose: its order and repetitions mean nothing to a list.
+    if (decoded) {
         item->m_itemIds.reserve(qsizetype(decoded->values.size()));
         for (const quint64 itemId : decoded->values) {
             item->m_itemIds.insert(itemId);
         }
     } else {
+        item->keepUnreadRawValue(kItemIdsKey, data);
         QLM_WARNING(
             u"Unable to obtain regular list item item IDs. Using a new empty mutable set."_s);
     }
+    item->keepUnknownRawValues(raw, {kTitleKey, kIdentifierKey, kItemIdsKey});
     return item;
 }

@@ -14,7 +14,8 @@
 //
 // Raw form ("RegularList"): "title", "identifier" (UUID string) and "itemIds", the keyed archive
 // of the ids as a mutable set (platform::KeyedArchive). Reading takes a set archived under
-// either set class name.
+// either set class name, and an array. Ids that cannot be read are written back as they were
+// while the list holds no id of its own, and other keys always.
 class TVKInnerLibraryRegularListItem final : public TVKInnerLibraryStoredSidebarItem
 {
 public:
@@ -54,7 +55,8 @@ public:
     bool acceptDrop(const TVKDraggingInfo &info, int childIndex) override;
 
     // TVKInnerLibraryStoredSidebarItemProtocol
-    bool canDeleteWithoutWarning() const override { return m_itemIds.isEmpty(); }
+    // Not while it keeps ids that could not be read.
+    bool canDeleteWithoutWarning() const override;
     QString deletionWarningTitle() const override;
     QString deletionWarningMessage() const override;
     QVariantMap rawPropertyListRepresentation() const override;

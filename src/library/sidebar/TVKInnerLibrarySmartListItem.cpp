@@ -24,6 +24,12 @@ void TVKInnerLibrarySmartListItem::setCompoundItemFilter(
 {
     m_compoundItemFilter = compoundItemFilter ? std::move(compoundItemFilter)
                                               : std::make_shared<TVKCompoundItemFilter>();
+    forgetUnreadRawValue(kFilterKey);
+}
+
+bool TVKInnerLibrarySmartListItem::keepsUnreadFilter() const
+{
+    return hasUnreadRawValue(kFilterKey) && m_compoundItemFilter->subfilters().empty();
 }
 
 std::optional<TVKGeneralSidebarItemProtocol::Items>
@@ -46,7 +52,7 @@ TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsD
 
 bool TVKInnerLibrarySmartListItem::canDeleteWithoutWarning() const
 {
-    return !m_compoundItemFilter || m_compoundItemFilter->subfilters().empty();
+    return m_compoundItemFilter->subfilters().empty() && !keepsUnreadFilter();
 }
 
 QString TVKInnerLibrarySmartListItem::deletionWarningTitle() const
@@ -68,7 +74,7 @@ void TVKInnerLibrarySmartListItem::editSmartList()
 QVariantMap TVKInnerLibrarySmartListItem::rawPropertyListRepresentation() const
 {
     QVariantMap raw = rawTitleAndIdentifier();
-    if (m_compoundItemFilter) {
+    if (!keepsUnreadFilter()) {
         raw.insert(kFilterKey,
                    QLMPropertyListRepresentationChef::variantFromObject(m_compoundItemFilter));
     }
@@ -99,7 +105,9 @@ TVKInnerLibrarySmartListItem::initWithRawPropertyListRepresentation(const QVaria
     if (filter) {
         item->m_compoundItemFilter = std::move(filter);
     } else {
+        item->keepUnreadRawValue(kFilterKey, raw.value(kFilterKey));
         QLM_WARNING(u"Unable to obtain smart list item filter. Using an empty 'All' filter."_s);
     }
+    item->keepUnknownRawValues(raw, {kTitleKey, kIdentifierKey, kFilterKey});
     return item;
 }

@@ -8,7 +8,8 @@ class TVKCompoundItemFilter;
 // each time it is shown, with the library's current type groups handed to its type filters.
 //
 // Raw form ("SmartList"): "title", "identifier" and "filter", the root TVKCompoundItemFilter
-// itself (the chef cooks it).
+// itself (the chef cooks it). A filter that cannot be read is written back as it was while the
+// list's own filter stays empty and is not replaced, and other keys always.
 class TVKInnerLibrarySmartListItem final : public TVKInnerLibraryStoredSidebarItem
 {
 public:
@@ -58,5 +59,8 @@ protected:
     bool hasEditSmartListMenuItem() const override { return true; }
 
 private:
+    // A filter read that could not be used is kept while the list has none of its own.
+    bool keepsUnreadFilter() const;
+
     std::shared_ptr<TVKCompoundItemFilter> m_compoundItemFilter;
 };

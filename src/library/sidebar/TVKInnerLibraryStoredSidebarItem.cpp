@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -29,10 +30,24 @@ TVKInnerLibraryStoredSidebarItem::storedItem(const TVKSidebarItem &item)
 
 QPixmap TVKInnerLibraryStoredSidebarItem::imageNamed(const QString &name)
 {
-    if (name == u"NSFolder") {
-        return QApplication::style()->standardIcon(QStyle::SP_DirIcon).pixmap(16, 16);
+    // Every row asks for its image each time it is painted, and rendering an SVG costs more than
+    // the rest of the row: each image is rendered once per pixel ratio (the screens' highest, at
+    // which Qt renders icons) and style, since the folder image comes from the style and its icon
+    // theme. The selected and disabled looks are made from it by the style as the row is painted.
+    constexpr int kSize = 16;
+    const qreal ratio = qApp->devicePixelRatio();
+    QStyle *style = QApplication::style();
+    const QString key
+        = name + u'@' + QString::number(ratio) + u'@' + style->name() + u'@' + QIcon::themeName();
+    static QHash<QString, QPixmap> cache;
+    if (const auto found = cache.constFind(key); found != cache.constEnd()) {
+        return *found;
     }
-    return QIcon(u":/tamsel/icons/"_s + name + u".svg"_s).pixmap(16, 16);
+    const QIcon icon = name == u"NSFolder" ? style->standardIcon(QStyle::SP_DirIcon)
+                                           : QIcon(u":/tamsel/icons/"_s + name + u".svg"_s);
+    const QPixmap image = icon.pixmap(QSize(kSize, kSize), ratio);
+    cache.insert(key, image);
+    return image;
 }
 
 void TVKInnerLibraryStoredSidebarItem::populateExistingCellView(QWidget *view)
@@ -113,10 +128,33 @@ void TVKInnerLibraryStoredSidebarItem::requestDeletion()
     post(kTVKInnerLibraryStoredSidebarItemRequestingDeletionNotification);
 }
 
+void TVKInnerLibraryStoredSidebarItem::setTitle(const QString &title)
+{
+    m_title = title;
+    forgetUnreadRawValue(kTitleKey);
+}
+
+void TVKInnerLibraryStoredSidebarItem::keepUnknownRawValues(const QVariantMap &raw,
+                                                            const QStringList &knownKeys)
+{
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+        if (!knownKeys.contains(it.key())) {
+            m_unreadRawValues.insert(it.key(), it.value());
+        }
+    }
+}
+
+void TVKInnerLibraryStoredSidebarItem::keepUnreadRawValue(const QString &key, const QVariant &value)
+{
+    if (value.isValid()) {
+        m_unreadRawValues.insert(key, value);
+    }
+}
+
 QVariantMap TVKInnerLibraryStoredSidebarItem::rawTitleAndIdentifier() const
 {
-    QVariantMap raw;
-    if (!m_title.isNull()) {
+    QVariantMap raw = m_unreadRawValues;
+    if (!m_title.isNull() && !hasUnreadRawValue(kTitleKey)) {
         raw.insert(kTitleKey, m_title);
     }
     if (!m_identifier.isNull()) {
@@ -135,6 +173,7 @@ void TVKInnerLibraryStoredSidebarItem::takeTitleAndIdentifier(const QVariantMap 
         m_title = title.toString();
     } else {
         m_title = titleReplacement;
+        keepUnreadRawValue(kTitleKey, title);
         QLM_WARNING(titleWarning);
     }
     const QVariant identifier = raw.value(kIdentifierKey);

@@ -33,7 +33,7 @@ public:
     ~TVKInnerLibraryStoredSidebarItem() override;
 
     QString title() const override { return m_title; }
-    void setTitle(const QString &title) override { m_title = title; }
+    void setTitle(const QString &title) override;
     QVariant identifier() const override { return m_identifier; }
     QUuid uuid() const { return m_identifier; }
     void setIdentifier(const QUuid &identifier) { m_identifier = identifier; }
@@ -81,16 +81,27 @@ protected:
     // Whether the menu holds "Edit Smart List…".
     virtual bool hasEditSmartListMenuItem() const { return false; }
 
-    // The raw dictionary's "title" and "identifier" (left out when there is none).
+    // The start of the raw dictionary: the values kept unread (below), then "title" and
+    // "identifier" (left out when there is none; the title also while an unread one is kept).
     QVariantMap rawTitleAndIdentifier() const;
     // Reads "title" and "identifier" from `raw`; an unusable value is replaced and the warning
-    // logged.
+    // logged. An unusable title is also kept unread until the item is renamed.
     void takeTitleAndIdentifier(const QVariantMap &raw, const QString &titleReplacement,
                                 const QString &titleWarning, const QString &identifierWarning);
+
+    // What the raw dictionary of a file held that this program cannot use, written back as it
+    // was read: the values of keys other than `knownKeys` (another writer's, or a later
+    // version's), and the values of known keys that could not be read, which a class keeps while
+    // the item has nothing of its own there.
+    void keepUnknownRawValues(const QVariantMap &raw, const QStringList &knownKeys);
+    void keepUnreadRawValue(const QString &key, const QVariant &value);
+    bool hasUnreadRawValue(const QString &key) const { return m_unreadRawValues.contains(key); }
+    void forgetUnreadRawValue(const QString &key) { m_unreadRawValues.remove(key); }
 
     void post(const QString &notificationName) const;
 
 private:
     QString m_title;
     QUuid m_identifier;
+    QVariantMap m_unreadRawValues;
 };

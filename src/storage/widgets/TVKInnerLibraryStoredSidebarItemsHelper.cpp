@@ -5,6 +5,7 @@
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "platform/Alert.h"
 #include "platform/BoundedRead.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -45,7 +46,7 @@ void appendFlattened(const Children &list, Children &result, int depth)
     // The tree comes from a file that the chef reads at most MaximumDepth levels deep, and the
     // sidebar moves lists only into folders that are not inside the moved one, so it holds no
     // cycle; the bound only keeps a broken tree from recursing without end.
-    if (depth > QLMPropertyListRepresentationChef::MaximumCookingDepth) {
+    if (depth > QLMPropertyListRepresentationChef::MaximumDepth) {
         return;
     }
     for (const TVKSidebarItem &item : list) {
@@ -63,7 +64,7 @@ void appendFlattened(const Children &list, Children &result, int depth)
 bool pathTo(const Children &list, const TVKGeneralSidebarItemProtocol *item, Children &path,
             int depth)
 {
-    if (depth > QLMPropertyListRepresentationChef::MaximumCookingDepth) {
+    if (depth > QLMPropertyListRepresentationChef::MaximumDepth) {
         return false;
     }
     for (const TVKSidebarItem &element : list) {
@@ -137,6 +138,7 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
     }
     const QFileInfo info(path);
     Children loaded;
+    TVKInnerLibraryUnreadSidebarEntries unread;
     if (!info.exists() && !info.isSymLink()) {
         // A library whose lists were never saved.
     } else if (info.isDir()) {
@@ -170,13 +172,14 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
             QLM_ERROR(u"Uncooked sidebar items are either nil or not array: "_s + path);
             return false;
         }
-        // A damaged file can put any value into the top-level array; the sidebar would call it
-        // as a row.
-        loaded = TVKInnerLibraryListFolderItem::storedItemsFromObjects(
+        // The sidebar calls each element as a row: what is no list item (another writer's
+        // layout, a damaged entry) is kept aside, unread, and written back in its place.
+        loaded = unread.takeElements(
             uncooked.toList(),
             u"An element of the stored sidebar items is no list, smart list or list folder. "
-            u"Dropping it."_s);
+            u"Keeping it as it stands."_s);
     }
+    m_unreadEntries = std::move(unread);
     // The sidebar's "LISTS" group may already show the array: it is filled in place.
     if (m_storedSidebarItems) {
         *m_storedSidebarItems = std::move(loaded);
@@ -200,7 +203,7 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::saveStoredSidebarItemsToDiskWithEr
     }
     const QVariant cooked
         = QLMPropertyListRepresentationChef::cookedPropertyListRepresentationFromObject(
-            TVKInnerLibraryListFolderItem::objectsFromStoredItems(*m_storedSidebarItems));
+            m_unreadEntries.elementsWithItems(*m_storedSidebarItems));
     if (!cooked.isValid()) {
         QLM_ERROR(u"Unable to cook."_s);
         return false;
@@ -260,6 +263,12 @@ void TVKInnerLibraryStoredSidebarItemsHelper::addNewSmartListItemWithBaseItem(
     if (!controller) {
         return;
     }
+    // Where not even an empty smart list would fit, the editor is not worth opening.
+    if (!fitsInsideFolders(cookedHeightOfItem(std::make_shared<TVKInnerLibrarySmartListItem>()),
+                           foldersAroundNewItemAt(storedBase(baseItem)))) {
+        platform::Alerts::beep();
+        return;
+    }
     // The sheet ends later: the library may have closed, or the base may be gone, by then.
     const std::weak_ptr<int> life = m_lifeToken;
     const std::weak_ptr<TVKGeneralSidebarItemProtocol> base = baseItem;
@@ -272,6 +281,44 @@ void TVKInnerLibraryStoredSidebarItemsHelper::addNewSmartListItemWithBaseItem(
             }
             addItem(std::make_shared<TVKInnerLibrarySmartListItem>(std::move(filter)), baseNow);
         });
+}
+
+TVKSidebarItem
+TVKInnerLibraryStoredSidebarItemsHelper::storedBase(const TVKSidebarItem &forBaseItem) const
+{
+    TVKSidebarViewControllerInterface *sidebarController = sidebar();
+    if (!sidebarController) {
+        return nullptr;
+    }
+    const TVKSidebarItem base = forBaseItem ? forBaseItem : sidebarController->selectedItem();
+    return base && sidebarController->listsGroupItemIsAncestorOfItem(base) ? base : nullptr;
+}
+
+int TVKInnerLibraryStoredSidebarItemsHelper::foldersAroundNewItemAt(
+    const TVKSidebarItem &base) const
+{
+    if (!base) {
+        return 0;
+    }
+    Children path;
+    if (m_storedSidebarItems) {
+        pathTo(*m_storedSidebarItems, base.get(), path, 0);
+    }
+    // A folder takes the new item in; any other base has it beside itself.
+    return int(path.size()) + (base->isExpandable() ? 1 : 0);
+}
+
+bool TVKInnerLibraryStoredSidebarItemsHelper::fitsInsideFolders(int cookedHeight, int folders)
+{
+    const int depth = 1 + kCookedLevelsPerFolder * folders;
+    return depth + cookedHeight <= QLMPropertyListRepresentationChef::MaximumDepth;
+}
+
+int TVKInnerLibraryStoredSidebarItemsHelper::cookedHeightOfItem(const TVKSidebarItem &item)
+{
+    return QLMPropertyListRepresentationChef::cookedHeight(
+        QLMPropertyListRepresentationChef::variantFromObject(
+            std::dynamic_pointer_cast<QLMPropertyListRepresentationProtocol>(item)));
 }
 
 void TVKInnerLibraryStoredSidebarItemsHelper::addItem(const TVKSidebarItem &item,
@@ -292,11 +339,12 @@ void TVKInnerLibraryStoredSidebarItemsHelper::addItem(const TVKSidebarItem &item
             focus->clearFocus();
         }
     }
-    TVKSidebarItem base = forBaseItem;
-    if (!base && sidebarController) {
-        base = sidebarController->selectedItem();
+    const TVKSidebarItem base = storedBase(forBaseItem);
+    if (!fitsInsideFolders(cookedHeightOfItem(item), foldersAroundNewItemAt(base))) {
+        platform::Alerts::beep();
+        return;
     }
-    if (base && sidebarController && sidebarController->listsGroupItemIsAncestorOfItem(base)) {
+    if (base) {
         if (base->isExpandable()) {
             TVKGeneralSidebarItemProtocol::ChildrenPointer children = base->children();
             if (!children) {
@@ -327,7 +375,7 @@ void TVKInnerLibraryStoredSidebarItemsHelper::addItem(const TVKSidebarItem &item
     sidebarController->refreshListsGroupVisibility();
     sidebarController->reloadSidebar();
     sidebarController->expandGroupItems();
-    if (base && base->isExpandable() && sidebarController->listsGroupItemIsAncestorOfItem(base)) {
+    if (base && base->isExpandable()) {
         sidebarController->expandItem(base);
     }
     sidebarController->selectItemAndMakeFirstResponderEditableTextFieldIfExist(item);

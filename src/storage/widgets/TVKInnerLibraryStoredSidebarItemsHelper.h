@@ -1,6 +1,7 @@
 #pragma once
 
 #include "companion/QLMPropertyListRepresentationChef.h"
+#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 #include "platform/Error.h"
 #include "storage/TVKInnerLibraryHelper.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
@@ -45,9 +46,10 @@ public:
     // Reads the file into storedSidebarItems(): a missing file is a library without stored items;
     // a folder at its place, unreadable data, a damaged property list or a root that is no array
     // fails, and the array keeps its previous value (none on a first load). Elements that are no
-    // list, smart list or folder are dropped with a warning.
+    // list, smart list or folder have no row; they are kept, with a warning, and written back.
     bool loadStoredSidebarItemsFromDiskWithError(platform::Error *error);
-    // Writes storedSidebarItems() (an empty array when there is none yet) whole and atomically.
+    // Writes storedSidebarItems() (an empty array when there is none yet), with the elements
+    // kept unread in their places, whole and atomically.
     bool saveStoredSidebarItemsToDiskWithError(platform::Error *error);
 
     // The top-level array; null until the first load or save.
@@ -71,8 +73,19 @@ public:
     // addItem:forBaseItem: — places `item`: first child of a folder base, right after any other
     // stored base, first at the top level without a stored base (none selected, the Library
     // row); then shows it and selects it with its title open for editing. A base whose parent
-    // cannot be found logs "WARNING: Strange parent item." and changes nothing.
+    // cannot be found logs "WARNING: Strange parent item." and changes nothing; a place too deep
+    // for the file to hold the item (see fitsInsideFolders) beeps and changes nothing.
     void addItem(const TVKSidebarItem &item, const TVKSidebarItem &forBaseItem);
+
+    // Whether a stored item whose cooked form takes `cookedHeight` levels (cookedHeightOfItem)
+    // can be written inside `folders` nested list folders (0: at the top level) and read back
+    // whole: the file holds at most QLMPropertyListRepresentationChef::MaximumDepth levels, the
+    // top-level array takes the first and each folder three more (its object, its raw
+    // dictionary, its "children" array). So lists go about 170 folders deep.
+    static bool fitsInsideFolders(int cookedHeight, int folders);
+    // The levels of `item`'s cooked form, with everything below it.
+    static int cookedHeightOfItem(const TVKSidebarItem &item);
+    static constexpr int kCookedLevelsPerFolder = 3;
 
     // deleteItem:withParent: — removes `item` (with its subtree) from `parent`'s children, or
     // from the top level when `parent` is null, and moves the selection on: to the next sibling
@@ -111,8 +124,13 @@ public:
 
 private:
     TVKSidebarViewControllerInterface *sidebar() const;
+    // `forBaseItem`, or the selection without one, when it is a stored item; null otherwise.
+    TVKSidebarItem storedBase(const TVKSidebarItem &forBaseItem) const;
+    // How many list folders an item added at the stored base `base` (null: none) lies inside.
+    int foldersAroundNewItemAt(const TVKSidebarItem &base) const;
 
     ChildrenPointer m_storedSidebarItems;
+    TVKInnerLibraryUnreadSidebarEntries m_unreadEntries;
     // The smart-list editor's end block holds it weakly: a sheet that ends after this helper is
     // gone adds nothing.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);

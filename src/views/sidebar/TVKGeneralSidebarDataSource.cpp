@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QSize>
 
@@ -24,6 +25,7 @@ void TVKGeneralSidebarDataSource::setupWithTreeStructure(Tree tree)
 void TVKGeneralSidebarDataSource::setCellContentProvider(CellContentProvider provider)
 {
     m_cellContent = std::move(provider);
+    m_cellContents.clear();
 }
 
 int TVKGeneralSidebarDataSource::numberOfChildrenOfItem(const TVKSidebarItem &item) const
@@ -89,15 +91,34 @@ void TVKGeneralSidebarDataSource::reloadData()
     // The rows read before stay alive until the view has let go of them.
     std::swap(nodes, m_nodes);
     std::swap(topLevel, m_topLevel);
+    m_cellContents.clear();
     endResetModel();
 }
 
 void TVKGeneralSidebarDataSource::itemChanged(const TVKGeneralSidebarItemProtocol *item)
 {
+    m_cellContents.remove(item);
     const QModelIndex index = indexForItem(item);
     if (index.isValid()) {
         Q_EMIT dataChanged(index, index);
     }
+}
+
+const TVKSidebarCellContent &
+TVKGeneralSidebarDataSource::cellContent(const TVKSidebarItem &item) const
+{
+    // Images are made at the screens' highest pixel ratio, which changes with the screens.
+    const qreal ratio = qApp->devicePixelRatio();
+    if (ratio != m_cellContentsRatio) {
+        m_cellContents.clear();
+        m_cellContentsRatio = ratio;
+    }
+    auto found = m_cellContents.find(item.get());
+    if (found == m_cellContents.end()) {
+        found = m_cellContents.insert(
+            item.get(), m_cellContent ? m_cellContent(item) : TVKSidebarCellContent());
+    }
+    return *found;
 }
 
 TVKSidebarItem TVKGeneralSidebarDataSource::itemForIndex(const QModelIndex &index) const
@@ -196,9 +217,9 @@ QVariant TVKGeneralSidebarDataSource::data(const QModelIndex &index, int role) c
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_cellContent ? m_cellContent(item).title : QString();
+        return cellContent(item).title;
     case Qt::DecorationRole: {
-        const QPixmap image = m_cellContent ? m_cellContent(item).image : QPixmap();
+        const QPixmap &image = cellContent(item).image;
         return image.isNull() ? QVariant() : QVariant(image);
     }
     case Qt::SizeHintRole:
@@ -219,7 +240,7 @@ QVariant TVKGeneralSidebarDataSource::data(const QModelIndex &index, int role) c
     case IsGroupItemRole:
         return item->isGroupItem();
     case TextShiftRole:
-        return m_cellContent ? m_cellContent(item).textShift : 0.0;
+        return cellContent(item).textShift;
     case ShowsDisclosureTriangleRole:
         return item->showsDisclosureTriangle();
     default:

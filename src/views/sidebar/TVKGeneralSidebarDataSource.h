@@ -26,6 +26,7 @@ struct TVKSidebarCellContent
 // what it read, with a strong reference to every item it hands out, until the next reset: the
 // view never sees rows change under it, and an index never outlives its item. An item that
 // shows up a second time in the tree (a damaged file, a folder inside itself) is shown once.
+// What a row's cell shows is asked of its item once per reset (and again after itemChanged).
 class TVKGeneralSidebarDataSource : public QAbstractItemModel
 {
     Q_OBJECT
@@ -100,10 +101,16 @@ private:
 
     void read(const TVKSidebarItem &parent, Nodes &nodes, std::vector<TVKSidebarItem> &into) const;
     const std::vector<TVKSidebarItem> *childrenOfIndex(const QModelIndex &parent) const;
+    const TVKSidebarCellContent &cellContent(const TVKSidebarItem &item) const;
 
     Tree m_tree;
     CellContentProvider m_cellContent;
     QStringList m_mimeTypes;
     std::vector<TVKSidebarItem> m_topLevel;
     Nodes m_nodes;
+    // What each row's cell showed when it was last filled, for the pixel ratio it was filled at:
+    // the view asks for several roles of every row it paints, and filling the shared cell view
+    // each time costs more than painting. Emptied at a reset, and for a row by itemChanged.
+    mutable QHash<const TVKGeneralSidebarItemProtocol *, TVKSidebarCellContent> m_cellContents;
+    mutable qreal m_cellContentsRatio = 0;
 };

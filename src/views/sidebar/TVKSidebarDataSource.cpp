@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarViewController.h"
 
@@ -27,6 +28,8 @@ bool TVKSidebarDataSource::writeItems(TVKSidebarOutlineView *outlineView,
         return false;
     }
     m_draggedItem = items.first();
+    m_draggedItemCookedHeight
+        = TVKInnerLibraryStoredSidebarItemsHelper::cookedHeightOfItem(m_draggedItem);
     pasteboard->clear();
     pasteboard->setData(kSidebarDataSourceDraggingPasteboardType, QByteArray());
     return true;
@@ -47,10 +50,23 @@ TVKSidebarDataSource::validateDrop(TVKSidebarOutlineView *outlineView, const TVK
     }
     const std::optional<TVKSidebarMoves::DropProposal> move = TVKSidebarMoves::validateMove(
         *treeStructure(), m_sidebarViewController->listsGroupItem(), m_draggedItem, proposal);
-    if (!move) {
+    if (!move || !draggedItemFitsInside(move->item)) {
         return {};
     }
     return {Qt::MoveAction, *move};
+}
+
+bool TVKSidebarDataSource::draggedItemFitsInside(const TVKSidebarItem &target) const
+{
+    if (!m_sidebarViewController || !treeStructure() || !target) {
+        return false;
+    }
+    // The ancestors of a folder end with "LISTS": as many folders hold an item moved into it.
+    const int folders = target == m_sidebarViewController->listsGroupItem()
+        ? 0
+        : int(TVKSidebarMoves::ancestorsInTree(*treeStructure(), target.get()).size());
+    return TVKInnerLibraryStoredSidebarItemsHelper::fitsInsideFolders(m_draggedItemCookedHeight,
+                                                                      folders);
 }
 
 TVKSidebarDropDecision
@@ -111,7 +127,7 @@ bool TVKSidebarDataSource::acceptMove(TVKSidebarOutlineView *outlineView,
                                       const TVKSidebarItem &target, int childIndex)
 {
     if (!m_draggedItem || !target || !target->isExpandable() || !m_sidebarViewController
-        || !treeStructure()) {
+        || !treeStructure() || !draggedItemFitsInside(target)) {
         return false;
     }
     const TVKSidebarItem dragged = m_draggedItem;
@@ -129,6 +145,17 @@ bool TVKSidebarDataSource::acceptMove(TVKSidebarOutlineView *outlineView,
     TVKSidebarViewController *sidebar = m_sidebarViewController;
     const TVKSidebarItem selected = sidebar->selectedItem();
     sidebar->reloadSidebar();
+    if (selected && outlineView->rowForItem(selected.get()) < 0) {
+        // The selection went into a collapsed folder (itself, or inside the moved folder): the
+        // folders open, outermost first, so that it keeps its row. Without a selected row the
+        // item list would go on showing its items while sorting and layout changes had no list
+        // to be saved for.
+        const QList<TVKSidebarItem> folders
+            = TVKSidebarMoves::ancestorsInTree(tree, selected.get());
+        for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+            sidebar->expandItem(*folder);
+        }
+    }
     if (selected) {
         if (TVKSidebarMoves::selectionChangesContent(selected, oldParent, target, oldParentAndAbove,
                                                      targetAndAbove)) {

@@ -25,7 +25,9 @@ struct TVKSidebarDropDecision
 // moved item stays here (draggedItem), so the type means nothing to any other receiver, and a
 // move is only taken while the drag's source is this sidebar's own outline view. A drop from
 // elsewhere can come from any process with any data: it is decided again by the validation rules
-// when it lands, and refused when validation would refuse it. Main thread only.
+// when it lands, and refused when validation would refuse it. A move is offered only where the
+// stored items' file can hold the moved item with all it contains (measured once, when the move
+// starts). Main thread only.
 class TVKSidebarDataSource final : public TVKGeneralSidebarDataSource
 {
     Q_OBJECT
@@ -58,7 +60,11 @@ private:
                                                const TVKSidebarMoves::DropProposal &proposal);
     bool acceptMove(TVKSidebarOutlineView *outlineView, const TVKSidebarItem &target,
                     int childIndex);
+    // Whether the dragged item may go inside `target` (the "LISTS" group or a folder) for the
+    // depth of the stored items' file.
+    bool draggedItemFitsInside(const TVKSidebarItem &target) const;
 
     TVKSidebarItem m_draggedItem;
+    int m_draggedItemCookedHeight = 0;
     QPointer<TVKSidebarViewController> m_sidebarViewController;
 };

@@ -341,6 +341,12 @@ void TVKSidebarOutlineView::keyPressEvent(QKeyEvent *event)
 
 void TVKSidebarOutlineView::mousePressEvent(QMouseEvent *event)
 {
+    // A secondary click only opens the contextual menu (the context-menu event that follows the
+    // press); the menu acts on the clicked row, and the selection and the listed items stay.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
     const QPoint position = event->position().toPoint();
     const QModelIndex index = indexAt(position);
     const TVKSidebarItem item = itemForIndex(index);
@@ -360,6 +366,16 @@ void TVKSidebarOutlineView::mousePressEvent(QMouseEvent *event)
         }
     }
     QTreeView::mousePressEvent(event);
+}
+
+void TVKSidebarOutlineView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Qt's item views take a second secondary click for a double click (a rename here).
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void TVKSidebarOutlineView::drawBranches(QPainter *painter, const QRect &rect,

@@ -33,7 +33,7 @@ inline const QString kOutlineViewSelectionDidChangeNotification
 //   triangle with Alt held, and "*", take the children along; group rows never collapse and show
 //   no triangle;
 // - a double click renames the row instead of expanding it; a title is edited only on a
-//   selected row;
+//   selected row; a secondary click selects nothing (the contextual menu acts on its row);
 // - Backspace and Delete post instead of searching; the delete: action answers through the
 //   action router;
 // - drops are decided by the data source (moves within the sidebar, files, list rows), never by
@@ -98,6 +98,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void drawBranches(QPainter *painter, const QRect &rect,
                       const QModelIndex &index) const override;
     void startDrag(Qt::DropActions supportedActions) override;

@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMimeData>
@@ -285,8 +286,8 @@ TEST(TVKInnerLibraryListItems, RawFormsRoundTripAndReplaceWhatCannotBeRead)
           {u"itemIds"_s, archive(KeyedArchive::Array)}},
          u"A"_s,
          true,
-         {listIds},
-         {}},
+         {},
+         {2, 4}},
         {"regular list, ids that are no archive",
          readList,
          {{u"title"_s, u"A"_s}, {u"identifier"_s, uuid}, {u"itemIds"_s, QByteArray("bplist00")}},
@@ -354,23 +355,112 @@ TEST(TVKInnerLibraryListItems, RawFormsRoundTripAndReplaceWhatCannotBeRead)
     }
 }
 
-// A damaged file can put values that are no list items into a folder's children; the sidebar
-// would call them as rows.
-TEST(TVKInnerLibraryListItems, AFolderKeepsOnlyListItemsAmongItsChildren)
+// A file can put values that are no list items into a folder's children; the sidebar would call
+// them as rows. They are kept aside and written back in their places.
+TEST(TVKInnerLibraryListItems, AFolderShowsOnlyListItemsAmongItsChildrenAndKeepsTheRest)
 {
+    using Chef = QLMPropertyListRepresentationChef;
     testsupport::LogCapture log;
     auto filter = std::make_shared<TVKCompoundItemFilter>();
     auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
+    const QVariant foreign = Chef::variantFromUnreadValue(QVariantMap{{u"isa"_s, u"List"_s}});
+    const QVariantList children{u"text"_s, Chef::variantFromObject(filter),
+                                Chef::variantFromObject(list), foreign, qint64(12)};
     const auto folder = TVKInnerLibraryListFolderItem::initWithRawPropertyListRepresentation(
         {{u"title"_s, u"F"_s},
          {u"identifier"_s, QLMUuid::createUuidString()},
-         {u"children"_s,
-          QVariantList{u"text"_s, QLMPropertyListRepresentationChef::variantFromObject(filter),
-                       QLMPropertyListRepresentationChef::variantFromObject(list), 12}}});
+         {u"children"_s, children}});
     ASSERT_NE(folder->children(), nullptr);
     ASSERT_EQ(folder->children()->size(), 1u);
     EXPECT_EQ(folder->children()->front(), list);
-    EXPECT_EQ(log.warnings().size(), 3);
+    EXPECT_EQ(log.warnings().size(), 3) << "the unread entry was reported by the chef";
+    EXPECT_FALSE(folder->canDeleteWithoutWarning());
+    const auto cooked = [](const QVariant &value) {
+        return Chef::cookedPropertyListRepresentationFromObject(value);
+    };
+    EXPECT_EQ(cooked(folder->rawPropertyListRepresentation().value(u"children"_s)),
+              cooked(children));
+}
+
+// What a raw form holds that its class cannot read, or does not know, is written back as it was,
+// until the item has a value of its own there.
+TEST(TVKInnerLibraryListItems, WhatARawFormCannotUseIsWrittenBackAsItWas)
+{
+    using Chef = QLMPropertyListRepresentationChef;
+    const QString uuid = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+    const QVariant foreignFilter
+        = Chef::variantFromUnreadValue(QVariantMap{{u"predicate"_s, u"name CONTAINS 'x'"_s}});
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<TVKInnerLibraryStoredSidebarItem>(const QVariantMap &)> read;
+        QVariantMap raw;
+        // Gives the item values of its own.
+        std::function<void(TVKInnerLibraryStoredSidebarItem &)> change;
+        QStringList keysReplaced;
+    };
+    const Case cases[] = {
+        {"regular list",
+         [](const QVariantMap &raw) {
+             return std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+                 TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(raw));
+         },
+         {{u"title"_s, qint64(7)},
+          {u"identifier"_s, uuid},
+          {u"itemIds"_s, u"1,2,3"_s},
+          {u"colour"_s, u"teal"_s}},
+         [](TVKInnerLibraryStoredSidebarItem &item) {
+             item.setTitle(u"Named"_s);
+             static_cast<TVKInnerLibraryRegularListItem &>(item).itemIds().insert(5);
+         },
+         {u"title"_s, u"itemIds"_s}},
+        {"smart list",
+         [](const QVariantMap &raw) {
+             return std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+                 TVKInnerLibrarySmartListItem::initWithRawPropertyListRepresentation(raw));
+         },
+         {{u"title"_s, u"S"_s},
+          {u"identifier"_s, uuid},
+          {u"filter"_s, foreignFilter},
+          {u"sortOrder"_s, QVariantList{u"name"_s}}},
+         [](TVKInnerLibraryStoredSidebarItem &item) {
+             static_cast<TVKInnerLibrarySmartListItem &>(item).setCompoundItemFilter(
+                 nameContains(u"x"_s));
+         },
+         {u"filter"_s}},
+        {"list folder",
+         [](const QVariantMap &raw) {
+             return std::static_pointer_cast<TVKInnerLibraryStoredSidebarItem>(
+                 TVKInnerLibraryListFolderItem::initWithRawPropertyListRepresentation(raw));
+         },
+         {{u"title"_s, u"F"_s}, {u"identifier"_s, uuid}, {u"children"_s, u"none"_s}},
+         [](TVKInnerLibraryStoredSidebarItem &item) {
+             item.setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+                 TVKGeneralSidebarItemProtocol::Children{
+                     std::make_shared<TVKInnerLibraryRegularListItem>()}));
+         },
+         {u"children"_s}},
+    };
+    const auto cooked = [](const QVariant &value) {
+        return Chef::cookedPropertyListRepresentationFromObject(value);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::LogCapture log;
+        const auto item = c.read(c.raw);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->canDeleteWithoutWarning()) << "it holds what it could not read";
+        EXPECT_EQ(cooked(item->rawPropertyListRepresentation()), cooked(c.raw));
+        c.change(*item);
+        const QVariantMap own = item->rawPropertyListRepresentation();
+        for (auto it = c.raw.cbegin(); it != c.raw.cend(); ++it) {
+            if (c.keysReplaced.contains(it.key())) {
+                EXPECT_NE(cooked(own.value(it.key())), cooked(it.value())) << qPrintable(it.key());
+            } else {
+                EXPECT_EQ(cooked(own.value(it.key())), cooked(it.value())) << qPrintable(it.key());
+            }
+        }
+    }
 }
 
 // A list forgets ids that name no item of the library, but only when the items in memory are a
@@ -636,6 +726,14 @@ TEST(TVKInnerLibraryListItems, CellsShowTitleAndImage)
         EXPECT_EQ(cell->textField()->text(), row->title());
         EXPECT_FALSE(cell->imageView()->pixmap().isNull());
         EXPECT_FALSE(cell->imageView()->acceptDrops());
+    }
+    // Rendered once, then the same pixmap for every row that shows it.
+    for (const QString &name : {u"NSFolder"_s, u"InnerLibraryRegularListItem"_s}) {
+        const QPixmap image = TVKInnerLibraryStoredSidebarItem::imageNamed(name);
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image.cacheKey(), TVKInnerLibraryStoredSidebarItem::imageNamed(name).cacheKey())
+            << qPrintable(name);
+        EXPECT_EQ(image.devicePixelRatio(), qApp->devicePixelRatio());
     }
     column.resize(200, 90);
     EXPECT_TRUE(column.grab().save(testsupport::outputFolder() + u"/sidebar-list-cells.png"_s));

@@ -5,6 +5,7 @@
 #include "platform/FileChooser.h"
 #include "platform/KeyedArchive.h"
 #include "platform/widgets/Sheet.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "support/TestSupport.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 
@@ -279,6 +280,92 @@ TEST_F(SidebarDropTest, MovesWithinListsAndTheSelectionAfterThem)
     // A folder into itself is offered nothing.
     ASSERT_TRUE(source->writeItems(outline(), {box}, &pasteboard));
     EXPECT_EQ(offered(move, {box, 0}), Qt::IgnoreAction);
+}
+
+// A move is offered only where the stored items' file can hold the moved item with all it holds.
+TEST_F(SidebarDropTest, NoMoveGoesDeeperThanTheFileCanHold)
+{
+    using Helper = TVKInnerLibraryStoredSidebarItemsHelper;
+    int folders = 0;
+    while (Helper::fitsInsideFolders(Helper::cookedHeightOfItem(regular), folders + 1)) {
+        ++folders;
+    }
+    // `folders` nested folders: a list fits into the innermost one, and nothing deeper.
+    std::vector<std::shared_ptr<TVKInnerLibraryListFolderItem>> chain{folder(u"Folder 1"_s)};
+    for (int i = 2; i <= folders; ++i) {
+        chain.push_back(folder(u"Folder %1"_s.arg(i)));
+        chain[chain.size() - 2]->setChildren(
+            std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+                TVKGeneralSidebarItemProtocol::Children{chain.back()}));
+    }
+    box->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{list(u"In box"_s)}));
+    stored->push_back(chain.front());
+    sidebar->reloadSidebar();
+    QMimeData pasteboard;
+    const TVKDraggingInfo move = info(&pasteboard, outline());
+    auto *source = sidebar->dataSource();
+
+    ASSERT_TRUE(source->writeItems(outline(), {regular}, &pasteboard));
+    EXPECT_EQ(offered(move, {chain.back(), -1}), Qt::MoveAction);
+    // A folder with a list in it needs three levels more.
+    ASSERT_TRUE(source->writeItems(outline(), {box}, &pasteboard));
+    EXPECT_EQ(offered(move, {chain.back(), -1}), Qt::IgnoreAction);
+    EXPECT_FALSE(source->acceptDrop(outline(), move, chain.back(), 0));
+    EXPECT_EQ(chain.back()->children(), nullptr);
+    EXPECT_EQ(offered(move, {chain[chain.size() - 2], 0}), Qt::MoveAction);
+    EXPECT_EQ(offered(move, {sidebar->listsGroupItem(), 0}), Qt::MoveAction);
+}
+
+// The selected list moved into a closed folder, or inside a folder moved into one: the folders
+// open and the list stays selected, quietly, since it shows what it showed.
+TEST_F(SidebarDropTest, TheSelectionMovedIntoAClosedFolderStaysSelected)
+{
+    const auto closed = folder(u"Closed"_s, {list(u"Old"_s)});
+    const auto outer = folder(u"Outer"_s, {folder(u"Inner"_s, {list(u"Deep"_s)})});
+    stored->push_back(closed);
+    stored->push_back(outer);
+    sidebar->reloadSidebar();
+    auto *source = sidebar->dataSource();
+    QMimeData pasteboard;
+    const TVKDraggingInfo move = info(&pasteboard, outline());
+    const struct
+    {
+        const char *name;
+        TVKSidebarItem dragged;
+        TVKSidebarItem selected;
+        Proposal to;
+        QList<TVKSidebarItem> closedBefore;
+        QList<TVKSidebarItem> openAfter;
+    } cases[] = {
+        {"a list onto a closed folder with children",
+         regular,
+         regular,
+         {closed, -1},
+         {closed},
+         {closed}},
+        {"a list onto an empty folder", smart, smart, {box, -1}, {}, {box}},
+        {"a folder holding the selection", box, smart, {outer, 0}, {outer}, {outer, box}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TVKSidebarItem &folder : c.closedBefore) {
+            outline()->collapseItem(folder, false);
+            ASSERT_FALSE(outline()->isItemExpanded(folder.get()));
+        }
+        ASSERT_GE(outline()->rowForItem(c.selected.get()), 0);
+        sidebar->selectItem(c.selected);
+        announced.clear();
+        ASSERT_TRUE(source->writeItems(outline(), {c.dragged}, &pasteboard));
+        ASSERT_TRUE(drop(move, c.to));
+        EXPECT_EQ(sidebar->selectedItem(), c.selected);
+        EXPECT_GE(outline()->selectedRow(), 0);
+        for (const TVKSidebarItem &folder : c.openAfter) {
+            EXPECT_TRUE(outline()->isItemExpanded(folder.get()));
+            EXPECT_TRUE(folder->isExpanded()) << "the flag follows, so the folder is saved open";
+        }
+        EXPECT_TRUE(announced.isEmpty());
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/Sheet.h"
 #include "support/TestSupport.h"
+#include "views/sidebar/TVKSidebarDelegate.h"
 #include "views/sidebar/TVKSidebarGroupItem.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
@@ -408,6 +409,49 @@ TEST_F(SidebarFixture, ContextualMenu)
     QCoreApplication::processEvents();
 }
 
+// A real secondary click, through the window as the platform delivers it: the press and the
+// context-menu event that follows it.
+TEST_F(SidebarFixture, ASecondaryClickOpensTheRowsMenuAndSelectsNothing)
+{
+    const auto named = list(u"Named"_s);
+    const auto box = folder(u"Box"_s, {list(u"Inside"_s)});
+    stored->assign({named, box});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    showStored();
+    sidebar->selectLibraryItem();
+    announced.clear();
+    const auto centerOf = [&](const TVKSidebarItem &item) {
+        return outline()->visualRect(sidebar->dataSource()->indexForItem(item.get())).center();
+    };
+    QMenu *menu = sidebar->contextualMenu();
+
+    for (const TVKSidebarItem &item : {TVKSidebarItem(named), TVKSidebarItem(box)}) {
+        SCOPED_TRACE(qPrintable(item->identifier().toString()));
+        const QPoint at = outline()->viewport()->mapTo(&window, centerOf(item));
+        QTest::mousePress(window.windowHandle(), Qt::RightButton, {}, at);
+        EXPECT_TRUE(menu->isVisible());
+        QStringList titles;
+        for (QAction *action : menu->actions()) {
+            titles.append(action->text());
+        }
+        EXPECT_TRUE(titles.contains(u"Rename"_s)) << qPrintable(titles.join(u", "_s));
+        EXPECT_EQ(outline()->clickedRow(), outline()->rowForItem(item.get()));
+        menu->hide();
+        QTest::mouseRelease(window.windowHandle(), Qt::RightButton, {}, at);
+        EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem());
+        EXPECT_TRUE(announced.isEmpty());
+    }
+
+    // Pressed on the viewport itself, twice in a row: neither a selection nor a rename.
+    QTest::mouseDClick(outline()->viewport(), Qt::RightButton, {}, centerOf(named));
+    EXPECT_EQ(sidebar->selectedItem(), sidebar->libraryItem());
+    EXPECT_TRUE(announced.isEmpty());
+    EXPECT_EQ(outline()->viewport()->findChild<TVKSidebarRegularItemCellViewTextField *>(),
+              nullptr);
+    menu->hide();
+}
+
 // Answers the creation commands for the window, as the library window does.
 class ListCommands final
     : public QObject
@@ -460,6 +504,50 @@ TEST_F(SidebarFixture, TwoLibrariesNeverActOnEachOthersEvents)
     EXPECT_FALSE(mine->isExpanded());
     EXPECT_TRUE(otherStored->front()->isExpanded());
     EXPECT_TRUE(announced.isEmpty());
+}
+
+// A painted row is asked for its title, image, text shift and more, every time it is painted:
+// its cell is filled once per reset, and again after its item changed.
+TEST_F(SidebarFixture, EachRowsCellIsFilledOncePerReset)
+{
+    const auto named = list(u"Named"_s);
+    stored->assign({named, folder(u"Box"_s, {list(u"Inside"_s)}), list(u"Last"_s)});
+    auto *source = sidebar->dataSource();
+    int filled = 0;
+    source->setCellContentProvider([&, delegate = sidebar->delegate()](const TVKSidebarItem &item) {
+        ++filled;
+        return delegate->cellContent(item);
+    });
+    showStored();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int rows = outline()->numberOfRows();
+    const auto askEveryRow = [&] {
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = source->indexForItem(outline()->itemAtRow(row).get());
+            for (const int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::DecorationRole),
+                                   int(TVKGeneralSidebarDataSource::TextShiftRole)}) {
+                source->data(index, role);
+            }
+        }
+    };
+    askEveryRow();
+    outline()->viewport()->repaint();
+    askEveryRow();
+    EXPECT_EQ(filled, rows);
+    EXPECT_EQ(source->data(source->indexForItem(named.get())).toString(), u"Named"_s);
+    EXPECT_FALSE(source->data(source->indexForItem(named.get()), Qt::DecorationRole)
+                     .value<QPixmap>()
+                     .isNull());
+
+    named->setTitle(u"Renamed"_s);
+    source->itemChanged(named.get());
+    askEveryRow();
+    EXPECT_EQ(filled, rows + 1);
+    EXPECT_EQ(source->data(source->indexForItem(named.get())).toString(), u"Renamed"_s);
+    sidebar->reloadSidebar();
+    askEveryRow();
+    EXPECT_EQ(filled, 2 * rows + 1);
 }
 
 TEST_F(SidebarFixture, RendersAnOpenFolderAndTheMenu)
