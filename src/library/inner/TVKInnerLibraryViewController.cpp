@@ -2,7 +2,7 @@
 
 #include "actions/TVKFolderAndCopy.h"
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
-#include "actions/TVKInnerLibraryListNotificationObserver.h"
+#include "actions/list/TVKInnerLibraryListNotificationObserver.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "library/inner/TVKInnerLibraryMainSplitView.h"

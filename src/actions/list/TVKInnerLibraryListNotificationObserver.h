@@ -1,22 +1,41 @@
 #pragma once
 
+#include "actions/list/TVKListActionContext.h"
 #include "library/inner/TVKInnerLibraryNotificationObserver.h"
 
 #include <QString>
+
+#include <memory>
+
+class TVKListSyncAndRelocationActions;
 
 // The one place where the item list's requests become work, for one library: it saves the column
 // layout and the sort order that the user gives the selected sidebar row (re-sorting the list and
 // keeping the same items selected), and follows the list's selection with the bottom-bar count,
 // Quick Look and the right pane. It acts only on its own library's list.
 //
-// It registers for all twelve requests of the list; the actions on files (open, reveal, refresh,
-// the two syncs, the relocations, deletion) come with the list actions and do nothing yet.
-class TVKInnerLibraryListNotificationObserver final : public TVKInnerLibraryNotificationObserver
+// It registers for all twelve requests of the list and is the context in which the actions on
+// the selected items' files run.
+class TVKInnerLibraryListNotificationObserver final : public TVKInnerLibraryNotificationObserver,
+                                                      public TVKListActionContext
 {
 public:
     explicit TVKInnerLibraryListNotificationObserver(
         TVKInnerLibraryViewController *innerLibraryViewController);
     ~TVKInnerLibraryListNotificationObserver() override;
+
+    std::vector<std::shared_ptr<TVKItem>> selectedListItems() const override;
+    void refreshViewsAfterItemChanges() override;
+    void refreshFileSystemAttributesOfSelectedItemsWithCompletion(
+        std::function<void()> completion) override;
+    void runBatchesOverItems(std::vector<std::shared_ptr<TVKItem>> items,
+                             TVKBatchOperation operation, std::size_t batchSize,
+                             std::size_t sheetThreshold, const QString &title,
+                             std::function<void()> completion) override;
+    TVKInnerLibraryViewController *innerLibraryViewController() const override
+    {
+        return TVKInnerLibraryNotificationObserver::innerLibraryViewController();
+    }
 
 private:
     // The controller when the notification comes from its own list; null otherwise.
@@ -27,4 +46,6 @@ private:
     void tableColumnLayoutChangedByUser(const platform::Notification &notification);
     void sortDescriptorsChangedByUser(const platform::Notification &notification);
     void selectionDidChange(const platform::Notification &notification);
+
+    std::unique_ptr<TVKListSyncAndRelocationActions> m_syncAndRelocationActions;
 };

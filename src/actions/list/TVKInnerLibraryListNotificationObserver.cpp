@@ -1,4 +1,8 @@
-#include "actions/TVKInnerLibraryListNotificationObserver.h"
+#include "actions/list/TVKInnerLibraryListNotificationObserver.h"
+
+#include "actions/list/TVKListSyncAndRelocationActions.h"
+#include "platform/Error.h"
+#include "platform/widgets/Sheet.h"
 
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
@@ -11,6 +15,9 @@
 #include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QSet>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <unordered_set>
 
@@ -19,6 +26,7 @@ using namespace Qt::StringLiterals;
 TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver(
     TVKInnerLibraryViewController *innerLibraryViewController)
     : TVKInnerLibraryNotificationObserver(innerLibraryViewController)
+    , m_syncAndRelocationActions(std::make_unique<TVKListSyncAndRelocationActions>(*this))
 {
     observe(kTVKListTableColumnLayoutChangedByUserNotification,
             [this](const platform::Notification &notification) {
@@ -34,11 +42,6 @@ TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver
              kTVKListViewControllerTableViewRequestingOpenNotification,
              kTVKListViewControllerTableViewRequestingShowInFinderNotification,
              kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification,
-             kTVKListViewControllerTableViewRequestingSyncNameToFileNameNotification,
-             kTVKListViewControllerTableViewRequestingSyncFileNameToNameNotification,
-             kTVKListViewControllerTableViewRequestingRelocateFileNotification,
-             kTVKListViewControllerTableViewRequestingRelocateBasedOnLastKnownFileNameNotification,
-             kTVKListViewControllerRequestingItemDeletionNotification,
          }) {
         observe(name, [this](const platform::Notification &notification) {
             if (ownController(notification)) {
@@ -46,12 +49,110 @@ TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver
             }
         });
     }
+    const auto syncOrRelocation = [this](const QString &name,
+                                         void (TVKListSyncAndRelocationActions::*action)()) {
+        observe(name, [this, action](const platform::Notification &notification) {
+            if (ownController(notification)) {
+                (m_syncAndRelocationActions.get()->*action)();
+            }
+        });
+    };
+    syncOrRelocation(kTVKListViewControllerTableViewRequestingSyncNameToFileNameNotification,
+                     &TVKListSyncAndRelocationActions::syncNameToFileName);
+    syncOrRelocation(kTVKListViewControllerTableViewRequestingSyncFileNameToNameNotification,
+                     &TVKListSyncAndRelocationActions::syncFileNameToName);
+    syncOrRelocation(kTVKListViewControllerTableViewRequestingRelocateFileNotification,
+                     &TVKListSyncAndRelocationActions::relocateFile);
+    syncOrRelocation(
+        kTVKListViewControllerTableViewRequestingRelocateBasedOnLastKnownFileNameNotification,
+        &TVKListSyncAndRelocationActions::relocateBasedOnLastKnownFileName);
+    observe(kTVKListViewControllerRequestingItemDeletionNotification,
+            [this](const platform::Notification &notification) {
+                if (ownController(notification)) {
+                    qlm_log(u"Not available in this build: "_s + notification.name);
+                }
+            });
     observe(
         kTVKListViewControllerTableViewSelectionDidChangeNotification,
         [this](const platform::Notification &notification) { selectionDidChange(notification); });
 }
 
 TVKInnerLibraryListNotificationObserver::~TVKInnerLibraryListNotificationObserver() = default;
+
+std::vector<std::shared_ptr<TVKItem>>
+TVKInnerLibraryListNotificationObserver::selectedListItems() const
+{
+    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
+}
+
+void TVKInnerLibraryListNotificationObserver::refreshViewsAfterItemChanges()
+{
+    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    if (!controller) {
+        return;
+    }
+    if (TVKListViewControllerInterface *list = controller->listViewController()) {
+        list->reloadTableViewPreservingSelection();
+        TVKInnerLibraryItemsHelper *items = controller->innerLibraryItemsHelper();
+        if (items && items->atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent()) {
+            list->showIfHiddenExistenceStatusColumn();
+        } else {
+            list->hideIfShownExistenceStatusColumn();
+        }
+    }
+    controller->quickLookSelectionChanged();
+    if (TVKRightPaneViewControllerInterface *rightPane = controller->rightPaneViewController()) {
+        rightPane->updateFileSystemPaneBasedOnCurrentlySelectedItems();
+        rightPane->refreshValuesOfExistingTextFields();
+    }
+}
+
+void TVKInnerLibraryListNotificationObserver::refreshFileSystemAttributesOfSelectedItemsWithCompletion(
+    std::function<void()> completion)
+{
+    // The file-system attributes are read anew by the item actions; until they come, the items
+    // keep those of their last reading.
+    if (completion) {
+        completion();
+    }
+}
+
+void TVKInnerLibraryListNotificationObserver::runBatchesOverItems(
+    std::vector<std::shared_ptr<TVKItem>> items, TVKBatchOperation operation,
+    std::size_t batchSize, std::size_t /*sheetThreshold*/, const QString & /*title*/,
+    std::function<void()> completion)
+{
+    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    QWidget *window = controller && controller->listViewController()
+        ? controller->listViewController()->view()->window()
+        : nullptr;
+    if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        QLM_ERROR(u"WARNING: No window, or sheet on window. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    // Every slice runs here, on the main thread, each followed by its changes.
+    const std::size_t size = std::max<std::size_t>(batchSize, 1);
+    const std::span<const std::shared_ptr<TVKItem>> all(items);
+    for (std::size_t start = 0; start < all.size(); start += size) {
+        std::function<void()> apply;
+        platform::Error error;
+        const bool succeeded
+            = operation(all.subspan(start, std::min(size, all.size() - start)), &apply, &error);
+        if (apply) {
+            apply();
+        }
+        if (!succeeded) {
+            QLM_ERROR(u"Unable to run block. Error: "_s + error.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            break;
+        }
+    }
+    if (completion) {
+        completion();
+    }
+}
 
 TVKInnerLibraryViewController *TVKInnerLibraryListNotificationObserver::ownController(
     const platform::Notification &notification) const
