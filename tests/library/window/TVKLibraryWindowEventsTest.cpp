@@ -6,7 +6,10 @@
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
 #include "platform/widgets/Modifiers.h"
+#include "platform/widgets/WindowEvents.h"
 #include "platform/widgets/Workspace.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "storage/widgets/WindowYUpFrame.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -135,6 +138,28 @@ TEST_F(LibraryWindowEventsTest, ARightOrControlClickOnTheToolbarStripAsksForTheT
     EXPECT_TRUE(checked(u"iconAndTextMenuItem"_s));
     EXPECT_FALSE(checked(u"hideToolbarMenuItem"_s));
     menu->hide();
+}
+
+// A move in the last moments before the library closes (a close or a quit) is saved: the close
+// does not wait for the move to settle.
+TEST_F(LibraryWindowEventsTest, AMoveRightBeforeTheCloseIsSaved)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Late Move"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    ASSERT_TRUE(controller->isReady());
+    QMainWindow *window = controller->window();
+    // Nothing of the opening left waiting; the move waits longer than the test lasts.
+    platform::widgets::WindowEvents::flushPendingNotifications(window);
+    platform::widgets::WindowEvents::setDebounceIntervalForTesting(3600 * 1000);
+    window->move(window->pos() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    const YUpRect moved = WindowYUpFrame::frame(window);
+
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    ASSERT_TRUE(controller->isClosed());
+    std::optional<QRectF> stored;
+    ASSERT_TRUE(controller->libraryPreferencesFileFacade()->mainWindowFrame(&stored, nullptr));
+    EXPECT_EQ(stored, QRectF(moved.x, moved.y, moved.width, moved.height));
 }
 
 TEST_F(LibraryWindowEventsTest, RevealShowsTheLibraryFolder)
