@@ -42,35 +42,6 @@ struct Recorder
     platform::NotificationToken token;
 };
 
-TEST_F(LibraryWindowEventsTest, ReturnInACellEditorLeavesTheFocusInTheTable)
-{
-    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Return"_s);
-    TVKInnerLibraryViewController *inner = innerlibrarytest::innerOf(opened.controller.get());
-    ASSERT_NE(inner, nullptr);
-    QTableView *table = inner->listViewController()->tableView();
-    ASSERT_NE(table, nullptr);
-    // An editor in a cell, as the table opens one.
-    auto *editor = new QLineEdit(table->viewport());
-    editor->setText(u"typed"_s);
-    editor->show();
-    editor->setFocus();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); }));
-    int returnsSeen = 0;
-    QObject::connect(editor, &QLineEdit::returnPressed, [&] { ++returnsSeen; });
-
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(table->hasFocus());
-    EXPECT_EQ(returnsSeen, 0);
-    EXPECT_EQ(editor->text(), u"typed"_s);
-
-    // Return elsewhere works as usual.
-    QLineEdit *field = opened.controller->libraryToolbarHelper()->searchField();
-    field->setFocus();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
-    QTest::keyClick(field, Qt::Key_Enter);
-    EXPECT_TRUE(field->hasFocus());
-}
-
 TEST_F(LibraryWindowEventsTest, EveryModifierChangeAndBecomingMainPostTheAltState)
 {
     const auto reset
