@@ -330,9 +330,23 @@ bool TVKInnerLibraryViewController::performFinalViewReadyMainThreadPreparation()
     return true;
 }
 
+void TVKInnerLibraryViewController::commitEditing()
+{
+    if (m_listViewController) {
+        if (auto *table = qobject_cast<TVKListTableView *>(m_listViewController->tableView())) {
+            table->commitEditing();
+        }
+    }
+    if (m_rightPaneViewController) {
+        m_rightPaneViewController->commitEditing();
+    }
+}
+
 bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *error)
 {
     platform::setError(error, {});
+    // What is being typed belongs to the items that are saved now.
+    commitEditing();
     // Each step saves only what the phases put into memory (see the class comment).
     if (m_itemsLoaded
         && !m_innerLibraryItemsHelper->saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr,

@@ -120,6 +120,10 @@ public:
     // before the first load.
     TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItemsArray() const;
 
+    // Ends the edits of the list's cells and the right pane's fields, committing what the user
+    // typed; the close-down begins with it.
+    void commitEditing();
+
     // The items selected in the item list, in row order; a stale row index is skipped with a
     // warning.
     std::vector<std::shared_ptr<TVKItem>> selectedItems() const;

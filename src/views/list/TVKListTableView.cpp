@@ -746,6 +746,22 @@ bool TVKListTableView::selectionHoldsSeveralRows() const
     return false;
 }
 
+void TVKListTableView::commitEditing()
+{
+    const QList<TVKListCellEditor *> editors
+        = viewport()->findChildren<TVKListCellEditor *>(QString(), Qt::FindDirectChildrenOnly);
+    for (TVKListCellEditor *editor : editors) {
+        // A closed editor is hidden until it is deleted.
+        if (editor->isHidden()) {
+            continue;
+        }
+        if (!editor->refusesToEndEditing()) {
+            commitData(editor);
+        }
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 int TVKListTableView::rowForView(const QWidget *view) const
 {
     const auto *editor = qobject_cast<const TVKListCellEditor *>(view);

@@ -182,6 +182,10 @@ public:
     // Whether more than one row is selected (a click on one of them then selects it alone).
     bool selectionHoldsSeveralRows() const;
 
+    // Ends the edit of a cell, if one is open, as a click elsewhere does: an acceptable text is
+    // committed, a refused one beeps and the cell shows its value again.
+    void commitEditing();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -408,6 +408,22 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
     }
 }
 
+void TVKAttributesPaneViewController::commitEditing()
+{
+    QList<QPointer<QLineEdit>> modified;
+    for (QLineEdit *field : std::as_const(m_attributeViewControllers)) {
+        if (field->isModified()) {
+            modified.append(field);
+        }
+    }
+    // A commit refreshes the fields (and may refill the pane): each field is checked again.
+    for (const QPointer<QLineEdit> &field : std::as_const(modified)) {
+        if (field && field->isModified()) {
+            commitValueOfTextField(field);
+        }
+    }
+}
+
 void TVKAttributesPaneViewController::commitValueOfTextField(QLineEdit *field)
 {
     const qsizetype index = indexOfField(field);
