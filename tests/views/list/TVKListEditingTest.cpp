@@ -338,8 +338,25 @@ TEST_F(TVKListEditingTest, EditsThatChangeNothingLeaveNoUndoStep)
         EXPECT_FALSE(undoManager()->canUndo());
         EXPECT_FALSE(item(2)->modified());
     }
-    // Columns that are not edited in place open no editor.
-    m_list->table.setCurrentIndex(m_list->cell(0, TVKItemKeys::lastResolvedFileName));
+}
+
+// F2 and Return in a column that is not edited in place edit the row's name.
+TEST_F(TVKListEditingTest, KeysInAColumnThatIsNotEditedEditTheName)
+{
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_F2 ? "F2" : "Return");
+        m_list->table.setCurrentIndex(m_list->cell(1, TVKItemKeys::lastResolvedFileName));
+        m_list->table.setFocus();
+        QTest::keyClick(&m_list->table, key);
+        TVKListCellEditor *editor = m_list->openEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->index(), QPersistentModelIndex(m_list->cell(1, TVKItemKeys::name)));
+        EXPECT_EQ(editor->text(), u"Beta"_s);
+        ASSERT_TRUE(m_list->endEditing(editor, Qt::Key_Escape));
+    }
+    // Without a shown name column nothing is edited.
+    m_list->table.setColumnHidden(m_list->columns->indexOfIdentifier(TVKItemKeys::name), true);
+    m_list->table.setCurrentIndex(m_list->cell(1, TVKItemKeys::lastResolvedFileName));
     QTest::keyClick(&m_list->table, Qt::Key_F2);
     EXPECT_EQ(m_list->openEditor(), nullptr);
 }
