@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -107,6 +109,20 @@ inline QString columnText(sqlite3_stmt *ps, int column)
 inline QDateTime fileDate(int i)
 {
     return QDateTime::fromMSecsSinceEpoch(1600000000000 + qint64(i) * 61001, QTimeZone::utc());
+}
+
+// Points the program's folders ($XDG_CONFIG_HOME and the others, $HOME) into folders of `base`,
+// owner-only: a benchmark that opens a library window leaves the user's files alone. Before the
+// application object exists.
+inline void useTemporaryHome(const QTemporaryDir &base)
+{
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+        const QString folder = base.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
 }
 
 } // namespace benchlibrary

@@ -1,16 +1,18 @@
-// The item list of a library of 100,000 items (two text attributes, one number attribute),
-// offscreen at 1200 by 800 with five columns (name, date added, the two texts, the number):
+// The item list of a library of 100,000 items (two text attributes, one number attribute), in a
+// library window offscreen, its table 1200 by 800 with five columns (name, date added, the two
+// texts, the number):
 //
-// - BM_ShowLibraryItem: the Library row's list sorted by date added, newest first, until it is
-//   painted into a QImage, as a selection of the Library row shows it;
+// - BM_ShowLibraryItem: a selection of the Library row in the sidebar, with its stored layout and
+//   its sort by date added, newest first, until the list is painted;
 // - BM_ResortByNameHeaderClick: a click on the Name header with 1,000 rows selected, the same
 //   items selected again at their new rows, painted;
-// - BM_TypeNeedle: "needle" typed into the filter field one character at a time, each prefix
-//   filtering the list and painting it.
+// - BM_TypeNeedle: "needle" typed into the toolbar's filter field one character at a time, each
+//   prefix filtering the list and painting it.
 //
-// The list is assembled from its pieces (table, column set, data source, delegate) and driven as
-// the inner library controller and its list observer drive it. Beside each run of ours, in the
-// same iteration, a baseline does the same work on a std::vector of plain structs: a copy, a
+// The window, its inner library controller, the list controller and their observers are the
+// program's own: each run is the work a user's action sets off, the saved sort order and the
+// refresh of the bottom bar and the right pane included. Beside each run of ours, in the same
+// iteration, a baseline does the same work on a std::vector of plain structs: a copy, a
 // std::stable_sort on keys worked out once per struct (the program's collation sort keys for
 // names), the same text test, the selected structs' new rows; then QPainter::drawText of the
 // visible rows' texts into an image of the same size. The counter "ratio" is our wall-clock time
@@ -20,24 +22,35 @@
 
 #include "BenchItems.h"
 #include "companion/TVKItemKeys.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Collation.h"
-#include "platform/NotificationCenter.h"
-#include "views/list/TVKListDataSource.h"
+#include "platform/widgets/WindowEvents.h"
+#include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
-#include "views/list/TVKListViewControllerInterface.h"
+#include "views/list/TVKListViewController.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
+#include "views/sidebar/TVKSidebarViewController.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelection>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringMatcher>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -46,7 +59,6 @@
 #include <cstdlib>
 #include <memory>
 #include <numeric>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,11 +75,6 @@ constexpr int kHeight = 800;
 constexpr int kSelectedCount = 1000;
 // The selected rows before the click: a block that the sort by name scatters.
 constexpr int kFirstSelectedRow = 500;
-
-const TVKSortDescriptor kDateAddedNewestFirst{TVKItemKeys::dateAdded, false,
-                                              TVKSortComparison::Plain};
-const TVKSortDescriptor kNameAscending{TVKItemKeys::name, true,
-                                       TVKSortComparison::LocalizedStandard};
 
 QImage blankImage()
 {
@@ -87,103 +94,103 @@ struct PaintCounter final : QObject
     int count = 0;
 };
 
-// The item list over a loaded library, assembled as the list controller assembles it.
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "benchmark: %s\n", what);
+    std::abort();
+}
+
+QVariantMap shownColumn(const QString &identifier, int width)
+{
+    return {{u"identifier"_s, identifier}, {u"hidden"_s, false}, {u"width"_s, qint64(width)}};
+}
+
+// A library window over the shared library's items, with the five columns stored as the Library
+// row's layout, as the user would have left them.
 struct List
 {
-    List() : helper(ourLoad(library()))
+    List()
     {
-        columns = table.columns();
-        dataSource = new TVKListDataSource(
-            columns, [this] { return &helper->filteredAndSortedItemsPossiblySearchFiltered(); },
-            &table);
-        dataSource->setListViewController(&listController);
-        table.setModel(dataSource);
-        const auto append = [this](const QString &identifier, const QString &title, int width,
-                                   TVKSortComparison comparison) {
-            columns->appendColumn(
-                {.identifier = identifier,
-                 .title = title,
-                 .width = width,
-                 .sortDescriptorPrototype = TVKSortDescriptor{identifier, true, comparison}});
-        };
-        append(TVKItemKeys::name, u"Name"_s, 250, TVKSortComparison::LocalizedStandard);
-        append(TVKItemKeys::dateAdded, u"Date Added"_s, 150, TVKSortComparison::Plain);
-        append(kNotes, u"Notes"_s, 300, TVKSortComparison::LocalizedStandard);
-        append(kKeywords, u"Keywords"_s, 250, TVKSortComparison::LocalizedStandard);
-        append(kRating, u"Rating"_s, 100, TVKSortComparison::Plain);
-        table.resize(kWidth, kHeight);
-        table.viewport()->installEventFilter(&paints);
-        table.show();
+        const QString folder = home.filePath(u"Bench List.tqlib"_s);
+        const Library &items = library();
+        if (!QDir().mkpath(folder)
+            || !QFile::copy(items.path(ItemsFile::kItemsFileName),
+                            folder + u'/' + ItemsFile::kItemsFileName)
+            || !QFile::copy(items.path(u"attributes.plist"_s), folder + u"/attributes.plist"_s)
+            || !platform::PropertyList::writeFile(
+                folder + u"/info.plist"_s,
+                QVariantMap{{u"name"_s, u"Bench List"_s}, {u"dataVersion"_s, qint64(1)}})) {
+            fail("the library cannot be made");
+        }
+        platform::Error error;
+        controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+        if (!controller) {
+            fail("the library does not open");
+        }
+        controller->showWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!controller->isReady()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (waited.elapsed() > 120000) {
+                fail("the library window is not ready");
+            }
+        }
+        inner = dynamic_cast<TVKInnerLibraryViewController *>(
+            controller->innerLibraryViewController());
+        list = inner ? dynamic_cast<TVKListViewController *>(inner->listViewController()) : nullptr;
+        sidebar = inner ? dynamic_cast<TVKSidebarViewController *>(inner->sidebarViewController())
+                        : nullptr;
+        if (!list || !sidebar || !list->listTableView()) {
+            fail("the library window has no list");
+        }
+        table = list->listTableView();
+        columns = table->columns();
+        if (!inner->innerLibraryPreferencesHelper()->setMainTableViewLayouts(
+                {{TVKSidebarLibraryItem::kIdentifier,
+                  QVariantList{shownColumn(TVKItemKeys::name, 250),
+                               shownColumn(TVKItemKeys::dateAdded, 150), shownColumn(kNotes, 300),
+                               shownColumn(kKeywords, 250), shownColumn(kRating, 100)}}},
+                &error)) {
+            fail("the layout cannot be stored");
+        }
+        // The window grown until its table is as large as the benchmark's picture.
+        QMainWindow *window = controller->window();
+        window->resize(window->size() + QSize(kWidth, kHeight) - table->size());
+        QCoreApplication::processEvents();
+        window->resize(window->size() + QSize(kWidth, kHeight) - table->size());
+        table->viewport()->installEventFilter(&paints);
+        storeNewestFirst();
+        showLibraryItem();
         paint();
-
-        // What the list observer does when the user changes the sort order.
-        token = platform::NotificationCenter::defaultCenter()->addObserver(
-            kTVKListTableViewSortDescriptorsChangedByUserNotification, &listController,
-            platform::NotificationQueue::Main,
-            [this](const platform::Notification &) { resortKeepingSelection(); });
+        if (shown().size() != size_t(kItemCount)) {
+            fail("the list does not show the library");
+        }
     }
 
-    // A selection of the Library row: the layout's sort order set by the program, the items
-    // filtered and sorted, the table reloaded and scrolled to the top.
+    const Items &shown() const
+    {
+        return inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered();
+    }
+
+    // The Library row's stored sort order: date added, newest first (a click on a header stores
+    // another one).
+    void storeNewestFirst()
+    {
+        platform::Error error;
+        if (!inner->innerLibraryPreferencesHelper()->setMainTableViewSortDescriptorRepresentations(
+                {{TVKSidebarLibraryItem::kIdentifier,
+                  QVariantList{
+                      QVariantMap{{u"key"_s, TVKItemKeys::dateAdded}, {u"ascending"_s, false}}}}},
+                &error)) {
+            fail("the sort order cannot be stored");
+        }
+    }
+
+    // The sidebar tells that its Library row is selected.
     void showLibraryItem()
     {
-        table.setSortDescriptorsAreChangingNotBecauseOfUserAction(true);
-        columns->setSortDescriptors({kDateAddedNewestFirst});
-        table.setSortDescriptorsAreChangingNotBecauseOfUserAction(false);
-        helper->filterAndSortForItem(&libraryItem, columns->sortDescriptors());
-        dataSource->reloadTableView();
-        table.scrollToTop();
-    }
-
-    QList<quint64> selectedRowIndexes() const
-    {
-        QList<quint64> rows;
-        for (const int row : table.selectedRows()) {
-            rows.append(quint64(row));
-        }
-        return rows;
-    }
-
-    // The rows, ascending, selected in one change: one range per run of adjacent rows.
-    void selectRowIndexes(const QList<quint64> &rows)
-    {
-        QItemSelection selection;
-        const int lastColumn = dataSource->columnCount() - 1;
-        for (qsizetype i = 0; i < rows.size();) {
-            qsizetype end = i + 1;
-            while (end < rows.size() && rows[end] == rows[end - 1] + 1) {
-                ++end;
-            }
-            selection.append(
-                QItemSelectionRange(dataSource->index(int(rows[i]), 0),
-                                    dataSource->index(int(rows[end - 1]), lastColumn)));
-            i = end;
-        }
-        table.selectionModel()->select(
-            selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
-    void resortKeepingSelection()
-    {
-        std::unordered_set<const TVKItem *> selected;
-        {
-            const Items &shown = helper->filteredAndSortedItemsPossiblySearchFiltered();
-            for (const quint64 row : selectedRowIndexes()) {
-                if (row < shown.size()) {
-                    selected.insert(shown[row].get());
-                }
-            }
-        }
-        helper->sortExistingFilteredItems(columns->sortDescriptors());
-        dataSource->reloadTableView();
-        QList<quint64> rows;
-        const Items &shown = helper->filteredAndSortedItemsPossiblySearchFiltered();
-        for (size_t row = 0; row < shown.size(); ++row) {
-            if (selected.count(shown[row].get())) {
-                rows.append(row);
-            }
-        }
-        selectRowIndexes(rows);
+        sidebar->postSidebarSelectionChangedNotificationWithItem(sidebar->libraryItem());
     }
 
     // A press and a release over the middle of a column's header.
@@ -202,6 +209,8 @@ struct List
         QCoreApplication::sendEvent(header->viewport(), &release);
     }
 
+    QLineEdit *searchField() const { return controller->libraryToolbarHelper()->searchField(); }
+
     // What the screen shows after a change: the layouts the change asked for and the table
     // painted into the window's backing store, an image on the offscreen platform. Painting once
     // more into an image of our own would count the painting twice.
@@ -210,8 +219,7 @@ struct List
         const int before = paints.count;
         QCoreApplication::processEvents();
         if (paints.count == before) {
-            std::fputs("benchmark: the list was not painted\n", stderr);
-            std::abort();
+            fail("the list was not painted");
         }
     }
 
@@ -219,18 +227,18 @@ struct List
     QImage picture()
     {
         QImage image = blankImage();
-        table.render(&image);
+        table->render(&image);
         return image;
     }
 
-    std::unique_ptr<ItemsHelper> helper;
-    TVKSidebarLibraryItem libraryItem;
-    QObject listController;
-    PaintCounter paints;
-    TVKListTableView table;
+    QTemporaryDir home;
+    std::unique_ptr<TVKLibraryWindowController> controller;
+    TVKInnerLibraryViewController *inner = nullptr;
+    TVKListViewController *list = nullptr;
+    TVKSidebarViewController *sidebar = nullptr;
+    TVKListTableView *table = nullptr;
     TVKListTableColumnSet *columns = nullptr;
-    TVKListDataSource *dataSource = nullptr;
-    platform::NotificationToken token;
+    PaintCounter paints;
 };
 
 // Made by the first benchmark that runs; gone before the application object.
@@ -251,13 +259,14 @@ List &list()
 struct Painter
 {
     explicit Painter(const List &list)
-        : font(list.table.font())
+        : font(list.table->font())
         , top(list.columns->header()->height())
-        , rowHeight(list.table.verticalHeader()->defaultSectionSize())
-        , rows(list.table.viewport()->height() / rowHeight + 1)
+        , rowHeight(list.table->verticalHeader()->defaultSectionSize())
+        , rows(list.table->viewport()->height() / rowHeight + 1)
     {
-        for (int column = 0; column < list.columns->count(); ++column) {
-            widths.push_back(list.columns->width(column));
+        for (const QString &identifier :
+             {TVKItemKeys::name, TVKItemKeys::dateAdded, kNotes, kKeywords, kRating}) {
+            widths.push_back(list.columns->width(list.columns->indexOfIdentifier(identifier)));
         }
     }
 
@@ -360,8 +369,7 @@ void expectSameRows(const std::vector<const PlainItem *> &plain, const Items &ou
                     [](const PlainItem *a, const std::shared_ptr<TVKItem> &b) {
                         return quint64(a->itemId) == b->itemId();
                     })) {
-        std::fputs("benchmark: the list and the baseline show different rows\n", stderr);
-        std::abort();
+        fail("the list and the baseline show different rows");
     }
 }
 
@@ -380,8 +388,8 @@ void BM_ShowLibraryItem(benchmark::State &state)
     QImage baselineImage;
     for (auto _ : state) {
         state.PauseTiming();
-        l.helper->filterAndSortForItem(nullptr, {});
-        l.dataSource->reloadTableView();
+        l.inner->innerLibraryItemsHelper()->filterAndSortForItem(nullptr, {});
+        l.list->reloadTableView();
         l.paint();
         state.ResumeTiming();
         addTimes(&ours, [&] {
@@ -398,7 +406,7 @@ void BM_ShowLibraryItem(benchmark::State &state)
         state.ResumeTiming();
     }
     // The baseline's rows point into its copy, which is gone: compare them by the same sort.
-    expectSameRows(plain.newestFirst, l.helper->filteredAndSortedItemsPossiblySearchFiltered());
+    expectSameRows(plain.newestFirst, l.shown());
     report(state, ours, baseline, {l.picture(), baselineImage}, "show");
 }
 
@@ -420,8 +428,9 @@ void BM_ResortByNameHeaderClick(benchmark::State &state)
     QImage baselineImage;
     for (auto _ : state) {
         state.PauseTiming();
+        l.storeNewestFirst();
         l.showLibraryItem();
-        l.selectRowIndexes(selectedBefore);
+        l.list->selectTableViewRowIndexes(selectedBefore);
         l.paint();
         state.ResumeTiming();
         addTimes(&ours, [&] {
@@ -460,10 +469,9 @@ void BM_ResortByNameHeaderClick(benchmark::State &state)
             }
             baselineImage = plain.painter.paint(sorted);
         });
-        expectSameRows(sorted, l.helper->filteredAndSortedItemsPossiblySearchFiltered());
-        if (l.selectedRowIndexes() != QList<quint64>(rows.cbegin(), rows.cend())) {
-            std::fputs("benchmark: the list did not keep its selection\n", stderr);
-            std::abort();
+        expectSameRows(sorted, l.shown());
+        if (l.list->selectedTableViewRowIndexes() != QList<quint64>(rows.cbegin(), rows.cend())) {
+            fail("the list did not keep its selection");
         }
         state.ResumeTiming();
     }
@@ -483,18 +491,15 @@ void BM_TypeNeedle(benchmark::State &state)
     l.showLibraryItem();
     for (auto _ : state) {
         state.PauseTiming();
-        l.helper->applySearchFilterString(QString());
-        l.dataSource->reloadTableView();
+        l.searchField()->clear();
         l.paint();
         state.ResumeTiming();
         std::vector<size_t> shownCounts;
         addTimes(&ours, [&] {
             for (qsizetype length = 1; length <= kSearchText.size(); ++length) {
-                l.helper->applySearchFilterString(kSearchText.left(length));
-                l.dataSource->reloadTableView();
+                l.searchField()->setText(kSearchText.left(length));
                 l.paint();
-                shownCounts.push_back(
-                    l.helper->filteredAndSortedItemsPossiblySearchFiltered().size());
+                shownCounts.push_back(l.shown().size());
             }
         });
         state.PauseTiming();
@@ -517,8 +522,7 @@ void BM_TypeNeedle(benchmark::State &state)
             }
         });
         if (foundCounts != shownCounts) {
-            std::fputs("benchmark: the list and the baseline found different items\n", stderr);
-            std::abort();
+            fail("the list and the baseline found different items");
         }
         state.ResumeTiming();
     }
@@ -533,17 +537,23 @@ BENCHMARK(BM_TypeNeedle)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    // No display: the list paints only into images.
+    // No display, and the program's folders in a temporary home of their own.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    QTemporaryDir base;
+    benchlibrary::useTemporaryHome(base);
     QApplication application(argc, argv);
+    platform::widgets::WindowEvents::install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (theList) {
+        theList->controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
     theList.reset();
     return 0;
 }

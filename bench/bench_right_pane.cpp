@@ -250,13 +250,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QTemporaryDir base;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
-        const QString folder = base.filePath(QString::fromLatin1(variable));
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(variable, QFile::encodeName(folder));
-    }
+    benchlibrary::useTemporaryHome(base);
     QApplication application(argc, argv);
     platform::widgets::WindowEvents::install();
     benchmark::Initialize(&argc, argv);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -236,6 +237,65 @@ TEST(WindowEvents, MovesAndResizesAreDebounced)
     QTest::qWait(60);
     EXPECT_TRUE(recorder.of(WindowEvents::kWindowDidMoveNotification).empty());
     WindowEvents::setDebounceIntervalForTesting(300);
+}
+
+// The move and resize still waiting when a window hides or closes are told then, before the
+// will-close, and never again; a controller may ask for them earlier.
+TEST(WindowEvents, TheLastMoveAndResizeAreToldWhenTheWindowGoes)
+{
+    // Longer than any test: nothing is told because the interval ran out.
+    WindowEvents::setDebounceIntervalForTesting(3600 * 1000);
+    const auto restore = qScopeGuard([] { WindowEvents::setDebounceIntervalForTesting(300); });
+    Recorder recorder;
+    const auto closing = shownWindow(QStringLiteral("Closing late"));
+    const auto hiding = shownWindow(QStringLiteral("Hiding late"));
+    const auto asked = shownWindow(QStringLiteral("Asked"));
+    settle();
+    // What their showing left waiting is told now.
+    for (QWidget *window : {closing.get(), hiding.get(), asked.get()}) {
+        WindowEvents::flushPendingNotifications(window);
+    }
+    recorder.posted.clear();
+    const auto moveAndResize = [](QWidget *window) {
+        window->move(window->pos() + QPoint(7, 5));
+        window->resize(window->size() + QSize(9, 3));
+        QCoreApplication::processEvents();
+    };
+    const auto of = [&](const QWidget *window) {
+        std::vector<QString> names;
+        for (const Posted &p : recorder.posted) {
+            if (p.object == window && p.name != WindowEvents::kWindowDidBecomeMainNotification
+                && p.name != WindowEvents::kWindowDidResignMainNotification) {
+                names.push_back(p.name);
+            }
+        }
+        return names;
+    };
+
+    moveAndResize(closing.get());
+    EXPECT_TRUE(of(closing.get()).empty());
+    EXPECT_TRUE(WindowEvents::closeWindow(closing.get()));
+    EXPECT_EQ(of(closing.get()),
+              (std::vector<QString>{WindowEvents::kWindowDidEndLiveResizeNotification,
+                                    WindowEvents::kWindowDidMoveNotification,
+                                    WindowEvents::kWindowWillCloseNotification}));
+
+    moveAndResize(hiding.get());
+    hiding->hide();
+    EXPECT_EQ(of(hiding.get()),
+              (std::vector<QString>{WindowEvents::kWindowDidEndLiveResizeNotification,
+                                    WindowEvents::kWindowDidMoveNotification}));
+
+    asked->move(asked->pos() + QPoint(1, 1));
+    QCoreApplication::processEvents();
+    WindowEvents::flushPendingNotifications(asked.get());
+    WindowEvents::flushPendingNotifications(asked.get());
+    EXPECT_EQ(of(asked.get()), (std::vector<QString>{WindowEvents::kWindowDidMoveNotification}));
+    settle();
+    EXPECT_EQ(recorder.of(WindowEvents::kWindowDidMoveNotification).size()
+                  + recorder.of(WindowEvents::kWindowDidEndLiveResizeNotification).size(),
+              5u)
+        << "nothing is told twice";
 }
 
 // Windows shown and activated one after another in one turn (libraries opened together) each

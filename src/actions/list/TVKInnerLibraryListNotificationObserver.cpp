@@ -4,14 +4,12 @@
 #include "platform/Error.h"
 #include "platform/widgets/Sheet.h"
 
-#include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "views/list/TVKListViewControllerInterface.h"
-#include "views/rightpane/TVKRightPaneViewControllerInterface.h"
 #include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QSet>
@@ -283,10 +281,5 @@ void TVKInnerLibraryListNotificationObserver::selectionDidChange(
     if (!controller) {
         return;
     }
-    controller->postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
-    controller->quickLookSelectionChanged();
-    if (TVKRightPaneViewControllerInterface *rightPane = controller->rightPaneViewController()) {
-        rightPane->updateFileSystemPaneBasedOnCurrentlySelectedItems();
-        rightPane->refreshValuesOfExistingTextFields();
-    }
+    controller->refreshEverythingThatShowsTheListedItems();
 }

@@ -142,8 +142,21 @@ bool TVKInnerLibraryMainSplitView::rightViewIsCollapsed() const
     return !right || right->isHidden() || sizes().value(2) <= 0;
 }
 
+int TVKInnerLibraryMainSplitView::rightViewWidth() const
+{
+    return rightViewIsCollapsed() ? m_originalRightViewWidth : sizes().value(2);
+}
+
+void TVKInnerLibraryMainSplitView::rememberExpandedRightViewWidth()
+{
+    if (!rightViewIsCollapsed() && !isAnimating()) {
+        m_originalRightViewWidth = sizes().value(2);
+    }
+}
+
 void TVKInnerLibraryMainSplitView::setPaneWidths(int left, int right, bool rightCollapsed)
 {
+    m_originalRightViewWidth = right;
     if (QWidget *rightView = widget(2)) {
         rightView->setHidden(rightCollapsed);
     }
@@ -169,6 +182,8 @@ void TVKInnerLibraryMainSplitView::moveDivider(int position, int dividerIndex)
                  dividerIndex + 1);
     if (sizes() != before) {
         m_selfDidResizeSubviews = true;
+        // A drag that snaps the pane shut leaves the width of its last step before that.
+        rememberExpandedRightViewWidth();
         postDidResizeSubviews();
     }
 }
@@ -207,6 +222,7 @@ void TVKInnerLibraryMainSplitView::collapseRightViewWithEndBlock(std::function<v
     QLM_ASSERT(!isAnimating(), u"no animation should already be running"_s);
     QLM_ASSERT(!rightViewIsCollapsed(), u"right view should not already be collapsed"_s);
     const QList<int> from = sizes();
+    m_originalRightViewWidth = from[2];
     // The middle pane takes the right pane's width; the divider's goes to it when the pane hides.
     const QList<int> to{from[0], from[1] + from[2], 0};
     m_animationEndBlock = std::move(endBlock);
@@ -275,6 +291,7 @@ void TVKInnerLibraryMainSplitView::animationDidEnd()
         right->hide();
     }
     m_collapseOrExpandAnimation = nullptr;
+    rememberExpandedRightViewWidth();
     postDidResizeSubviews();
     if (std::function<void()> endBlock = std::exchange(m_animationEndBlock, {})) {
         endBlock();

@@ -46,6 +46,10 @@ public:
     static QList<int> resizedSubviewWidths(const QList<int> &oldWidths, int widthDifference);
 
     bool rightViewIsCollapsed() const;
+    // The right pane's width: the one it has while expanded; while collapsed, the one it had
+    // when it last collapsed, was dragged shut or was given collapsed (setPaneWidths), so that
+    // what is saved and the next expansion keep the user's width.
+    int rightViewWidth() const;
     bool isAnimating() const { return m_collapseOrExpandAnimation != nullptr; }
 
     // Both animate the right pane; a running animation or a pane already in the asked state is a
@@ -69,7 +73,12 @@ private:
     void animationDidEnd();
     void postDidResizeSubviews();
 
+    // Records the right pane's width while it is expanded.
+    void rememberExpandedRightViewWidth();
+
     bool m_selfDidResizeSubviews = false;
+    // The right pane's width when the last collapse began (its frame's width in the original).
+    int m_originalRightViewWidth = int(kSideViewMinimumWidth);
     QPointer<QVariantAnimation> m_collapseOrExpandAnimation;
     std::function<void()> m_animationEndBlock;
 };

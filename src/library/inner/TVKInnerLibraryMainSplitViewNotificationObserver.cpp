@@ -7,8 +7,6 @@
 #include "storage/AlertCustom.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 TVKInnerLibraryMainSplitViewNotificationObserver::TVKInnerLibraryMainSplitViewNotificationObserver(
@@ -49,12 +47,9 @@ void TVKInnerLibraryMainSplitViewNotificationObserver::dividerFinishedMoving(
     const QList<int> sizes = view->sizes();
     const double left = sizes.value(0);
     const bool collapsed = view->rightViewIsCollapsed();
-    // A pane dragged shut keeps the width its last drag step gave it, which may be a few points:
-    // the next expansion opens it at no less than its minimum.
-    const double right = collapsed
-        ? std::max<double>(view->widget(2)->width(),
-                           TVKInnerLibraryMainSplitView::kSideViewMinimumWidth)
-        : sizes.value(2);
+    // A collapsed pane keeps the width it had before: a drag of the left divider meanwhile must
+    // not change the width of the next expansion.
+    const double right = view->rightViewWidth();
     platform::Error error;
     if (!preferences->setMainSplitViewLeftViewWidth(left, &error)) {
         QLM_ERROR(u"Unable to save left view width. Error: "_s + error.description());

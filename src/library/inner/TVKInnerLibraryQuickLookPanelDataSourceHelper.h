@@ -66,5 +66,7 @@ private:
 
     bool m_shouldRecalculateSelectedItems = false;
     bool m_fetched = false;
-    std::vector<std::shared_ptr<TVKItem>> m_selectedItems;
+    // Never null once fetched.
+    std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>> m_selectedItems
+        = std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>();
 };

@@ -30,6 +30,7 @@
 #include "views/sidebar/TVKSidebarViewController.h"
 
 #include <QFrame>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -330,9 +331,23 @@ bool TVKInnerLibraryViewController::performFinalViewReadyMainThreadPreparation()
     return true;
 }
 
+void TVKInnerLibraryViewController::commitEditing()
+{
+    if (m_listViewController) {
+        if (auto *table = qobject_cast<TVKListTableView *>(m_listViewController->tableView())) {
+            table->commitEditing();
+        }
+    }
+    if (m_rightPaneViewController) {
+        m_rightPaneViewController->commitEditing();
+    }
+}
+
 bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *error)
 {
     platform::setError(error, {});
+    // What is being typed belongs to the items that are saved now.
+    commitEditing();
     // Each step saves only what the phases put into memory (see the class comment).
     if (m_itemsLoaded
         && !m_innerLibraryItemsHelper->saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr,
@@ -463,22 +478,41 @@ TVKInnerLibraryViewController::storedSidebarItemsArray() const
         : nullptr;
 }
 
-std::vector<std::shared_ptr<TVKItem>> TVKInnerLibraryViewController::selectedItems() const
+TVKInnerLibraryViewController::GatheredSelection
+TVKInnerLibraryViewController::gatherSelection() const
 {
-    std::vector<std::shared_ptr<TVKItem>> selected;
+    ++m_selectionGatheringCount;
+    auto selected = std::make_shared<std::vector<std::shared_ptr<TVKItem>>>();
+    GatheredSelection gathered;
     if (!m_innerLibraryItemsHelper || !m_listViewController) {
-        return selected;
+        gathered.items = std::move(selected);
+        return gathered;
     }
     const TVKInnerLibraryItemsHelper::Items &shown
         = m_innerLibraryItemsHelper->filteredAndSortedItemsPossiblySearchFiltered();
-    for (const quint64 index : m_listViewController->selectedTableViewRowIndexes()) {
+    const QList<quint64> rows = m_listViewController->selectedTableViewRowIndexes();
+    gathered.rowCount = quint64(rows.size());
+    selected->reserve(std::size_t(rows.size()));
+    for (const quint64 index : rows) {
         if (index >= shown.size()) {
             QLM_ERROR(u"WARNING: Index out of bounds. Should never happen."_s);
             continue;
         }
-        selected.push_back(shown[index]);
+        selected->push_back(shown[index]);
     }
-    return selected;
+    gathered.items = std::move(selected);
+    return gathered;
+}
+
+TVKInnerLibraryViewController::SharedSelectedItems
+TVKInnerLibraryViewController::sharedSelectedItems() const
+{
+    return m_sharedSelection ? m_sharedSelection->items : gatherSelection().items;
+}
+
+std::vector<std::shared_ptr<TVKItem>> TVKInnerLibraryViewController::selectedItems() const
+{
+    return *sharedSelectedItems();
 }
 
 std::shared_ptr<TVKInnerLibrarySmartListItem>
@@ -501,9 +535,12 @@ void TVKInnerLibraryViewController::
 {
     const quint64 total
         = m_listViewController ? m_listViewController->numberOfRowsInTableView() : 0;
-    const quint64 selection = m_listViewController
-        ? quint64(m_listViewController->selectedTableViewRowIndexes().size())
-        : 0;
+    quint64 selection = 0;
+    if (m_sharedSelection) {
+        selection = m_sharedSelection->rowCount;
+    } else if (m_listViewController) {
+        selection = quint64(m_listViewController->selectedTableViewRowIndexes().size());
+    }
     platform::NotificationCenter::defaultCenter()->post(
         kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,
         static_cast<QObject *>(this),
@@ -547,6 +584,10 @@ void TVKInnerLibraryViewController::refreshListForSidebarItem(const TVKSidebarIt
 
 void TVKInnerLibraryViewController::refreshEverythingThatShowsTheListedItems()
 {
+    // Shared until the views are done; a refresh within (a commit's) gathers its own.
+    const std::optional<GatheredSelection> outer
+        = std::exchange(m_sharedSelection, gatherSelection());
+    const auto restore = qScopeGuard([this, &outer] { m_sharedSelection = outer; });
     postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
     quickLookSelectionChanged();
     if (m_rightPaneViewController) {

@@ -120,9 +120,20 @@ public:
     // before the first load.
     TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItemsArray() const;
 
+    // Ends the edits of the list's cells and the right pane's fields, committing what the user
+    // typed; the close-down begins with it.
+    void commitEditing();
+
     // The items selected in the item list, in row order; a stale row index is skipped with a
     // warning.
     std::vector<std::shared_ptr<TVKItem>> selectedItems() const;
+    // The same, never null, without a copy. While refreshEverythingThatShowsTheListedItems runs,
+    // the bottom bar, Quick Look and both inspectors share one gathering of the selection: with
+    // 100,000 rows selected each gathering walks them all.
+    using SharedSelectedItems = std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>>;
+    SharedSelectedItems sharedSelectedItems() const;
+    // How often the selection was gathered, for the tests of who asks.
+    int selectionGatheringCount() const { return m_selectionGatheringCount; }
     // The sidebar's selected row when it is a smart list.
     std::shared_ptr<TVKInnerLibrarySmartListItem> selectedSmartListItemInSidebar() const;
     bool itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const;
@@ -137,8 +148,8 @@ public:
     // scroll to the top, the existence column, the bottom-bar count, Quick Look, the right pane.
     // The refresh after an import leaves the existence column as it is.
     enum class ExistenceColumn { Update, Keep };
-    // After the list shows other rows: the bottom-bar count, Quick Look's selection and the right
-    // pane.
+    // After the list shows other rows or its selection changed: the bottom-bar count, Quick
+    // Look's selection and the right pane, from one gathering of the selection.
     void refreshEverythingThatShowsTheListedItems();
     // The listed or selected items changed (a list refresh, the filter field, the end of an
     // import, the list's selection): the Quick Look data source fetches the selection anew, and
@@ -226,6 +237,13 @@ private:
     void deleteLibraryMovingToTrash(bool trash);
     bool dataVersion(quint64 *dataVersion, platform::Error *error) const;
     TVKInnerLibraryMainSplitView *splitter() const;
+    // The selected rows and the items they show, gathered from the list.
+    struct GatheredSelection
+    {
+        quint64 rowCount = 0;
+        SharedSelectedItems items;
+    };
+    GatheredSelection gatherSelection() const;
 
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
     QPointer<TVKInnerLibraryMainSplitView> m_view;
@@ -259,6 +277,9 @@ private:
     // child); it is released with deleteLater once its end has been acted on.
     QPointer<QDialog> m_windowController;
 
+    // The gathering that the views share while they are refreshed; none otherwise.
+    std::optional<GatheredSelection> m_sharedSelection;
+    mutable int m_selectionGatheringCount = 0;
     // What the phases brought into memory, which is what the close-down may save.
     bool m_itemsLoaded = false;
     bool m_storedSidebarItemsLoaded = false;

@@ -8,6 +8,7 @@
 #include "platform/widgets/Modifiers.h"
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
+#include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <QApplication>
@@ -164,6 +165,11 @@ bool TVKLibraryWindow::potentiallyPerformCustomEnterOrReturnKeyStuff()
     if (!table || !focus || focus == table || focus->window() != this
         || !table->isAncestorOf(focus)) {
         return false;
+    }
+    // A text that the cell's column refuses keeps the cell being edited.
+    if (const auto *editor = qobject_cast<TVKListCellEditor *>(focus);
+        editor && editor->refusesToEndEditing()) {
+        return true;
     }
     table->setFocus(Qt::OtherFocusReason);
     return true;

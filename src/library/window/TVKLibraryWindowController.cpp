@@ -800,6 +800,8 @@ void TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
         closeLibrary();
         return;
     }
+    // A move or resize still in its debounce interval is saved while the library is open.
+    WindowEvents::flushPendingNotifications(m_window);
     // Commits a value being edited.
     if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
         focus->clearFocus();

@@ -80,8 +80,35 @@ public:
     void postWillClose(QWidget *window)
     {
         m_closing.remove(window);
-        stopTimers(window);
+        flushTimers(window);
         postFor(kWindowWillCloseNotification, window);
+    }
+
+    // Posts at once the resize end and the move whose debounce interval is still running: the
+    // last 300 ms of a window's life are saved too.
+    void flushTimers(QWidget *window)
+    {
+        const auto found = m_timers.find(window);
+        if (found == m_timers.end()) {
+            return;
+        }
+        const QPointer<QWidget> guard(window);
+        for (const bool resize : {true, false}) {
+            if (!guard) {
+                return;
+            }
+            // Looked up again: an observer may have ended the window meanwhile.
+            const auto timers = m_timers.find(window);
+            if (timers == m_timers.end()) {
+                return;
+            }
+            QTimer *timer = (resize ? timers->second.resize : timers->second.move).get();
+            if (timer && timer->isActive()) {
+                timer->stop();
+                postFor(resize ? kWindowDidEndLiveResizeNotification : kWindowDidMoveNotification,
+                        window);
+            }
+        }
     }
 
 protected:
@@ -125,7 +152,7 @@ protected:
                 if (m_closing.contains(window)) {
                     postWillClose(window);
                 } else {
-                    stopTimers(window);
+                    flushTimers(window);
                 }
                 scheduleMainUpdate();
             }
@@ -279,19 +306,6 @@ private:
         timer->start(g_debounceInterval);
     }
 
-    void stopTimers(QWidget *window)
-    {
-        const auto found = m_timers.find(window);
-        if (found == m_timers.end()) {
-            return;
-        }
-        for (const std::unique_ptr<QTimer> *timer : {&found->second.resize, &found->second.move}) {
-            if (*timer) {
-                (*timer)->stop();
-            }
-        }
-    }
-
     QPointer<QWidget> m_main;
     // The window that an ending sheet or alert hands the activation back to.
     QPointer<QWidget> m_reactivating;
@@ -341,6 +355,13 @@ bool isMainWindow(const QWidget *window)
 QWidget *mainWindow()
 {
     return g_tracker ? g_tracker->mainWindow() : nullptr;
+}
+
+void flushPendingNotifications(QWidget *window)
+{
+    if (window && g_tracker) {
+        g_tracker->flushTimers(window->window());
+    }
 }
 
 bool closeWindow(QWidget *window)

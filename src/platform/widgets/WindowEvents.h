@@ -25,7 +25,8 @@ class QWidget;
 //
 // Resize end and move: posted once the window's size or position has stayed unchanged for the
 // debounce interval (300 ms), since each of them makes its controller rewrite a file; only for
-// visible windows.
+// visible windows. A window that hides (a close included) posts the ones still waiting at once,
+// before its will-close: the last move or resize of a window is saved too.
 namespace platform::widgets::WindowEvents {
 
 extern const QString kWindowWillCloseNotification; // "NSWindowWillCloseNotification"
@@ -47,6 +48,10 @@ QWidget *mainWindow();
 // for a window that was never shown, so this also posts the will-close notification for such a
 // window.
 bool closeWindow(QWidget *window);
+
+// Posts at once the resize end and move of `window` (its top-level window) that are still
+// waiting for their debounce interval, for a controller that is about to stop listening.
+void flushPendingNotifications(QWidget *window);
 
 void setDebounceIntervalForTesting(int milliseconds);
 

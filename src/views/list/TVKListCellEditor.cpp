@@ -1,5 +1,6 @@
 #include "views/list/TVKListCellEditor.h"
 
+#include "platform/Alert.h"
 #include "platform/NotificationCenter.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
@@ -62,6 +63,15 @@ TVKListCellEditor *TVKListCellEditor::editorForCell(const QModelIndex &index,
 std::optional<QVariant> TVKListCellEditor::objectValue() const
 {
     return m_objectValueForString ? m_objectValueForString(text()) : std::nullopt;
+}
+
+bool TVKListCellEditor::refusesToEndEditing() const
+{
+    if (hasAcceptableInput()) {
+        return false;
+    }
+    platform::Alerts::beep();
+    return true;
 }
 
 void TVKListCellEditor::postDidEndEditing()

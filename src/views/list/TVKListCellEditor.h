@@ -52,6 +52,10 @@ public:
     // The value of the current text, std::nullopt when the text is refused.
     std::optional<QVariant> objectValue() const;
 
+    // Whether the edit must go on because the column refuses the text: then it beeps. Return
+    // asks it, in the editor and in the library window alike.
+    bool refusesToEndEditing() const;
+
     // Posts kNSControlTextDidEndEditingNotification: the delegate calls it where Qt commits
     // (TVKListCellsDelegate).
     void postDidEndEditing();

@@ -1,10 +1,13 @@
 #include "views/list/TVKListCellsDelegate.h"
 
+#include "platform/Alert.h"
 #include "platform/Log.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListTableView.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -67,6 +70,26 @@ void TVKListCellsDelegate::setEditorData(QWidget *editor, const QModelIndex &ind
     if (cellEditor && !cellEditor->isModified()) {
         cellEditor->setText(textForCell(index));
     }
+}
+
+bool TVKListCellsDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<TVKListCellEditor *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->refusesToEndEditing()) {
+            return true;
+        }
+    } else if (editor && event->type() == QEvent::FocusOut && !editor->hasAcceptableInput()) {
+        // Qt closes the editor without a commit when the focus really left it.
+        const QPointer<TVKListCellEditor> guard(editor);
+        const bool handled = QStyledItemDelegate::eventFilter(object, event);
+        if (!guard || guard->isHidden()) {
+            platform::Alerts::beep();
+        }
+        return handled;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 void TVKListCellsDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,

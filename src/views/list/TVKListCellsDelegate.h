@@ -7,6 +7,10 @@
 // the typed text alone). Where Qt commits, the editor posts the end of its edit instead of
 // writing to the model: the list's editing observer commits the value as one undoable change
 // of the item.
+//
+// A text that the cell's column refuses is never committed, and the user hears why: Return beeps
+// and keeps the editor open with the text; leaving the cell in another way (a click elsewhere)
+// beeps and closes the editor, and the cell shows its value again.
 class TVKListCellsDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -29,4 +33,7 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
 };

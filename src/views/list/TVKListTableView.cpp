@@ -671,11 +671,11 @@ void TVKListTableView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    // Return edits the current cell, as F2 does (Qt's own binding); in a column that is not
-    // edited in place it does what the base class does.
+    // Return edits as F2 does (Qt's own binding); where there is nothing to edit it does what the
+    // base class does.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && event->modifiers() == Qt::NoModifier && state() != EditingState
-        && currentIndex().isValid() && (currentIndex().flags() & Qt::ItemIsEditable)) {
+        && currentIndex().isValid()) {
         if (edit(currentIndex(), EditKeyPressed, event)) {
             event->accept();
             return;
@@ -712,6 +712,20 @@ void TVKListTableView::mousePressEvent(QMouseEvent *event)
 
 bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
+    // F2 and Return in a column that is not edited in place (a date, a size) edit the row's name.
+    if (trigger == EditKeyPressed && index.isValid() && !(index.flags() & Qt::ItemIsEditable)
+        && m_columns) {
+        const int name = m_columns->indexOfIdentifier(TVKItemKeys::name);
+        if (name < 0 || name == index.column() || isColumnHidden(name)) {
+            return false;
+        }
+        const QModelIndex nameIndex = index.sibling(index.row(), name);
+        if (!(nameIndex.flags() & Qt::ItemIsEditable)) {
+            return false;
+        }
+        selectionModel()->setCurrentIndex(nameIndex, QItemSelectionModel::NoUpdate);
+        return QTableView::edit(nameIndex, trigger, event);
+    }
     // A click on one row of a selection of several selects that row alone (Qt does that on
     // release only when no edit began); only a click on the one selected row edits it.
     if (trigger == SelectedClicked && selectionHoldsSeveralRows()) {
@@ -744,6 +758,22 @@ bool TVKListTableView::selectionHoldsSeveralRows() const
         row = range.top();
     }
     return false;
+}
+
+void TVKListTableView::commitEditing()
+{
+    const QList<TVKListCellEditor *> editors
+        = viewport()->findChildren<TVKListCellEditor *>(QString(), Qt::FindDirectChildrenOnly);
+    for (TVKListCellEditor *editor : editors) {
+        // A closed editor is hidden until it is deleted.
+        if (editor->isHidden()) {
+            continue;
+        }
+        if (!editor->refusesToEndEditing()) {
+            commitData(editor);
+        }
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 int TVKListTableView::rowForView(const QWidget *view) const

@@ -51,8 +51,9 @@ inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
 // Editing in place, as in a file manager: F2 or Return on the current row, or a click on a cell
 // of a row that is already selected (after the double-click interval, so that a double click
 // does not begin an edit), edits the cell when its column is editable (the name and the
-// attribute columns). A double click opens: it selects the row and posts
-// kTVKListTableViewRowDoubleClickedNotification, and never begins an edit.
+// attribute columns); F2 and Return in any other column edit the row's name. A double click
+// opens: it selects the row and posts kTVKListTableViewRowDoubleClickedNotification, and never
+// begins an edit.
 //
 // Fast drawing: while the window is resized live or the right pane slides, every cell that has
 // a snapshot (cachedCellViews) is painted as that snapshot instead of being drawn again. A live
@@ -181,6 +182,10 @@ public:
 
     // Whether more than one row is selected (a click on one of them then selects it alone).
     bool selectionHoldsSeveralRows() const;
+
+    // Ends the edit of a cell, if one is open, as a click elsewhere does: an acceptable text is
+    // committed, a refused one beeps and the cell shows its value again.
+    void commitEditing();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

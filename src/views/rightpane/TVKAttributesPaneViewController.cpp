@@ -348,7 +348,8 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
         errorWithAlert(Q_FUNC_INFO, u"ilvc not available."_s);
         return;
     }
-    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
+    const TVKInnerLibraryViewController::SharedSelectedItems shared = inner->sharedSelectedItems();
+    const std::vector<std::shared_ptr<TVKItem>> &selected = *shared;
     if (selected.empty()) {
         for (qsizetype i = 0; i < m_attributeViewControllers.size(); ++i) {
             if (!m_attributeTypeIsAvailable.value(i)) {
@@ -408,6 +409,22 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
     }
 }
 
+void TVKAttributesPaneViewController::commitEditing()
+{
+    QList<QPointer<QLineEdit>> modified;
+    for (QLineEdit *field : std::as_const(m_attributeViewControllers)) {
+        if (field->isModified()) {
+            modified.append(field);
+        }
+    }
+    // A commit refreshes the fields (and may refill the pane): each field is checked again.
+    for (const QPointer<QLineEdit> &field : std::as_const(modified)) {
+        if (field && field->isModified()) {
+            commitValueOfTextField(field);
+        }
+    }
+}
+
 void TVKAttributesPaneViewController::commitValueOfTextField(QLineEdit *field)
 {
     const qsizetype index = indexOfField(field);
@@ -437,13 +454,14 @@ void TVKAttributesPaneViewController::commitValueOfTextField(QLineEdit *field)
     if (!itemsHelper) {
         return;
     }
-    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
-    if (selected.empty()) {
+    const TVKInnerLibraryViewController::SharedSelectedItems selected
+        = inner->sharedSelectedItems();
+    if (selected->empty()) {
         return;
     }
     QList<quint64> itemIds;
-    itemIds.reserve(qsizetype(selected.size()));
-    for (const std::shared_ptr<TVKItem> &item : selected) {
+    itemIds.reserve(qsizetype(selected->size()));
+    for (const std::shared_ptr<TVKItem> &item : *selected) {
         itemIds.append(item->itemId());
     }
     // Sets the value where it differs, as one undo step, and refreshes these fields.

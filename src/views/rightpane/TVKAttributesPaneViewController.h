@@ -70,6 +70,10 @@ public:
     bool controlTextViewDoCommandBySelector(QLineEdit *control, const char *command);
     // The pane observer's commit of `field` at the end of its editing.
     void commitValueOfTextField(QLineEdit *field);
+    // Commits every field the user typed in since its last refresh or commit. A field keeps its
+    // edit while its window is not active (FocusOut for another window or a menu commits
+    // nothing), so the window's close and the quit end it here.
+    void commitEditing();
 
     TVKAttributesPaneLabel *attributeLabelViewWithString(const QString &string) const;
     void removeFourArrayViewsAndConstraintsFromAttributesViewAndResetFourArrays();

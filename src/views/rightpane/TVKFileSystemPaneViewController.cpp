@@ -159,7 +159,8 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
     if (!inner || !m_scrollViewController) {
         return;
     }
-    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
+    const TVKInnerLibraryViewController::SharedSelectedItems shared = inner->sharedSelectedItems();
+    const std::vector<std::shared_ptr<TVKItem>> &selected = *shared;
     if (selected.empty()) {
         m_scrollViewController->setInnerView(m_noSelectionView);
         m_scrollViewController->reloadOutlineView();

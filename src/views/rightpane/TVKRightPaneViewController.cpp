@@ -112,6 +112,13 @@ void TVKRightPaneViewController::refreshValuesOfExistingTextFields()
     }
 }
 
+void TVKRightPaneViewController::commitEditing()
+{
+    if (m_attributesPaneViewController) {
+        m_attributesPaneViewController->commitEditing();
+    }
+}
+
 void TVKRightPaneViewController::updateFileSystemPaneBasedOnCurrentlySelectedItems()
 {
     ++m_updateCount;

@@ -42,6 +42,7 @@ public:
     void refreshEntireAttributesPane() override;
     void refreshValuesOfExistingTextFields() override;
     void updateFileSystemPaneBasedOnCurrentlySelectedItems() override;
+    void commitEditing() override;
     void updateBottomRightArrowAccordingToCurrentRightPaneBottomViewCollapsedStatus();
     void saveCurrentRightPaneBottomViewCollapsedStatusToPreferences();
 

@@ -24,4 +24,7 @@ public:
     // The attributes inspector rebuilds its rows from the library's attributes (after the list
     // of attributes changed), then shows the values.
     virtual void refreshEntireAttributesPane() = 0;
+    // Ends the edits of the attributes inspector's fields, committing what the user typed (a
+    // closing window or a quit must not lose it).
+    virtual void commitEditing() = 0;
 };

@@ -131,13 +131,47 @@ TEST_F(InnerLibraryMainSplitViewTest, ADragSavesOnceAndAClickSavesNothing)
     EXPECT_EQ(finished.count, 0);
     EXPECT_FALSE(storedPreference(controller, u"mainSplitViewLeftViewWidth"_s).isValid());
 
-    // Dragged far left: stopped at 150, and saved with the right pane's state once.
+    // Dragged far left: stopped at 150, and saved with the right pane's state once. The
+    // collapsed pane keeps the width it was given at the opening.
     dragHandle(split->handle(1), -100);
     EXPECT_EQ(finished.count, 1);
     EXPECT_EQ(split->sizes().value(0), 150);
     EXPECT_EQ(storedPreference(controller, u"mainSplitViewLeftViewWidth"_s).toDouble(), 150);
     EXPECT_TRUE(storedPreference(controller, u"mainSplitViewRightViewIsCollapsed"_s).toBool());
-    EXPECT_TRUE(storedPreference(controller, u"mainSplitViewRightViewWidth"_s).isValid());
+    EXPECT_EQ(storedPreference(controller, u"mainSplitViewRightViewWidth"_s).toDouble(), 180);
+}
+
+// The right pane's width survives the drags made while it is collapsed, and a drag that snaps it
+// shut: the next expansion opens it as wide as the user left it.
+TEST_F(InnerLibraryMainSplitViewTest, ACollapsedRightPaneKeepsItsLastExpandedWidth)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"KeepWidth"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    controller->window()->resize(1000, controller->window()->height());
+    Split *split = splitOf(controller);
+    ASSERT_NE(split, nullptr);
+    const auto savedRightWidth
+        = [&] { return storedPreference(controller, u"mainSplitViewRightViewWidth"_s).toDouble(); };
+    ASSERT_TRUE(toggleRightPane(controller));
+    ASSERT_EQ(split->sizes().value(2), 180);
+    dragHandle(split->handle(2), -70);
+    ASSERT_EQ(split->sizes().value(2), 250);
+    EXPECT_EQ(savedRightWidth(), 250);
+
+    // Collapsed with the tools button, then the left divider dragged.
+    ASSERT_TRUE(toggleRightPane(controller));
+    dragHandle(split->handle(1), 20);
+    EXPECT_TRUE(storedPreference(controller, u"mainSplitViewRightViewIsCollapsed"_s).toBool());
+    EXPECT_EQ(savedRightWidth(), 250);
+    ASSERT_TRUE(toggleRightPane(controller));
+    EXPECT_EQ(split->sizes().value(2), 250);
+
+    // Dragged shut.
+    dragHandle(split->handle(2), 400);
+    ASSERT_TRUE(split->rightViewIsCollapsed());
+    EXPECT_EQ(savedRightWidth(), 250);
+    dragHandle(split->handle(1), -20);
+    EXPECT_EQ(savedRightWidth(), 250);
 }
 
 TEST_F(InnerLibraryMainSplitViewTest, ToolsButtonTogglesOnlyItsOwnWindowOnceAtATime)

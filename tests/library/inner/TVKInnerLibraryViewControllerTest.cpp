@@ -4,8 +4,14 @@
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/widgets/ActionRouter.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
 #include "views/sidebar/TVKSidebarViewControllerInterface.h"
+
+#include <QLineEdit>
+#include <QTimeZone>
 
 #include "controls/LibraryBottomBarArrowButton.h"
 
@@ -224,40 +230,97 @@ TEST_F(InnerLibraryViewControllerTest, CloseDownStoresTheExpandedFoldersInTreeOr
                                   TVKGeneralSidebarItemProtocol::sidebarItemKey(nested.get())}));
 }
 
-TEST_F(InnerLibraryViewControllerTest, SelectedItemsSkipStaleRows)
+// Every item, in id order.
+class EveryItem final : public TVKGeneralSidebarItemProtocol
+{
+public:
+    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                        TVKInnerLibraryControllerInterface *) override
+    {
+        return allItems;
+    }
+};
+
+// Puts items 1 to `count` ("Item 1"...) into the library and lists them all.
+void listItems(TVKInnerLibraryViewController *inner, int count)
+{
+    TVKInnerLibrarySQLiteItemsFileWeakHelper file(inner);
+    ASSERT_TRUE(file.openForReplacingItemsUsingAttributeUuidStrings({}, {}, nullptr));
+    std::vector<std::shared_ptr<TVKItem>> items;
+    const QDateTime added(QDate(2024, 1, 1), QTime(12, 0), QTimeZone::utc());
+    for (int i = 1; i <= count; ++i) {
+        const QString name = u"Item %1"_s.arg(i);
+        items.push_back(std::make_shared<TVKItem>(
+            quint64(i), name, added, true,
+            TVKFileSystemAttributes(added, added, u"txt"_s, name + u".txt"_s, u"/docs"_s, i),
+            QVariantMap()));
+    }
+    ASSERT_TRUE(file.replaceItems(items, nullptr));
+    ASSERT_TRUE(file.closeAfterReplacingItems());
+    platform::Error error;
+    ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
+    EveryItem row;
+    inner->innerLibraryItemsHelper()->filterAndSortForItem(&row, {});
+    inner->listViewController()->reloadTableView();
+}
+
+QList<quint64> idsOf(const std::vector<std::shared_ptr<TVKItem>> &items)
+{
+    QList<quint64> ids;
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        ids.append(item->itemId());
+    }
+    return ids;
+}
+
+// A change of the list's selection shows it in the bottom bar and both inspectors, which share
+// one gathering of the selected rows.
+TEST_F(InnerLibraryViewControllerTest, ASelectionChangeIsGatheredOnceAndShownEverywhere)
 {
     const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Selected"_s);
     TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
     ASSERT_NE(inner, nullptr);
-    // The plain list shows no rows: every index is stale.
-    EXPECT_TRUE(inner->selectedItems().empty());
+    listItems(inner, 5);
+    auto *rightPane = dynamic_cast<TVKRightPaneViewController *>(inner->rightPaneViewController());
+    ASSERT_NE(rightPane, nullptr);
+    QVariantMap count;
+    const platform::NotificationToken token
+        = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,
+            static_cast<QObject *>(inner), platform::NotificationQueue::Main,
+            [&](const platform::Notification &n) { count = n.userInfo; });
+    const int gatherings = inner->selectionGatheringCount();
+    const int updates = rightPane->updateCount();
+    const int refreshes = rightPane->refreshCount();
+
+    inner->listViewController()->selectTableViewRowIndexes({0, 3});
+    EXPECT_EQ(inner->selectionGatheringCount(), gatherings + 1);
+    EXPECT_EQ(rightPane->updateCount(), updates + 1);
+    EXPECT_EQ(rightPane->refreshCount(), refreshes + 1);
+    EXPECT_EQ(count.value(u"totalCount"_s).value<quint64>(), 5u);
+    EXPECT_EQ(count.value(u"selectionCount"_s).value<quint64>(), 2u);
+    EXPECT_EQ(idsOf(inner->selectedItems()), (QList<quint64>{1, 4}));
+    const auto *fileName = inner->rightBox()->findChild<QLineEdit *>(u"fileNameTextField"_s);
+    ASSERT_NE(fileName, nullptr);
+    EXPECT_EQ(fileName->text(), u"Multiple file names"_s);
+
+    // Rows that the shown items no longer have are skipped, with a warning.
+    testsupport::LogCapture log;
+    inner->innerLibraryItemsHelper()->applySearchFilterString(u"Item 1"_s);
+    EXPECT_EQ(idsOf(inner->selectedItems()), (QList<quint64>{1}));
+    EXPECT_TRUE(log.contains(u"WARNING: Index out of bounds. Should never happen."_s));
     // Quick Look keeps the selection it fetched until it is told to fetch again.
     TVKInnerLibraryQuickLookPanelDataSourceHelper *quickLook
         = inner->innerLibraryQuickLookPanelDataSourceHelper();
     ASSERT_NE(quickLook, nullptr);
     quickLook->setShouldRecalculateSelectedItems();
-    EXPECT_EQ(quickLook->numberOfPreviewItems(), 0);
+    EXPECT_EQ(quickLook->numberOfPreviewItems(), 1);
+    inner->innerLibraryItemsHelper()->applySearchFilterString(QString());
+    EXPECT_EQ(quickLook->numberOfPreviewItems(), 1);
     EXPECT_FALSE(quickLook->shouldRecalculateSelectedItems());
     // The Library row is selected: its rows are deleted from the library.
     EXPECT_TRUE(inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem());
     EXPECT_EQ(inner->selectedSmartListItemInSidebar(), nullptr);
-}
-
-TEST_F(InnerLibraryViewControllerTest, TheBottomBarCountIsPostedWithTheListsCounts)
-{
-    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Count"_s);
-    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
-    ASSERT_NE(inner, nullptr);
-    QVariantMap userInfo;
-    const platform::NotificationToken token
-        = platform::NotificationCenter::defaultCenter()->addObserver(
-            kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,
-            static_cast<QObject *>(inner), platform::NotificationQueue::Main,
-            [&](const platform::Notification &n) { userInfo = n.userInfo; });
-    inner->postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();
-    EXPECT_EQ(userInfo.value(u"totalCount"_s).value<quint64>(), 0u);
-    EXPECT_EQ(userInfo.value(u"selectionCount"_s).value<quint64>(), 0u);
-    EXPECT_TRUE(userInfo.contains(u"totalCount"_s));
 }
 
 } // namespace

@@ -94,6 +94,8 @@ TEST_F(LibraryToolbarTest, AFirstOpeningShowsIconsAndLabelsInEachModeAsChosen)
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
+// The window stays where it is and as tall as it was: the content takes the toolbar's room and
+// gives it back.
 TEST_F(LibraryToolbarTest, FindShowsAHiddenToolbarInPlaceAndFocusesTheField)
 {
     const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Find"_s);
@@ -101,19 +103,25 @@ TEST_F(LibraryToolbarTest, FindShowsAHiddenToolbarInPlaceAndFocusesTheField)
     ASSERT_NE(controller, nullptr);
     Helper *helper = controller->libraryToolbarHelper();
     QMainWindow *window = controller->window();
+    const QWidget *content = window->centralWidget();
+    ASSERT_NE(content, nullptr);
     const QRect before = window->geometry();
+    const QRect contentBefore = content->geometry();
+    const int toolbarHeight = helper->toolbar()->height();
+    ASSERT_GT(toolbarHeight, 0);
 
     helper->handleHideToolbarMenuItem();
     EXPECT_TRUE(helper->toolbar()->isHidden());
     EXPECT_EQ(storedPreference(controller, u"mainToolbarIsHidden"_s).toInt(), 1);
-    EXPECT_EQ(window->geometry().top(), before.top());
-    EXPECT_EQ(window->geometry().height(), before.height());
+    EXPECT_EQ(window->geometry(), before);
+    EXPECT_LT(content->geometry().top(), contentBefore.top());
+    EXPECT_GE(content->height(), contentBefore.height() + toolbarHeight);
 
     ASSERT_TRUE(platform::widgets::ActionRouter::sendAction(u"performFindPanelAction"_s, window));
     EXPECT_TRUE(helper->toolbar()->isVisible());
     EXPECT_EQ(storedPreference(controller, u"mainToolbarIsHidden"_s).toInt(), 0);
-    EXPECT_EQ(window->geometry().top(), before.top());
-    EXPECT_EQ(window->geometry().height(), before.height());
+    EXPECT_EQ(window->geometry(), before);
+    EXPECT_EQ(content->geometry(), contentBefore);
     EXPECT_TRUE(testsupport::waitUntil([&] { return helper->searchField()->hasFocus(); }));
 }
 

@@ -6,7 +6,10 @@
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
 #include "platform/widgets/Modifiers.h"
+#include "platform/widgets/WindowEvents.h"
 #include "platform/widgets/Workspace.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "storage/widgets/WindowYUpFrame.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -38,35 +41,6 @@ struct Recorder
     QList<QVariantMap> posted;
     platform::NotificationToken token;
 };
-
-TEST_F(LibraryWindowEventsTest, ReturnInACellEditorLeavesTheFocusInTheTable)
-{
-    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Return"_s);
-    TVKInnerLibraryViewController *inner = innerlibrarytest::innerOf(opened.controller.get());
-    ASSERT_NE(inner, nullptr);
-    QTableView *table = inner->listViewController()->tableView();
-    ASSERT_NE(table, nullptr);
-    // An editor in a cell, as the table opens one.
-    auto *editor = new QLineEdit(table->viewport());
-    editor->setText(u"typed"_s);
-    editor->show();
-    editor->setFocus();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return editor->hasFocus(); }));
-    int returnsSeen = 0;
-    QObject::connect(editor, &QLineEdit::returnPressed, [&] { ++returnsSeen; });
-
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(table->hasFocus());
-    EXPECT_EQ(returnsSeen, 0);
-    EXPECT_EQ(editor->text(), u"typed"_s);
-
-    // Return elsewhere works as usual.
-    QLineEdit *field = opened.controller->libraryToolbarHelper()->searchField();
-    field->setFocus();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
-    QTest::keyClick(field, Qt::Key_Enter);
-    EXPECT_TRUE(field->hasFocus());
-}
 
 TEST_F(LibraryWindowEventsTest, EveryModifierChangeAndBecomingMainPostTheAltState)
 {
@@ -135,6 +109,28 @@ TEST_F(LibraryWindowEventsTest, ARightOrControlClickOnTheToolbarStripAsksForTheT
     EXPECT_TRUE(checked(u"iconAndTextMenuItem"_s));
     EXPECT_FALSE(checked(u"hideToolbarMenuItem"_s));
     menu->hide();
+}
+
+// A move in the last moments before the library closes (a close or a quit) is saved: the close
+// does not wait for the move to settle.
+TEST_F(LibraryWindowEventsTest, AMoveRightBeforeTheCloseIsSaved)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Late Move"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    ASSERT_TRUE(controller->isReady());
+    QMainWindow *window = controller->window();
+    // Nothing of the opening left waiting; the move waits longer than the test lasts.
+    platform::widgets::WindowEvents::flushPendingNotifications(window);
+    platform::widgets::WindowEvents::setDebounceIntervalForTesting(3600 * 1000);
+    window->move(window->pos() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    const YUpRect moved = WindowYUpFrame::frame(window);
+
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    ASSERT_TRUE(controller->isClosed());
+    std::optional<QRectF> stored;
+    ASSERT_TRUE(controller->libraryPreferencesFileFacade()->mainWindowFrame(&stored, nullptr));
+    EXPECT_EQ(stored, QRectF(moved.x, moved.y, moved.width, moved.height));
 }
 
 TEST_F(LibraryWindowEventsTest, RevealShowsTheLibraryFolder)

@@ -1,6 +1,7 @@
 #include "InnerLibraryTestSupport.h"
 
 #include "companion/TVKItemKeys.h"
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "platform/UndoManager.h"
 #include "storage/AlertCustom.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QMainWindow>
 #include <QTest>
 #include <QTimeZone>
 
@@ -336,8 +338,25 @@ TEST_F(TVKListEditingTest, EditsThatChangeNothingLeaveNoUndoStep)
         EXPECT_FALSE(undoManager()->canUndo());
         EXPECT_FALSE(item(2)->modified());
     }
-    // Columns that are not edited in place open no editor.
-    m_list->table.setCurrentIndex(m_list->cell(0, TVKItemKeys::lastResolvedFileName));
+}
+
+// F2 and Return in a column that is not edited in place edit the row's name.
+TEST_F(TVKListEditingTest, KeysInAColumnThatIsNotEditedEditTheName)
+{
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_F2 ? "F2" : "Return");
+        m_list->table.setCurrentIndex(m_list->cell(1, TVKItemKeys::lastResolvedFileName));
+        m_list->table.setFocus();
+        QTest::keyClick(&m_list->table, key);
+        TVKListCellEditor *editor = m_list->openEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->index(), QPersistentModelIndex(m_list->cell(1, TVKItemKeys::name)));
+        EXPECT_EQ(editor->text(), u"Beta"_s);
+        ASSERT_TRUE(m_list->endEditing(editor, Qt::Key_Escape));
+    }
+    // Without a shown name column nothing is edited.
+    m_list->table.setColumnHidden(m_list->columns->indexOfIdentifier(TVKItemKeys::name), true);
+    m_list->table.setCurrentIndex(m_list->cell(1, TVKItemKeys::lastResolvedFileName));
     QTest::keyClick(&m_list->table, Qt::Key_F2);
     EXPECT_EQ(m_list->openEditor(), nullptr);
 }
@@ -521,6 +540,79 @@ TEST_F(TVKListEditingTest, EditingBeginsWithF2OrReturnNeverWithADoubleClick)
     EXPECT_FALSE(m_list->table.selectionHoldsSeveralRows());
     m_list->table.edit(other);
     EXPECT_NE(m_list->openEditor(), nullptr);
+}
+
+// The list of the library window itself: Return in a cell goes to the window first, which ends
+// the edit and leaves the focus in the table; a text the column refuses beeps and is kept on
+// Return, and gives the old value back when the user clicks elsewhere.
+TEST_F(TVKListEditingTest, ReturnInTheWindowCommitsAndARefusedTextBeeps)
+{
+    m_list.reset();
+    TVKListViewControllerInterface *list = m_inner->listViewController();
+    auto *table = qobject_cast<TVKListTableView *>(list->tableView());
+    ASSERT_NE(table, nullptr);
+    // The attributes came after the list was made.
+    list->refreshTableColumnsWithRespectToCustomAttributes();
+    list->reloadTableView();
+    const int rating = table->columns()->indexOfIdentifier(kRating);
+    ASSERT_GE(rating, 0);
+    table->columns()->setHidden(rating, false);
+    QMainWindow *window = m_opened.controller->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto openEditor = [table]() -> TVKListCellEditor * {
+        for (TVKListCellEditor *editor : table->viewport()->findChildren<TVKListCellEditor *>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            if (!editor->isHidden()) {
+                return editor;
+            }
+        }
+        return nullptr;
+    };
+    const auto beginEditing = [&](int row) {
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, rating),
+                                                 QItemSelectionModel::NoUpdate);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_F2);
+        TVKListCellEditor *editor = openEditor();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            EXPECT_TRUE(testsupport::waitUntil([editor] { return editor->hasFocus(); }));
+            EditedList::retype(editor, u"seven"_s);
+        }
+        return editor;
+    };
+
+    TVKListCellEditor *editor = beginEditing(2);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(m_presenter.beeps, 1);
+    EXPECT_EQ(openEditor(), editor);
+    EXPECT_EQ(editor->text(), u"seven"_s);
+    EXPECT_TRUE(editor->hasFocus());
+
+    // A click elsewhere.
+    m_opened.controller->libraryToolbarHelper()->searchField()->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return openEditor() == nullptr; }));
+    EXPECT_EQ(m_presenter.beeps, 2);
+    EXPECT_EQ(item(3)->valueForKey(kRating), QVariant(7.0));
+    EXPECT_FALSE(undoManager()->canUndo());
+
+    editor = beginEditing(2);
+    ASSERT_NE(editor, nullptr);
+    EditedList::retype(editor, u"8"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_EQ(openEditor(), nullptr);
+    EXPECT_EQ(item(3)->valueForKey(kRating), QVariant(8.0));
+    EXPECT_EQ(m_presenter.beeps, 2);
+
+    // Return elsewhere in the window works as usual.
+    QLineEdit *field = m_opened.controller->libraryToolbarHelper()->searchField();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_TRUE(field->hasFocus());
 }
 
 // Each list follows the undo manager of its own library only.

@@ -14,12 +14,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -468,12 +472,43 @@ TEST(TVKListViewController, TheRelayRepostsTheTablesNewsAsTheLists)
     EXPECT_EQ(opens, 0);
 }
 
+// A drag of the list's own rows, or of files, over the list is refused and changes nothing; the
+// rows themselves can be dragged out.
 TEST(TVKListViewController, RowsCanBeDraggedOutButNothingDroppedIn)
 {
     List list;
-    EXPECT_TRUE(list.table()->dragEnabled());
-    EXPECT_EQ(list.table()->dragDropMode(), QAbstractItemView::DragOnly);
-    EXPECT_EQ(list.list->dataSource()->supportedDragActions(), Qt::CopyAction);
+    TVKListTableView *table = list.table();
+    table->resize(400, 200);
+    table->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+    const QModelIndex first = list.list->dataSource()->index(0, list.column(kName));
+    EXPECT_TRUE(first.flags() & Qt::ItemIsDragEnabled);
+    EXPECT_FALSE(first.flags() & Qt::ItemIsDropEnabled);
+
+    std::unique_ptr<QMimeData> rows(list.list->dataSource()->mimeDataForRows({1, 2}));
+    ASSERT_TRUE(rows);
+    auto files = std::make_unique<QMimeData>();
+    files->setUrls({QUrl::fromLocalFile(u"/tmp/dropped.pdf"_s)});
+    // Qt offers a drag to the innermost widget under the pointer that accepts drops.
+    QWidget *target = table->viewport();
+    while (target && !target->acceptDrops()) {
+        target = target->parentWidget();
+    }
+    const QPoint point = table->visualRect(first).center();
+    for (const QMimeData *data : {static_cast<const QMimeData *>(rows.get()),
+                                  static_cast<const QMimeData *>(files.get())}) {
+        if (!target) {
+            break;
+        }
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        EXPECT_FALSE(enter.isAccepted()) << data->formats().join(u' ').toStdString();
+        QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                        {});
+        QApplication::sendEvent(target, &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
+    EXPECT_EQ(list.list->numberOfRowsInTableView(), 6u);
 }
 
 TEST(TVKListViewController, ARelayWithoutATableIsABrokenInvariant)

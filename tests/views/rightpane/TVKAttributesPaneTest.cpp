@@ -213,6 +213,31 @@ TEST_F(AttributesPaneTest, ReturnCommitsAndKeepsTheFieldActiveWithItsTextSelecte
     EXPECT_EQ(rating->text(), QLocale().toString(12.5));
 }
 
+// A field keeps its edit while another window is active; closing its library then commits it.
+TEST_F(AttributesPaneTest, WhatWasTypedIsSavedWhenTheLibraryClosesFromAnotherWindow)
+{
+    open(u"AttributeClose"_s);
+    select({0});
+    QLineEdit *notes = field(Notes);
+    notes->setFocus();
+    ASSERT_TRUE(testsupport::waitUntil([notes] { return notes->hasFocus(); }));
+    notes->selectAll();
+    QTest::keyClicks(notes, u"typed late"_s);
+    QWidget other;
+    librarytest::activateOther(&other);
+    ASSERT_EQ(valueOf(1, kNotes), QVariant(u"shared"_s)) << "still being edited";
+
+    opened.controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    ASSERT_TRUE(opened.controller->isClosed());
+    const auto reopened = librarytest::openShown(opened.folder);
+    TVKInnerLibraryViewController *again = innerlibrarytest::innerOf(reopened.get());
+    ASSERT_NE(again, nullptr);
+    const std::shared_ptr<TVKItem> item
+        = again->innerLibraryItemsHelper()->allItemsDictionary().value(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->valueForKeyAssumingUuidStringKey(kNotes), QVariant(u"typed late"_s));
+}
+
 TEST_F(AttributesPaneTest, LabelsFadeWhileTheirWindowIsNotMain)
 {
     open(u"AttributeLabels"_s);
