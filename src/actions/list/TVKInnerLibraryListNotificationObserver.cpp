@@ -99,11 +99,7 @@ void TVKInnerLibraryListNotificationObserver::refreshViewsAfterItemChanges()
             list->hideIfShownExistenceStatusColumn();
         }
     }
-    controller->quickLookSelectionChanged();
-    if (TVKRightPaneViewControllerInterface *rightPane = controller->rightPaneViewController()) {
-        rightPane->updateFileSystemPaneBasedOnCurrentlySelectedItems();
-        rightPane->refreshValuesOfExistingTextFields();
-    }
+    controller->refreshEverythingThatShowsTheListedItems();
 }
 
 void TVKInnerLibraryListNotificationObserver::refreshFileSystemAttributesOfSelectedItemsWithCompletion(
