@@ -280,7 +280,8 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
               QVariant(QVariantList{1, 2}));
 }
 
-// A migrated library shows its notice once: dismissed only after the checkbox, the marker goes.
+// A migrated library shows its notice once: it ends only through Dismiss, which the checkbox
+// enables, and then the marker goes.
 TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
 {
     SheetPresenter presenter;
@@ -305,8 +306,17 @@ TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
     auto *checkbox = notice->window()->findChild<QCheckBox *>(u"iHaveCarefullyReadCheckbox"_s);
     ASSERT_TRUE(dismiss && checkbox);
     EXPECT_FALSE(dismiss->isEnabled());
-    checkbox->setChecked(true);
-    EXPECT_TRUE(dismiss->isEnabled());
+    // Neither Escape nor the close box ends the notice unread, nor once it may be dismissed.
+    for (const bool read : {false, true}) {
+        checkbox->setChecked(read);
+        EXPECT_EQ(dismiss->isEnabled(), read);
+        QTest::keyClick(notice->window(), Qt::Key_Escape);
+        EXPECT_FALSE(notice->window()->close());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform::widgets::Sheet::attachedSheet(controller->window()), notice->window());
+        EXPECT_TRUE(notice->window()->isVisible());
+        EXPECT_TRUE(QFile::exists(folder + u"/.migrated"_s));
+    }
     dismiss->click();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
     EXPECT_FALSE(QFile::exists(folder + u"/.migrated"_s));
