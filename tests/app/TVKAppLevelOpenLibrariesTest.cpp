@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QScopeGuard>
 
@@ -201,6 +202,26 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
     TVKWelcomeToTamselWindow *welcome
         = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
     EXPECT_TRUE(!welcome || !welcome->isVisible()) << "quitting shows no welcome window";
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// A library opened again while its window is minimized (File menu, command line, a second launch:
+// all roads end here) comes back to the screen, not merely raised behind its minimized state.
+TEST(TVKAppLevelOpenLibrariesGlobal, OpeningAgainRestoresAMinimizedWindow)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString folder = makeLibrary(u"Minimized.tqlib"_s, namedInfo(u"Minimized"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+    ASSERT_TRUE(waitUntil([] { return !openControllers().isEmpty() && allReady(); }));
+    QMainWindow *window = openControllers().constFirst()->window();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+    EXPECT_EQ(openControllers().size(), 1);
+    EXPECT_TRUE(waitUntil([window] { return !window->isMinimized(); }));
+    EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 

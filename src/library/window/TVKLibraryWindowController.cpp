@@ -342,6 +342,11 @@ void TVKLibraryWindowController::showWindow()
     if (!m_window || m_closed) {
         return;
     }
+    // A library opened again while its window is minimized comes back as it was before: raising
+    // and activating alone leave a minimized window where it is.
+    if (m_window->isMinimized()) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
