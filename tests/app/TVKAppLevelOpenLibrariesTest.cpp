@@ -11,7 +11,9 @@
 #include "app/welcome/TVKWelcomeToTamselWindow.h"
 #include "companion/QLMUuid.h"
 #include "library/LibraryTestSupport.h"
+#include "platform/Bookmark.h"
 #include "platform/FileChooser.h"
+#include "platform/PropertyList.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
@@ -311,6 +313,69 @@ TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     EXPECT_NE(TVKNewLibraryCreator::newLibraryFolderWithError(nullptr), folder);
     QDir(folder).removeRecursively();
+}
+
+// A run that ended while a name sheet was up left its new library in the temporary folder; the
+// next launch removes it. Every other package there stays: one that a list names, one that a
+// window holds, one that got its name (its move failed), one not named as New Library names them,
+// and all of them while a list cannot be read.
+TEST(TVKAppDelegate, LaunchRemovesUnfinishedNewLibrariesAndNothingElse)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString fileLibraries
+        = TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr);
+    const QString temporary
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr)
+        + u"/../Temporary"_s;
+    QDir(temporary).removeRecursively();
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(fileLibraries);
+        QDir(temporary).removeRecursively();
+    });
+    const auto newPackage = [](const QVariantMap &info) {
+        const QString folder = TVKNewLibraryCreator::newLibraryFolderWithError(nullptr);
+        EXPECT_FALSE(folder.isEmpty());
+        if (!info.isEmpty()) {
+            EXPECT_TRUE(platform::PropertyList::writeFile(folder + u"/info.plist"_s, info));
+        }
+        return folder;
+    };
+    const QVariantMap marked{{u"isOpen"_s, true}};
+    const QString unfinished = newPackage(marked);
+    const QString neverShown = newPackage({});
+    const QString listed = newPackage(marked);
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::writeIntoFileLibrariesFileNameAndDataArray(
+        QVariantList{QVariant(QVariantList{u"Listed"_s, platform::Bookmark::create(listed)})},
+        nullptr));
+    const QString named = newPackage({{u"name"_s, u"Named"_s}, {u"isOpen"_s, true}});
+    const QString foreign = QDir::cleanPath(temporary) + u"/Notes.tqlib"_s;
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    ui.delegate->newLibrary();
+    ASSERT_EQ(openControllers().size(), 1);
+    const QString held = openControllers()
+                             .constFirst()
+                             ->libraryFolderTracker()
+                             ->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+
+    testsupport::LogCapture log;
+    ui.delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(QFile::exists(unfinished));
+    EXPECT_FALSE(QFile::exists(neverShown));
+    EXPECT_TRUE(log.contains(u"Warning: Removed unfinished new library: "_s + unfinished))
+        << qPrintable(log.lines().join(u'\n'));
+    for (const QString &kept : {listed, named, foreign, held}) {
+        EXPECT_TRUE(QFileInfo(kept).isDir()) << qPrintable(kept);
+    }
+
+    const QString another = newPackage(marked);
+    QFile damaged(fileLibraries);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a property list");
+    damaged.close();
+    EXPECT_EQ(TVKNewLibraryCreator::removeUnfinishedNewLibraries(), 0);
+    EXPECT_TRUE(QFileInfo(another).isDir());
+    EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
 // The import guards: switched off on this platform; switched on they refuse 501 files in one
