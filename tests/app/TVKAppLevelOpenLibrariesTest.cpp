@@ -18,11 +18,14 @@
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScopeGuard>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace librarytest;
@@ -205,6 +208,101 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
         = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
     EXPECT_TRUE(!welcome || !welcome->isVisible()) << "quitting shows no welcome window";
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+namespace {
+
+// What a library folder holds, byte for byte: relative path to contents ("(folder)" for folders).
+std::map<QString, QByteArray> contentsOfFolder(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        contents[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir()
+            ? QByteArray("(folder)")
+            : (file.open(QIODevice::ReadOnly) ? file.readAll() : "(unread)");
+    }
+    return contents;
+}
+
+} // namespace
+
+// A library file whose damage would stop the opening half-way: the library is refused whole,
+// with one alert that names the file, and nothing in the package is written. Damage that the
+// opening goes on without (types, folders, bookmarks) lets the library open. Either way the
+// damaged file is left as it was.
+TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QByteArray garbage = "garbage <<< neither a property list nor a database";
+    const QByteArray damagedDatabase
+        = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x7f');
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QByteArray contents; // a folder in the file's place when null
+        bool refused;
+    };
+    const Case cases[] = {
+        {"info.plist", u"info.plist"_s, garbage, true},
+        {"preferences.plist", u"preferences.plist"_s, garbage, true},
+        {"attributes.plist", u"attributes.plist"_s, garbage, true},
+        {"attributes.plist, no array", u"attributes.plist"_s,
+         platform::PropertyList::writeXml(QVariantMap{{u"a"_s, 1}}), true},
+        {"items.sqlite3", u"items.sqlite3"_s, garbage, true},
+        {"items.sqlite3, damaged database", u"items.sqlite3"_s, damagedDatabase, true},
+        {"items.sqlite3, a folder", u"items.sqlite3"_s, {}, true},
+        {"sidebar-items.plist", u"sidebar-items.plist"_s, garbage, true},
+        {"types.plist", u"types.plist"_s, garbage, false},
+        {"folders.plist", u"folders.plist"_s, garbage, false},
+        {"bookmarks.sqlite3", u"bookmarks.sqlite3"_s, garbage, false},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Damaged "_s + QString::number(++index);
+        const QString folder = makeLibrary(name + u".tqlib"_s, namedInfo(name));
+        const QString damaged = folder + u'/' + c.file;
+        if (c.contents.isNull()) {
+            ASSERT_TRUE(QDir().mkpath(damaged));
+        } else {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.contents), c.contents.size());
+        }
+        const std::map<QString, QByteArray> before = contentsOfFolder(folder);
+        presenter.modalAlerts.clear();
+
+        TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+        if (c.refused) {
+            EXPECT_TRUE(openControllers().isEmpty());
+            ASSERT_EQ(presenter.modalAlerts.size(), 1u)
+                << qPrintable(presenter.modalMessages().join(u", "));
+            const platform::Alert &alert = presenter.modalAlerts.front();
+            EXPECT_EQ(alert.messageText, u"Library not opened"_s);
+            EXPECT_EQ(alert.informativeText,
+                      u"The library “"_s + folder + u"” was not opened because its file “"_s
+                          + c.file
+                          + u"” could not be read; the file may be damaged. Nothing in the "
+                            u"library was changed."_s);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(contentsOfFolder(folder), before);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([] { return openControllers().size() == 1 && allReady(); }));
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+        openControllers().constFirst()->closeLibraryGracefullyAndSetOpenStatusToNo();
+        ASSERT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
+        const std::map<QString, QByteArray> after = contentsOfFolder(folder);
+        const auto found = after.find(c.file);
+        ASSERT_NE(found, after.end());
+        EXPECT_EQ(found->second, c.contents);
+    }
 }
 
 // A library opened again while its window is minimized (File menu, command line, a second launch:
