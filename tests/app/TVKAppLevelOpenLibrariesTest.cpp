@@ -518,13 +518,13 @@ TEST(TVKAppLevelOpenDialogCount, ChecksTextsAndTheirSwitch)
     EXPECT_EQ(TVKAppLevelOpenDialogCount::fiveHundredTitle(), u"Too many files"_s);
     EXPECT_EQ(TVKAppLevelOpenDialogCount::restartTamselTitle(), u"Please restart Tamsel"_s);
     EXPECT_EQ(TVKAppLevelOpenDialogCount::fiveHundredMessage(),
-              u"Due to a bug in OS X, you cannot directly import more than 500 files at once.\n\n"
-              u"Unfortunately, there is nothing the developer of Tamsel can do about this "
-              u"problem; hopefully Apple fixes it in the future.\n\nTo get around this, you can "
+              u"Due to a limitation of the system's file chooser, you cannot directly import more "
+              u"than 500 files at once.\n\nUnfortunately, there is nothing the developer of "
+              u"Tamsel can do about this problem.\n\nTo get around this, you can "
               u"either select the enclosing folder or put the files in a new folder and select "
               u"that folder."_s);
     EXPECT_EQ(TVKAppLevelOpenDialogCount::restartTamselMessage(),
-              u"Due to a bug in OS X, you must now quit and relaunch Tamsel before importing more "
-              u"files.\n\nUnfortunately, there is nothing the developer of Tamsel can do about "
-              u"this problem; hopefully Apple fixes it in the future."_s);
+              u"Due to a limitation of the system's file chooser, you must now quit and relaunch "
+              u"Tamsel before importing more files.\n\nUnfortunately, there is nothing the "
+              u"developer of Tamsel can do about this problem."_s);
 }
