@@ -164,8 +164,8 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
             u"Import failed"_s,
             importFailureText()
                 + u"Expert users: You may be able to find the source of the error yourself by "
-                  u"opening the Console application in your /Applications/Utilities folder and "
-                  u"filtering for 'Tamsel'."_s,
+                  u"reading the program's messages in the system journal (for example with "
+                  u"journalctl) or in the terminal that started it, and filtering for 'Tamsel'."_s,
             u"OK"_s);
         break;
     case FailedOnOneFile:

@@ -149,6 +149,9 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     for (const QString &url : accessible) {
         TVKLibraryRegistryFile::stopAccessingLibrary(url);
     }
+    // A run that ended while a new library's name sheet was up left its package behind, in a
+    // private folder that nothing shows.
+    TVKNewLibraryCreator::removeUnfinishedNewLibraries();
 
     // A moment after the libraries' windows. Without any library window the welcome window
     // shows whatever the default says: the program would otherwise run with no window and no

@@ -37,9 +37,9 @@ QString TVKAppLevelOpenDialogCount::fiveHundredTitle()
 
 QString TVKAppLevelOpenDialogCount::fiveHundredMessage()
 {
-    return u"Due to a bug in OS X, you cannot directly import more than 500 files at once.\n\n"
-           u"Unfortunately, there is nothing the developer of Tamsel can do about this problem; "
-           u"hopefully Apple fixes it in the future.\n\n"
+    return u"Due to a limitation of the system's file chooser, you cannot directly import more "
+           u"than 500 files at once.\n\n"
+           u"Unfortunately, there is nothing the developer of Tamsel can do about this problem.\n\n"
            u"To get around this, you can either select the enclosing folder or put the files in a "
            u"new folder and select that folder."_s;
 }
@@ -51,8 +51,7 @@ QString TVKAppLevelOpenDialogCount::restartTamselTitle()
 
 QString TVKAppLevelOpenDialogCount::restartTamselMessage()
 {
-    return u"Due to a bug in OS X, you must now quit and relaunch Tamsel before importing more "
-           u"files.\n\n"
-           u"Unfortunately, there is nothing the developer of Tamsel can do about this problem; "
-           u"hopefully Apple fixes it in the future."_s;
+    return u"Due to a limitation of the system's file chooser, you must now quit and relaunch "
+           u"Tamsel before importing more files.\n\n"
+           u"Unfortunately, there is nothing the developer of Tamsel can do about this problem."_s;
 }

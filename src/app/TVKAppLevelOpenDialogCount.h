@@ -9,8 +9,8 @@
 // asks for a restart ("Please restart Tamsel"). An accepted selection or drop adds its number of
 // files.
 //
-// The guards work around a defect of another platform's file chooser, and their texts say so;
-// this platform's chooser has no such defect, so they refuse nothing unless
+// The guards work around a defect of another platform's file chooser, and their texts blame the
+// file chooser; this platform's chooser has no such defect, so they refuse nothing unless
 // platform::FileChooser::hasSelectionLimits() is switched on (tests). The count is kept all the
 // same. Main thread only; the count starts at 0 in every run and is never lowered.
 class TVKAppLevelOpenDialogCount final

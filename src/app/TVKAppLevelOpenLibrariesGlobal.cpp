@@ -7,10 +7,23 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "storage/AlertCustom.h"
+#include "storage/TVKLibraryDamagedFiles.h"
 
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+void runLibraryNotOpenedModalAlert(const QString &library, const QString &unreadableFile)
+{
+    AlertCustom::modalAlertWithMessage(
+        u"Library not opened"_s,
+        u"The library “%1” was not opened because its file “%2” could not be read; the file "
+        u"may be damaged. Nothing in the library was changed."_s.arg(library, unreadableFile));
+}
+
+} // namespace
 
 void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls)
 {
@@ -26,6 +39,7 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
     QList<TVKLibraryWindowController *> toShow;
     QHash<QString, TVKLibraryWindowController *> openedNow;
     int failures = 0;
+    int failuresTold = 0;
     for (const QString &url : urls) {
         const QString path = platform::Paths::standardizedPath(url);
         if (TVKLibraryWindowController *controller = open.value(path, openedNow.value(path))) {
@@ -38,6 +52,18 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
                 platform::FileSystem::pathExtension(path))) {
             QLM_WARNING(u"Invalid extension for file: "_s + path);
             ++failures;
+            continue;
+        }
+        // A library file that cannot be read would stop the opening half-way, with the library
+        // marked open and a generic alert from each reader that met it: the library is refused
+        // whole instead, before its window reads or writes anything.
+        if (const QString unreadable = TVKLibraryDamagedFiles::firstUnreadableFile(path);
+            !unreadable.isNull()) {
+            QLM_WARNING(u"Unable to open library at URL: "_s + path + u"\nUnreadable file: "_s
+                        + unreadable);
+            runLibraryNotOpenedModalAlert(path, unreadable);
+            ++failures;
+            ++failuresTold;
             continue;
         }
         platform::Error error;
@@ -54,7 +80,7 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
         toShow.append(controller.release());
     }
 
-    if (!urls.isEmpty() && failures == urls.size()) {
+    if (!urls.isEmpty() && failures == urls.size() && failuresTold < failures) {
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
     }
 

@@ -16,4 +16,12 @@ public:
 
     // The new folder's path, or null with the error.
     static QString newLibraryFolderWithError(platform::Error *error);
+
+    // Removes the new libraries that were left unfinished (the program quit while a name sheet
+    // was up): every "<UUID>.tqlib" package in the folder for new libraries that neither
+    // "startup-libraries" nor "file-libraries" lists, that no open library window holds and that
+    // was never named. A library that got its name but could not be moved into the Libraries
+    // folder is the user's and stays. When a list cannot be read nothing is removed. Each removal
+    // is logged as a warning. Main thread only; run at launch. The number of packages removed.
+    static int removeUnfinishedNewLibraries();
 };

@@ -187,16 +187,35 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
         int forbidden;
         QString message;
         QString textStart;
+        QString textEnd;
     };
     const Case cases[] = {
-        {TVKInnerLibraryImportFilesHelper::Succeeded, 5, 2, -1, u"Import results"_s,
-         u"2 of the 5"_s},
+        {TVKInnerLibraryImportFilesHelper::Succeeded,
+         5,
+         2,
+         -1,
+         u"Import results"_s,
+         u"2 of the 5"_s,
+         {}},
         {TVKInnerLibraryImportFilesHelper::Failed, 0, 0, -1, u"Import failed"_s,
-         u"An error occurred during import."_s},
-        {TVKInnerLibraryImportFilesHelper::FailedOnOneFile, 0, 0, -1, u"Import failed"_s,
-         u"An error occurred during import."_s},
-        {TVKInnerLibraryImportFilesHelper::Refused, 0, 0, 0, u"Invalid files"_s,
-         u"You cannot import files within the System folder."_s},
+         u"An error occurred during import."_s,
+         u"Expert users: You may be able to find the source of the error yourself by reading the "
+         u"program's messages in the system journal (for example with journalctl) or in the "
+         u"terminal that started it, and filtering for 'Tamsel'."_s},
+        {TVKInnerLibraryImportFilesHelper::FailedOnOneFile,
+         0,
+         0,
+         -1,
+         u"Import failed"_s,
+         u"An error occurred during import."_s,
+         {}},
+        {TVKInnerLibraryImportFilesHelper::Refused,
+         0,
+         0,
+         0,
+         u"Invalid files"_s,
+         u"You cannot import files within the System folder."_s,
+         {}},
     };
     QWidget *window = opened.controller->window();
     for (const Case &c : cases) {
@@ -206,6 +225,8 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
         QMessageBox *alert = librarytest::waitForAlertSheet(window, c.message);
         ASSERT_NE(alert, nullptr);
         EXPECT_TRUE(alert->informativeText().startsWith(c.textStart))
+            << qPrintable(alert->informativeText());
+        EXPECT_TRUE(alert->informativeText().endsWith(c.textEnd))
             << qPrintable(alert->informativeText());
         EXPECT_EQ(reloadCountOf(listOf(inner)), reloads);
         librarytest::clickButton(alert, u"OK"_s);

@@ -11,15 +11,21 @@
 #include "app/welcome/TVKWelcomeToTamselWindow.h"
 #include "companion/QLMUuid.h"
 #include "library/LibraryTestSupport.h"
+#include "platform/Bookmark.h"
 #include "platform/FileChooser.h"
+#include "platform/PropertyList.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QScopeGuard>
+
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace librarytest;
@@ -204,6 +210,121 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
+namespace {
+
+// What a library folder holds, byte for byte: relative path to contents ("(folder)" for folders).
+std::map<QString, QByteArray> contentsOfFolder(const QString &folder)
+{
+    std::map<QString, QByteArray> contents;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        contents[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir()
+            ? QByteArray("(folder)")
+            : (file.open(QIODevice::ReadOnly) ? file.readAll() : "(unread)");
+    }
+    return contents;
+}
+
+} // namespace
+
+// A library file whose damage would stop the opening half-way: the library is refused whole,
+// with one alert that names the file, and nothing in the package is written. Damage that the
+// opening goes on without (types, folders, bookmarks) lets the library open. Either way the
+// damaged file is left as it was.
+TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QByteArray garbage = "garbage <<< neither a property list nor a database";
+    const QByteArray damagedDatabase
+        = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x7f');
+    struct Case
+    {
+        const char *name;
+        QString file;
+        QByteArray contents; // a folder in the file's place when null
+        bool refused;
+    };
+    const Case cases[] = {
+        {"info.plist", u"info.plist"_s, garbage, true},
+        {"preferences.plist", u"preferences.plist"_s, garbage, true},
+        {"attributes.plist", u"attributes.plist"_s, garbage, true},
+        {"attributes.plist, no array", u"attributes.plist"_s,
+         platform::PropertyList::writeXml(QVariantMap{{u"a"_s, 1}}), true},
+        {"items.sqlite3", u"items.sqlite3"_s, garbage, true},
+        {"items.sqlite3, damaged database", u"items.sqlite3"_s, damagedDatabase, true},
+        {"items.sqlite3, a folder", u"items.sqlite3"_s, {}, true},
+        {"sidebar-items.plist", u"sidebar-items.plist"_s, garbage, true},
+        {"types.plist", u"types.plist"_s, garbage, false},
+        {"folders.plist", u"folders.plist"_s, garbage, false},
+        {"bookmarks.sqlite3", u"bookmarks.sqlite3"_s, garbage, false},
+    };
+    int index = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Damaged "_s + QString::number(++index);
+        const QString folder = makeLibrary(name + u".tqlib"_s, namedInfo(name));
+        const QString damaged = folder + u'/' + c.file;
+        if (c.contents.isNull()) {
+            ASSERT_TRUE(QDir().mkpath(damaged));
+        } else {
+            QFile file(damaged);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.contents), c.contents.size());
+        }
+        const std::map<QString, QByteArray> before = contentsOfFolder(folder);
+        presenter.modalAlerts.clear();
+
+        TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+        if (c.refused) {
+            EXPECT_TRUE(openControllers().isEmpty());
+            ASSERT_EQ(presenter.modalAlerts.size(), 1u)
+                << qPrintable(presenter.modalMessages().join(u", "));
+            const platform::Alert &alert = presenter.modalAlerts.front();
+            EXPECT_EQ(alert.messageText, u"Library not opened"_s);
+            EXPECT_EQ(alert.informativeText,
+                      u"The library “"_s + folder + u"” was not opened because its file “"_s
+                          + c.file
+                          + u"” could not be read; the file may be damaged. Nothing in the "
+                            u"library was changed."_s);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(contentsOfFolder(folder), before);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([] { return openControllers().size() == 1 && allReady(); }));
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+        openControllers().constFirst()->closeLibraryGracefullyAndSetOpenStatusToNo();
+        ASSERT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
+        const std::map<QString, QByteArray> after = contentsOfFolder(folder);
+        const auto found = after.find(c.file);
+        ASSERT_NE(found, after.end());
+        EXPECT_EQ(found->second, c.contents);
+    }
+}
+
+// A library opened again while its window is minimized (File menu, command line, a second launch:
+// all roads end here) comes back to the screen, not merely raised behind its minimized state.
+TEST(TVKAppLevelOpenLibrariesGlobal, OpeningAgainRestoresAMinimizedWindow)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString folder = makeLibrary(u"Minimized.tqlib"_s, namedInfo(u"Minimized"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+    ASSERT_TRUE(waitUntil([] { return !openControllers().isEmpty() && allReady(); }));
+    QMainWindow *window = openControllers().constFirst()->window();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+    EXPECT_EQ(openControllers().size(), 1);
+    EXPECT_TRUE(waitUntil([window] { return !window->isMinimized(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
 // A library window whose folder could not be tracked again after a failed relocation is still in
 // the set; a later request to open a library reports it with a warning and goes on.
 TEST(TVKAppLevelOpenLibrariesGlobal, ALostLibraryIsSkippedByLaterRequests)
@@ -292,6 +413,69 @@ TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)
     QDir(folder).removeRecursively();
 }
 
+// A run that ended while a name sheet was up left its new library in the temporary folder; the
+// next launch removes it. Every other package there stays: one that a list names, one that a
+// window holds, one that got its name (its move failed), one not named as New Library names them,
+// and all of them while a list cannot be read.
+TEST(TVKAppDelegate, LaunchRemovesUnfinishedNewLibrariesAndNothingElse)
+{
+    SheetPresenter presenter;
+    LoadedInterface ui;
+    const QString fileLibraries
+        = TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr);
+    const QString temporary
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr)
+        + u"/../Temporary"_s;
+    QDir(temporary).removeRecursively();
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(fileLibraries);
+        QDir(temporary).removeRecursively();
+    });
+    const auto newPackage = [](const QVariantMap &info) {
+        const QString folder = TVKNewLibraryCreator::newLibraryFolderWithError(nullptr);
+        EXPECT_FALSE(folder.isEmpty());
+        if (!info.isEmpty()) {
+            EXPECT_TRUE(platform::PropertyList::writeFile(folder + u"/info.plist"_s, info));
+        }
+        return folder;
+    };
+    const QVariantMap marked{{u"isOpen"_s, true}};
+    const QString unfinished = newPackage(marked);
+    const QString neverShown = newPackage({});
+    const QString listed = newPackage(marked);
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::writeIntoFileLibrariesFileNameAndDataArray(
+        QVariantList{QVariant(QVariantList{u"Listed"_s, platform::Bookmark::create(listed)})},
+        nullptr));
+    const QString named = newPackage({{u"name"_s, u"Named"_s}, {u"isOpen"_s, true}});
+    const QString foreign = QDir::cleanPath(temporary) + u"/Notes.tqlib"_s;
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    ui.delegate->newLibrary();
+    ASSERT_EQ(openControllers().size(), 1);
+    const QString held = openControllers()
+                             .constFirst()
+                             ->libraryFolderTracker()
+                             ->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+
+    testsupport::LogCapture log;
+    ui.delegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(QFile::exists(unfinished));
+    EXPECT_FALSE(QFile::exists(neverShown));
+    EXPECT_TRUE(log.contains(u"Warning: Removed unfinished new library: "_s + unfinished))
+        << qPrintable(log.lines().join(u'\n'));
+    for (const QString &kept : {listed, named, foreign, held}) {
+        EXPECT_TRUE(QFileInfo(kept).isDir()) << qPrintable(kept);
+    }
+
+    const QString another = newPackage(marked);
+    QFile damaged(fileLibraries);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("not a property list");
+    damaged.close();
+    EXPECT_EQ(TVKNewLibraryCreator::removeUnfinishedNewLibraries(), 0);
+    EXPECT_TRUE(QFileInfo(another).isDir());
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
 // The import guards: switched off on this platform; switched on they refuse 501 files in one
 // selection and every import once 1,001 were chosen in the run.
 TEST(TVKAppLevelOpenDialogCount, ChecksTextsAndTheirSwitch)
@@ -334,13 +518,13 @@ TEST(TVKAppLevelOpenDialogCount, ChecksTextsAndTheirSwitch)
     EXPECT_EQ(TVKAppLevelOpenDialogCount::fiveHundredTitle(), u"Too many files"_s);
     EXPECT_EQ(TVKAppLevelOpenDialogCount::restartTamselTitle(), u"Please restart Tamsel"_s);
     EXPECT_EQ(TVKAppLevelOpenDialogCount::fiveHundredMessage(),
-              u"Due to a bug in OS X, you cannot directly import more than 500 files at once.\n\n"
-              u"Unfortunately, there is nothing the developer of Tamsel can do about this "
-              u"problem; hopefully Apple fixes it in the future.\n\nTo get around this, you can "
+              u"Due to a limitation of the system's file chooser, you cannot directly import more "
+              u"than 500 files at once.\n\nUnfortunately, there is nothing the developer of "
+              u"Tamsel can do about this problem.\n\nTo get around this, you can "
               u"either select the enclosing folder or put the files in a new folder and select "
               u"that folder."_s);
     EXPECT_EQ(TVKAppLevelOpenDialogCount::restartTamselMessage(),
-              u"Due to a bug in OS X, you must now quit and relaunch Tamsel before importing more "
-              u"files.\n\nUnfortunately, there is nothing the developer of Tamsel can do about "
-              u"this problem; hopefully Apple fixes it in the future."_s);
+              u"Due to a limitation of the system's file chooser, you must now quit and relaunch "
+              u"Tamsel before importing more files.\n\nUnfortunately, there is nothing the "
+              u"developer of Tamsel can do about this problem."_s);
 }

@@ -23,6 +23,7 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
 using platform::Alert;
 using platform::widgets::WidgetAlertPresenter;
 namespace Sheet = platform::widgets::Sheet;
@@ -145,7 +146,7 @@ TEST(WidgetAlertPresenter, ModalAlertAnswersTheReturnCodeOfTheButtonPressed)
     clickWhenShown(QStringLiteral("OK"));
     EXPECT_EQ(presenter.runModalNestedEventLoop(single), platform::AlertFirstButtonReturn);
 
-    // Escape answers the second button, which cancels; with one button, that one.
+    // Escape answers "Cancel"; with one button, that one.
     whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
     EXPECT_EQ(presenter.runModalNestedEventLoop(alert), platform::AlertSecondButtonReturn);
     whenShown([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
@@ -159,6 +160,84 @@ TEST(WidgetAlertPresenter, ModalAlertAnswersTheReturnCodeOfTheButtonPressed)
     EXPECT_EQ(presenter.runModalNestedEventLoop(question), platform::AlertFirstButtonReturn);
     clickWhenShown(QStringLiteral("Yes"));
     EXPECT_EQ(presenter.runModalNestedEventLoop(question), platform::AlertSecondButtonReturn);
+}
+
+// Escape and the window manager's close box never confirm: they answer only a button titled
+// "Cancel", wherever it stands, or the one button of a one-button alert. On any other question
+// they do nothing and the question stays up. Every question and notice the program shows, by its
+// buttons.
+TEST(WidgetAlertPresenter, EscapeAndTheCloseBoxAnswerOnlyCancelOrTheOneButton)
+{
+    struct Case
+    {
+        const char *message;
+        QStringList buttons;
+        std::optional<int> escapeAnswer; // none: Escape and the close box leave it up
+    };
+    const Case cases[] = {
+        {"Library already open?", {u"Close"_s, u"Proceed"_s}, std::nullopt},
+        {"Library not found (window)", {u"Locate…"_s, u"Close"_s}, std::nullopt},
+        {"A new version of Tamsel is available!",
+         {u"Open Download Page"_s, u"Later"_s},
+         std::nullopt},
+        {"Delete this library?", {u"Cancel"_s, u"Move to Trash"_s}, 1000},
+        {"sidebar item deletion", {u"Cancel"_s, u"Delete"_s}, 1000},
+        {"Library not found (File menu)", {u"Cancel"_s, u"Delete Reference"_s}, 1000},
+        {"Delete an attribute that is in use?", {u"Cancel"_s, u"Yes"_s}, 1000},
+        {"Delete type groups?", {u"Cancel"_s, u"Yes"_s}, 1000},
+        {"Do you want to save?", {u"Save"_s, u"Cancel"_s, u"Don't Save"_s}, 1001},
+        {"Tamsel Is Already Running", {u"Quit"_s}, 1000},
+        {"Tamsel version too old", {u"Close"_s}, 1000},
+        {"An error occurred", {u"OK"_s}, 1000},
+    };
+    const auto showBox = [](const Case &c) {
+        Alert alert;
+        alert.messageText = QString::fromUtf8(c.message);
+        alert.buttonTitles = c.buttons;
+        auto box
+            = std::unique_ptr<QMessageBox>(WidgetAlertPresenter::makeMessageBox(alert, nullptr));
+        box->show();
+        return box;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::unique_ptr<QMessageBox> escaped = showBox(c);
+        QTest::keyClick(escaped.get(), Qt::Key_Escape);
+        const std::unique_ptr<QMessageBox> closed = showBox(c);
+        const bool closedByTheCloseBox = closed->close();
+        for (QMessageBox *box : {escaped.get(), closed.get()}) {
+            if (c.escapeAnswer) {
+                EXPECT_FALSE(box->isVisible());
+                EXPECT_EQ(WidgetAlertPresenter::returnCodeForButton(box, box->clickedButton()),
+                          *c.escapeAnswer);
+            } else {
+                EXPECT_TRUE(box->isVisible());
+                EXPECT_EQ(box->clickedButton(), nullptr);
+            }
+        }
+        EXPECT_EQ(closedByTheCloseBox, c.escapeAnswer.has_value());
+    }
+
+    // As a sheet the question stays too, and its completion waits for a click.
+    WidgetAlertPresenter presenter;
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Alert question;
+    question.messageText = u"Library already open?"_s;
+    question.buttonTitles = {u"Close"_s, u"Proceed"_s};
+    std::optional<int> answer;
+    presenter.beginSheet(question, &window, [&answer](int code) { answer = code; });
+    auto *box = qobject_cast<QMessageBox *>(Sheet::attachedSheet(&window));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(waitUntil([box] { return box->isVisible(); }));
+    QTest::keyClick(box, Qt::Key_Escape);
+    box->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(box->isVisible());
+    buttonTitled(box, u"Close"_s)->click();
+    EXPECT_EQ(answer, platform::AlertFirstButtonReturn);
 }
 
 TEST(WidgetAlertPresenter, SheetAlertIsAWindowModalBoxOnItsWindow)

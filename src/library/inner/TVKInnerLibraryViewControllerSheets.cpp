@@ -368,10 +368,14 @@ bool TVKInnerLibraryViewController::libraryDeletionWillShowSheet(bool *willShowS
         return false;
     }
     // Stored lists that were never loaded (a library still opening, or one whose lists file
-    // could not be read) may exist all the same: such a library is asked about and goes to the
-    // Trash, never removed at once.
+    // could not be read) may exist all the same, and so may entries of another writer's layout
+    // that are kept unread: such a library is asked about and goes to the Trash, never removed
+    // at once.
     const TVKGeneralSidebarItemProtocol::ChildrenPointer lists = storedSidebarItemsArray();
-    *willShowSheet = count > 0 || !m_storedSidebarItemsLoaded || (lists && !lists->empty());
+    const bool unreadEntries = m_innerLibraryStoredSidebarItemsHelper
+        && m_innerLibraryStoredSidebarItemsHelper->hasUnreadEntries();
+    *willShowSheet
+        = count > 0 || !m_storedSidebarItemsLoaded || (lists && !lists->empty()) || unreadEntries;
     return true;
 }
 

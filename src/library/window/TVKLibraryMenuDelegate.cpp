@@ -2,6 +2,7 @@
 
 #include "library/window/TVKLibraryWindowCommandsInterface.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/Modifiers.h"
@@ -45,6 +46,7 @@ TVKLibraryMenuDelegate::TVKLibraryMenuDelegate(QMenu *libraryMenu, QAction *dele
     showInFileMenuMenuItem->setCheckable(true);
     openAtStartupMenuItem->setCheckable(true);
     connect(libraryMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_libraryMenu); });
+    connect(libraryMenu, &QMenu::aboutToHide, this, [this] { showPendingAlertLater(); });
     // Alt pressed or released while the menu is open shows or hides the alternate.
     libraryMenu->installEventFilter(this);
     sharedDelegate() = this;
@@ -94,6 +96,17 @@ bool TVKLibraryMenuDelegate::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+void TVKLibraryMenuDelegate::showPendingAlertLater()
+{
+    if (!m_alertPending) {
+        return;
+    }
+    m_alertPending = false;
+    // After the menu's own closing: no modal loop runs while a menu shows or closes.
+    platform::Dispatch::mainAsync(this,
+                                  [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+}
+
 void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
 {
     QLM_ASSERT(menu && menu == m_libraryMenu, u"invalid menu"_s);
@@ -113,7 +126,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     const QString url = target->libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
     if (url.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library url. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        m_alertPending = true;
         return;
     }
 
@@ -123,7 +136,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
         if (!TVKLibraryWindowCommandsInterface::shared()->libraryDeletionWillShowSheet(
                 target, &willShowSheet, &willShowError)) {
             QLM_ERROR(u"Could not get will show status. Error: "_s + willShowError);
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            m_alertPending = true;
             return;
         }
     }
@@ -132,7 +145,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     bool inStartupList = false;
     if (!TVKStartupLibrariesFileGlobal::exists(&inStartupList, url, &error)) {
         QLM_ERROR(u"Unable to determine startup status"_s);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        m_alertPending = true;
         return;
     }
     setItemChecked(m_openAtStartupMenuItem, inStartupList);
@@ -141,7 +154,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
         = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(&error);
     if (librariesFolder.isEmpty()) {
         QLM_ERROR(u"Unable to obtain libraries folder. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        m_alertPending = true;
         return;
     }
     if (StringQLMPath::isAccessibleFromPath(url, librariesFolder)) {
@@ -155,7 +168,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     if (!TVKFileLibrariesFileGlobal::exists(&inFileList, url, &error)) {
         QLM_ERROR(u"Unable to check if library exists in file-libraries. Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        m_alertPending = true;
         return;
     }
     setItemChecked(m_showInFileMenuMenuItem, inFileList);

@@ -36,7 +36,8 @@ public:
     // Whether the reveal item is the Alt alternate now.
     bool revealItemIsAlternate() const { return m_revealIsAlternate; }
 
-    // Any menu but the Library menu is a broken invariant ("invalid menu").
+    // Any menu but the Library menu is a broken invariant ("invalid menu"). A failure is logged at
+    // once; its alert waits until the menu has closed.
     void menuNeedsUpdate(QMenu *menu);
 
     // The delegate of the application's Library menu, or null before the menu was made.
@@ -52,6 +53,7 @@ protected:
 
 private:
     void setRevealItemAlternate(bool alternate);
+    void showPendingAlertLater();
     static void setItemChecked(QAction *item, bool checked);
 
     QPointer<QMenu> m_libraryMenu;
@@ -60,4 +62,5 @@ private:
     QPointer<QAction> m_showInFileMenuMenuItem;
     QPointer<QAction> m_openAtStartupMenuItem;
     bool m_revealIsAlternate = false;
+    bool m_alertPending = false;
 };

@@ -11,9 +11,21 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The notice must be read: Escape and the window manager's close box (both reject()) leave it up,
+// and it ends only through its Dismiss button.
+class MigratedNoticeWindow final : public QDialog
+{
+public:
+    void reject() override { }
+};
+
+} // namespace
+
 TVKLibraryMigratedWindowController::TVKLibraryMigratedWindowController()
 {
-    auto *window = new QDialog;
+    auto *window = new MigratedNoticeWindow;
     m_window = window;
     window->setObjectName(u"LibraryMigratedWindow"_s);
     window->setWindowTitle(u"Library Migrated"_s);

@@ -342,6 +342,11 @@ void TVKLibraryWindowController::showWindow()
     if (!m_window || m_closed) {
         return;
     }
+    // A library opened again while its window is minimized comes back as it was before: raising
+    // and activating alone leave a minimized window where it is.
+    if (m_window->isMinimized()) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -631,11 +636,11 @@ void TVKLibraryWindowController::showLibraryAlreadyOpenSheet()
 {
     showQuestionSheet(
         u"Library already open?"_s,
-        u"This library is either already open on another Mac or was incorrectly closed in the "
-        u"past.\n\nTamsel does not support working on the same library on multiple Macs at the "
-        u"same time. If you try this, you may encounter unexpected behavior or data loss.\n\n"
-        u"Please proceed only after closing the library on your other Mac(s), or if you know the "
-        u"library isn’t open anywhere else."_s,
+        u"This library is either already open on another computer or was incorrectly closed in "
+        u"the past.\n\nTamsel does not support working on the same library on multiple computers "
+        u"at the same time. If you try this, you may encounter unexpected behavior or data loss."
+        u"\n\nPlease proceed only after closing the library on your other computer(s), or if you "
+        u"know the library isn’t open anywhere else."_s,
         {u"Close"_s, &TVKLibraryWindowController::closeLibrary},
         {u"Proceed"_s, &TVKLibraryWindowController::performFullOpening});
 }

@@ -99,7 +99,8 @@ public:
     static TVKLibraryWindowController *libraryWindowControllerOfWindow(const QWidget *widget);
 
     QMainWindow *window() const;
-    // Shows the window, brings it to the front and makes it the active window.
+    // Shows the window (a minimized one restored), brings it to the front and makes it the active
+    // window.
     void showWindow();
 
     bool newLibrary() const { return m_newLibrary; }

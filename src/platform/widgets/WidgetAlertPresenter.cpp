@@ -28,20 +28,22 @@ QMessageBox::Icon iconForStyle(Alert::Style style)
     return QMessageBox::Warning;
 }
 
-// The first button answers the alert, the second cancels it (Escape), the third is the
-// "don't" choice; the desktop's button layout places them by these roles.
-QMessageBox::ButtonRole roleForButton(qsizetype index)
+const QString kCancelTitle = QStringLiteral("Cancel");
+
+// The desktop's button layout places the buttons by these roles: the first button other than
+// "Cancel" answers the alert, a third one is the "don't" choice. Only "Cancel" has the reject
+// role, because QMessageBox takes a lone reject button for Escape and the close box by itself:
+// on "Close" / "Proceed" that would be "Proceed".
+QMessageBox::ButtonRole roleForButton(const QStringList &titles, qsizetype index)
 {
-    switch (index) {
-    case 0:
-        return QMessageBox::AcceptRole;
-    case 1:
+    if (titles.at(index) == kCancelTitle) {
         return QMessageBox::RejectRole;
-    case 2:
-        return QMessageBox::DestructiveRole;
-    default:
-        return QMessageBox::ActionRole;
     }
+    const qsizetype firstOther = titles.constFirst() == kCancelTitle ? 1 : 0;
+    if (index == firstOther) {
+        return QMessageBox::AcceptRole;
+    }
+    return index == 2 ? QMessageBox::DestructiveRole : QMessageBox::ActionRole;
 }
 
 } // namespace
@@ -63,27 +65,24 @@ QMessageBox *WidgetAlertPresenter::makeMessageBox(const Alert &alert, QWidget *p
     if (titles.isEmpty()) {
         titles.append(QStringLiteral("OK"));
     }
-    QPushButton *cancelButton = nullptr;
+    // Escape and the close box answer only a button titled "Cancel", wherever it stands, or the
+    // one button of a one-button alert. On any other question they do nothing and the question
+    // stays: neither may confirm "Proceed" on a library that may be open elsewhere. Set here
+    // rather than found by Qt when the box shows, so that a box answered without being shown (the
+    // program is ending) answers as one closed with Escape.
+    QPushButton *escapeButton = nullptr;
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        QPushButton *button = box->addButton(titles.at(i), roleForButton(i));
+        QPushButton *button = box->addButton(titles.at(i), roleForButton(titles, i));
         button->setProperty(PropertyReturnCode, int(AlertFirstButtonReturn + i));
         if (i == 0) {
             box->setDefaultButton(button);
         }
-        // Set here rather than found by Qt when the box shows, so that a box answered without
-        // being shown (the program is ending) answers as one closed with Escape.
-        if (i == 1 || titles.size() == 1) {
-            box->setEscapeButton(button);
-        }
-        // A button titled "Cancel" answers Escape wherever it stands, as on the original
-        // platform: questions such as "Cancel" / "Delete" put it first, and Escape must not
-        // confirm them.
-        if (!cancelButton && titles.at(i) == QStringLiteral("Cancel")) {
-            cancelButton = button;
+        if (!escapeButton && (titles.size() == 1 || titles.at(i) == kCancelTitle)) {
+            escapeButton = button;
         }
     }
-    if (cancelButton) {
-        box->setEscapeButton(cancelButton);
+    if (escapeButton) {
+        box->setEscapeButton(escapeButton);
     }
     return box;
 }

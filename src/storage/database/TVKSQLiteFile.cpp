@@ -231,6 +231,26 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     return file;
 }
 
+bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        // Reading the schema reads the header and the first page: where a file that is no
+        // database, or a damaged one, fails.
+        rc = sqlite3_prepare_v2(db, "select count(*) from sqlite_master;", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(statement);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 QString TVKSQLiteFile::errorString() const
 {
     if (m_currentUrl.isEmpty() || !m_db) {

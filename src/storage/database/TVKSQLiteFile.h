@@ -58,6 +58,12 @@ public:
                                                                 const QString &tableName,
                                                                 const QStringList &columnStrings);
 
+    // Whether the file at `fileUrl` is no SQLite database, or one whose schema cannot be read
+    // (SQLITE_NOTADB, SQLITE_CORRUPT), by a read-only look at its schema that writes nothing.
+    // Any other outcome (a busy file, a journal left to roll back, no access) answers false:
+    // the opening that follows then meets it as it would have.
+    static bool isDamagedDatabaseFile(const QString &fileUrl);
+
     // Closes the connection when the owner did not, so that an early return never leaves a
     // connection (and the lock it may hold) behind.
     ~TVKSQLiteFile();

@@ -54,6 +54,9 @@ public:
 
     // The top-level array; null until the first load or save.
     ChildrenPointer storedSidebarItems() const { return m_storedSidebarItems; }
+    // Whether the file holds top-level entries of another writer's layout, kept unread: they
+    // have no row, yet they are the library's content all the same.
+    bool hasUnreadEntries() const { return !m_unreadEntries.isEmpty(); }
     // Every stored item, depth first in pre-order (a folder before its children).
     Children allStoredSidebarItems() const;
 

@@ -26,7 +26,7 @@ const QList<ListCommand> &listCommands()
 {
     static const QList<ListCommand> commands{
         {u"Open"_s, u"listOpen"_s},
-        {u"Show in Finder"_s, u"listShowInFinder"_s},
+        {u"Show in File Manager"_s, u"listShowInFinder"_s},
         {},
         {u"Refresh File System Attributes"_s, u"listRefreshFileSystemAttributes"_s},
         {u"Sync Name to File Name…"_s, u"listSyncNameToFileName"_s},

@@ -8,7 +8,7 @@ class QMenu;
 class TVKListTableView;
 
 // The contextual menu of the item list's rows, rebuilt each time it opens from a template menu
-// that holds the list commands (Open, Show in Finder, refresh, the two name syncs, the two
+// that holds the list commands (Open, Show in File Manager, refresh, the two name syncs, the two
 // relocations, delete). The copies send their actions to the table, which validates them for
 // the selection as the menu opens. A secondary click on a row that is not selected selects that
 // row alone first; a click inside a selection keeps it. On empty space below the rows, and

@@ -292,20 +292,37 @@ TEST(InnerLibraryDeletion, TheLibraryMenuCarriesOutTheSheetsAndDelete)
 
 } // namespace
 
-// Stored lists that did not load may exist all the same: the deletion then asks and trashes
-// rather than removing the library at once.
-TEST(InnerLibraryDeletion, StoredListsThatWereNeverLoadedMakeTheDeletionAsk)
+// Stored lists that did not load may exist all the same, and so may entries of another writer's
+// layout that are kept unread (they have no row): the deletion then asks and trashes rather than
+// removing the library at once.
+TEST(InnerLibraryDeletion, StoredListsThatWereNeverLoadedOrReadMakeTheDeletionAsk)
 {
     librarytest::ShortDelays delays;
     librarytest::SheetPresenter presenter;
-    const QString folder = librarytest::makeLibrary(u"Unloaded lists.tqlib"_s,
-                                                    librarytest::namedInfo(u"Unloaded lists"_s));
-    ASSERT_TRUE(writeContents(folder + u"/sidebar-items.plist"_s, "not a property list"));
-    std::unique_ptr<TVKLibraryWindowController> controller = librarytest::openShown(folder);
-    ASSERT_NE(controller, nullptr);
-    TVKInnerLibraryViewController *inner = innerOf(controller.get());
-    ASSERT_NE(inner, nullptr);
-    bool willShow = false;
-    ASSERT_TRUE(inner->libraryDeletionWillShowSheet(&willShow, nullptr));
-    EXPECT_TRUE(willShow);
+    struct Case
+    {
+        const char *name;
+        QByteArray sidebarItems;
+    } const cases[] = {
+        {"unreadable", "not a property list"},
+        {"only unread entries",
+         platform::PropertyList::writeXml(
+             QVariantList{u"another writer's entry"_s, QVariantMap{{u"isa"_s, u"List"_s}}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = librarytest::makeLibrary(
+            u"Unloaded lists.tqlib"_s, librarytest::namedInfo(u"Unloaded lists"_s));
+        ASSERT_TRUE(writeContents(folder + u"/sidebar-items.plist"_s, c.sidebarItems));
+        std::unique_ptr<TVKLibraryWindowController> controller = librarytest::openShown(folder);
+        ASSERT_NE(controller, nullptr);
+        TVKInnerLibraryViewController *inner = innerOf(controller.get());
+        ASSERT_NE(inner, nullptr);
+        const auto lists = inner->storedSidebarItemsArray();
+        EXPECT_TRUE(!lists || lists->empty()) << "no row for any of them";
+        bool willShow = false;
+        ASSERT_TRUE(inner->libraryDeletionWillShowSheet(&willShow, nullptr));
+        EXPECT_TRUE(willShow);
+        controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
 }

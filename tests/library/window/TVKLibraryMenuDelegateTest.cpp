@@ -166,4 +166,44 @@ TEST(TVKLibraryMenuDelegate, CheckableItemsToggleFromTheStateTheMenuShowed)
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
+// A failure while the menu is brought up to date is logged at once, and its alert waits until the
+// menu has closed: no modal loop runs while the menu is showing.
+TEST(TVKLibraryMenuDelegate, AnAlertRaisedWhileTheMenuOpensWaitsUntilItClosed)
+{
+    SheetPresenter presenter;
+    removeListFiles();
+    LibraryMenu menu;
+    const QString folder = makeLibrary(u"Failing.tqlib"_s, namedInfo(u"Failing"_s));
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+
+    // A file where the Libraries folder belongs.
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    ASSERT_FALSE(libraries.isEmpty());
+    QDir(libraries).removeRecursively();
+    QFile file(libraries);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(libraries);
+        removeListFiles();
+    });
+
+    testsupport::LogCapture log;
+    Q_EMIT menu.menu.aboutToShow();
+    EXPECT_TRUE(log.contains(u"Unable to obtain libraries folder. Error: "_s))
+        << qPrintable(log.lines().join(u'\n'));
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+    Q_EMIT menu.menu.aboutToHide();
+    EXPECT_TRUE(presenter.modalAlerts.empty()) << "after the menu's own closing";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !presenter.modalAlerts.empty(); }));
+    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+
+    // Told once: the next closing brings no second alert.
+    Q_EMIT menu.menu.aboutToHide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+}
+
 } // namespace

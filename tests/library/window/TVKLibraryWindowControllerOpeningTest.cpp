@@ -138,11 +138,11 @@ TEST(TVKLibraryWindowControllerOpening, SheetTexts)
     const TextCase cases[] = {
         {{{u"isOpen"_s, true}},
          u"Library already open?"_s,
-         u"This library is either already open on another Mac or was incorrectly closed in the "
-         u"past.\n\nTamsel does not support working on the same library on multiple Macs at the "
-         u"same time. If you try this, you may encounter unexpected behavior or data loss.\n\n"
-         u"Please proceed only after closing the library on your other Mac(s), or if you know the "
-         u"library isn’t open anywhere else."_s,
+         u"This library is either already open on another computer or was incorrectly closed in "
+         u"the past.\n\nTamsel does not support working on the same library on multiple computers "
+         u"at the same time. If you try this, you may encounter unexpected behavior or data loss."
+         u"\n\nPlease proceed only after closing the library on your other computer(s), or if you "
+         u"know the library isn’t open anywhere else."_s,
          {u"Close"_s, u"Proceed"_s}},
         {{{u"dataVersion"_s, 7}},
          u"Tamsel version too old"_s,
@@ -280,7 +280,8 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
               QVariant(QVariantList{1, 2}));
 }
 
-// A migrated library shows its notice once: dismissed only after the checkbox, the marker goes.
+// A migrated library shows its notice once: it ends only through Dismiss, which the checkbox
+// enables, and then the marker goes.
 TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
 {
     SheetPresenter presenter;
@@ -305,8 +306,17 @@ TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
     auto *checkbox = notice->window()->findChild<QCheckBox *>(u"iHaveCarefullyReadCheckbox"_s);
     ASSERT_TRUE(dismiss && checkbox);
     EXPECT_FALSE(dismiss->isEnabled());
-    checkbox->setChecked(true);
-    EXPECT_TRUE(dismiss->isEnabled());
+    // Neither Escape nor the close box ends the notice unread, nor once it may be dismissed.
+    for (const bool read : {false, true}) {
+        checkbox->setChecked(read);
+        EXPECT_EQ(dismiss->isEnabled(), read);
+        QTest::keyClick(notice->window(), Qt::Key_Escape);
+        EXPECT_FALSE(notice->window()->close());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform::widgets::Sheet::attachedSheet(controller->window()), notice->window());
+        EXPECT_TRUE(notice->window()->isVisible());
+        EXPECT_TRUE(QFile::exists(folder + u"/.migrated"_s));
+    }
     dismiss->click();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
     EXPECT_FALSE(QFile::exists(folder + u"/.migrated"_s));

@@ -78,7 +78,7 @@ TEST(TVKListTableMenuDelegate, ASecondaryClickOnAnUnselectedRowSelectsItAloneFir
     ASSERT_TRUE(m.delegate.menu()->isVisible());
     // The template's commands in order, validated for one selected row.
     EXPECT_EQ(m.items(),
-              (QStringList{u"Open"_s, u"Show in Finder"_s, u"-"_s,
+              (QStringList{u"Open"_s, u"Show in File Manager"_s, u"-"_s,
                            u"Refresh File System Attributes"_s, u"Sync Name to File Name…"_s,
                            u"Sync File Name to Name"_s, u"-"_s, u"Relocate File…"_s,
                            u"Relocate Based on Last Known File Name…"_s, u"-"_s, u"(Delete)"_s}));
