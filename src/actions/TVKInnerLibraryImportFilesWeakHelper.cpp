@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -194,7 +195,12 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
     // Iteration i reads entry i only; every write goes through the serial queue.
     platform::Dispatch::SerialQueue serialQueue(u"com.quillmarsh.Tamsel.serialQueue"_s);
     QList<bool> markedForRemoval(static_cast<qsizetype>(n), false);
+    // The iterations count under one atomic; only this thread, which takes part in the loop,
+    // reports, so that the progress block (which throttles the sheet's texts with a timer of
+    // its own) is never called from two threads at once, and its counts only grow.
     std::atomic<quint64> handled{0};
+    const std::thread::id reportingThread = std::this_thread::get_id();
+    quint64 reported = 0;
     platform::Dispatch::apply(n, [&](std::size_t index) {
         if (isCanceled(cancelProgress)) {
             return;
@@ -217,11 +223,15 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
                 serialQueue.async([&markedForRemoval, i] { markedForRemoval[i] = true; });
             }
         }
-        const quint64 done = handled.fetch_add(1) + 1;
-        if (progressBlock) {
-            progressBlock(done, n);
+        const quint64 done = handled.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (progressBlock && std::this_thread::get_id() == reportingThread) {
+            reported = std::max(reported, done);
+            progressBlock(reported, n);
         }
     });
+    if (progressBlock && handled.load() > reported) {
+        progressBlock(handled.load(), n);
+    }
     // The group: every write queued by the loop has run once this returns.
     serialQueue.sync([] {});
     if (isCanceled(cancelProgress)) {

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QMutex>
+
+#include <algorithm>
+#include <thread>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using importtest::ImportFixture;
 
@@ -245,6 +251,44 @@ TEST_F(ImportFilesWeakHelperTest, AnInsertIsRetriedAfterTheLibraryFolderWasRenam
     const QList<StoredItem> stored = storedItems();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_FALSE(bookmarkedPathOf(stored[1].itemId).isEmpty());
+}
+
+// Step 3 resolves the bookmarks on several threads; its progress comes from the calling thread
+// alone, counting up to the total, because the sheet's progress block keeps a timer of its own.
+TEST_F(ImportFilesWeakHelperTest, BookmarkRefreshReportsFromTheCallingThreadOnly)
+{
+    QStringList files;
+    for (int i = 0; i < 400; ++i) {
+        files.append(makeFile(u"known/%1.txt"_s.arg(i)));
+    }
+    ASSERT_EQ(importBatch(files), 0);
+
+    Worker worker(controller(), kOurs);
+    platform::Error error;
+    ASSERT_TRUE(worker.prepareFileImportationWithFolderAndCopy({}, {}, nullptr, &error));
+    ASSERT_TRUE(
+        worker.prepareForRefreshingPathsOfExistingItemsWithProgressBlock({}, nullptr, &error));
+    QMutex lock;
+    QList<quint64> counts;
+    int callsFromOtherThreads = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    worker.refreshPathsOfExistingItemsWithProgressBlock(
+        [&](quint64 done, quint64 total) {
+            const QMutexLocker locker(&lock);
+            EXPECT_EQ(total, 400u);
+            counts.append(done);
+            if (std::this_thread::get_id() != caller) {
+                ++callsFromOtherThreads;
+            }
+        },
+        nullptr);
+    EXPECT_EQ(callsFromOtherThreads, 0);
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.first(), 0u);
+    EXPECT_EQ(counts.last(), 400u);
+    EXPECT_TRUE(std::is_sorted(counts.cbegin(), counts.cend()));
+    ASSERT_TRUE(worker.finishPreparationWithError(&error));
+    EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
 }
 
 } // namespace
