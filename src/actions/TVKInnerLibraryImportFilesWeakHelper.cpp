@@ -299,10 +299,44 @@ void TVKInnerLibraryImportFilesWeakHelper::failBatch(const QList<MovedFile> &mov
             if (FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from, &error)
                     .isNull()) {
                 QLM_ERROR(u"Unable to move file back after error. Error: "_s + error.description());
+            } else if (m_folderNames) {
+                m_folderNames->remove(platform::FileSystem::lastPathComponent(moved->to));
             }
         }
     }
     closeBothFiles();
+}
+
+TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelper::bringIntoFolder(
+    const QString &file, QList<MovedFile> *movedFiles, QString *arrived, platform::Error *error,
+    QString *fileErrorString)
+{
+    const QString folder = platform::Paths::standardizedPath(m_folderAndCopy->folderUrl());
+    const QString name = platform::FileSystem::lastPathComponent(file);
+    const QString target = FileManagerSuffix::detail::joined(folder, name);
+    const bool copy = m_folderAndCopy->shouldCopy();
+    platform::Error failure;
+    if (!m_folderNames) {
+        m_folderNames = FileManagerSuffix::FolderNames::listing(folder, &failure);
+    }
+    if (m_folderNames) {
+        *arrived
+            = FileManagerSuffix::shouldMove(!copy, file, target, m_folderNames.get(), &failure);
+    }
+    if (!m_folderNames || arrived->isNull()) {
+        QLM_ERROR((copy ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
+                        : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
+                      .arg(file, target));
+        *fileErrorString = (copy ? u"Unable to copy file '%1' into folder '%2'."_s
+                                 : u"Unable to move file '%1' into folder '%2'."_s)
+                               .arg(name, platform::FileSystem::lastPathComponent(folder));
+        platform::setError(error, failure);
+        return Arrival::Failed;
+    }
+    if (!copy) {
+        movedFiles->append({file, *arrived});
+    }
+    return Arrival::Arrived;
 }
 
 bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &urls,
@@ -328,26 +362,15 @@ bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &url
         }
         QString file = standardized;
         if (m_folderAndCopy) {
-            const QString folder = m_folderAndCopy->folderUrl();
-            const QString target = FileManagerSuffix::detail::joined(
-                folder, platform::FileSystem::lastPathComponent(file));
-            const bool copy = m_folderAndCopy->shouldCopy();
-            const QString arrived = copy
-                ? FileManagerSuffix::copyFileBySuffixingIfNeededAtUrl(file, target, error)
-                : FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(file, target, error);
-            if (arrived.isNull()) {
-                QLM_ERROR((copy ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
-                                : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
-                              .arg(file, target));
-                *fileErrorString = (copy ? u"Unable to copy file '%1' into folder '%2'."_s
-                                         : u"Unable to move file '%1' into folder '%2'."_s)
-                                       .arg(platform::FileSystem::lastPathComponent(file),
-                                            platform::FileSystem::lastPathComponent(folder));
+            QString arrived;
+            switch (bringIntoFolder(file, &movedFiles, &arrived, error, fileErrorString)) {
+            case Arrival::Skipped:
+                continue;
+            case Arrival::Failed:
                 failBatch(movedFiles);
                 return false;
-            }
-            if (!copy) {
-                movedFiles.append({file, arrived});
+            case Arrival::Arrived:
+                break;
             }
             file = arrived;
         }
@@ -461,6 +484,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(plat
         return false;
     }
     m_folderAndCopy.reset();
+    m_folderNames.reset();
     m_existingFilePaths.reset();
     m_itemsFileImportingWeakHelper.reset();
     m_bookmarksFileImportingWeakHelper.reset();

@@ -317,6 +317,8 @@ struct CopyPaths
 {
     QByteArray from;
     QByteArray to;
+    // Each copied file and folder is on the disk before the copy counts as done.
+    bool syncs = true;
 };
 
 bool copyEntryAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
@@ -358,7 +360,7 @@ bool copyRegularAt(int fromDir, const QByteArray &fromName, int toDir, const QBy
     }
     // A move across file systems removes the original next: its contents must be on the disk,
     // or a power cut can leave an empty copy and no original.
-    if (!syncToDisk(target.fd)) {
+    if (paths.syncs && !syncToDisk(target.fd)) {
         setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
         return false;
     }
@@ -398,7 +400,7 @@ bool copyDirectoryAt(int fromDir, const QByteArray &fromName, int toDir, const Q
         return false;
     }
     for (const QByteArray &name : names) {
-        const CopyPaths child{joined(paths.from, name), joined(paths.to, name)};
+        const CopyPaths child{joined(paths.from, name), joined(paths.to, name), paths.syncs};
         bool childCreated = false;
         if (!copyEntryAt(source.fd, name, target.fd, name, child, true, &childCreated, error)) {
             return false;
@@ -411,7 +413,7 @@ bool copyDirectoryAt(int fromDir, const QByteArray &fromName, int toDir, const Q
         return false;
     }
     // The names of the copied entries, as each file's contents above.
-    if (!syncToDisk(target.fd)) {
+    if (paths.syncs && !syncToDisk(target.fd)) {
         setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
         return false;
     }
@@ -524,7 +526,7 @@ bool copiesFolderIntoItself(const QByteArray &from, const QByteArray &to)
     return targetParent == source || targetParent.startsWith(joined(source, {}));
 }
 
-bool copy(const QByteArray &from, const QByteArray &to, Error *error)
+bool copy(const QByteArray &from, const QByteArray &to, bool syncs, Error *error)
 {
     FileFacts facts;
     if (const int code = factsAt(AT_FDCWD, from.constData(), false, &facts)) {
@@ -546,7 +548,7 @@ bool copy(const QByteArray &from, const QByteArray &to, Error *error)
         return false;
     }
     bool created = false;
-    if (copyEntryAt(fromParent.fd, nameOf(from), toParent.fd, nameOf(to), {from, to}, false,
+    if (copyEntryAt(fromParent.fd, nameOf(from), toParent.fd, nameOf(to), {from, to, syncs}, false,
                     &created, error)) {
         return true;
     }
@@ -650,7 +652,7 @@ bool copyUnderTemporaryName(const QByteArray &from, const QByteArray &folder, QB
                             ".tamsel-move-"
                                 + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
         Error copyError;
-        if (copy(from, *temporary, &copyError)) {
+        if (copy(from, *temporary, true, &copyError)) {
             return true;
         }
         // Only a name taken by something else is worth another try.
@@ -867,9 +869,11 @@ bool FileSystem::moveItem(const QString &from, const QString &to, Error *error)
     return false;
 }
 
-bool FileSystem::copyItem(const QString &from, const QString &to, Error *error)
+bool FileSystem::copyItem(const QString &from, const QString &to, Error *error,
+                          Durability durability)
 {
-    return copy(withoutTrailingSlashes(encode(from)), withoutTrailingSlashes(encode(to)), error);
+    return copy(withoutTrailingSlashes(encode(from)), withoutTrailingSlashes(encode(to)),
+                durability == Durability::Synced, error);
 }
 
 bool FileSystem::removeItem(const QString &path, Error *error)

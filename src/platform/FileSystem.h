@@ -101,8 +101,12 @@ public:
     // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
     // inside a folder are left out (a socket means nothing without its server, and a user
     // cannot make device nodes); copying one by itself fails with ENOTSUP. A failed copy leaves
-    // nothing at `to`.
-    static bool copyItem(const QString &from, const QString &to, Error *error);
+    // nothing at `to`. Synced: every copied file and folder is on the disk when this returns
+    // (an fsync each, milliseconds apiece on a journaling file system); Unsynced leaves that to
+    // the kernel, for copies whose original stays.
+    enum class Durability { Synced, Unsynced };
+    static bool copyItem(const QString &from, const QString &to, Error *error,
+                         Durability durability = Durability::Synced);
     // Removes a file, a link (not its target) or a folder with everything in it.
     static bool removeItem(const QString &path, Error *error);
     // Removes the item at `path` so that it is never left half removed there: it first takes a

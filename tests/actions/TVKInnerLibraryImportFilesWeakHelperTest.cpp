@@ -64,7 +64,11 @@ protected:
         ImportFixture::SetUp();
         Worker::setRetryDelayForTesting(0);
     }
-    void TearDown() override { Worker::setRetryDelayForTesting(Worker::kRetryDelaySeconds); }
+    void TearDown() override
+    {
+        Worker::setRetryDelayForTesting(Worker::kRetryDelaySeconds);
+        platform::FileSystem::setTestHooks({});
+    }
 
     // Steps 1 to 4.
     void prepare(Worker &worker, const std::optional<TVKFolderAndCopy> &folderAndCopy = {})
@@ -289,6 +293,51 @@ TEST_F(ImportFilesWeakHelperTest, BookmarkRefreshReportsFromTheCallingThreadOnly
     EXPECT_TRUE(std::is_sorted(counts.cbegin(), counts.cend()));
     ASSERT_TRUE(worker.finishPreparationWithError(&error));
     EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+}
+
+// One listing of the library folder serves the whole run: the run's own arrivals take their
+// names in it, and a file that another program puts there meanwhile is met by the move, which
+// takes the next free name.
+TEST_F(ImportFilesWeakHelperTest, TheLibraryFolderIsListedOncePerRun)
+{
+    const QString destination = path(u"dest"_s);
+    makeFile(u"dest/a.txt"_s, "already there");
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        int listings = 0;
+        platform::FileSystem::TestHooks hooks;
+        hooks.openDirectory = [&](const QString &folder) {
+            listings += folder == destination ? 1 : 0;
+            return 0;
+        };
+        platform::FileSystem::setTestHooks(hooks);
+        const QString run = copy ? u"copy"_s : u"move"_s;
+
+        Worker worker(controller(), kOurs);
+        prepare(worker, TVKFolderAndCopy(destination, copy));
+        quint64 existing = 0;
+        QString message;
+        ASSERT_TRUE(
+            worker.importFileUrls({makeFile(run + u"/1/a.txt"_s), makeFile(run + u"/2/a.txt"_s)},
+                                  &existing, nullptr, &message));
+        const QString intruder = makeFile(u"dest/b "_s + run + u".txt"_s, "intruder");
+        ASSERT_TRUE(worker.importFileUrls(
+            {makeFile(run + u"/3/a.txt"_s), makeFile(run + u"/b "_s + run + u".txt"_s)}, &existing,
+            nullptr, &message));
+        EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+        platform::FileSystem::setTestHooks({});
+
+        EXPECT_EQ(listings, 1);
+        const QStringList expected = copy
+            ? QStringList{u"a 5.txt"_s, u"a 6.txt"_s, u"a 7.txt"_s, u"b copy 2.txt"_s}
+            : QStringList{u"a 2.txt"_s, u"a 3.txt"_s, u"a 4.txt"_s, u"b move 2.txt"_s};
+        for (const QString &name : expected) {
+            EXPECT_TRUE(QFile::exists(destination + u'/' + name)) << qPrintable(name);
+        }
+        QFile kept(intruder);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "intruder");
+    }
 }
 
 } // namespace
