@@ -330,6 +330,18 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
         *fileErrorString = (copy ? u"Unable to copy file '%1' into folder '%2'."_s
                                  : u"Unable to move file '%1' into folder '%2'."_s)
                                .arg(name, platform::FileSystem::lastPathComponent(folder));
+        // A package moved from another file system whose original could not be removed whole:
+        // the copy is the only whole one left, and the user must learn where it is.
+        const QString keptCopy
+            = failure.userInfo.value(platform::FileSystem::KeptCopyPathKey).toString();
+        if (!keptCopy.isEmpty()) {
+            *fileErrorString += u" It could not be removed whole from where it was; its whole "
+                                u"copy is at: "_s
+                + keptCopy;
+            if (m_folderNames) {
+                m_folderNames->add(platform::FileSystem::lastPathComponent(keptCopy));
+            }
+        }
         platform::setError(error, failure);
         return Arrival::Failed;
     }

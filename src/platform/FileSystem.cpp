@@ -709,6 +709,7 @@ bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *
         removeAt(AT_FDCWD, to, to, nullptr);
     } else {
         removeError.message += QStringLiteral(" (the copy at ") + quoted(to) + u" is kept)";
+        removeError.userInfo.insert(FileSystem::KeptCopyPathKey, decode(to));
     }
     setError(error, removeError);
     return false;

@@ -95,8 +95,11 @@ public:
     // (and the umask), intermediate ones too.
     static bool createDirectory(const QString &path, bool withIntermediateDirectories, quint32 mode,
                                 Error *error);
-    // Moves `from` to `to`, which must not exist (EEXIST otherwise).
+    // Moves `from` to `to`, which must not exist (EEXIST otherwise). A folder moved between file
+    // systems whose original could not be removed whole (part of it may be gone already) leaves
+    // its whole copy at `to`: the error then names it under KeptCopyPathKey in its user info.
     static bool moveItem(const QString &from, const QString &to, Error *error);
+    static inline const QString KeptCopyPathKey = QStringLiteral("keptCopyPath");
     // Copies `from` to `to`, which must not exist: files with their permissions and dates,
     // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
     // inside a folder are left out (a socket means nothing without its server, and a user

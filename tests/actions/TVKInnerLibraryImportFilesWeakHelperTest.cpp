@@ -340,4 +340,39 @@ TEST_F(ImportFilesWeakHelperTest, TheLibraryFolderIsListedOncePerRun)
     }
 }
 
+// A package moved from another file system whose original cannot be removed whole leaves its
+// whole copy in the library folder: the message tells where it is.
+TEST_F(ImportFilesWeakHelperTest, AMovedPackageWhoseOriginalStaysHalfRemovedIsNamedInTheMessage)
+{
+    const QString destination = path(u"dest"_s);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    makeFile(u"in/Pictures.tqlib/a.txt"_s);
+    makeFile(u"in/Pictures.tqlib/stuck/b.txt"_s);
+    const QString package = path(u"in/Pictures.tqlib"_s);
+    bool copied = false;
+    platform::FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    // Once the copy is whole, the original's subfolder can no longer be opened.
+    hooks.beforeRenamingMovedCopy = [&](const QString &) { copied = true; };
+    hooks.openDirectory
+        = [&](const QString &folder) { return copied && folder == package + u"/stuck" ? EIO : 0; };
+    platform::FileSystem::setTestHooks(hooks);
+
+    Worker worker(controller(), kOurs);
+    prepare(worker, TVKFolderAndCopy(destination, false));
+    quint64 existing = 0;
+    QString message;
+    EXPECT_FALSE(worker.importFileUrls({package}, &existing, nullptr, &message));
+    EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+    platform::FileSystem::setTestHooks({});
+
+    const QString copy = destination + u"/Pictures.tqlib"_s;
+    EXPECT_EQ(message,
+              u"Unable to move file 'Pictures.tqlib' into folder 'dest'. It could not be removed "
+              u"whole from where it was; its whole copy is at: "_s
+                  + copy);
+    EXPECT_TRUE(QFile::exists(copy + u"/stuck/b.txt"_s));
+    EXPECT_TRUE(storedItems().isEmpty());
+}
+
 } // namespace
