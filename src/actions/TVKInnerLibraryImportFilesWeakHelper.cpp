@@ -11,6 +11,7 @@
 #include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <chrono>
@@ -296,8 +297,13 @@ void TVKInnerLibraryImportFilesWeakHelper::failBatch(const QList<MovedFile> &mov
     if (isMovingRun()) {
         for (auto moved = movedFiles.crbegin(); moved != movedFiles.crend(); ++moved) {
             platform::Error error;
-            if (FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from, &error)
-                    .isNull()) {
+            // The linked file is still where it was: its copy just goes.
+            const bool gone = moved->isCopyOfLinkedFile
+                ? platform::FileSystem::removeItem(moved->to, &error)
+                : !FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from,
+                                                                       &error)
+                       .isNull();
+            if (!gone) {
                 QLM_ERROR(u"Unable to move file back after error. Error: "_s + error.description());
             } else if (m_folderNames) {
                 m_folderNames->remove(platform::FileSystem::lastPathComponent(moved->to));
@@ -314,21 +320,45 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
     const QString folder = platform::Paths::standardizedPath(m_folderAndCopy->folderUrl());
     const QString name = platform::FileSystem::lastPathComponent(file);
     const QString target = FileManagerSuffix::detail::joined(folder, name);
-    const bool copy = m_folderAndCopy->shouldCopy();
+    bool copy = m_folderAndCopy->shouldCopy();
+    QString source = file;
+    bool isCopyOfLinkedFile = false;
+    const std::optional<platform::FileFacts> facts
+        = platform::FileSystem::facts(file, platform::FileSystem::Links::DontFollow, nullptr);
+    if (facts && facts->isSymbolicLink()) {
+        const QString linked = QFileInfo(file).canonicalFilePath();
+        if (linked.isEmpty()) {
+            QLM_WARNING(u"Skipping link whose file is gone: "_s + file);
+            return Arrival::Skipped;
+        }
+        // A relative link moved to another folder would point elsewhere, and one moved to another
+        // file system would be copied as a link: both copy the linked file instead.
+        const std::optional<QString> text = platform::FileSystem::symbolicLinkText(file, nullptr);
+        const bool movesItself = !copy && text
+            && (text->startsWith(u'/') || FileManagerSuffix::detail::parentOf(file) == folder)
+            && platform::FileSystem::isOnFileSystemOfFolder(file, folder);
+        if (!movesItself) {
+            source = linked;
+            isCopyOfLinkedFile = !copy;
+            copy = true;
+        }
+    }
+
     platform::Error failure;
     if (!m_folderNames) {
         m_folderNames = FileManagerSuffix::FolderNames::listing(folder, &failure);
     }
     if (m_folderNames) {
         *arrived
-            = FileManagerSuffix::shouldMove(!copy, file, target, m_folderNames.get(), &failure);
+            = FileManagerSuffix::shouldMove(!copy, source, target, m_folderNames.get(), &failure);
     }
     if (!m_folderNames || arrived->isNull()) {
-        QLM_ERROR((copy ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
-                        : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
+        const bool copyRun = m_folderAndCopy->shouldCopy();
+        QLM_ERROR((copyRun ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
+                           : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
                       .arg(file, target));
-        *fileErrorString = (copy ? u"Unable to copy file '%1' into folder '%2'."_s
-                                 : u"Unable to move file '%1' into folder '%2'."_s)
+        *fileErrorString = (copyRun ? u"Unable to copy file '%1' into folder '%2'."_s
+                                    : u"Unable to move file '%1' into folder '%2'."_s)
                                .arg(name, platform::FileSystem::lastPathComponent(folder));
         // A package moved from another file system whose original could not be removed whole:
         // the copy is the only whole one left, and the user must learn where it is.
@@ -345,8 +375,8 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
         platform::setError(error, failure);
         return Arrival::Failed;
     }
-    if (!copy) {
-        movedFiles->append({file, *arrived});
+    if (!copy || isCopyOfLinkedFile) {
+        movedFiles->append({file, *arrived, isCopyOfLinkedFile});
     }
     return Arrival::Arrived;
 }

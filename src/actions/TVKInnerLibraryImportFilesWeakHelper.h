@@ -34,7 +34,11 @@ class FolderNames;
 // where it came from, last first, so that no file is left in the library folder without an item;
 // once the item rows are in, the files stay with them. Copies stay where they were made.
 //
-// The library folder is listed once per run,
+// A chosen symbolic link is no file of the library's own: a copy copies the file it points to,
+// under the link's name. A move moves the link itself when that is a rename that leaves it
+// pointing at its file (one file system, and an absolute link or one already in the library
+// folder); otherwise it copies the file like a copy, and the link stays where it was. A link whose
+// file is gone is skipped like a file that is gone. The library folder is listed once per run,
 // and the run's own arrivals and departures are recorded in that listing.
 //
 // One object serves one run, on the run's background thread, in the order of the operations
@@ -86,10 +90,13 @@ protected:
     virtual QByteArray bookmarkDataForFile(const QString &path, platform::Error *error);
 
 private:
+    // A file that a batch of a moving run brought into the library folder: moved from `from`,
+    // or, for a link that could not be moved itself, the copy of its file.
     struct MovedFile
     {
         QString from;
         QString to;
+        bool isCopyOfLinkedFile = false;
     };
     enum class Arrival { Arrived, Skipped, Failed };
     // Moves or copies the standardized `file` into the run's folder; the new path goes to

@@ -313,6 +313,25 @@ bool copyFileContents(int from, int to)
     }
 }
 
+// The text of the symbolic link `name` in `dir` into `text`; 0, or the errno value.
+int readLinkAt(int dir, const QByteArray &name, qint64 sizeHint, QByteArray *text)
+{
+    // st_size is the target's length on most file systems, 0 on some: grow until it fits.
+    text->resize(std::max<qsizetype>(qsizetype(sizeHint) + 1, 256));
+    for (;;) {
+        const ssize_t length
+            = ::readlinkat(dir, name.constData(), text->data(), size_t(text->size()));
+        if (length < 0) {
+            return errno;
+        }
+        if (length < text->size()) {
+            text->truncate(length);
+            return 0;
+        }
+        text->resize(text->size() * 2);
+    }
+}
+
 struct CopyPaths
 {
     QByteArray from;
@@ -436,20 +455,10 @@ bool copyEntryAt(int fromDir, const QByteArray &fromName, int toDir, const QByte
     case FileFacts::Type::Directory:
         return copyDirectoryAt(fromDir, fromName, toDir, toName, paths, facts, created, error);
     case FileFacts::Type::SymbolicLink: {
-        // st_size is the target's length on most file systems, 0 on some: grow until it fits.
-        QByteArray target(std::max<qsizetype>(qsizetype(facts.size) + 1, 256), '\0');
-        for (;;) {
-            const ssize_t length
-                = ::readlinkat(fromDir, fromName.constData(), target.data(), size_t(target.size()));
-            if (length < 0) {
-                setError(error, errorFor(errno, QStringLiteral("Unable to read link"), paths.from));
-                return false;
-            }
-            if (length < target.size()) {
-                target.truncate(length);
-                break;
-            }
-            target.resize(target.size() * 2);
+        QByteArray target;
+        if (const int code = readLinkAt(fromDir, fromName, facts.size, &target)) {
+            setError(error, errorFor(code, QStringLiteral("Unable to read link"), paths.from));
+            return false;
         }
         if (::symlinkat(target.constData(), toDir, toName.constData()) != 0) {
             setError(error, errorFor(errno, QStringLiteral("Unable to create link"), paths.to));
@@ -775,6 +784,28 @@ std::optional<FileFacts> FileSystem::facts(const QString &path, Links links, Err
         return std::nullopt;
     }
     return facts;
+}
+
+std::optional<QString> FileSystem::symbolicLinkText(const QString &path, Error *error)
+{
+    const QByteArray bytes = withoutTrailingSlashes(encode(path));
+    QByteArray text;
+    if (const int code = readLinkAt(AT_FDCWD, bytes, 0, &text)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read link"), bytes));
+        return std::nullopt;
+    }
+    return decode(text);
+}
+
+bool FileSystem::isOnFileSystemOfFolder(const QString &path, const QString &folder)
+{
+    if (hooks().movesCrossFileSystems) {
+        return false;
+    }
+    struct stat item;
+    struct stat target;
+    return ::lstat(withoutTrailingSlashes(encode(path)).constData(), &item) == 0
+        && ::stat(encode(folder).constData(), &target) == 0 && item.st_dev == target.st_dev;
 }
 
 bool FileSystem::exists(const QString &path)

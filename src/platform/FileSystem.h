@@ -82,6 +82,12 @@ public:
 
     enum class Links { Follow, DontFollow };
     static std::optional<FileFacts> facts(const QString &path, Links links, Error *error);
+    // The text of the symbolic link at `path`, as written (a relative one stays relative).
+    static std::optional<QString> symbolicLinkText(const QString &path, Error *error);
+    // The item at `path` (a link itself, not followed) lies on the file system of `folder`, so
+    // that moving it there is a rename. False when either cannot be read, and always while the
+    // test hooks make moves cross file systems.
+    static bool isOnFileSystemOfFolder(const QString &path, const QString &folder);
     // Something is at `path`, a dangling symbolic link included (lstat).
     static bool exists(const QString &path);
     // A folder is at `path`, following symbolic links.

@@ -340,6 +340,81 @@ TEST_F(ImportFilesWeakHelperTest, TheLibraryFolderIsListedOncePerRun)
     }
 }
 
+// A chosen symbolic link is not a file of the library's own. Copy copies the file it points to;
+// Move moves the link itself when that is a rename that keeps it pointing at its file, and
+// otherwise copies the file and leaves the link; a link whose file is gone is skipped.
+TEST_F(ImportFilesWeakHelperTest, ALinkBringsItsFileUnlessMovingTheLinkKeepsItWorking)
+{
+    enum class Arrives { CopyOfFile, Link, Nothing };
+    struct Case
+    {
+        const char *name;
+        bool copy;
+        bool relative;
+        bool crossesFileSystems;
+        bool fileGone;
+        Arrives arrives;
+    };
+    const Case cases[] = {
+        {"copy of an absolute link", true, false, false, false, Arrives::CopyOfFile},
+        {"copy of a relative link", true, true, false, false, Arrives::CopyOfFile},
+        {"move of an absolute link", false, false, false, false, Arrives::Link},
+        {"move of a relative link", false, true, false, false, Arrives::CopyOfFile},
+        {"move to another file system", false, false, true, false, Arrives::CopyOfFile},
+        {"copy of a link whose file is gone", true, false, false, true, Arrives::Nothing},
+        {"move of a link whose file is gone", false, false, false, true, Arrives::Nothing},
+    };
+    const QString destination = path(u"dest"_s);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString linked = makeFile(u"files/%1/linked.txt"_s.arg(++n), "the file");
+        const QString link = path(u"links/%1/Link.txt"_s.arg(n));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        const QByteArray text = c.relative
+            ? QByteArray("../../files/") + QByteArray::number(n) + "/linked.txt"
+            : QFile::encodeName(linked);
+        ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(link).constData()), 0);
+        if (c.fileGone) {
+            ASSERT_TRUE(QFile::remove(linked));
+        }
+        const qsizetype itemsBefore = storedItems().size();
+        platform::FileSystem::TestHooks hooks;
+        hooks.movesCrossFileSystems = c.crossesFileSystems;
+        platform::FileSystem::setTestHooks(hooks);
+        EXPECT_EQ(importBatch({link}, TVKFolderAndCopy(destination, c.copy)), 0);
+        platform::FileSystem::setTestHooks({});
+
+        const QString arrived
+            = destination + u"/Link"_s + (n > 1 ? u" %1"_s.arg(n) : QString()) + u".txt"_s;
+        const QFileInfo info(arrived);
+        switch (c.arrives) {
+        case Arrives::Nothing:
+            EXPECT_FALSE(info.exists() || info.isSymLink());
+            EXPECT_EQ(storedItems().size(), itemsBefore);
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+            continue;
+        case Arrives::CopyOfFile:
+            EXPECT_FALSE(info.isSymLink());
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+            break;
+        case Arrives::Link:
+            EXPECT_TRUE(info.isSymLink());
+            EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link moved";
+            break;
+        }
+        QFile file(arrived);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the file");
+        EXPECT_TRUE(QFile::exists(linked));
+        const QList<StoredItem> stored = storedItems();
+        ASSERT_EQ(stored.size(), itemsBefore + 1);
+        EXPECT_EQ(stored.last().fileName, info.fileName());
+        EXPECT_EQ(bookmarkedPathOf(stored.last().itemId), arrived);
+    }
+}
+
 // A package moved from another file system whose original cannot be removed whole leaves its
 // whole copy in the library folder: the message tells where it is.
 TEST_F(ImportFilesWeakHelperTest, AMovedPackageWhoseOriginalStaysHalfRemovedIsNamedInTheMessage)
