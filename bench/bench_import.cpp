@@ -5,6 +5,12 @@
 // plainest means: a recursive readdir walk with one statx per entry, platform::Bookmark::create
 // per file, and raw SQLite prepared inserts of the same item and bookmark rows in transactions of
 // 100. The counter "ratio" is our wall-clock time over the baseline's.
+//
+// Two more runs import the same tree into a library folder, moving and copying each file there
+// (the tree's 100 folders each hold "Notes 0.txt" to "Notes 99.txt", so most files take a
+// suffixed name). Their baseline walks the same list with renameat2(RENAME_NOREPLACE) or
+// O_EXCL and copy_file_range, under names counted per wanted name, then statx, the bookmark and
+// the same inserts.
 
 #include "BenchLibrary.h"
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
@@ -25,9 +31,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,27 +87,38 @@ std::unique_ptr<Library> newLibrary()
     return library;
 }
 
-void ourImport(Library &library, const QString &tree)
+QStringList collect(const QString &tree)
 {
     const Controller::Collection collection = Controller::collectFileUrls(
         {tree}, std::nullopt, Controller::forbiddenFolders(), nullptr, {});
     check(collection.endCode == 1 && collection.urls.size() == kFolders * kFilesPerFolder,
           "collection");
+    return collection.urls;
+}
+
+// The worker's run over `urls`, moving or copying them into `folderAndCopy`'s folder if any.
+void ourWorker(Library &library, const QStringList &urls,
+               const std::optional<TVKFolderAndCopy> &folderAndCopy)
+{
     TVKInnerLibraryImportFilesWeakHelper worker(&library.controller, kBookmarksUuid);
-    check(worker.prepareFileImportationWithFolderAndCopy(std::nullopt, {}, nullptr, nullptr)
+    check(worker.prepareFileImportationWithFolderAndCopy(folderAndCopy, {}, nullptr, nullptr)
               && worker.prepareForRefreshingPathsOfExistingItemsWithProgressBlock({}, nullptr,
                                                                                   nullptr),
           "preparation");
     worker.refreshPathsOfExistingItemsWithProgressBlock({}, nullptr);
     check(worker.finishPreparationWithError(nullptr), "finish preparation");
-    for (qsizetype start = 0; start < collection.urls.size(); start += kBatchSize) {
+    for (qsizetype start = 0; start < urls.size(); start += kBatchSize) {
         quint64 existing = 0;
         QString message;
-        check(worker.importFileUrls(collection.urls.mid(start, kBatchSize), &existing, nullptr,
-                                    &message),
+        check(worker.importFileUrls(urls.mid(start, kBatchSize), &existing, nullptr, &message),
               "batch");
     }
     check(worker.finalizeFileImportationWithError(nullptr), "finalize");
+}
+
+void ourImport(Library &library, const QString &tree)
+{
+    ourWorker(library, collect(tree), std::nullopt);
 }
 
 // --- Baseline
@@ -162,68 +181,157 @@ sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
     return ps;
 }
 
+// The raw item and bookmark rows of a library, written batch by batch.
+class RawRecorder
+{
+public:
+    explicit RawRecorder(Library &library)
+        : m_items(openRaw(library.path(ItemsHelper::kItemsFileName)))
+        , m_bookmarks(openRaw(library.path(BookmarksHelper::kBookmarksFileName)))
+        , m_insertItem(
+              prepare(m_items,
+                      "insert into Item (name, dateAdded, lastResolvedExistenceStatus, "
+                      "lastResolvedFileContentModificationDate, lastResolvedFileCreationDate, "
+                      "lastResolvedFileExtension, lastResolvedFileName, lastResolvedFilePath, "
+                      "lastResolvedFileSize) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"))
+        , m_insertBookmark(prepare(m_bookmarks,
+                                   "insert into Bookmark (appLevelBookmarksUuid, itemId, "
+                                   "bookmark) values (?1, ?2, ?3)"))
+        , m_uuid(kBookmarksUuid.toUtf8())
+    {
+    }
+    ~RawRecorder()
+    {
+        sqlite3_finalize(m_insertItem);
+        sqlite3_finalize(m_insertBookmark);
+        sqlite3_close_v2(m_items);
+        sqlite3_close_v2(m_bookmarks);
+    }
+    RawRecorder(const RawRecorder &) = delete;
+    RawRecorder &operator=(const RawRecorder &) = delete;
+
+    // Bookmark data for each file, then its item rows and its bookmark rows, one transaction
+    // each.
+    void record(const PlainFile *begin, const PlainFile *end)
+    {
+        const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        std::vector<QByteArray> datas;
+        for (const PlainFile *file = begin; file != end; ++file) {
+            datas.push_back(platform::Bookmark::create(QFile::decodeName(file->path)));
+            check(!datas.back().isNull(), "bookmark");
+        }
+        check(sqlite3_exec(m_items, "begin transaction", nullptr, nullptr, nullptr) == SQLITE_OK,
+              "begin");
+        std::vector<sqlite3_int64> ids;
+        for (const PlainFile *file = begin; file != end; ++file) {
+            const qsizetype dot = file->name.lastIndexOf('.');
+            bindText(m_insertItem, 1, dot > 0 ? file->name.left(dot) : file->name);
+            sqlite3_bind_double(m_insertItem, 2, now);
+            sqlite3_bind_int64(m_insertItem, 3, 1);
+            sqlite3_bind_double(m_insertItem, 4, seconds(file->facts.stx_mtime));
+            sqlite3_bind_double(m_insertItem, 5, seconds(file->facts.stx_btime));
+            bindText(m_insertItem, 6, dot > 0 ? file->name.mid(dot + 1) : QByteArray());
+            bindText(m_insertItem, 7, file->name);
+            bindText(m_insertItem, 8, file->folder);
+            sqlite3_bind_int64(m_insertItem, 9, sqlite3_int64(file->facts.stx_size));
+            check(sqlite3_step(m_insertItem) == SQLITE_DONE, "insert item");
+            sqlite3_reset(m_insertItem);
+            ids.push_back(sqlite3_last_insert_rowid(m_items));
+        }
+        check(sqlite3_exec(m_items, "commit", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+        check(sqlite3_exec(m_bookmarks, "begin transaction", nullptr, nullptr, nullptr)
+                  == SQLITE_OK,
+              "begin");
+        for (size_t i = 0; i < ids.size(); ++i) {
+            bindText(m_insertBookmark, 1, m_uuid);
+            sqlite3_bind_int64(m_insertBookmark, 2, ids[i]);
+            sqlite3_bind_blob(m_insertBookmark, 3, datas[i].constData(), int(datas[i].size()),
+                              SQLITE_TRANSIENT);
+            check(sqlite3_step(m_insertBookmark) == SQLITE_DONE, "insert bookmark");
+            sqlite3_reset(m_insertBookmark);
+        }
+        check(sqlite3_exec(m_bookmarks, "commit", nullptr, nullptr, nullptr) == SQLITE_OK,
+              "commit");
+    }
+
+private:
+    sqlite3 *m_items;
+    sqlite3 *m_bookmarks;
+    sqlite3_stmt *m_insertItem;
+    sqlite3_stmt *m_insertBookmark;
+    QByteArray m_uuid;
+};
+
 void rawImport(Library &library, const QString &tree)
 {
     std::vector<PlainFile> files;
     walk(QFile::encodeName(tree), &files);
     check(files.size() == size_t(kFolders * kFilesPerFolder), "baseline walk");
-    sqlite3 *items = openRaw(library.path(ItemsHelper::kItemsFileName));
-    sqlite3 *bookmarks = openRaw(library.path(BookmarksHelper::kBookmarksFileName));
-    sqlite3_stmt *insertItem
-        = prepare(items,
-                  "insert into Item (name, dateAdded, lastResolvedExistenceStatus, "
-                  "lastResolvedFileContentModificationDate, lastResolvedFileCreationDate, "
-                  "lastResolvedFileExtension, lastResolvedFileName, lastResolvedFilePath, "
-                  "lastResolvedFileSize) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    sqlite3_stmt *insertBookmark = prepare(
-        bookmarks,
-        "insert into Bookmark (appLevelBookmarksUuid, itemId, bookmark) values (?1, ?2, ?3)");
-    const QByteArray uuid = kBookmarksUuid.toUtf8();
-    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    RawRecorder recorder(library);
     for (size_t start = 0; start < files.size(); start += kBatchSize) {
         const size_t end = std::min(files.size(), start + kBatchSize);
-        std::vector<QByteArray> datas;
-        for (size_t i = start; i < end; ++i) {
-            datas.push_back(platform::Bookmark::create(QFile::decodeName(files[i].path)));
-            check(!datas.back().isNull(), "bookmark");
-        }
-        check(sqlite3_exec(items, "begin transaction", nullptr, nullptr, nullptr) == SQLITE_OK,
-              "begin");
-        std::vector<sqlite3_int64> ids;
+        recorder.record(files.data() + start, files.data() + end);
+    }
+}
+
+// Copies the file's contents with copy_file_range into `to`, made with O_EXCL; false when `to`
+// exists.
+bool plainCopy(const QByteArray &from, const QByteArray &to)
+{
+    const int source = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    check(source >= 0, "open source");
+    const int target = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (target < 0) {
+        check(errno == EEXIST, "create copy");
+        ::close(source);
+        return false;
+    }
+    while (::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0) > 0) { }
+    ::close(source);
+    ::close(target);
+    return true;
+}
+
+// Moves or copies each file of `files` into `folder` under its name, or "name N.ext" with the
+// next number counted for that name, then records it as rawImport does.
+void rawTransfer(Library &library, const std::vector<PlainFile> &files, const QByteArray &folder,
+                 bool copy)
+{
+    RawRecorder recorder(library);
+    std::map<QByteArray, int> lastNumbers;
+    for (size_t start = 0; start < files.size(); start += kBatchSize) {
+        const size_t end = std::min(files.size(), start + kBatchSize);
+        std::vector<PlainFile> arrived;
         for (size_t i = start; i < end; ++i) {
             const PlainFile &file = files[i];
             const qsizetype dot = file.name.lastIndexOf('.');
-            bindText(insertItem, 1, dot > 0 ? file.name.left(dot) : file.name);
-            sqlite3_bind_double(insertItem, 2, now);
-            sqlite3_bind_int64(insertItem, 3, 1);
-            sqlite3_bind_double(insertItem, 4, seconds(file.facts.stx_mtime));
-            sqlite3_bind_double(insertItem, 5, seconds(file.facts.stx_btime));
-            bindText(insertItem, 6, dot > 0 ? file.name.mid(dot + 1) : QByteArray());
-            bindText(insertItem, 7, file.name);
-            bindText(insertItem, 8, file.folder);
-            sqlite3_bind_int64(insertItem, 9, sqlite3_int64(file.facts.stx_size));
-            check(sqlite3_step(insertItem) == SQLITE_DONE, "insert item");
-            sqlite3_reset(insertItem);
-            ids.push_back(sqlite3_last_insert_rowid(items));
+            const QByteArray base = dot > 0 ? file.name.left(dot) : file.name;
+            const QByteArray extension = dot > 0 ? file.name.mid(dot) : QByteArray();
+            int &number = lastNumbers[file.name];
+            for (;;) {
+                const QByteArray name
+                    = number == 0 ? file.name : base + ' ' + QByteArray::number(number) + extension;
+                const QByteArray target = folder + '/' + name;
+                number = number == 0 ? 2 : number + 1;
+                const bool done = copy ? plainCopy(file.path, target)
+                                       : ::renameat2(AT_FDCWD, file.path.constData(), AT_FDCWD,
+                                                     target.constData(), RENAME_NOREPLACE)
+                        == 0;
+                if (!done) {
+                    check(copy || errno == EEXIST, "rename");
+                    continue;
+                }
+                PlainFile moved{target, folder, name, {}};
+                check(statx(AT_FDCWD, target.constData(), AT_SYMLINK_NOFOLLOW,
+                            STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &moved.facts)
+                          == 0,
+                      "statx");
+                arrived.push_back(std::move(moved));
+                break;
+            }
         }
-        check(sqlite3_exec(items, "commit", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
-        check(sqlite3_exec(bookmarks, "begin transaction", nullptr, nullptr, nullptr) == SQLITE_OK,
-              "begin");
-        for (size_t i = start; i < end; ++i) {
-            bindText(insertBookmark, 1, uuid);
-            sqlite3_bind_int64(insertBookmark, 2, ids[i - start]);
-            const QByteArray &data = datas[i - start];
-            sqlite3_bind_blob(insertBookmark, 3, data.constData(), int(data.size()),
-                              SQLITE_TRANSIENT);
-            check(sqlite3_step(insertBookmark) == SQLITE_DONE, "insert bookmark");
-            sqlite3_reset(insertBookmark);
-        }
-        check(sqlite3_exec(bookmarks, "commit", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+        recorder.record(arrived.data(), arrived.data() + arrived.size());
     }
-    sqlite3_finalize(insertItem);
-    sqlite3_finalize(insertBookmark);
-    sqlite3_close_v2(items);
-    sqlite3_close_v2(bookmarks);
 }
 
 void BM_ImportFolderTree(benchmark::State &state)
@@ -249,7 +357,47 @@ void BM_ImportFolderTree(benchmark::State &state)
 
 } // namespace
 
+// Moving (range 0) or copying (range 1) the tree's files into a library folder.
+void BM_ImportFolderTreeIntoLibraryFolder(benchmark::State &state)
+{
+    const bool copy = state.range(0) == 1;
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const bool plain : {false, true}) {
+            QTemporaryDir tree;
+            makeTree(tree.path());
+            const QStringList urls = collect(tree.path());
+            QTemporaryDir folder;
+            std::unique_ptr<Library> library = newLibrary();
+            if (plain) {
+                std::vector<PlainFile> files;
+                walk(QFile::encodeName(tree.path()), &files);
+                addTimes(&baseline, [&] {
+                    rawTransfer(*library, files, QFile::encodeName(folder.path()), copy);
+                });
+            } else {
+                addTimes(&ours,
+                         [&] { ourWorker(*library, urls, TVKFolderAndCopy(folder.path(), copy)); });
+            }
+            check(QDir(folder.path()).count() == uint(kFolders * kFilesPerFolder) + 2,
+                  "files in the library folder");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
+    state.counters["files"] = kFolders * kFilesPerFolder;
+    state.SetLabel(copy ? "copy" : "move");
+}
+
 BENCHMARK(BM_ImportFolderTree)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportFolderTreeIntoLibraryFolder)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 int main(int argc, char **argv)
 {

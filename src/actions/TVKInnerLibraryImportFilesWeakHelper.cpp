@@ -11,10 +11,12 @@
 #include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -194,7 +196,12 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
     // Iteration i reads entry i only; every write goes through the serial queue.
     platform::Dispatch::SerialQueue serialQueue(u"com.quillmarsh.Tamsel.serialQueue"_s);
     QList<bool> markedForRemoval(static_cast<qsizetype>(n), false);
+    // The iterations count under one atomic; only this thread, which takes part in the loop,
+    // reports, so that the progress block (which throttles the sheet's texts with a timer of
+    // its own) is never called from two threads at once, and its counts only grow.
     std::atomic<quint64> handled{0};
+    const std::thread::id reportingThread = std::this_thread::get_id();
+    quint64 reported = 0;
     platform::Dispatch::apply(n, [&](std::size_t index) {
         if (isCanceled(cancelProgress)) {
             return;
@@ -217,11 +224,15 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
                 serialQueue.async([&markedForRemoval, i] { markedForRemoval[i] = true; });
             }
         }
-        const quint64 done = handled.fetch_add(1) + 1;
-        if (progressBlock) {
-            progressBlock(done, n);
+        const quint64 done = handled.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (progressBlock && std::this_thread::get_id() == reportingThread) {
+            reported = std::max(reported, done);
+            progressBlock(reported, n);
         }
     });
+    if (progressBlock && handled.load() > reported) {
+        progressBlock(handled.load(), n);
+    }
     // The group: every write queued by the loop has run once this returns.
     serialQueue.sync([] {});
     if (isCanceled(cancelProgress)) {
@@ -286,13 +297,88 @@ void TVKInnerLibraryImportFilesWeakHelper::failBatch(const QList<MovedFile> &mov
     if (isMovingRun()) {
         for (auto moved = movedFiles.crbegin(); moved != movedFiles.crend(); ++moved) {
             platform::Error error;
-            if (FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from, &error)
-                    .isNull()) {
+            // The linked file is still where it was: its copy just goes.
+            const bool gone = moved->isCopyOfLinkedFile
+                ? platform::FileSystem::removeItem(moved->to, &error)
+                : !FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from,
+                                                                       &error)
+                       .isNull();
+            if (!gone) {
                 QLM_ERROR(u"Unable to move file back after error. Error: "_s + error.description());
+            } else if (m_folderNames) {
+                m_folderNames->remove(platform::FileSystem::lastPathComponent(moved->to));
             }
         }
     }
     closeBothFiles();
+}
+
+TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelper::bringIntoFolder(
+    const QString &file, QList<MovedFile> *movedFiles, QString *arrived, platform::Error *error,
+    QString *fileErrorString)
+{
+    const QString folder = platform::Paths::standardizedPath(m_folderAndCopy->folderUrl());
+    const QString name = platform::FileSystem::lastPathComponent(file);
+    const QString target = FileManagerSuffix::detail::joined(folder, name);
+    bool copy = m_folderAndCopy->shouldCopy();
+    QString source = file;
+    bool isCopyOfLinkedFile = false;
+    const std::optional<platform::FileFacts> facts
+        = platform::FileSystem::facts(file, platform::FileSystem::Links::DontFollow, nullptr);
+    if (facts && facts->isSymbolicLink()) {
+        const QString linked = QFileInfo(file).canonicalFilePath();
+        if (linked.isEmpty()) {
+            QLM_WARNING(u"Skipping link whose file is gone: "_s + file);
+            return Arrival::Skipped;
+        }
+        // A relative link moved to another folder would point elsewhere, and one moved to another
+        // file system would be copied as a link: both copy the linked file instead.
+        const std::optional<QString> text = platform::FileSystem::symbolicLinkText(file, nullptr);
+        const bool movesItself = !copy && text
+            && (text->startsWith(u'/') || FileManagerSuffix::detail::parentOf(file) == folder)
+            && platform::FileSystem::isOnFileSystemOfFolder(file, folder);
+        if (!movesItself) {
+            source = linked;
+            isCopyOfLinkedFile = !copy;
+            copy = true;
+        }
+    }
+
+    platform::Error failure;
+    if (!m_folderNames) {
+        m_folderNames = FileManagerSuffix::FolderNames::listing(folder, &failure);
+    }
+    if (m_folderNames) {
+        *arrived
+            = FileManagerSuffix::shouldMove(!copy, source, target, m_folderNames.get(), &failure);
+    }
+    if (!m_folderNames || arrived->isNull()) {
+        const bool copyRun = m_folderAndCopy->shouldCopy();
+        QLM_ERROR((copyRun ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
+                           : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
+                      .arg(file, target));
+        *fileErrorString = (copyRun ? u"Unable to copy file '%1' into folder '%2'."_s
+                                    : u"Unable to move file '%1' into folder '%2'."_s)
+                               .arg(name, platform::FileSystem::lastPathComponent(folder));
+        // A package moved from another file system whose original could not be removed whole:
+        // the copy is the only whole one left, and the user must learn where it is.
+        const QString keptCopy
+            = failure.userInfo.value(platform::FileSystem::KeptCopyPathKey).toString();
+        if (!keptCopy.isEmpty()) {
+            *fileErrorString += u" It could not be removed whole from where it was; its whole "
+                                u"copy is at: "_s
+                + keptCopy;
+            if (m_folderNames) {
+                m_folderNames->add(platform::FileSystem::lastPathComponent(keptCopy));
+            }
+        }
+        platform::setError(error, failure);
+        return Arrival::Failed;
+    }
+    if (!copy || isCopyOfLinkedFile) {
+        movedFiles->append({file, *arrived, isCopyOfLinkedFile});
+    }
+    return Arrival::Arrived;
 }
 
 bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &urls,
@@ -318,26 +404,15 @@ bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &url
         }
         QString file = standardized;
         if (m_folderAndCopy) {
-            const QString folder = m_folderAndCopy->folderUrl();
-            const QString target = FileManagerSuffix::detail::joined(
-                folder, platform::FileSystem::lastPathComponent(file));
-            const bool copy = m_folderAndCopy->shouldCopy();
-            const QString arrived = copy
-                ? FileManagerSuffix::copyFileBySuffixingIfNeededAtUrl(file, target, error)
-                : FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(file, target, error);
-            if (arrived.isNull()) {
-                QLM_ERROR((copy ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
-                                : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
-                              .arg(file, target));
-                *fileErrorString = (copy ? u"Unable to copy file '%1' into folder '%2'."_s
-                                         : u"Unable to move file '%1' into folder '%2'."_s)
-                                       .arg(platform::FileSystem::lastPathComponent(file),
-                                            platform::FileSystem::lastPathComponent(folder));
+            QString arrived;
+            switch (bringIntoFolder(file, &movedFiles, &arrived, error, fileErrorString)) {
+            case Arrival::Skipped:
+                continue;
+            case Arrival::Failed:
                 failBatch(movedFiles);
                 return false;
-            }
-            if (!copy) {
-                movedFiles.append({file, arrived});
+            case Arrival::Arrived:
+                break;
             }
             file = arrived;
         }
@@ -451,6 +526,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(plat
         return false;
     }
     m_folderAndCopy.reset();
+    m_folderNames.reset();
     m_existingFilePaths.reset();
     m_itemsFileImportingWeakHelper.reset();
     m_bookmarksFileImportingWeakHelper.reset();

@@ -18,6 +18,9 @@
 #include <optional>
 
 class TVKInnerLibrarySQLiteItemsFileWeakHelper;
+namespace FileManagerSuffix {
+class FolderNames;
+}
 
 // The storage side of one import run. It first learns which files the library holds already
 // (each item's last known path, or where this installation's bookmark of it resolves now, the
@@ -30,6 +33,13 @@ class TVKInnerLibrarySQLiteItemsFileWeakHelper;
 // When a batch of a moving run fails before its item rows are in, every file it moved goes back
 // where it came from, last first, so that no file is left in the library folder without an item;
 // once the item rows are in, the files stay with them. Copies stay where they were made.
+//
+// A chosen symbolic link is no file of the library's own: a copy copies the file it points to,
+// under the link's name. A move moves the link itself when that is a rename that leaves it
+// pointing at its file (one file system, and an absolute link or one already in the library
+// folder); otherwise it copies the file like a copy, and the link stays where it was. A link whose
+// file is gone is skipped like a file that is gone. The library folder is listed once per run,
+// and the run's own arrivals and departures are recorded in that listing.
 //
 // One object serves one run, on the run's background thread, in the order of the operations
 // below. It never touches the items in memory (the starter reloads them from disk) nor a widget;
@@ -80,11 +90,19 @@ protected:
     virtual QByteArray bookmarkDataForFile(const QString &path, platform::Error *error);
 
 private:
+    // A file that a batch of a moving run brought into the library folder: moved from `from`,
+    // or, for a link that could not be moved itself, the copy of its file.
     struct MovedFile
     {
         QString from;
         QString to;
+        bool isCopyOfLinkedFile = false;
     };
+    enum class Arrival { Arrived, Skipped, Failed };
+    // Moves or copies the standardized `file` into the run's folder; the new path goes to
+    // `arrived`. Failed: `fileErrorString` holds the message for the user.
+    Arrival bringIntoFolder(const QString &file, QList<MovedFile> *movedFiles, QString *arrived,
+                            platform::Error *error, QString *fileErrorString);
     bool insertNewItems(const QList<TVKFileSystemAttributes> &attributes,
                         QList<quint64> *newItemIds, platform::Error *error);
     bool insertNewBookmarks(const QList<QByteArray> &bookmarkDatas, const QList<quint64> &itemIds,
@@ -102,6 +120,8 @@ private:
     QStringList m_filePaths;
     QList<QByteArray> m_bookmarkDatas;
     std::optional<QSet<QString>> m_existingFilePaths;
+    // The names in the run's folder, listed when the first file goes there.
+    std::unique_ptr<FileManagerSuffix::FolderNames> m_folderNames;
     std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper> m_itemsFileImportingWeakHelper;
     std::unique_ptr<TVKInnerLibrarySQLiteBookmarksFileWeakHelper>
         m_bookmarksFileImportingWeakHelper;

@@ -313,10 +313,31 @@ bool copyFileContents(int from, int to)
     }
 }
 
+// The text of the symbolic link `name` in `dir` into `text`; 0, or the errno value.
+int readLinkAt(int dir, const QByteArray &name, qint64 sizeHint, QByteArray *text)
+{
+    // st_size is the target's length on most file systems, 0 on some: grow until it fits.
+    text->resize(std::max<qsizetype>(qsizetype(sizeHint) + 1, 256));
+    for (;;) {
+        const ssize_t length
+            = ::readlinkat(dir, name.constData(), text->data(), size_t(text->size()));
+        if (length < 0) {
+            return errno;
+        }
+        if (length < text->size()) {
+            text->truncate(length);
+            return 0;
+        }
+        text->resize(text->size() * 2);
+    }
+}
+
 struct CopyPaths
 {
     QByteArray from;
     QByteArray to;
+    // Each copied file and folder is on the disk before the copy counts as done.
+    bool syncs = true;
 };
 
 bool copyEntryAt(int fromDir, const QByteArray &fromName, int toDir, const QByteArray &toName,
@@ -358,7 +379,7 @@ bool copyRegularAt(int fromDir, const QByteArray &fromName, int toDir, const QBy
     }
     // A move across file systems removes the original next: its contents must be on the disk,
     // or a power cut can leave an empty copy and no original.
-    if (!syncToDisk(target.fd)) {
+    if (paths.syncs && !syncToDisk(target.fd)) {
         setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
         return false;
     }
@@ -398,7 +419,7 @@ bool copyDirectoryAt(int fromDir, const QByteArray &fromName, int toDir, const Q
         return false;
     }
     for (const QByteArray &name : names) {
-        const CopyPaths child{joined(paths.from, name), joined(paths.to, name)};
+        const CopyPaths child{joined(paths.from, name), joined(paths.to, name), paths.syncs};
         bool childCreated = false;
         if (!copyEntryAt(source.fd, name, target.fd, name, child, true, &childCreated, error)) {
             return false;
@@ -411,7 +432,7 @@ bool copyDirectoryAt(int fromDir, const QByteArray &fromName, int toDir, const Q
         return false;
     }
     // The names of the copied entries, as each file's contents above.
-    if (!syncToDisk(target.fd)) {
+    if (paths.syncs && !syncToDisk(target.fd)) {
         setError(error, errorFor(errno, QStringLiteral("Unable to write"), paths.to));
         return false;
     }
@@ -434,20 +455,10 @@ bool copyEntryAt(int fromDir, const QByteArray &fromName, int toDir, const QByte
     case FileFacts::Type::Directory:
         return copyDirectoryAt(fromDir, fromName, toDir, toName, paths, facts, created, error);
     case FileFacts::Type::SymbolicLink: {
-        // st_size is the target's length on most file systems, 0 on some: grow until it fits.
-        QByteArray target(std::max<qsizetype>(qsizetype(facts.size) + 1, 256), '\0');
-        for (;;) {
-            const ssize_t length
-                = ::readlinkat(fromDir, fromName.constData(), target.data(), size_t(target.size()));
-            if (length < 0) {
-                setError(error, errorFor(errno, QStringLiteral("Unable to read link"), paths.from));
-                return false;
-            }
-            if (length < target.size()) {
-                target.truncate(length);
-                break;
-            }
-            target.resize(target.size() * 2);
+        QByteArray target;
+        if (const int code = readLinkAt(fromDir, fromName, facts.size, &target)) {
+            setError(error, errorFor(code, QStringLiteral("Unable to read link"), paths.from));
+            return false;
         }
         if (::symlinkat(target.constData(), toDir, toName.constData()) != 0) {
             setError(error, errorFor(errno, QStringLiteral("Unable to create link"), paths.to));
@@ -524,7 +535,7 @@ bool copiesFolderIntoItself(const QByteArray &from, const QByteArray &to)
     return targetParent == source || targetParent.startsWith(joined(source, {}));
 }
 
-bool copy(const QByteArray &from, const QByteArray &to, Error *error)
+bool copy(const QByteArray &from, const QByteArray &to, bool syncs, Error *error)
 {
     FileFacts facts;
     if (const int code = factsAt(AT_FDCWD, from.constData(), false, &facts)) {
@@ -546,7 +557,7 @@ bool copy(const QByteArray &from, const QByteArray &to, Error *error)
         return false;
     }
     bool created = false;
-    if (copyEntryAt(fromParent.fd, nameOf(from), toParent.fd, nameOf(to), {from, to}, false,
+    if (copyEntryAt(fromParent.fd, nameOf(from), toParent.fd, nameOf(to), {from, to, syncs}, false,
                     &created, error)) {
         return true;
     }
@@ -650,7 +661,7 @@ bool copyUnderTemporaryName(const QByteArray &from, const QByteArray &folder, QB
                             ".tamsel-move-"
                                 + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
         Error copyError;
-        if (copy(from, *temporary, &copyError)) {
+        if (copy(from, *temporary, true, &copyError)) {
             return true;
         }
         // Only a name taken by something else is worth another try.
@@ -707,6 +718,7 @@ bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *
         removeAt(AT_FDCWD, to, to, nullptr);
     } else {
         removeError.message += QStringLiteral(" (the copy at ") + quoted(to) + u" is kept)";
+        removeError.userInfo.insert(FileSystem::KeptCopyPathKey, decode(to));
     }
     setError(error, removeError);
     return false;
@@ -772,6 +784,28 @@ std::optional<FileFacts> FileSystem::facts(const QString &path, Links links, Err
         return std::nullopt;
     }
     return facts;
+}
+
+std::optional<QString> FileSystem::symbolicLinkText(const QString &path, Error *error)
+{
+    const QByteArray bytes = withoutTrailingSlashes(encode(path));
+    QByteArray text;
+    if (const int code = readLinkAt(AT_FDCWD, bytes, 0, &text)) {
+        setError(error, errorFor(code, QStringLiteral("Unable to read link"), bytes));
+        return std::nullopt;
+    }
+    return decode(text);
+}
+
+bool FileSystem::isOnFileSystemOfFolder(const QString &path, const QString &folder)
+{
+    if (hooks().movesCrossFileSystems) {
+        return false;
+    }
+    struct stat item;
+    struct stat target;
+    return ::lstat(withoutTrailingSlashes(encode(path)).constData(), &item) == 0
+        && ::stat(encode(folder).constData(), &target) == 0 && item.st_dev == target.st_dev;
 }
 
 bool FileSystem::exists(const QString &path)
@@ -867,9 +901,11 @@ bool FileSystem::moveItem(const QString &from, const QString &to, Error *error)
     return false;
 }
 
-bool FileSystem::copyItem(const QString &from, const QString &to, Error *error)
+bool FileSystem::copyItem(const QString &from, const QString &to, Error *error,
+                          Durability durability)
 {
-    return copy(withoutTrailingSlashes(encode(from)), withoutTrailingSlashes(encode(to)), error);
+    return copy(withoutTrailingSlashes(encode(from)), withoutTrailingSlashes(encode(to)),
+                durability == Durability::Synced, error);
 }
 
 bool FileSystem::removeItem(const QString &path, Error *error)

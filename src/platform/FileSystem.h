@@ -82,6 +82,12 @@ public:
 
     enum class Links { Follow, DontFollow };
     static std::optional<FileFacts> facts(const QString &path, Links links, Error *error);
+    // The text of the symbolic link at `path`, as written (a relative one stays relative).
+    static std::optional<QString> symbolicLinkText(const QString &path, Error *error);
+    // The item at `path` (a link itself, not followed) lies on the file system of `folder`, so
+    // that moving it there is a rename. False when either cannot be read, and always while the
+    // test hooks make moves cross file systems.
+    static bool isOnFileSystemOfFolder(const QString &path, const QString &folder);
     // Something is at `path`, a dangling symbolic link included (lstat).
     static bool exists(const QString &path);
     // A folder is at `path`, following symbolic links.
@@ -95,14 +101,21 @@ public:
     // (and the umask), intermediate ones too.
     static bool createDirectory(const QString &path, bool withIntermediateDirectories, quint32 mode,
                                 Error *error);
-    // Moves `from` to `to`, which must not exist (EEXIST otherwise).
+    // Moves `from` to `to`, which must not exist (EEXIST otherwise). A folder moved between file
+    // systems whose original could not be removed whole (part of it may be gone already) leaves
+    // its whole copy at `to`: the error then names it under KeptCopyPathKey in its user info.
     static bool moveItem(const QString &from, const QString &to, Error *error);
+    static inline const QString KeptCopyPathKey = QStringLiteral("keptCopyPath");
     // Copies `from` to `to`, which must not exist: files with their permissions and dates,
     // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
     // inside a folder are left out (a socket means nothing without its server, and a user
     // cannot make device nodes); copying one by itself fails with ENOTSUP. A failed copy leaves
-    // nothing at `to`.
-    static bool copyItem(const QString &from, const QString &to, Error *error);
+    // nothing at `to`. Synced: every copied file and folder is on the disk when this returns
+    // (an fsync each, milliseconds apiece on a journaling file system); Unsynced leaves that to
+    // the kernel, for copies whose original stays.
+    enum class Durability { Synced, Unsynced };
+    static bool copyItem(const QString &from, const QString &to, Error *error,
+                         Durability durability = Durability::Synced);
     // Removes a file, a link (not its target) or a folder with everything in it.
     static bool removeItem(const QString &path, Error *error);
     // Removes the item at `path` so that it is never left half removed there: it first takes a

@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QMutex>
+
+#include <algorithm>
+#include <thread>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using importtest::ImportFixture;
 
@@ -58,7 +64,11 @@ protected:
         ImportFixture::SetUp();
         Worker::setRetryDelayForTesting(0);
     }
-    void TearDown() override { Worker::setRetryDelayForTesting(Worker::kRetryDelaySeconds); }
+    void TearDown() override
+    {
+        Worker::setRetryDelayForTesting(Worker::kRetryDelaySeconds);
+        platform::FileSystem::setTestHooks({});
+    }
 
     // Steps 1 to 4.
     void prepare(Worker &worker, const std::optional<TVKFolderAndCopy> &folderAndCopy = {})
@@ -245,6 +255,199 @@ TEST_F(ImportFilesWeakHelperTest, AnInsertIsRetriedAfterTheLibraryFolderWasRenam
     const QList<StoredItem> stored = storedItems();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_FALSE(bookmarkedPathOf(stored[1].itemId).isEmpty());
+}
+
+// Step 3 resolves the bookmarks on several threads; its progress comes from the calling thread
+// alone, counting up to the total, because the sheet's progress block keeps a timer of its own.
+TEST_F(ImportFilesWeakHelperTest, BookmarkRefreshReportsFromTheCallingThreadOnly)
+{
+    QStringList files;
+    for (int i = 0; i < 400; ++i) {
+        files.append(makeFile(u"known/%1.txt"_s.arg(i)));
+    }
+    ASSERT_EQ(importBatch(files), 0);
+
+    Worker worker(controller(), kOurs);
+    platform::Error error;
+    ASSERT_TRUE(worker.prepareFileImportationWithFolderAndCopy({}, {}, nullptr, &error));
+    ASSERT_TRUE(
+        worker.prepareForRefreshingPathsOfExistingItemsWithProgressBlock({}, nullptr, &error));
+    QMutex lock;
+    QList<quint64> counts;
+    int callsFromOtherThreads = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    worker.refreshPathsOfExistingItemsWithProgressBlock(
+        [&](quint64 done, quint64 total) {
+            const QMutexLocker locker(&lock);
+            EXPECT_EQ(total, 400u);
+            counts.append(done);
+            if (std::this_thread::get_id() != caller) {
+                ++callsFromOtherThreads;
+            }
+        },
+        nullptr);
+    EXPECT_EQ(callsFromOtherThreads, 0);
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_EQ(counts.first(), 0u);
+    EXPECT_EQ(counts.last(), 400u);
+    EXPECT_TRUE(std::is_sorted(counts.cbegin(), counts.cend()));
+    ASSERT_TRUE(worker.finishPreparationWithError(&error));
+    EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+}
+
+// One listing of the library folder serves the whole run: the run's own arrivals take their
+// names in it, and a file that another program puts there meanwhile is met by the move, which
+// takes the next free name.
+TEST_F(ImportFilesWeakHelperTest, TheLibraryFolderIsListedOncePerRun)
+{
+    const QString destination = path(u"dest"_s);
+    makeFile(u"dest/a.txt"_s, "already there");
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        int listings = 0;
+        platform::FileSystem::TestHooks hooks;
+        hooks.openDirectory = [&](const QString &folder) {
+            listings += folder == destination ? 1 : 0;
+            return 0;
+        };
+        platform::FileSystem::setTestHooks(hooks);
+        const QString run = copy ? u"copy"_s : u"move"_s;
+
+        Worker worker(controller(), kOurs);
+        prepare(worker, TVKFolderAndCopy(destination, copy));
+        quint64 existing = 0;
+        QString message;
+        ASSERT_TRUE(
+            worker.importFileUrls({makeFile(run + u"/1/a.txt"_s), makeFile(run + u"/2/a.txt"_s)},
+                                  &existing, nullptr, &message));
+        const QString intruder = makeFile(u"dest/b "_s + run + u".txt"_s, "intruder");
+        ASSERT_TRUE(worker.importFileUrls(
+            {makeFile(run + u"/3/a.txt"_s), makeFile(run + u"/b "_s + run + u".txt"_s)}, &existing,
+            nullptr, &message));
+        EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+        platform::FileSystem::setTestHooks({});
+
+        EXPECT_EQ(listings, 1);
+        const QStringList expected = copy
+            ? QStringList{u"a 5.txt"_s, u"a 6.txt"_s, u"a 7.txt"_s, u"b copy 2.txt"_s}
+            : QStringList{u"a 2.txt"_s, u"a 3.txt"_s, u"a 4.txt"_s, u"b move 2.txt"_s};
+        for (const QString &name : expected) {
+            EXPECT_TRUE(QFile::exists(destination + u'/' + name)) << qPrintable(name);
+        }
+        QFile kept(intruder);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "intruder");
+    }
+}
+
+// A chosen symbolic link is not a file of the library's own. Copy copies the file it points to;
+// Move moves the link itself when that is a rename that keeps it pointing at its file, and
+// otherwise copies the file and leaves the link; a link whose file is gone is skipped.
+TEST_F(ImportFilesWeakHelperTest, ALinkBringsItsFileUnlessMovingTheLinkKeepsItWorking)
+{
+    enum class Arrives { CopyOfFile, Link, Nothing };
+    struct Case
+    {
+        const char *name;
+        bool copy;
+        bool relative;
+        bool crossesFileSystems;
+        bool fileGone;
+        Arrives arrives;
+    };
+    const Case cases[] = {
+        {"copy of an absolute link", true, false, false, false, Arrives::CopyOfFile},
+        {"copy of a relative link", true, true, false, false, Arrives::CopyOfFile},
+        {"move of an absolute link", false, false, false, false, Arrives::Link},
+        {"move of a relative link", false, true, false, false, Arrives::CopyOfFile},
+        {"move to another file system", false, false, true, false, Arrives::CopyOfFile},
+        {"copy of a link whose file is gone", true, false, false, true, Arrives::Nothing},
+        {"move of a link whose file is gone", false, false, false, true, Arrives::Nothing},
+    };
+    const QString destination = path(u"dest"_s);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString linked = makeFile(u"files/%1/linked.txt"_s.arg(++n), "the file");
+        const QString link = path(u"links/%1/Link.txt"_s.arg(n));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+        const QByteArray text = c.relative
+            ? QByteArray("../../files/") + QByteArray::number(n) + "/linked.txt"
+            : QFile::encodeName(linked);
+        ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(link).constData()), 0);
+        if (c.fileGone) {
+            ASSERT_TRUE(QFile::remove(linked));
+        }
+        const qsizetype itemsBefore = storedItems().size();
+        platform::FileSystem::TestHooks hooks;
+        hooks.movesCrossFileSystems = c.crossesFileSystems;
+        platform::FileSystem::setTestHooks(hooks);
+        EXPECT_EQ(importBatch({link}, TVKFolderAndCopy(destination, c.copy)), 0);
+        platform::FileSystem::setTestHooks({});
+
+        const QString arrived
+            = destination + u"/Link"_s + (n > 1 ? u" %1"_s.arg(n) : QString()) + u".txt"_s;
+        const QFileInfo info(arrived);
+        switch (c.arrives) {
+        case Arrives::Nothing:
+            EXPECT_FALSE(info.exists() || info.isSymLink());
+            EXPECT_EQ(storedItems().size(), itemsBefore);
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+            continue;
+        case Arrives::CopyOfFile:
+            EXPECT_FALSE(info.isSymLink());
+            EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the link stays";
+            break;
+        case Arrives::Link:
+            EXPECT_TRUE(info.isSymLink());
+            EXPECT_FALSE(QFileInfo(link).isSymLink()) << "the link moved";
+            break;
+        }
+        QFile file(arrived);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the file");
+        EXPECT_TRUE(QFile::exists(linked));
+        const QList<StoredItem> stored = storedItems();
+        ASSERT_EQ(stored.size(), itemsBefore + 1);
+        EXPECT_EQ(stored.last().fileName, info.fileName());
+        EXPECT_EQ(bookmarkedPathOf(stored.last().itemId), arrived);
+    }
+}
+
+// A package moved from another file system whose original cannot be removed whole leaves its
+// whole copy in the library folder: the message tells where it is.
+TEST_F(ImportFilesWeakHelperTest, AMovedPackageWhoseOriginalStaysHalfRemovedIsNamedInTheMessage)
+{
+    const QString destination = path(u"dest"_s);
+    ASSERT_TRUE(QDir().mkpath(destination));
+    makeFile(u"in/Pictures.tqlib/a.txt"_s);
+    makeFile(u"in/Pictures.tqlib/stuck/b.txt"_s);
+    const QString package = path(u"in/Pictures.tqlib"_s);
+    bool copied = false;
+    platform::FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    // Once the copy is whole, the original's subfolder can no longer be opened.
+    hooks.beforeRenamingMovedCopy = [&](const QString &) { copied = true; };
+    hooks.openDirectory
+        = [&](const QString &folder) { return copied && folder == package + u"/stuck" ? EIO : 0; };
+    platform::FileSystem::setTestHooks(hooks);
+
+    Worker worker(controller(), kOurs);
+    prepare(worker, TVKFolderAndCopy(destination, false));
+    quint64 existing = 0;
+    QString message;
+    EXPECT_FALSE(worker.importFileUrls({package}, &existing, nullptr, &message));
+    EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+    platform::FileSystem::setTestHooks({});
+
+    const QString copy = destination + u"/Pictures.tqlib"_s;
+    EXPECT_EQ(message,
+              u"Unable to move file 'Pictures.tqlib' into folder 'dest'. It could not be removed "
+              u"whole from where it was; its whole copy is at: "_s
+                  + copy);
+    EXPECT_TRUE(QFile::exists(copy + u"/stuck/b.txt"_s));
+    EXPECT_TRUE(storedItems().isEmpty());
 }
 
 } // namespace

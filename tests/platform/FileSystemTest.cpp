@@ -403,6 +403,36 @@ TEST_F(FileSystemTest, FactsTellTypesWithoutFollowingLinksUnlessAsked)
     EXPECT_TRUE(FileSystem::isDirectory(path(QStringLiteral("folder-link"))));
 }
 
+// A link's text as written, and whether an item lies on a folder's file system (a link judged
+// by itself).
+TEST_F(FileSystemTest, LinkTextAndTheFileSystemOfAFolder)
+{
+    writeFile(path(QStringLiteral("folder/file")), "x");
+    QDir().mkpath(path(QStringLiteral("links")));
+    makeLink(QStringLiteral("../folder/file"), path(QStringLiteral("links/relative")));
+    makeLink(QStringLiteral("/nowhere/at/all"), path(QStringLiteral("links/dangling")));
+    EXPECT_EQ(FileSystem::symbolicLinkText(path(QStringLiteral("links/relative")), nullptr),
+              QStringLiteral("../folder/file"));
+    EXPECT_EQ(FileSystem::symbolicLinkText(path(QStringLiteral("links/dangling")), nullptr),
+              QStringLiteral("/nowhere/at/all"));
+    Error error;
+    EXPECT_FALSE(FileSystem::symbolicLinkText(path(QStringLiteral("folder/file")), &error));
+    EXPECT_EQ(error.code, EINVAL);
+
+    EXPECT_TRUE(FileSystem::isOnFileSystemOfFolder(path(QStringLiteral("links/dangling")),
+                                                   path(QStringLiteral("folder"))));
+    EXPECT_FALSE(FileSystem::isOnFileSystemOfFolder(path(QStringLiteral("folder/file")),
+                                                    QStringLiteral("/proc")));
+    EXPECT_FALSE(FileSystem::isOnFileSystemOfFolder(path(QStringLiteral("absent")),
+                                                    path(QStringLiteral("folder"))));
+    FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    FileSystem::setTestHooks(hooks);
+    EXPECT_FALSE(FileSystem::isOnFileSystemOfFolder(path(QStringLiteral("folder/file")),
+                                                    path(QStringLiteral("folder"))));
+    FileSystem::setTestHooks({});
+}
+
 TEST_F(FileSystemTest, BirthTimeComesWhereTheFileSystemKeepsIt)
 {
     writeFile(path(QStringLiteral("file")), "x");

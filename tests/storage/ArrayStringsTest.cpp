@@ -37,6 +37,39 @@ TEST(ArrayString, ContainsStringDecomposingAndLocalizedIgnoringCase)
     QLocale::setDefault(previous);
 }
 
+// The counts answer what the comparison answers, in the C locale (by case folding) and in
+// languages (by collation keys), and keep one count per equal string.
+TEST(ArrayString, DecomposedCountsAgreeWithTheComparison)
+{
+    const QStringList listed{u"Report.pdf"_s,  u"report.PDF"_s, u"Caf\u00E9.txt"_s,
+                             u"stra\u00DFe"_s, u"a\u200Bb"_s,   u"notes"_s};
+    const QStringList asked{u"REPORT.pdf"_s, u"cafe\u0301.TXT"_s, u"Cafe.txt"_s, u"strasse"_s,
+                            u"ab"_s,         u"Notes"_s,          u"notes 2"_s,  u""_s,
+                            u"\u00E9"_s};
+    const QLocale previous;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        SCOPED_TRACE(qPrintable(locale.name()));
+        QLocale::setDefault(locale);
+        ArrayString::DecomposedLocalizedCaseInsensitiveCounts counts;
+        for (const QString &name : listed) {
+            counts.add(name);
+        }
+        for (const QString &name : asked) {
+            SCOPED_TRACE(qPrintable(name));
+            EXPECT_EQ(counts.count(name) > 0,
+                      ArrayString::containsStringDecomposingAndLocalizedIgnoringCase(listed, name));
+        }
+        EXPECT_EQ(counts.count(u"REPORT.PDF"_s), 2);
+        counts.remove(u"Report.pdf"_s);
+        EXPECT_EQ(counts.count(u"REPORT.PDF"_s), 1);
+        counts.remove(u"report.pdf"_s);
+        counts.remove(u"report.pdf"_s);
+        EXPECT_EQ(counts.count(u"REPORT.PDF"_s), 0);
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(ArrayString, LowercaseStringsWithoutDuplicates)
 {
     EXPECT_EQ(ArrayString::lowercaseStringsWithoutDuplicates(

@@ -50,6 +50,13 @@ TVKAppLevelFolderAccessSecurityScopedBookmarksHelper *store()
     return TVKAppLevelFolderAccessSecurityScopedBookmarksHelper::sharedInstance();
 }
 
+// The delegate of the pane's open panel while the pane and its observer hold one.
+const TVKFolderAccessPreferencesOpenPanelDelegate *
+openPanelDelegateOf(const QPointer<TVKFolderAccessPreferencesViewController> &pane)
+{
+    return pane && pane->observer() ? pane->observer()->openPanelDelegate() : nullptr;
+}
+
 } // namespace
 
 TVKFolderAccessPreferencesViewController::TVKFolderAccessPreferencesViewController(
@@ -269,17 +276,23 @@ void TVKFolderAccessPreferencesViewController::plusButtonClickedInRow(QObject *r
     options.prompt = QStringLiteral("Give Access");
     auto *panel = new platform::widgets::OpenPanel(options, this);
     panel->setObjectName(QStringLiteral("folderAccessOpenPanel"));
-    auto delegate = std::make_unique<TVKFolderAccessPreferencesOpenPanelDelegate>();
-    const TVKFolderAccessPreferencesOpenPanelDelegate *hooks = delegate.get();
-    panel->setShouldEnableUrl(
-        [hooks](const QString &path) { return hooks->shouldEnableUrl(path); });
-    panel->setValidateUrl([hooks](const QString &path, platform::Error *error) {
-        return hooks->validateUrl(path, error);
-    });
-    m_observer->setOpenPanelDelegate(std::move(delegate));
+    m_observer->setOpenPanelDelegate(
+        std::make_unique<TVKFolderAccessPreferencesOpenPanelDelegate>());
     m_openPanel = panel;
 
+    // The delegate goes when the sheet ends, and with the pane, while the panel lives on until
+    // its deferred deletion: the hooks find it through the pane at every question, and refuse
+    // once it is gone.
     QPointer<TVKFolderAccessPreferencesViewController> guard(this);
+    panel->setShouldEnableUrl([guard](const QString &path) {
+        const TVKFolderAccessPreferencesOpenPanelDelegate *delegate = openPanelDelegateOf(guard);
+        return delegate && delegate->shouldEnableUrl(path);
+    });
+    panel->setValidateUrl([guard](const QString &path, platform::Error *error) {
+        const TVKFolderAccessPreferencesOpenPanelDelegate *delegate = openPanelDelegateOf(guard);
+        return delegate && delegate->validateUrl(path, error);
+    });
+
     QPointer<QObject> sender(row);
     panel->beginSheetModalForWindow(window,
                                     [guard, sender, panel](int result, const QStringList &paths) {

@@ -76,6 +76,29 @@ std::function<void(const QString &url)> &afterMovingHook()
     return hook;
 }
 
+std::function<void()> &trackerTakenHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Shares a new tracker. Its file presenter's notifiers belong to the main thread, so the last
+// holder letting go elsewhere hands the destruction to the main thread.
+std::shared_ptr<TVKFileOrFolderTracker> sharedTracker(std::unique_ptr<TVKFileOrFolderTracker> made)
+{
+    if (!made) {
+        return nullptr;
+    }
+    return std::shared_ptr<TVKFileOrFolderTracker>(
+        made.release(), [](TVKFileOrFolderTracker *tracker) {
+            if (platform::Dispatch::isMainThread() || !QCoreApplication::instance()) {
+                delete tracker;
+            } else {
+                platform::Dispatch::mainAsync([tracker] { delete tracker; });
+            }
+        });
+}
+
 constexpr int kBottomBarHeight = 24;
 
 const QString kMigratedMarkerFileName = u".migrated"_s;
@@ -200,7 +223,7 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
         new TVKLibraryWindowController(newLibrary, librariesBeingOpened));
 
     controller->m_libraryFolderTracker
-        = TVKFileOrFolderTracker::initWithUrl(libraryFolderUrl, error);
+        = sharedTracker(TVKFileOrFolderTracker::initWithUrl(libraryFolderUrl, error));
     if (!controller->m_libraryFolderTracker) {
         QLM_ERROR(u"Unable to create library folder tracker"_s);
         return nullptr;
@@ -358,15 +381,22 @@ TVKFileOrFolderTracker *TVKLibraryWindowController::libraryFolderTracker() const
     return m_libraryFolderTracker.get();
 }
 
+std::shared_ptr<TVKFileOrFolderTracker>
+TVKLibraryWindowController::libraryFolderTrackerSnapshot() const
+{
+    QMutexLocker locker(&m_libraryFolderTrackerLock);
+    return m_libraryFolderTracker;
+}
+
 void TVKLibraryWindowController::replaceLibraryFolderTracker(
     std::unique_ptr<TVKFileOrFolderTracker> tracker)
 {
     QLM_ASSERT(platform::Dispatch::isMainThread(), u"main thread expected"_s);
-    std::unique_ptr<TVKFileOrFolderTracker> previous;
+    std::shared_ptr<TVKFileOrFolderTracker> previous;
     {
         QMutexLocker locker(&m_libraryFolderTrackerLock);
         previous = std::move(m_libraryFolderTracker);
-        m_libraryFolderTracker = std::move(tracker);
+        m_libraryFolderTracker = sharedTracker(std::move(tracker));
     }
     if (previous) {
         previous->removeFromFilePresenters();
@@ -749,8 +779,12 @@ void TVKLibraryWindowController::removeMigratedMarker()
 
 QString TVKLibraryWindowController::urlForFile(const QString &fileName, platform::Error *error)
 {
-    TVKFileOrFolderTracker *tracker = libraryFolderTracker();
+    // Asked from the import's worker thread too, while the main thread may replace the tracker.
+    const std::shared_ptr<TVKFileOrFolderTracker> tracker = libraryFolderTrackerSnapshot();
     QLM_ASSERT(tracker, u"library folder tracker expected"_s);
+    if (trackerTakenHook()) {
+        trackerTakenHook()();
+    }
     const QString folder = tracker->currentUrlAfterUpdatingWithError(error);
     if (folder.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library folder URL."_s);
@@ -761,7 +795,8 @@ QString TVKLibraryWindowController::urlForFile(const QString &fileName, platform
 
 bool TVKLibraryWindowController::checkLibraryFolderExistence()
 {
-    TVKFileOrFolderTracker *tracker = libraryFolderTracker();
+    // Also on the thread of a move to another volume.
+    const std::shared_ptr<TVKFileOrFolderTracker> tracker = libraryFolderTrackerSnapshot();
     QLM_ASSERT(tracker, u"folder tracker expected"_s);
     platform::Error error;
     if (tracker->currentUrlAfterUpdatingWithError(&error).isEmpty()) {
@@ -972,7 +1007,7 @@ QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platfor
         return {};
     }
     const QString source
-        = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+        = libraryFolderTrackerSnapshot()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
     const QString finalUrl
         = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, error);
     if (finalUrl.isEmpty()) {
@@ -1275,6 +1310,12 @@ void TVKLibraryWindowController::setAfterMovingLibraryHookForTesting(
     std::function<void(const QString &url)> hook)
 {
     afterMovingHook() = std::move(hook);
+}
+
+void TVKLibraryWindowController::setLibraryFolderTrackerTakenHookForTesting(
+    std::function<void()> hook)
+{
+    trackerTakenHook() = std::move(hook);
 }
 
 void TVKLibraryWindowController::setInnerLibraryViewControllerFactoryForTesting(

@@ -106,7 +106,13 @@ public:
     bool newLibrary() const { return m_newLibrary; }
     quint64 librariesBeingOpened() const { return m_librariesBeingOpened; }
     // The current tracker; never null once created (a failed relocation keeps the lost one).
+    // Main thread: a relocation or a move to another volume replaces it there.
     TVKFileOrFolderTracker *libraryFolderTracker() const;
+    // The current tracker, kept alive for as long as the caller holds it even when it is
+    // replaced meanwhile: for work off the main thread (the import's file lookups, a move to
+    // another volume). A tracker whose last holder lets go off the main thread is destroyed on
+    // the main thread, where its file presenter lives.
+    std::shared_ptr<TVKFileOrFolderTracker> libraryFolderTrackerSnapshot() const;
     const TVKLibraryInfoFileFacade *libraryInfoFileFacade() const
     {
         return m_libraryInfoFileFacade.get();
@@ -271,6 +277,9 @@ public:
     // Called with the final URL right after a move succeeded, before the folder is located
     // again, on the moving thread (tests make the folder vanish there).
     static void setAfterMovingLibraryHookForTesting(std::function<void(const QString &url)> hook);
+    // Called by urlForFile on the asking thread once it holds the tracker, before it asks it
+    // (tests replace the tracker there).
+    static void setLibraryFolderTrackerTakenHookForTesting(std::function<void()> hook);
     // Called in place of the inner controller's import run with what it would be given (tests).
     using ImportFilesHook = std::function<void(
         const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
@@ -321,7 +330,7 @@ private:
     bool m_newLibrary;
     quint64 m_librariesBeingOpened;
     mutable QMutex m_libraryFolderTrackerLock;
-    std::unique_ptr<TVKFileOrFolderTracker> m_libraryFolderTracker;
+    std::shared_ptr<TVKFileOrFolderTracker> m_libraryFolderTracker;
     std::unique_ptr<TVKLibraryInfoFileFacade> m_libraryInfoFileFacade;
     std::unique_ptr<TVKLibraryPreferencesFileFacade> m_libraryPreferencesFileFacade;
     std::unique_ptr<TVKLibraryNameHelper> m_libraryNameHelper;

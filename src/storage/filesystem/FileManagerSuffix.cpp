@@ -18,36 +18,6 @@ std::function<void(const QString &)> &beforeMoveOrCopyHook()
 // A target that keeps appearing under every new name is not a race any more; give up then.
 constexpr int MaximumAttempts = 100;
 
-// The listing variant's chooser: lists the folder on every call, so that a retry sees what
-// appeared since.
-std::optional<QString> chooseFromListing(const QString &directory, const QString &filename,
-                                         const QStringList &alsoTaken, const QString &ownName,
-                                         platform::Error *error)
-{
-    const auto listing = platform::FileSystem::contentsOfDirectory(directory, error);
-    if (!listing) {
-        QLM_ERROR(u"Unable to get contents of directory: " + directory);
-        return std::nullopt;
-    }
-    QStringList names;
-    names.reserve(listing->size() + alsoTaken.size());
-    for (const QString &name : *listing) {
-        // File names on Linux are bytes and always read; one that does not decode cleanly is
-        // still compared in its decoded form.
-        if (ownName.isNull() || name != ownName) {
-            names.append(name);
-        }
-    }
-    names.append(alsoTaken);
-    QString candidate = filename;
-    for (qint64 number = 2;
-         ArrayString::containsStringDecomposingAndLocalizedIgnoringCase(names, candidate);
-         ++number) {
-        candidate = suffixedFilename(filename, number);
-    }
-    return candidate;
-}
-
 } // namespace
 
 QString suffixedFilename(const QString &filename, qint64 number)
@@ -66,11 +36,75 @@ void setBeforeMoveOrCopyHookForTesting(std::function<void(const QString &destina
     beforeMoveOrCopyHook() = std::move(hook);
 }
 
+std::unique_ptr<FolderNames> FolderNames::listing(const QString &directory, platform::Error *error)
+{
+    const auto listed = platform::FileSystem::contentsOfDirectory(directory, error);
+    if (!listed) {
+        QLM_ERROR(u"Unable to get contents of directory: " + directory);
+        return nullptr;
+    }
+    std::unique_ptr<FolderNames> names(new FolderNames(directory));
+    names->m_names.reserve(listed->size());
+    // File names on Linux are bytes and always read; one that does not decode cleanly is still
+    // compared in its decoded form.
+    for (const QString &name : *listed) {
+        names->add(name);
+    }
+    return names;
+}
+
+QString FolderNames::firstFreeName(const QString &filename, const QStringList &alsoTaken,
+                                   const QString &ownName)
+{
+    // The moved item's own entry does not count, but another entry under an equal name still
+    // does ("Report.pdf" beside "report.pdf" on a file system that tells case apart).
+    const bool ownNameListed = !ownName.isNull() && m_names.contains(ownName);
+    const auto isTaken = [&](const QString &candidate) {
+        qsizetype count = m_counts.count(candidate);
+        if (ownNameListed
+            && ArrayString::containsStringDecomposingAndLocalizedIgnoringCase({ownName},
+                                                                              candidate)) {
+            --count;
+        }
+        return count > 0
+            || ArrayString::containsStringDecomposingAndLocalizedIgnoringCase(alsoTaken, candidate);
+    };
+    // An own name frees a name that the numbers remembered counted as taken.
+    const bool remembers = ownName.isNull();
+    const auto last = remembers ? m_lastNumbers.constFind(filename) : m_lastNumbers.cend();
+    qint64 number = last != m_lastNumbers.cend() ? *last : 1;
+    QString candidate = number == 1 ? filename : suffixedFilename(filename, number);
+    while (isTaken(candidate)) {
+        candidate = suffixedFilename(filename, ++number);
+    }
+    if (remembers && number > 1) {
+        m_lastNumbers.insert(filename, number);
+    }
+    return candidate;
+}
+
+void FolderNames::add(const QString &name)
+{
+    if (!m_names.contains(name)) {
+        m_names.insert(name);
+        m_counts.add(name);
+    }
+}
+
+void FolderNames::remove(const QString &name)
+{
+    if (m_names.remove(name)) {
+        m_counts.remove(name);
+        m_lastNumbers.clear();
+    }
+}
+
 QString filenameBySuffixingIfNeededAtDirectory(const QString &directory,
                                                const QString &basedOnFilename,
                                                platform::Error *error)
 {
-    return chooseFromListing(directory, basedOnFilename, {}, {}, error).value_or(QString());
+    const std::unique_ptr<FolderNames> names = FolderNames::listing(directory, error);
+    return names ? names->firstFreeName(basedOnFilename) : QString();
 }
 
 namespace detail {
@@ -120,8 +154,10 @@ Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QS
             beforeMoveOrCopyHook()(target);
         }
         platform::Error failure;
-        const bool done = shouldMove ? platform::FileSystem::moveItem(from, target, &failure)
-                                     : platform::FileSystem::copyItem(from, target, &failure);
+        const bool done = shouldMove
+            ? platform::FileSystem::moveItem(from, target, &failure)
+            : platform::FileSystem::copyItem(from, target, &failure,
+                                             platform::FileSystem::Durability::Unsynced);
         if (done) {
             return {Outcome::Done, target, {}};
         }
@@ -136,20 +172,43 @@ Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QS
 } // namespace detail
 
 QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
-                   const QString &toUrl, platform::Error *error)
+                   const QString &toUrl, FolderNames *names, platform::Error *error)
 {
     const QString destination = platform::Paths::standardizedPath(toUrl);
-    const QString folder = detail::parentOf(destination);
     const QString wantedName = platform::FileSystem::lastPathComponent(destination);
+    std::unique_ptr<FolderNames> listed;
+    if (!names) {
+        listed = FolderNames::listing(detail::parentOf(destination), error);
+        if (!listed) {
+            QLM_ERROR(u"Unable to get filename by suffixing if needed, based on: " + destination);
+            return {};
+        }
+        names = listed.get();
+    }
+    QLM_ASSERT(detail::parentOf(destination) == names->directory(),
+               QStringLiteral("names of the destination folder expected"));
+    QStringList foundTaken;
     const detail::Outcome outcome = detail::moveOrCopyUnderFreeName(
         shouldMove, fileBySuffixingIfNeededAtUrl, destination,
-        [&](const QStringList &alsoTaken, const QString &ownName, platform::Error *chooseError) {
-            return chooseFromListing(folder, wantedName, alsoTaken, ownName, chooseError);
+        [&](const QStringList &alsoTaken, const QString &ownName, platform::Error *) {
+            foundTaken = alsoTaken;
+            return std::optional<QString>(names->firstFreeName(wantedName, alsoTaken, ownName));
         },
         error);
+    // What a try found taken is there now, whatever the outcome.
+    for (const QString &taken : std::as_const(foundTaken)) {
+        names->add(taken);
+    }
     switch (outcome.kind) {
-    case detail::Outcome::Done:
+    case detail::Outcome::Done: {
+        const QString source = platform::Paths::standardizedPath(fileBySuffixingIfNeededAtUrl);
+        if (shouldMove && source != outcome.finalPath
+            && detail::parentOf(source) == names->directory()) {
+            names->remove(platform::FileSystem::lastPathComponent(source));
+        }
+        names->add(platform::FileSystem::lastPathComponent(outcome.finalPath));
         return outcome.finalPath;
+    }
     case detail::Outcome::NoName:
         QLM_ERROR(u"Unable to get filename by suffixing if needed, based on: " + destination);
         return {};
@@ -159,6 +218,13 @@ QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
         return {};
     }
     return {};
+}
+
+QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
+                   const QString &toUrl, platform::Error *error)
+{
+    return FileManagerSuffix::shouldMove(shouldMove, fileBySuffixingIfNeededAtUrl, toUrl, nullptr,
+                                         error);
 }
 
 QString moveFileBySuffixingIfNeededAtUrl(const QString &url, const QString &toUrl,

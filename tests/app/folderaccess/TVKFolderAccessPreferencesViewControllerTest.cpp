@@ -332,6 +332,31 @@ TEST_F(TVKFolderAccessPane, ThePlusOpensAFolderChooserWhoseChoiceBecomesARow)
     EXPECT_EQ(shown.shownPaths(), QStringList{plain});
 }
 
+// The chooser lives on until its deferred deletion, after its delegate went (at the sheet's end,
+// or with the pane): its hooks then refuse everything instead of asking what is gone.
+TEST_F(TVKFolderAccessPane, TheChooserRefusesOnceItsDelegateIsGone)
+{
+    ShownPane shown;
+    ASSERT_TRUE(shown.exposed);
+    auto *addRow = qobject_cast<AddRow *>(shown.pane->rowViewControllers().value(0));
+    ASSERT_NE(addRow, nullptr);
+    const QString plain = folder(u"Plain"_s);
+    QTest::mouseClick(addRow->plusButton(), Qt::LeftButton);
+    platform::widgets::OpenPanel *panel = shown.pane->openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isEnabledPath(plain));
+
+    shown.pane->observer()->setOpenPanelDelegate(nullptr);
+    EXPECT_FALSE(panel->isEnabledPath(plain));
+    QFileDialog *dialog = panel->dialog();
+    dialog->setDirectory(m_root);
+    dialog->selectFile(plain);
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(storedValue().toList().isEmpty());
+    dialog->reject();
+}
+
 TEST_F(TVKFolderAccessPane, TheQuestionButtonShowsTheExplanationAsASheet)
 {
     ShownPane shown;
