@@ -26,30 +26,28 @@ std::function<void(const QString &)> &progressTextObserver()
     return observer;
 }
 
+std::function<void(bool disallow)> &terminationHoldForTesting()
+{
+    static std::function<void(bool disallow)> hold;
+    return hold;
+}
+
+void setDisallowTermination(bool disallow)
+{
+    if (terminationHoldForTesting()) {
+        terminationHoldForTesting()(disallow);
+    } else if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+        delegate->setDisallowTermination(disallow);
+    }
+}
+
 // Holds the application's termination while it lives. A child of the sheet: released when the
 // sheet ends, and also when the sheet goes without ending (its window closed under it).
 class TerminationHold final : public QObject
 {
 public:
-    explicit TerminationHold(QObject *parent) : QObject(parent)
-    {
-        if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
-            delegate->setDisallowTermination(true);
-            m_holds = true;
-        }
-    }
-    ~TerminationHold() override
-    {
-        if (!m_holds) {
-            return;
-        }
-        if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
-            delegate->setDisallowTermination(false);
-        }
-    }
-
-private:
-    bool m_holds = false;
+    explicit TerminationHold(QObject *parent) : QObject(parent) { setDisallowTermination(true); }
+    ~TerminationHold() override { setDisallowTermination(false); }
 };
 
 } // namespace
@@ -81,6 +79,11 @@ QString TVKListActionBatchRunner::progressText(const QString &title, quint64 don
 {
     const QLocale locale;
     return title + u" ("_s + locale.toString(done) + u" of "_s + locale.toString(total) + u')';
+}
+
+void TVKListActionBatchRunner::setTerminationHoldForTesting(std::function<void(bool disallow)> hold)
+{
+    terminationHoldForTesting() = std::move(hold);
 }
 
 void TVKListActionBatchRunner::setProgressTextObserverForTesting(

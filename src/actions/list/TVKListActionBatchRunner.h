@@ -84,4 +84,7 @@ public:
     // Tests: `observer` is told each progress text as the sheet shows it (main thread); null ends
     // that.
     static void setProgressTextObserverForTesting(std::function<void(const QString &)> observer);
+    // Tests: the sheets' holds on termination go to `hold` instead of the application delegate
+    // (true: disallow, false: allow again); null ends that.
+    static void setTerminationHoldForTesting(std::function<void(bool disallow)> hold);
 };

@@ -194,8 +194,8 @@ bool putBackFromTrash(const RecycleResult &result, QString *error)
         if (FileSystem::moveItem(result.pathInTrash, result.path, &moveError)) {
             // <trash>/files/<name> has its record at <trash>/info/<name>.trashinfo.
             const QFileInfo inTrash(result.pathInTrash);
-            const QString info = inTrash.dir().absoluteFilePath(
-                u"../info/" + inTrash.fileName() + u".trashinfo");
+            const QString info
+                = inTrash.dir().absoluteFilePath(u"../info/" + inTrash.fileName() + u".trashinfo");
             if (QFileInfo::exists(info) && !QFile::remove(info)) {
                 QLM_ERROR(u"Unable to remove the Trash record " + QDir::cleanPath(info));
             }

@@ -1,5 +1,7 @@
 #include "actions/list/TVKListActionBatchRunner.h"
 
+#include "actions/list/TVKListDeletionActions.h"
+
 #include "controls/TVKKvProgressIndicator.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
@@ -256,36 +258,67 @@ TEST(BatchRunnerTest, AWindowWithASheetOrNoWindowRunsNothing)
     other->done(0);
 }
 
-// The sheet stays while the background work runs and ends after it; it is left as a picture.
-TEST(BatchRunnerTest, TheSheetStaysUntilTheWorkEnded)
+// The sheet stays while the background work runs and ends after it; quitting is held from its
+// start until it ended, before the run's end is told. It is left as a picture.
+TEST(BatchRunnerTest, TheSheetHoldsQuittingUntilTheWorkEnded)
 {
+    int holds = 0;
+    TVKListActionBatchRunner::setTerminationHoldForTesting(
+        [&holds](bool disallow) { holds += disallow ? 1 : -1; });
+    const auto reset
+        = qScopeGuard([] { TVKListActionBatchRunner::setTerminationHoldForTesting({}); });
+    int holdsWhenEnded = -1;
     QMainWindow window;
     window.resize(600, 400);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QSemaphore started;
-    QSemaphore release;
-    bool ended = false;
-    TVKListActionBatchRunner::runBehindProgressSheet(
-        &window, TVKListActionBatchRunner::kBatchSheetSize,
-        [&started, &release](TVKListActionBatchRunner::Progress &progress) {
-            progress.setText(TVKListActionBatchRunner::progressText(
-                u"Refreshing file system attributes…"_s, 50, 151));
-            started.release();
-            release.acquire();
-        },
-        [&ended] { ended = true; });
-    TVKGeneralProgressSheetViewController *sheet = progressSheetOf(&window);
-    ASSERT_NE(sheet, nullptr);
-    sheet->progressIndicator()->stopAnimationImmediately();
-    started.acquire();
-    EXPECT_TRUE(testsupport::waitUntil([sheet] { return !sheet->textField()->text().isEmpty(); }));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    EXPECT_TRUE(
-        sheet->grab().save(testsupport::outputFolder() + u"/list-action-progress-sheet.png"_s));
-    release.release();
-    EXPECT_TRUE(testsupport::waitUntil([&ended] { return ended; }));
-    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(&window));
+    struct Shown
+    {
+        QSize size;
+        QString text;
+        QString picture;
+    };
+    // The batch runner's sheet and the deletion's.
+    for (const Shown &shown :
+         {Shown{TVKListActionBatchRunner::kBatchSheetSize,
+                TVKListActionBatchRunner::progressText(u"Refreshing file system attributes…"_s, 50,
+                                                       151),
+                u"list-action-progress-sheet"_s},
+          Shown{TVKListDeletionActions::kSheetSize,
+                TVKListActionBatchRunner::progressText(u"Deleting items…"_s, 100, 120),
+                u"list-delete-progress-sheet"_s}}) {
+        QSemaphore started;
+        QSemaphore release;
+        bool ended = false;
+        holdsWhenEnded = -1;
+        TVKListActionBatchRunner::runBehindProgressSheet(
+            &window, shown.size,
+            [&started, &release, text = shown.text](TVKListActionBatchRunner::Progress &progress) {
+                progress.setText(text);
+                started.release();
+                release.acquire();
+            },
+            [&ended, &holds, &holdsWhenEnded] {
+                holdsWhenEnded = holds;
+                ended = true;
+            });
+        EXPECT_EQ(holds, 1);
+        TVKGeneralProgressSheetViewController *sheet = progressSheetOf(&window);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->size(), shown.size);
+        sheet->progressIndicator()->stopAnimationImmediately();
+        started.acquire();
+        EXPECT_TRUE(
+            testsupport::waitUntil([sheet] { return !sheet->textField()->text().isEmpty(); }));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_TRUE(
+            sheet->grab().save(testsupport::outputFolder() + u'/' + shown.picture + u".png"_s));
+        EXPECT_EQ(holds, 1);
+        release.release();
+        EXPECT_TRUE(testsupport::waitUntil([&ended] { return ended; }));
+        EXPECT_EQ(holdsWhenEnded, 0);
+        EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(&window));
+    }
 }
 
 } // namespace
