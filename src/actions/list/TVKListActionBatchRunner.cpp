@@ -67,8 +67,16 @@ void TVKListActionBatchRunner::Progress::setText(const QString &text)
 
 void TVKListActionBatchRunner::Progress::onMainThread(std::function<void()> work)
 {
+    // Bounded, so that a main thread that no longer turns (the program ending) cannot hold the
+    // run's thread for ever; a send after the wait ran out only raises the bound.
+    if (m_pending) {
+        m_pending->tryAcquire(1, 1000);
+    }
     // The pointer is copied here, on the run's thread, and read only on the main thread.
-    platform::Dispatch::mainAsync([sheet = m_sheet, work = std::move(work)] {
+    platform::Dispatch::mainAsync([sheet = m_sheet, pending = m_pending, work = std::move(work)] {
+        if (pending) {
+            pending->release();
+        }
         if (sheet) {
             work();
         }
@@ -164,6 +172,7 @@ void TVKListActionBatchRunner::runBehindProgressSheet(QWidget *window, QSize con
 
     auto progress = std::make_shared<Progress>();
     progress->m_sheet = guard;
+    progress->m_pending = std::make_shared<QSemaphore>(Progress::kMaximumPending);
     platform::Dispatch::globalAsync([progress, work = std::move(work)] {
         work(*progress);
         progress->onMainThread([sheet = progress->m_sheet] {

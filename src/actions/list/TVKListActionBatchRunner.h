@@ -3,6 +3,7 @@
 #include "actions/list/TVKListActionContext.h"
 
 #include <QPointer>
+#include <QSemaphore>
 #include <QSize>
 #include <QString>
 
@@ -39,9 +40,15 @@ public:
         // gone by then.
         void onMainThread(std::function<void()> work);
 
+        // Sends to the main thread wait while this many are not done yet (a second at most),
+        // so that the main thread is never handed a long backlog to work through in one go: it
+        // stays free to paint and to answer the user between slices.
+        static constexpr int kMaximumPending = 8;
+
     private:
         friend class TVKListActionBatchRunner;
         QPointer<TVKGeneralProgressSheetViewController> m_sheet;
+        std::shared_ptr<QSemaphore> m_pending;
     };
 
     // One slice of a loop, by position: elements [start, start + length).
