@@ -434,6 +434,30 @@ TEST_F(ListItemActionsTest, FilesLeftOutOfTheTrashAreNamedAndFailedRowsBringFile
     EXPECT_TRUE(QFileInfo::exists(last)) << "put back from the Trash";
 }
 
+// A batch whose files are all gone makes no Trash request, and its rows go.
+TEST_F(ListItemActionsTest, ABatchWithoutFilesAsksNothingOfTheTrash)
+{
+    addItems(2, true);
+    ASSERT_TRUE(QFile::remove(pathOfRow(0)));
+    ASSERT_TRUE(QFile::remove(pathOfRow(1)));
+    int requests = 0;
+    platform::widgets::Workspace::setRecycleHandlerForTesting([&requests](const QStringList &) {
+        ++requests;
+        return QList<platform::widgets::Workspace::RecycleResult>();
+    });
+    const auto reset
+        = qScopeGuard([] { platform::widgets::Workspace::setRecycleHandlerForTesting({}); });
+    selectFirst(2);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    librarytest::clickButton(librarytest::waitForAlertSheet(window(), u"Delete these items?"_s),
+                             u"Also Move to Trash"_s);
+    progressSheetShown();
+    EXPECT_TRUE(testsupport::waitUntil([this] { return libraryItemCount() == 0; }));
+    EXPECT_TRUE(waitForNoSheet());
+    EXPECT_EQ(requests, 0);
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
 // The report names the first 20 files, then how many more.
 TEST(ListDeletionReportTest, NamesTwentyFilesThenCountsTheRest)
 {
