@@ -1,5 +1,9 @@
 #include "actions/list/TVKInnerLibraryListNotificationObserver.h"
 
+#include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
+#include "actions/list/TVKListActionBatchRunner.h"
+#include "actions/list/TVKListDeletionActions.h"
+#include "actions/list/TVKListFileActions.h"
 #include "actions/list/TVKListSyncAndRelocationActions.h"
 #include "platform/Error.h"
 #include "platform/widgets/Sheet.h"
@@ -12,6 +16,7 @@
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -24,6 +29,8 @@ using namespace Qt::StringLiterals;
 TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver(
     TVKInnerLibraryViewController *innerLibraryViewController)
     : TVKInnerLibraryNotificationObserver(innerLibraryViewController)
+    , m_fileActions(std::make_unique<TVKListFileActions>(*this))
+    , m_deletionActions(std::make_unique<TVKListDeletionActions>(*this))
     , m_syncAndRelocationActions(std::make_unique<TVKListSyncAndRelocationActions>(*this))
 {
     observe(kTVKListTableColumnLayoutChangedByUserNotification,
@@ -34,19 +41,21 @@ TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver
             [this](const platform::Notification &notification) {
                 sortDescriptorsChangedByUser(notification);
             });
-    // The actions on the files behind the selected items.
-    for (const QString &name : {
-             kTVKListViewControllerTableViewRowDoubleClickedNotification,
-             kTVKListViewControllerTableViewRequestingOpenNotification,
-             kTVKListViewControllerTableViewRequestingShowInFinderNotification,
-             kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification,
-         }) {
-        observe(name, [this](const platform::Notification &notification) {
+    const auto fileAction = [this](const QString &name, void (TVKListFileActions::*action)()) {
+        observe(name, [this, action](const platform::Notification &notification) {
             if (ownController(notification)) {
-                qlm_log(u"Not available in this build: "_s + notification.name);
+                (m_fileActions.get()->*action)();
             }
         });
-    }
+    };
+    fileAction(kTVKListViewControllerTableViewRowDoubleClickedNotification,
+               &TVKListFileActions::rowDoubleClicked);
+    fileAction(kTVKListViewControllerTableViewRequestingOpenNotification,
+               &TVKListFileActions::requestOpen);
+    fileAction(kTVKListViewControllerTableViewRequestingShowInFinderNotification,
+               &TVKListFileActions::requestShowInFinder);
+    fileAction(kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification,
+               &TVKListFileActions::requestRefreshFileSystemAttributes);
     const auto syncOrRelocation = [this](const QString &name,
                                          void (TVKListSyncAndRelocationActions::*action)()) {
         observe(name, [this, action](const platform::Notification &notification) {
@@ -67,7 +76,7 @@ TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver
     observe(kTVKListViewControllerRequestingItemDeletionNotification,
             [this](const platform::Notification &notification) {
                 if (ownController(notification)) {
-                    qlm_log(u"Not available in this build: "_s + notification.name);
+                    m_deletionActions->requestDeletion();
                 }
             });
     observe(
@@ -102,50 +111,38 @@ void TVKInnerLibraryListNotificationObserver::refreshViewsAfterItemChanges()
     controller->refreshEverythingThatShowsTheListedItems();
 }
 
-void TVKInnerLibraryListNotificationObserver::refreshFileSystemAttributesOfSelectedItemsWithCompletion(
-    std::function<void()> completion)
+void TVKInnerLibraryListNotificationObserver::
+    refreshFileSystemAttributesOfSelectedItemsWithCompletion(std::function<void()> completion)
 {
-    // The file-system attributes are read anew by the item actions; until they come, the items
-    // keep those of their last reading.
-    if (completion) {
-        completion();
-    }
+    // Above the threshold the slices run on the runner's thread, which the helper allows: it
+    // reads there and hands the item changes back in `apply`.
+    QPointer<QObject> controller(innerLibraryViewController());
+    runBatchesOverItems(
+        selectedListItems(),
+        [controller](std::span<const std::shared_ptr<TVKItem>> slice, std::function<void()> *apply,
+                     platform::Error *error) {
+            TVKInnerLibraryMiscItemWeakHelper helper(controller.data());
+            if (!helper.refreshFileSystemAttributesOfItems(slice, apply, error)) {
+                QLM_ERROR(u"Unable to refresh file system attributes of items"_s);
+                return false;
+            }
+            return true;
+        },
+        kRefreshBatchSize, kRefreshSheetThreshold, u"Refreshing file system attributes…"_s,
+        std::move(completion));
 }
 
 void TVKInnerLibraryListNotificationObserver::runBatchesOverItems(
-    std::vector<std::shared_ptr<TVKItem>> items, TVKBatchOperation operation,
-    std::size_t batchSize, std::size_t /*sheetThreshold*/, const QString & /*title*/,
-    std::function<void()> completion)
+    std::vector<std::shared_ptr<TVKItem>> items, TVKBatchOperation operation, std::size_t batchSize,
+    std::size_t sheetThreshold, const QString &title, std::function<void()> completion)
 {
     TVKInnerLibraryViewController *controller = innerLibraryViewController();
     QWidget *window = controller && controller->listViewController()
         ? controller->listViewController()->view()->window()
         : nullptr;
-    if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
-        QLM_ERROR(u"WARNING: No window, or sheet on window. Should never happen."_s);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
-        return;
-    }
-    // Every slice runs here, on the main thread, each followed by its changes.
-    const std::size_t size = std::max<std::size_t>(batchSize, 1);
-    const std::span<const std::shared_ptr<TVKItem>> all(items);
-    for (std::size_t start = 0; start < all.size(); start += size) {
-        std::function<void()> apply;
-        platform::Error error;
-        const bool succeeded
-            = operation(all.subspan(start, std::min(size, all.size() - start)), &apply, &error);
-        if (apply) {
-            apply();
-        }
-        if (!succeeded) {
-            QLM_ERROR(u"Unable to run block. Error: "_s + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
-            break;
-        }
-    }
-    if (completion) {
-        completion();
-    }
+    TVKListActionBatchRunner::runBatchesOverItems(window, std::move(items), std::move(operation),
+                                                  batchSize, sheetThreshold, title,
+                                                  std::move(completion));
 }
 
 TVKInnerLibraryViewController *TVKInnerLibraryListNotificationObserver::ownController(

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class TVKListDeletionActions;
+class TVKListFileActions;
 class TVKListSyncAndRelocationActions;
 
 // The one place where the item list's requests become work, for one library: it saves the column
@@ -16,10 +18,16 @@ class TVKListSyncAndRelocationActions;
 //
 // It registers for all twelve requests of the list and is the context in which the actions on
 // the selected items' files run.
-class TVKInnerLibraryListNotificationObserver final : public TVKInnerLibraryNotificationObserver,
-                                                      public TVKListActionContext
+class TVKInnerLibraryListNotificationObserver final
+    : public TVKInnerLibraryNotificationObserver
+    , public TVKListActionContext
 {
 public:
+    // The refresh of the selected items' file-system attributes: slices of 50, on the main thread
+    // for up to 150 items.
+    static constexpr std::size_t kRefreshBatchSize = 50;
+    static constexpr std::size_t kRefreshSheetThreshold = 150;
+
     explicit TVKInnerLibraryListNotificationObserver(
         TVKInnerLibraryViewController *innerLibraryViewController);
     ~TVKInnerLibraryListNotificationObserver() override;
@@ -47,5 +55,7 @@ private:
     void sortDescriptorsChangedByUser(const platform::Notification &notification);
     void selectionDidChange(const platform::Notification &notification);
 
+    std::unique_ptr<TVKListFileActions> m_fileActions;
+    std::unique_ptr<TVKListDeletionActions> m_deletionActions;
     std::unique_ptr<TVKListSyncAndRelocationActions> m_syncAndRelocationActions;
 };

@@ -1,0 +1,174 @@
+// The refresh of file-system attributes over a large selection, as the list actions run it:
+// 100,000 items over 1,000 small files, in slices of 50 behind the progress sheet (threshold 150),
+// each slice reading its files' attributes on the runner's thread and setting them on the main
+// thread. The baseline, in the same iteration, is one plain main-thread loop of the same reads and
+// setters. "ratio=" is ours over the baseline (wall time, call to completion); "max_stall_ms" is
+// the longest time the main thread did not turn its event loop during our run.
+
+#include "BenchLibrary.h"
+
+#include "actions/list/TVKListActionBatchRunner.h"
+#include "platform/Error.h"
+#include "platform/widgets/WindowEvents.h"
+#include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using benchlibrary::addTimes;
+using benchlibrary::Times;
+
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int kFiles = 1000;
+
+struct Fixture
+{
+    Fixture()
+    {
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(folder.filePath(u"file %1.txt"_s.arg(i)));
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(64 + i % 100, 'x'));
+        }
+        window.resize(800, 600);
+        window.show();
+    }
+
+    // Items pointing at the files in turn, with attributes that the refresh changes.
+    std::vector<std::shared_ptr<TVKItem>> makeItems() const
+    {
+        std::vector<std::shared_ptr<TVKItem>> items;
+        items.reserve(kItems);
+        for (int i = 0; i < kItems; ++i) {
+            TVKItem::StoredValues values;
+            values.itemId = quint64(i + 1);
+            values.name = u"Item %1"_s.arg(i);
+            values.lastResolvedFilePath = folder.path();
+            values.lastResolvedFileName = u"file %1.txt"_s.arg(i % kFiles);
+            items.push_back(std::make_shared<TVKItem>(std::move(values)));
+        }
+        return items;
+    }
+
+    QString pathOf(const TVKItem &item) const
+    {
+        return item.lastResolvedFilePath() + u'/' + item.lastResolvedFileName();
+    }
+
+    QTemporaryDir folder;
+    QMainWindow window;
+};
+
+std::unique_ptr<Fixture> theFixture;
+
+void BM_RefreshOfALargeSelection(benchmark::State &state)
+{
+    if (!theFixture) {
+        theFixture = std::make_unique<Fixture>();
+    }
+    Fixture &fixture = *theFixture;
+    Times ours;
+    Times plain;
+    double maxStallMs = 0;
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<TVKItem>> items = fixture.makeItems();
+        // The main thread's turns while the run goes on.
+        QElapsedTimer sinceLastTurn;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            maxStallMs = std::max(maxStallMs, double(sinceLastTurn.nsecsElapsed()) / 1e6);
+            sinceLastTurn.restart();
+        });
+        addTimes(&ours, [&] {
+            QEventLoop loop;
+            sinceLastTurn.start();
+            turns.start();
+            TVKListActionBatchRunner::runBatchesOverItems(
+                &fixture.window, items,
+                [&fixture](std::span<const std::shared_ptr<TVKItem>> slice,
+                           std::function<void()> *apply, platform::Error *error) {
+                    std::vector<std::pair<std::shared_ptr<TVKItem>, TVKFileSystemAttributes>> read;
+                    read.reserve(slice.size());
+                    for (const std::shared_ptr<TVKItem> &item : slice) {
+                        auto attributes
+                            = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(
+                                fixture.pathOf(*item), error);
+                        if (!attributes) {
+                            return false;
+                        }
+                        read.emplace_back(item, std::move(*attributes));
+                    }
+                    *apply = [read = std::move(read)] {
+                        for (const auto &[item, attributes] : read) {
+                            item->setFileSystemAttributes(attributes);
+                            item->setLastResolvedExistenceStatus(true);
+                        }
+                    };
+                    return true;
+                },
+                50, 150, u"Refreshing file system attributes…"_s, [&loop] { loop.quit(); });
+            loop.exec();
+            turns.stop();
+        });
+        std::vector<std::shared_ptr<TVKItem>> baselineItems = fixture.makeItems();
+        addTimes(&plain, [&] {
+            for (const std::shared_ptr<TVKItem> &item : baselineItems) {
+                const auto attributes
+                    = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(
+                        fixture.pathOf(*item), nullptr);
+                if (attributes) {
+                    item->setFileSystemAttributes(*attributes);
+                    item->setLastResolvedExistenceStatus(true);
+                }
+            }
+        });
+    }
+    state.counters["ratio"] = ours.wall / plain.wall;
+    state.counters["max_stall_ms"] = maxStallMs;
+    std::printf("ratio=%.2f\nmax_stall_ms=%.1f\n", ours.wall / plain.wall, maxStallMs);
+}
+BENCHMARK(BM_RefreshOfALargeSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QTemporaryDir base;
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
+        const QString folder = base.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    }
+    QApplication application(argc, argv);
+    platform::widgets::WindowEvents::install();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theFixture.reset();
+    return 0;
+}

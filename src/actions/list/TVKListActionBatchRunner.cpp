@@ -1,0 +1,229 @@
+#include "actions/list/TVKListActionBatchRunner.h"
+
+#include "app/TVKAppDelegate.h"
+#include "controls/TVKKvProgressIndicator.h"
+#include "platform/Dispatch.h"
+#include "platform/Error.h"
+#include "platform/Log.h"
+#include "platform/widgets/Sheet.h"
+#include "sheets/TVKGeneralProgressSheetViewController.h"
+#include "storage/AlertCustom.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include <algorithm>
+#include <span>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::function<void(const QString &)> &progressTextObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
+std::function<void(bool disallow)> &terminationHoldForTesting()
+{
+    static std::function<void(bool disallow)> hold;
+    return hold;
+}
+
+void setDisallowTermination(bool disallow)
+{
+    if (terminationHoldForTesting()) {
+        terminationHoldForTesting()(disallow);
+    } else if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+        delegate->setDisallowTermination(disallow);
+    }
+}
+
+// Holds the application's termination while it lives. A child of the sheet: released when the
+// sheet ends, and also when the sheet goes without ending (its window closed under it).
+class TerminationHold final : public QObject
+{
+public:
+    explicit TerminationHold(QObject *parent) : QObject(parent) { setDisallowTermination(true); }
+    ~TerminationHold() override { setDisallowTermination(false); }
+};
+
+} // namespace
+
+void TVKListActionBatchRunner::Progress::setText(const QString &text)
+{
+    onMainThread([sheet = m_sheet, text] {
+        if (QLabel *field = sheet ? sheet->textField() : nullptr) {
+            field->setText(text);
+            field->show();
+        }
+        if (progressTextObserver()) {
+            progressTextObserver()(text);
+        }
+    });
+}
+
+void TVKListActionBatchRunner::Progress::onMainThread(std::function<void()> work)
+{
+    // Bounded, so that a main thread that no longer turns (the program ending) cannot hold the
+    // run's thread for ever; a send after the wait ran out only raises the bound.
+    if (m_pending) {
+        m_pending->tryAcquire(1, 1000);
+    }
+    // The pointer is copied here, on the run's thread, and read only on the main thread.
+    platform::Dispatch::mainAsync([sheet = m_sheet, pending = m_pending, work = std::move(work)] {
+        if (pending) {
+            pending->release();
+        }
+        if (sheet) {
+            work();
+        }
+    });
+}
+
+QString TVKListActionBatchRunner::progressText(const QString &title, quint64 done, quint64 total)
+{
+    const QLocale locale;
+    return title + u" ("_s + locale.toString(done) + u" of "_s + locale.toString(total) + u')';
+}
+
+void TVKListActionBatchRunner::setTerminationHoldForTesting(std::function<void(bool disallow)> hold)
+{
+    terminationHoldForTesting() = std::move(hold);
+}
+
+void TVKListActionBatchRunner::setProgressTextObserverForTesting(
+    std::function<void(const QString &)> observer)
+{
+    progressTextObserver() = std::move(observer);
+}
+
+bool TVKListActionBatchRunner::runBatchLoop(std::size_t count, std::size_t batchSize,
+                                            const QString &title, const Slice &slice,
+                                            Progress *progress, const QString &failurePrefix)
+{
+    const std::size_t size = std::max<std::size_t>(batchSize, 1);
+    const std::size_t fullBatches = count / size;
+    const std::size_t remainder = count % size;
+    if (progress) {
+        progress->setText(progressText(title, 0, count));
+    }
+    const auto runSlice = [&](std::size_t start, std::size_t length) {
+        if (length == 0) {
+            return true;
+        }
+        std::function<void()> apply;
+        platform::Error error;
+        const bool succeeded = slice(start, length, &apply, &error);
+        if (apply) {
+            if (progress) {
+                progress->onMainThread(std::move(apply));
+            } else {
+                apply();
+            }
+        }
+        if (!succeeded) {
+            QLM_ERROR(failurePrefix + error.description());
+        }
+        return succeeded;
+    };
+    for (std::size_t i = 0; i < fullBatches; ++i) {
+        if (!runSlice(i * size, size)) {
+            QLM_ERROR(u"failure (1)"_s);
+            return false;
+        }
+        if (progress) {
+            progress->setText(progressText(title, (i + 1) * size, count));
+        }
+    }
+    if (!runSlice(fullBatches * size, remainder)) {
+        QLM_ERROR(u"failure (2)"_s);
+        return false;
+    }
+    if (progress) {
+        progress->setText(progressText(title, count, count));
+    }
+    return true;
+}
+
+void TVKListActionBatchRunner::runBehindProgressSheet(QWidget *window, QSize contentSize,
+                                                      std::function<void(Progress &progress)> work,
+                                                      std::function<void()> ended)
+{
+    auto *sheet = new TVKGeneralProgressSheetViewController(window);
+    sheet->resize(contentSize);
+    sheet->cancelButton()->hide();
+    QPointer<TerminationHold> hold = new TerminationHold(sheet);
+    QPointer<TVKGeneralProgressSheetViewController> guard(sheet);
+    platform::widgets::Sheet::begin(window, sheet, [guard, hold, ended = std::move(ended)](int) {
+        if (guard) {
+            guard->hide();
+            guard->deleteLater();
+        }
+        delete hold.data();
+        if (ended) {
+            ended();
+        }
+    });
+    sheet->progressIndicator()->show();
+    sheet->progressIndicator()->startAnimation();
+
+    auto progress = std::make_shared<Progress>();
+    progress->m_sheet = guard;
+    progress->m_pending = std::make_shared<QSemaphore>(Progress::kMaximumPending);
+    platform::Dispatch::globalAsync([progress, work = std::move(work)] {
+        work(*progress);
+        progress->onMainThread([sheet = progress->m_sheet] {
+            sheet->progressIndicator()->stopAnimationWithBlock([sheet] {
+                if (sheet) {
+                    sheet->done(0);
+                }
+            });
+        });
+    });
+}
+
+void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window,
+                                                   std::vector<std::shared_ptr<TVKItem>> items,
+                                                   TVKBatchOperation operation,
+                                                   std::size_t batchSize,
+                                                   std::size_t sheetThreshold, const QString &title,
+                                                   std::function<void()> completion)
+{
+    if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        QLM_ERROR(u"WARNING: No window, or sheet on window. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const std::size_t count = items.size();
+    auto shared = std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>(std::move(items));
+    const Slice slice = [shared, operation = std::move(operation)](
+                            std::size_t start, std::size_t length, std::function<void()> *apply,
+                            platform::Error *error) {
+        return operation(std::span<const std::shared_ptr<TVKItem>>(*shared).subspan(start, length),
+                         apply, error);
+    };
+    const QString failurePrefix = u"Unable to run block. Error: "_s;
+    if (count <= sheetThreshold) {
+        if (!runBatchLoop(count, batchSize, title, slice, nullptr, failurePrefix)) {
+            QLM_ERROR(u"error occurred (2)"_s);
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        }
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    runBehindProgressSheet(
+        window, kBatchSheetSize,
+        [count, batchSize, title, slice, failurePrefix](Progress &progress) {
+            if (!runBatchLoop(count, batchSize, title, slice, &progress, failurePrefix)) {
+                QLM_ERROR(u"error occurred (1)"_s);
+                progress.onMainThread(
+                    [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+            }
+        },
+        std::move(completion));
+}

@@ -1,0 +1,230 @@
+#include "actions/list/TVKListDeletionActions.h"
+
+#include "actions/list/TVKInnerLibraryDeleteItemsWeakHelper.h"
+#include "actions/list/TVKListActionBatchRunner.h"
+#include "actions/list/TVKListActionContext.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "platform/Alert.h"
+#include "platform/Error.h"
+#include "platform/Log.h"
+#include "platform/UndoManager.h"
+#include "platform/widgets/Sheet.h"
+#include "storage/AlertCustom.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
+#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+TVKListDeletionActions::TVKListDeletionActions(TVKListActionContext &context) : m_context(context)
+{
+}
+
+QString TVKListDeletionActions::libraryDeletionInformativeText(bool plural)
+{
+    return u"The %1 will be deleted from the Library. Optionally, you can also have Tamsel move "
+           u"the "
+           u"corresponding %2 to the Trash."_s.arg(plural ? u"items"_s : u"item"_s,
+                                                   plural ? u"files"_s : u"file"_s);
+}
+
+QString TVKListDeletionActions::filesReportText(const QStringList &notMoved,
+                                                const QStringList &leftInTrash)
+{
+    const auto named = [](const QStringList &paths) {
+        QStringList lines = paths.mid(0, kNamedFilesLimit);
+        if (paths.size() > kNamedFilesLimit) {
+            lines.append(u"and %1 more"_s.arg(paths.size() - kNamedFilesLimit));
+        }
+        return lines.join(u'\n');
+    };
+    QStringList parts;
+    if (!notMoved.isEmpty()) {
+        parts.append(u"These files stayed where they were; their items were deleted:\n"_s
+                     + named(notMoved));
+    }
+    if (!leftInTrash.isEmpty()) {
+        parts.append(u"These files are in the Trash, while their items are still in the "
+                     u"Library:\n"_s
+                     + named(leftInTrash));
+    }
+    return parts.join(u"\n\n"_s);
+}
+
+void TVKListDeletionActions::requestDeletion()
+{
+    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    if (!controller) {
+        return;
+    }
+    const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    if (items.empty()) {
+        QLM_ERROR(u"WARNING: No selected items. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const bool plural = items.size() > 1;
+    QWidget *window = controller->view() ? controller->view()->window() : nullptr;
+    if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        QLM_ERROR(u"WARNING: No window, or attached sheet. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const TVKSidebarItem selected = controller->sidebarViewController()
+        ? controller->sidebarViewController()->selectedItem()
+        : nullptr;
+    if (!selected || !selected->allowsItemDeletion()) {
+        QLM_ERROR(u"WARNING: Requesting item deletion where it shouldn't be possible. Should never "
+                  u"happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QList<quint64> itemIds;
+    itemIds.reserve(qsizetype(items.size()));
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        itemIds.append(item->itemId());
+    }
+
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    const bool internal = selected->usesInternalItemDeletion();
+    if (internal) {
+        alert.messageText = selected->internalItemDeletionMessageTitlePlural(plural);
+        alert.informativeText = selected->internalItemDeletionMessagePlural(plural);
+        alert.buttonTitles = {u"Cancel"_s, u"Delete"_s};
+    } else {
+        alert.messageText = plural ? u"Delete these items?"_s : u"Delete this item?"_s;
+        alert.informativeText = libraryDeletionInformativeText(plural);
+        alert.buttonTitles = {u"Cancel"_s, u"Delete"_s, u"Also Move to Trash"_s};
+    }
+    QPointer<QObject> guard(controller);
+    platform::Alerts::beginSheet(alert, window,
+                                 [this, guard, selected, itemIds, internal](int returnCode) {
+                                     if (!guard) {
+                                         return;
+                                     }
+                                     switch (returnCode) {
+                                     case platform::AlertFirstButtonReturn:
+                                         break;
+                                     case platform::AlertSecondButtonReturn:
+                                         if (internal) {
+                                             removeFromList(selected, itemIds);
+                                         } else {
+                                             deleteFromLibrary(selected, itemIds, false);
+                                         }
+                                         break;
+                                     case platform::AlertThirdButtonReturn:
+                                         if (!internal) {
+                                             deleteFromLibrary(selected, itemIds, true);
+                                             break;
+                                         }
+                                         [[fallthrough]];
+                                     default:
+                                         // Only the buttons of the question answer it.
+                                         QLM_ASSERT(false, u"invalid return code"_s);
+                                     }
+                                 });
+}
+
+void TVKListDeletionActions::removeFromList(const TVKSidebarItem &item,
+                                            const QList<quint64> &itemIds)
+{
+    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    if (!controller) {
+        return;
+    }
+    item->deleteInternallyItemsWithIds(itemIds);
+    controller->refreshListForSidebarItem(item);
+}
+
+namespace {
+
+// What the background run leaves for the main thread, read there once the sheet has ended.
+struct DeletionOutcome
+{
+    QStringList notMoved;
+    QStringList leftInTrash;
+};
+
+} // namespace
+
+void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedItem,
+                                               const QList<quint64> &itemIds, bool moveToTrash)
+{
+    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    if (!controller || !controller->innerLibraryItemsHelper()) {
+        return;
+    }
+    if (platform::UndoManager *undoManager = controller->undoManager()) {
+        undoManager->removeAllActions();
+    }
+    platform::Error error;
+    if (!controller->innerLibraryItemsHelper()->saveAllModifiedItemsToDiskWithProgressBlock(
+            {}, nullptr, &error)) {
+        QLM_ERROR(u"Unable to save all items before deleting. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QWidget *window = controller->view()->window();
+    auto outcome = std::make_shared<DeletionOutcome>();
+    QPointer<QObject> guard(controller);
+    TVKListActionBatchRunner::runBehindProgressSheet(
+        window, kSheetSize,
+        [guard, itemIds, moveToTrash, outcome](TVKListActionBatchRunner::Progress &progress) {
+            const QString title = u"Deleting items…"_s;
+            TVKInnerLibraryDeleteItemsWeakHelper helper(guard.data());
+            platform::Error runError;
+            bool succeeded = helper.prepareForItemDeletionMovingToTrash(moveToTrash, &runError);
+            if (!succeeded) {
+                QLM_ERROR(u"Unable to prepare for item deletion. Error: "_s
+                          + runError.description());
+            } else {
+                succeeded = TVKListActionBatchRunner::runBatchLoop(
+                    std::size_t(itemIds.size()), kBatchSize, title,
+                    [&helper, &itemIds](std::size_t start, std::size_t length,
+                                        std::function<void()> *, platform::Error *sliceError) {
+                        return helper.deleteItemsWithIds(
+                            itemIds.mid(qsizetype(start), qsizetype(length)), sliceError);
+                    },
+                    &progress, u"Unable to delete items. Error: "_s);
+                if (!helper.finalizeItemDeletion()) {
+                    QLM_ERROR(u"Unable to finalize item deletion."_s);
+                    succeeded = false;
+                }
+            }
+            outcome->notMoved = helper.filesNotMovedToTrash();
+            outcome->leftInTrash = helper.filesLeftInTrash();
+            if (!succeeded) {
+                progress.onMainThread(
+                    [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+            }
+        },
+        [guard, selectedItem, outcome] {
+            auto *inner = qobject_cast<TVKInnerLibraryViewController *>(guard.data());
+            if (!inner) {
+                return;
+            }
+            platform::Error loadError;
+            if (!inner->loadAllItemsFromDiskWithError(&loadError)) {
+                QLM_ERROR(u"Unable to load all items after deleting. Error: "_s
+                          + loadError.description());
+                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            } else {
+                inner->refreshListForSidebarItem(selectedItem);
+            }
+            const QString report = filesReportText(outcome->notMoved, outcome->leftInTrash);
+            if (!report.isEmpty()) {
+                platform::Alert alert;
+                alert.style = platform::Alert::Style::Warning;
+                alert.messageText = u"Some files were not moved to the Trash"_s;
+                alert.informativeText = report;
+                alert.buttonTitles = {u"OK"_s};
+                platform::Alerts::beginSheet(alert, inner->view()->window(), [](int) {});
+            }
+        });
+}

@@ -1,0 +1,475 @@
+#include "InnerLibraryTestSupport.h"
+
+#include "actions/list/TVKInnerLibraryDeleteItemsWeakHelper.h"
+#include "actions/list/TVKListActionBatchRunner.h"
+#include "actions/list/TVKListDeletionActions.h"
+#include "app/TVKAppLevelUuidHelper.h"
+#include "controls/TVKKvProgressIndicator.h"
+#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "platform/UndoManager.h"
+#include "platform/widgets/Workspace.h"
+#include "sheets/TVKGeneralProgressSheetViewController.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
+#include "support/UrlRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace innerlibrarytest;
+
+namespace {
+
+// A library window whose library holds `count` items, one per small file of a folder of its own
+// (no bookmarks: the items' files are found again by their recorded paths), showing the Library
+// row.
+class ListItemActionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(files.isValid());
+        opened = librarytest::openReadyLibrary(u"Item Actions"_s);
+        inner = innerOf(opened.controller.get());
+        ASSERT_NE(inner, nullptr);
+        list = listOf(inner);
+        ASSERT_NE(list, nullptr);
+        TVKListActionBatchRunner::setProgressTextObserverForTesting(
+            [this](const QString &text) { texts.append(text); });
+    }
+    void TearDown() override
+    {
+        TVKListActionBatchRunner::setProgressTextObserverForTesting({});
+        platform::widgets::Workspace::setRevealPathsHandlerForTesting({});
+    }
+
+    // Without bookmarks the files are found by their recorded paths; the Trash takes only files
+    // that this installation's bookmarks find.
+    void addItems(int count, bool withBookmarks = false)
+    {
+        QList<TVKFileSystemAttributes> attributes;
+        for (int i = 0; i < count; ++i) {
+            const QString path = files.filePath(u"file %1.txt"_s.arg(i, 3, 10, QChar(u'0')));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            file.close();
+            attributes.append(
+                *FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(path, nullptr));
+        }
+        platform::Error error;
+        TVKInnerLibrarySQLiteItemsFileWeakHelper items(inner);
+        ASSERT_TRUE(items.openForInsertingNewItemsWithError(&error));
+        ASSERT_TRUE(
+            items.insertNewItemsWithFileSystemAttributesObjects(attributes, &itemIds, &error));
+        ASSERT_TRUE(items.closeAfterInsertingNewItems());
+        if (withBookmarks) {
+            QList<QByteArray> datas;
+            for (const TVKFileSystemAttributes &file : std::as_const(attributes)) {
+                datas.append(UrlBookmarkData::bookmarkDataWithError(
+                    file.filePath() + u'/' + file.fileName(), nullptr));
+            }
+            TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(inner);
+            ASSERT_TRUE(bookmarks.openForInsertingNewBookmarksWithError(&error));
+            ASSERT_TRUE(bookmarks.insertNewBookmarkDatas(
+                datas, TVKAppLevelUuidHelper::sharedInstance()->appLevelBookmarksUuid(), itemIds,
+                &error));
+            ASSERT_TRUE(bookmarks.closeAfterInsertingNewBookmarks());
+        }
+        ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
+        inner->sidebarViewController()->selectLibraryItem();
+        inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
+    }
+
+    void selectFirst(int count)
+    {
+        QList<quint64> rows;
+        for (int i = 0; i < count; ++i) {
+            rows.append(quint64(i));
+        }
+        list->selectTableViewRowIndexes(rows);
+    }
+
+    void post(const QString &name, QObject *object = nullptr)
+    {
+        platform::NotificationCenter::defaultCenter()->post(
+            name, object ? object : static_cast<QObject *>(list), {});
+    }
+
+    QWidget *window() const { return opened.controller->window(); }
+
+    // The file of the item in list row `row`.
+    QString pathOfRow(int row) const
+    {
+        const TVKItem &item
+            = *inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered().at(
+                std::size_t(row));
+        return item.lastResolvedFilePath() + u'/' + item.lastResolvedFileName();
+    }
+
+    // Stops at once the spinner of a progress sheet that the request just began, if any.
+    bool progressSheetShown()
+    {
+        auto *sheet = qobject_cast<TVKGeneralProgressSheetViewController *>(
+            platform::widgets::Sheet::attachedSheet(window()));
+        if (sheet) {
+            sheet->progressIndicator()->stopAnimationImmediately();
+        }
+        return sheet != nullptr;
+    }
+
+    bool waitForNoSheet()
+    {
+        return testsupport::waitUntil(
+            [this] { return !platform::widgets::Sheet::hasAttachedSheet(window()); });
+    }
+
+    std::size_t libraryItemCount() const
+    {
+        return inner->innerLibraryItemsHelper()->allItemsSet().size();
+    }
+
+    QTemporaryDir files{testsupport::processTemporaryFolder() + u"/item-files-XXXXXX"_s};
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+    librarytest::OpenedLibrary opened;
+    TVKInnerLibraryViewController *inner = nullptr;
+    TVKListViewController *list = nullptr;
+    QList<quint64> itemIds;
+    QStringList texts;
+    testsupport::LogCapture log;
+};
+
+// Up to 50 items open at once; 51 ask first, naming 51: Cancel neither refreshes nor opens,
+// Open opens them all.
+TEST_F(ListItemActionsTest, OpenAsksBeforeOpeningMoreThanFiftyItems)
+{
+    addItems(51);
+    testsupport::UrlRecorder desktop({u"file"_s});
+    selectFirst(50);
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    EXPECT_EQ(desktop.opened.size(), 50);
+    EXPECT_EQ(desktop.opened.value(0), QUrl::fromLocalFile(pathOfRow(0)));
+
+    desktop.opened.clear();
+    selectFirst(51);
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    QMessageBox *question = librarytest::waitForAlertSheet(window(), u"Open these items?"_s);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(),
+              u"You have asked Tamsel to open 51 items. Are you sure you want to do this?"_s);
+    librarytest::render(question, u"list-open-question"_s);
+    librarytest::clickButton(question, u"Cancel"_s);
+    EXPECT_TRUE(waitForNoSheet());
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    question = librarytest::waitForAlertSheet(window(), u"Open these items?"_s);
+    librarytest::clickButton(question, u"Open"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&desktop] { return desktop.opened.size() == 51; }));
+}
+
+// A double click opens its one row; with two rows selected it only logs.
+TEST_F(ListItemActionsTest, ADoubleClickOpensExactlyOneSelectedRow)
+{
+    addItems(2);
+    testsupport::UrlRecorder desktop({u"file"_s});
+    selectFirst(2);
+    post(kTVKListViewControllerTableViewRowDoubleClickedNotification);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(log.contains(u"WARNING: Not one selected item. Should never happen."_s));
+    selectFirst(1);
+    post(kTVKListViewControllerTableViewRowDoubleClickedNotification);
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(pathOfRow(0))});
+}
+
+// 200 items are revealed in one request; 201 get the generic alert and nothing is revealed.
+TEST_F(ListItemActionsTest, RevealShowsUpToTwoHundredItemsInOneRequest)
+{
+    addItems(201);
+    QList<QStringList> requests;
+    platform::widgets::Workspace::setRevealPathsHandlerForTesting(
+        [&requests](const QStringList &paths) { requests.append(paths); });
+    selectFirst(201);
+    post(kTVKListViewControllerTableViewRequestingShowInFinderNotification);
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+
+    selectFirst(200);
+    post(kTVKListViewControllerTableViewRequestingShowInFinderNotification);
+    EXPECT_TRUE(progressSheetShown());
+    ASSERT_TRUE(testsupport::waitUntil([&requests] { return !requests.isEmpty(); }));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].size(), 200);
+}
+
+// Up to 150 items are refreshed at once without a sheet; 151 behind the sheet in steps of 50.
+// A file that is gone marks its item missing, and the list shows its existence column.
+TEST_F(ListItemActionsTest, RefreshMarksMissingFilesWithASheetAboveOneHundredFifty)
+{
+    addItems(151);
+    ASSERT_TRUE(QFile::remove(pathOfRow(0)));
+    const QString lastRow = pathOfRow(150);
+    selectFirst(150);
+    post(kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification);
+    EXPECT_FALSE(progressSheetShown());
+    EXPECT_TRUE(texts.isEmpty());
+    const auto &shown
+        = inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered();
+    EXPECT_FALSE(shown.front()->lastResolvedExistenceStatus());
+    EXPECT_TRUE(shown.back()->lastResolvedExistenceStatus());
+    EXPECT_TRUE(inner->innerLibraryItemsHelper()
+                    ->atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
+    EXPECT_FALSE(list->tableView()->isColumnHidden(
+        list->listTableView()->columns()->indexOfIdentifier(u"lastResolvedExistenceStatus"_s)));
+
+    ASSERT_TRUE(QFile::remove(lastRow));
+    selectFirst(151);
+    post(kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification);
+    ASSERT_TRUE(progressSheetShown());
+    EXPECT_TRUE(waitForNoSheet());
+    const QString title = u"Refreshing file system attributes…"_s;
+    EXPECT_EQ(texts,
+              (QStringList{title + u" (0 of 151)"_s, title + u" (50 of 151)"_s,
+                           title + u" (100 of 151)"_s, title + u" (150 of 151)"_s,
+                           title + u" (151 of 151)"_s}));
+    EXPECT_FALSE(shown.back()->lastResolvedExistenceStatus());
+}
+
+// Another library's list, or a window already showing a sheet, changes nothing.
+TEST_F(ListItemActionsTest, OtherListsAndAnAttachedSheetAreRefused)
+{
+    addItems(1);
+    testsupport::UrlRecorder desktop({u"file"_s});
+    selectFirst(1);
+    QObject stranger;
+    post(kTVKListViewControllerTableViewRequestingOpenNotification, &stranger);
+    post(kTVKListViewControllerRequestingItemDeletionNotification, &stranger);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(presenter.sheets.empty());
+
+    auto *other = new QDialog(window());
+    platform::widgets::Sheet::begin(window(), other, {});
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(log.contains(u"WARNING: No window, or sheet on window. Should never happen."_s));
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    EXPECT_TRUE(log.contains(u"WARNING: No window, or attached sheet. Should never happen."_s));
+    EXPECT_EQ(presenter.modalAlerts.size(), 2u);
+    other->done(0);
+}
+
+// In a regular list the items only leave the list, after the list's own question.
+TEST_F(ListItemActionsTest, DeletingFromARegularListKeepsTheItemsInTheLibrary)
+{
+    addItems(4);
+    auto regular = std::make_shared<TVKInnerLibraryRegularListItem>(
+        QSet<quint64>{itemIds.at(0), itemIds.at(1), itemIds.at(2)});
+    inner->storedSidebarItemsArray()->push_back(regular);
+    showStoredItems(inner);
+    inner->sidebarViewController()->selectItem(regular);
+    selectFirst(3);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    QMessageBox *question = librarytest::waitForAlertSheet(window(), u"Delete items from list?"_s);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(), u"The items will remain in the Library."_s);
+    librarytest::clickButton(question, u"Delete"_s);
+    EXPECT_TRUE(regular->itemIds().isEmpty());
+    EXPECT_EQ(list->numberOfRowsInTableView(), 0u);
+    EXPECT_EQ(libraryItemCount(), 4u);
+}
+
+// A smart list allows no deletion.
+TEST_F(ListItemActionsTest, ASmartListRefusesDeletion)
+{
+    addItems(1);
+    auto smart = std::make_shared<TVKInnerLibrarySmartListItem>();
+    inner->storedSidebarItemsArray()->push_back(smart);
+    showStoredItems(inner);
+    inner->sidebarViewController()->selectItem(smart);
+    selectFirst(1);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    EXPECT_TRUE(log.contains(
+        u"WARNING: Requesting item deletion where it shouldn't be possible. Should never happen."_s));
+    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+}
+
+struct DeletionCase
+{
+    const char *name;
+    int selected;
+    QString button;
+    bool deleted;
+    bool trashed;
+};
+
+void PrintTo(const DeletionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LibraryDeletionTest
+    : public ListItemActionsTest
+    , public ::testing::WithParamInterface<DeletionCase>
+{
+};
+
+// The Library row's question in the singular and plural, and what each button does: Cancel
+// changes nothing, Delete deletes the items and keeps their files, Also Move to Trash moves the
+// files to the Trash (the test's XDG_DATA_HOME). A deletion clears the undo history first.
+TEST_P(LibraryDeletionTest, EachButtonOfTheLibraryQuestion)
+{
+    const DeletionCase &c = GetParam();
+    addItems(3, true);
+    inner->undoManager()->registerUndoWithTarget(this, [] {});
+    const QString first = pathOfRow(0);
+    const QString last = pathOfRow(2);
+    selectFirst(c.selected);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    const bool plural = c.selected > 1;
+    QMessageBox *question = librarytest::waitForAlertSheet(
+        window(), plural ? u"Delete these items?"_s : u"Delete this item?"_s);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->informativeText(),
+              plural ? u"The items will be deleted from the Library. Optionally, you can also have "
+                       u"Tamsel move the corresponding files to the Trash."_s
+                     : u"The item will be deleted from the Library. Optionally, you can also have "
+                       u"Tamsel move the corresponding file to the Trash."_s);
+    if (plural && c.trashed) {
+        librarytest::render(question, u"list-delete-question"_s);
+    }
+    librarytest::clickButton(question, c.button);
+    if (c.deleted) {
+        ASSERT_TRUE(progressSheetShown());
+    }
+    EXPECT_TRUE(waitForNoSheet());
+    EXPECT_EQ(libraryItemCount(), c.deleted ? std::size_t(3 - c.selected) : 3u);
+    EXPECT_EQ(list->numberOfRowsInTableView(), libraryItemCount());
+    EXPECT_EQ(inner->undoManager()->canUndo(), !c.deleted);
+    EXPECT_EQ(QFileInfo::exists(first), !c.trashed);
+    EXPECT_TRUE(QFileInfo::exists(last));
+    if (c.deleted) {
+        EXPECT_EQ(texts.last(), u"Deleting items… (%1 of %1)"_s.arg(c.selected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, LibraryDeletionTest,
+                         ::testing::Values(DeletionCase{"Cancel", 2, u"Cancel"_s, false, false},
+                                           DeletionCase{"DeleteOne", 1, u"Delete"_s, true, false},
+                                           DeletionCase{"DeleteTwo", 2, u"Delete"_s, true, false},
+                                           DeletionCase{"AlsoMoveToTrash", 2,
+                                                        u"Also Move to Trash"_s, true, true}),
+                         [](const ::testing::TestParamInfo<DeletionCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Files the Trash refuses stay where they are, their items go all the same, and after the reload
+// a sheet names them. When the item rows cannot be deleted after the Trash took the files, the
+// files come back and the items stay.
+TEST_F(ListItemActionsTest, FilesLeftOutOfTheTrashAreNamedAndFailedRowsBringFilesBack)
+{
+    addItems(3, true);
+    const QString trashed = pathOfRow(0);
+    const QString refused = pathOfRow(1);
+    platform::widgets::Workspace::setRecycleHandlerForTesting([refused](const QStringList &paths) {
+        QStringList others = paths;
+        others.removeAll(refused);
+        QList<platform::widgets::Workspace::RecycleResult> results;
+        const auto moved = platform::widgets::Workspace::recycleWithTheDesktop(others);
+        for (const QString &path : paths) {
+            platform::widgets::Workspace::RecycleResult result;
+            result.path = path;
+            result.error = u"refused"_s;
+            for (const auto &m : moved) {
+                if (m.path == path) {
+                    result = m;
+                }
+            }
+            results.append(result);
+        }
+        return results;
+    });
+    const auto reset = qScopeGuard([] {
+        platform::widgets::Workspace::setRecycleHandlerForTesting({});
+        TVKInnerLibraryDeleteItemsWeakHelper::setItemRowDeletionFailsForTesting(false);
+    });
+
+    selectFirst(2);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    librarytest::clickButton(librarytest::waitForAlertSheet(window(), u"Delete these items?"_s),
+                             u"Also Move to Trash"_s);
+    progressSheetShown();
+    QMessageBox *report
+        = librarytest::waitForAlertSheet(window(), u"Some files were not moved to the Trash"_s);
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->informativeText().contains(refused));
+    librarytest::render(report, u"list-delete-not-trashed"_s);
+    librarytest::clickButton(report, u"OK"_s);
+    EXPECT_EQ(libraryItemCount(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(trashed));
+    EXPECT_TRUE(QFileInfo::exists(refused));
+
+    platform::widgets::Workspace::setRecycleHandlerForTesting({});
+    TVKInnerLibraryDeleteItemsWeakHelper::setItemRowDeletionFailsForTesting(true);
+    selectFirst(1);
+    const QString last = pathOfRow(0);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    librarytest::clickButton(librarytest::waitForAlertSheet(window(), u"Delete this item?"_s),
+                             u"Also Move to Trash"_s);
+    progressSheetShown();
+    EXPECT_TRUE(waitForNoSheet());
+    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+    EXPECT_EQ(libraryItemCount(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(last)) << "put back from the Trash";
+}
+
+// A batch whose files are all gone makes no Trash request, and its rows go.
+TEST_F(ListItemActionsTest, ABatchWithoutFilesAsksNothingOfTheTrash)
+{
+    addItems(2, true);
+    ASSERT_TRUE(QFile::remove(pathOfRow(0)));
+    ASSERT_TRUE(QFile::remove(pathOfRow(1)));
+    int requests = 0;
+    platform::widgets::Workspace::setRecycleHandlerForTesting([&requests](const QStringList &) {
+        ++requests;
+        return QList<platform::widgets::Workspace::RecycleResult>();
+    });
+    const auto reset
+        = qScopeGuard([] { platform::widgets::Workspace::setRecycleHandlerForTesting({}); });
+    selectFirst(2);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    librarytest::clickButton(librarytest::waitForAlertSheet(window(), u"Delete these items?"_s),
+                             u"Also Move to Trash"_s);
+    progressSheetShown();
+    EXPECT_TRUE(testsupport::waitUntil([this] { return libraryItemCount() == 0; }));
+    EXPECT_TRUE(waitForNoSheet());
+    EXPECT_EQ(requests, 0);
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// The report names the first 20 files, then how many more.
+TEST(ListDeletionReportTest, NamesTwentyFilesThenCountsTheRest)
+{
+    QStringList paths;
+    for (int i = 0; i < 23; ++i) {
+        paths.append(u"/data/%1.txt"_s.arg(i));
+    }
+    const QString text = TVKListDeletionActions::filesReportText(paths, {});
+    EXPECT_TRUE(text.contains(u"/data/19.txt"_s));
+    EXPECT_FALSE(text.contains(u"/data/20.txt"_s));
+    EXPECT_TRUE(text.endsWith(u"and 3 more"_s));
+    EXPECT_TRUE(TVKListDeletionActions::filesReportText({}, {}).isEmpty());
+}
+
+} // namespace
