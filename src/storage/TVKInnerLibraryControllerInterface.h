@@ -70,6 +70,15 @@ public:
             endBlock(nullptr);
         }
     }
+    // The same for a smart list that lies inside `listFolders` nested list folders of the
+    // sidebar: the editor refuses a tree too deep to be written there and read back whole.
+    virtual void showSmartListSheetWithCompoundItemFilterInsideListFolders(
+        const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter, int listFolders,
+        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
+    {
+        Q_UNUSED(listFolders);
+        showSmartListSheetWithCompoundItemFilter(compoundItemFilter, std::move(endBlock));
+    }
 };
 
 #define TVKInnerLibraryControllerInterface_iid                                                     \

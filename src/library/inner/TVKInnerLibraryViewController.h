@@ -184,12 +184,18 @@ public:
     // The file types, from types.plist; after OK the settings are saved and cached again, the
     // smart lists' type conditions pruned, and a selected smart list refiltered.
     void showTypesSheet();
-    // The smart-list editor: `endBlock` receives the edited root filter, or null when the user
-    // cancelled. Without a filter the editor starts with one condition on the item name. The
-    // editor is not part of this build yet, so it ends as Cancel at once (tests hand back a filter
-    // through setSmartListSheetStandInForTesting).
+    // The smart-list editor (TVKSmartListSheetWindowController) as a sheet of the library
+    // window: `endBlock` receives the edited root filter after OK (0), or null after Cancel (1)
+    // and when no sheet can be shown (no window, another sheet shown). Without a filter the editor
+    // starts with one condition on the item name. Tests may stand in for the editor through
+    // setSmartListSheetStandInForTesting.
     void showSmartListSheetWithCompoundItemFilter(
         const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
+        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock) override;
+    // The same for a list inside `listFolders` nested list folders, whose editor refuses a tree
+    // too deep to be stored there.
+    void showSmartListSheetWithCompoundItemFilterInsideListFolders(
+        const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter, int listFolders,
         std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock) override;
     // Edits a smart list's filter with the editor; on OK the list takes the filter and is
     // refreshed when it is the selected row, or else selected (which lists its items). Anything

@@ -18,6 +18,7 @@
 #include "sheets/TVKAttributesSheetWindowController.h"
 #include "sheets/TVKFoldersSheetWindowController.h"
 #include "sheets/TVKTypesSheetWindowController.h"
+#include "sheets/smartlist/TVKSmartListSheetWindowController.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
@@ -315,18 +316,53 @@ void TVKInnerLibraryViewController::showSmartListSheetWithCompoundItemFilter(
     const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
     std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
 {
+    showSmartListSheetWithCompoundItemFilterInsideListFolders(compoundItemFilter, 0,
+                                                              std::move(endBlock));
+}
+
+void TVKInnerLibraryViewController::showSmartListSheetWithCompoundItemFilterInsideListFolders(
+    const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter, int listFolders,
+    std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
+{
     std::shared_ptr<TVKCompoundItemFilter> filter = compoundItemFilter;
     if (!filter) {
         // A new smart list starts with one condition on the item name.
         filter = std::make_shared<TVKCompoundItemFilter>();
         filter->subfilters().push_back(std::make_shared<TVKStringItemFilter>(TVKItemKeys::name));
     }
-    QLM_ASSERT(filter, u"filter expected"_s);
-    // The smart-list editor is not part of this build: it ends as Cancel.
-    const std::shared_ptr<TVKCompoundItemFilter> edited
-        = smartListSheetStandIn() ? smartListSheetStandIn()(filter) : nullptr;
-    if (endBlock) {
-        endBlock(edited);
+    if (smartListSheetStandIn()) {
+        const std::shared_ptr<TVKCompoundItemFilter> edited = smartListSheetStandIn()(filter);
+        if (endBlock) {
+            endBlock(edited);
+        }
+        return;
+    }
+    if (m_windowController) {
+        QLM_WARNING(u"A sheet is shown already."_s);
+        if (endBlock) {
+            endBlock(nullptr);
+        }
+        return;
+    }
+    QWidget *window = m_libraryWindowController ? m_libraryWindowController->window() : nullptr;
+    if (!window) {
+        if (endBlock) {
+            endBlock(nullptr);
+        }
+        return;
+    }
+    auto *sheet = new TVKSmartListSheetWindowController(filter, this, listFolders);
+    const QPointer<TVKSmartListSheetWindowController> smartListSheet(sheet);
+    beginEditorSheet(sheet, [smartListSheet, endBlock](int returnCode) {
+        if (!endBlock) {
+            return;
+        }
+        // 0 is OK; Cancel, Escape and the window's close button end with 1.
+        endBlock(returnCode == 0 && smartListSheet ? smartListSheet->compoundItemFilter()
+                                                   : nullptr);
+    });
+    if (smartListSheet) {
+        smartListSheet->makeFirstKeyViewFirstResponder();
     }
 }
 
@@ -336,8 +372,12 @@ void TVKInnerLibraryViewController::editSmartListItem(
     QLM_ASSERT(smartListItem, u"smart list item expected"_s);
     std::weak_ptr<TVKInnerLibrarySmartListItem> weakItem = smartListItem;
     QPointer<TVKInnerLibraryViewController> self(this);
-    showSmartListSheetWithCompoundItemFilter(
-        smartListItem->compoundItemFilter(),
+    // The sheet refuses a tree too deep to be stored where the list lies.
+    const int listFolders = m_innerLibraryStoredSidebarItemsHelper
+        ? m_innerLibraryStoredSidebarItemsHelper->listFoldersAroundStoredItem(smartListItem)
+        : 0;
+    showSmartListSheetWithCompoundItemFilterInsideListFolders(
+        smartListItem->compoundItemFilter(), listFolders,
         [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> filter) {
             const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
             if (!self || !item || !filter) {

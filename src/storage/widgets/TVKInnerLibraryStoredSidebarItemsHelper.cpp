@@ -273,8 +273,10 @@ void TVKInnerLibraryStoredSidebarItemsHelper::addNewSmartListItemWithBaseItem(
     const std::weak_ptr<int> life = m_lifeToken;
     const std::weak_ptr<TVKGeneralSidebarItemProtocol> base = baseItem;
     const bool hadBase = baseItem != nullptr;
-    controller->showSmartListSheetWithCompoundItemFilter(
-        nullptr, [this, life, base, hadBase](std::shared_ptr<TVKCompoundItemFilter> filter) {
+    // The editor refuses a tree too deep to be stored where the new list goes.
+    controller->showSmartListSheetWithCompoundItemFilterInsideListFolders(
+        nullptr, foldersAroundNewItemAt(storedBase(baseItem)),
+        [this, life, base, hadBase](std::shared_ptr<TVKCompoundItemFilter> filter) {
             const TVKSidebarItem baseNow = base.lock();
             if (!filter || life.expired() || (hadBase && !baseNow)) {
                 return;
@@ -300,12 +302,18 @@ int TVKInnerLibraryStoredSidebarItemsHelper::foldersAroundNewItemAt(
     if (!base) {
         return 0;
     }
-    Children path;
-    if (m_storedSidebarItems) {
-        pathTo(*m_storedSidebarItems, base.get(), path, 0);
-    }
     // A folder takes the new item in; any other base has it beside itself.
-    return int(path.size()) + (base->isExpandable() ? 1 : 0);
+    return listFoldersAroundStoredItem(base) + (base->isExpandable() ? 1 : 0);
+}
+
+int TVKInnerLibraryStoredSidebarItemsHelper::listFoldersAroundStoredItem(
+    const TVKSidebarItem &item) const
+{
+    Children path;
+    if (item && m_storedSidebarItems) {
+        pathTo(*m_storedSidebarItems, item.get(), path, 0);
+    }
+    return int(path.size());
 }
 
 bool TVKInnerLibraryStoredSidebarItemsHelper::fitsInsideFolders(int cookedHeight, int folders)

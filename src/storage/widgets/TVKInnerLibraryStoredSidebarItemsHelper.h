@@ -89,6 +89,9 @@ public:
     // The levels of `item`'s cooked form, with everything below it.
     static int cookedHeightOfItem(const TVKSidebarItem &item);
     static constexpr int kCookedLevelsPerFolder = 3;
+    // How many list folders hold the stored item `item` (0 at the top level, or when it is not
+    // a stored item).
+    int listFoldersAroundStoredItem(const TVKSidebarItem &item) const;
 
     // deleteItem:withParent: — removes `item` (with its subtree) from `parent`'s children, or
     // from the top level when `parent` is null, and moves the selection on: to the next sibling

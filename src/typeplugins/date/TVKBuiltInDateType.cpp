@@ -1,6 +1,7 @@
 #include "typeplugins/date/TVKBuiltInDateType.h"
 
-#include "companion/widgets/QLMObjectValueTextField.h"
+#include "companion/widgets/QLMDateTextField.h"
+#include "companion/widgets/TVKSharedSmartListSheetOrderedComparisonRightViewController.h"
 
 #include "companion/TVKPureGMTDateItemFilter.h"
 
@@ -119,20 +120,6 @@ TVKBuiltInDateType::newComparisonItemFilter(const QString &leftHandSideRepresent
     return std::make_shared<TVKPureGMTDateItemFilter>(leftHandSideRepresentedObject);
 }
 
-namespace {
-
-// The locale's short date format with the year written in full.
-QString shortFormatWithFullYear(const QLocale &locale)
-{
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(u"yyyy"_s)) {
-        format.replace(u"yy"_s, u"yyyy"_s);
-    }
-    return format;
-}
-
-} // namespace
-
 QString TVKBuiltInDateType::tableCellStringForObjectValue(const QVariant &objectValue,
                                                           const QLocale &locale) const
 {
@@ -141,28 +128,21 @@ QString TVKBuiltInDateType::tableCellStringForObjectValue(const QVariant &object
         return {};
     }
     // The day in UTC: pure GMT dates are that day everywhere.
-    return locale.toString(date.toDateTime().toUTC().date(), shortFormatWithFullYear(locale));
+    return QLMDateTextField::stringFromDay(date.toDateTime().toUTC().date(), locale);
 }
 
 std::optional<QVariant>
 TVKBuiltInDateType::tableCellObjectValueForString(const QString &string,
                                                   const QLocale &locale) const
 {
-    const QString trimmed = string.trimmed();
-    if (trimmed.isEmpty()) {
-        return QVariant();
-    }
-    QDate day = locale.toDate(trimmed, shortFormatWithFullYear(locale));
-    if (!day.isValid()) {
-        day = locale.toDate(trimmed, QLocale::LongFormat);
-    }
-    if (!day.isValid()) {
-        day = QDate::fromString(trimmed, Qt::ISODate);
-    }
-    if (!day.isValid()) {
+    const std::optional<QDate> day = QLMDateTextField::dayFromString(string, locale);
+    if (!day) {
         return std::nullopt;
     }
-    const QVariant date = pureGmtDateOrNil(QDate(1970, 1, 1).daysTo(day));
+    if (!day->isValid()) {
+        return QVariant();
+    }
+    const QVariant date = pureGmtDateOrNil(QDate(1970, 1, 1).daysTo(*day));
     if (!date.isValid()) {
         return std::nullopt;
     }
@@ -177,4 +157,21 @@ QLineEdit *TVKBuiltInDateType::attributesPaneViewController(QWidget *parent) con
         },
         [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
         parent);
+}
+
+TVKSharedSmartListSheetComparisonRightViewController *
+TVKBuiltInDateType::comparisonRightViewControllerForComparisonItemFilter(
+    const std::shared_ptr<TVKAbstractComparisonItemFilter> &comparisonItemFilter,
+    QWidget *parent) const
+{
+    const auto *filter = dynamic_cast<const TVKPureGMTDateItemFilter *>(comparisonItemFilter.get());
+    auto *field = new QLMDateTextField(
+        [this](const QVariant &objectValue) {
+            return tableCellStringForObjectValue(objectValue, QLocale());
+        },
+        [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); });
+    return new TVKSharedSmartListSheetOrderedComparisonRightViewController(
+        filter ? filter->filterOperator() : 0, filter ? filter->rightHandSide() : QVariant(), field,
+        [](const QString &key) { return std::make_shared<TVKPureGMTDateItemFilter>(key); },
+        TVKSharedSmartListSheetOrderedComparisonRightViewController::Titles::Days, parent);
 }

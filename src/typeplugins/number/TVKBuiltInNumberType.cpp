@@ -1,6 +1,7 @@
 #include "typeplugins/number/TVKBuiltInNumberType.h"
 
 #include "companion/widgets/QLMObjectValueTextField.h"
+#include "companion/widgets/TVKSharedSmartListSheetOrderedComparisonRightViewController.h"
 
 #include "companion/TVKNumberItemFilter.h"
 
@@ -71,30 +72,14 @@ TVKBuiltInNumberType::newComparisonItemFilter(const QString &leftHandSideReprese
 QString TVKBuiltInNumberType::tableCellStringForObjectValue(const QVariant &objectValue,
                                                             const QLocale &locale) const
 {
-    const QVariant number = doubleOrNil(objectValue);
-    if (!number.isValid() || !std::isfinite(number.toDouble())) {
-        return {};
-    }
-    // The fewest digits that read back as the same double, never in exponent form ('g' would
-    // write a million as 1E+06, which nobody types).
-    return locale.toString(number.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return QLMObjectValueTextField::stringFromNumber(doubleOrNil(objectValue), locale);
 }
 
 std::optional<QVariant>
 TVKBuiltInNumberType::tableCellObjectValueForString(const QString &string,
                                                     const QLocale &locale) const
 {
-    const QString trimmed = string.trimmed();
-    if (trimmed.isEmpty()) {
-        return QVariant();
-    }
-    bool ok = false;
-    const double number = locale.toDouble(trimmed, &ok);
-    // "inf" and "nan" read as numbers but are none a value can be.
-    if (!ok || !std::isfinite(number)) {
-        return std::nullopt;
-    }
-    return QVariant(number);
+    return QLMObjectValueTextField::numberFromString(string, locale);
 }
 
 Qt::Alignment TVKBuiltInNumberType::tableCellTextAlignment() const
@@ -104,10 +89,26 @@ Qt::Alignment TVKBuiltInNumberType::tableCellTextAlignment() const
 
 QLineEdit *TVKBuiltInNumberType::attributesPaneViewController(QWidget *parent) const
 {
-    return new QLMObjectValueTextField(
+    auto *field = new QLMObjectValueTextField(
         [this](const QVariant &objectValue) {
             return tableCellStringForObjectValue(objectValue, QLocale());
         },
         [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
         parent);
+    field->setRefusalMessage(u"\u201c%1\u201d is not a number."_s);
+    return field;
+}
+
+TVKSharedSmartListSheetComparisonRightViewController *
+TVKBuiltInNumberType::comparisonRightViewControllerForComparisonItemFilter(
+    const std::shared_ptr<TVKAbstractComparisonItemFilter> &comparisonItemFilter,
+    QWidget *parent) const
+{
+    const auto *filter = dynamic_cast<const TVKNumberItemFilter *>(comparisonItemFilter.get());
+    QLineEdit *field = attributesPaneViewController(nullptr);
+    return new TVKSharedSmartListSheetOrderedComparisonRightViewController(
+        filter ? filter->filterOperator() : 0, filter ? filter->rightHandSide() : QVariant(),
+        static_cast<QLMObjectValueTextField *>(field),
+        [](const QString &key) { return std::make_shared<TVKNumberItemFilter>(key); },
+        TVKSharedSmartListSheetOrderedComparisonRightViewController::Titles::Numbers, parent);
 }

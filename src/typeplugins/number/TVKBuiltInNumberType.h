@@ -47,5 +47,10 @@ public:
                                                           const QLocale &locale) const override;
     // A QLMObjectValueTextField with the cells' conversions in the user's locale.
     QLineEdit *attributesPaneViewController(QWidget *parent) const override;
+    // The smart-list sheet's editor of a comparison on an attribute of this type.
+    TVKSharedSmartListSheetComparisonRightViewController *
+    comparisonRightViewControllerForComparisonItemFilter(
+        const std::shared_ptr<TVKAbstractComparisonItemFilter> &comparisonItemFilter,
+        QWidget *parent) const override;
     Qt::Alignment tableCellTextAlignment() const override;
 };

@@ -1,6 +1,7 @@
 #include "typeplugins/text/TVKBuiltInTextType.h"
 
 #include "companion/widgets/QLMObjectValueTextField.h"
+#include "companion/widgets/TVKSharedSmartListSheetStringComparisonRightViewController.h"
 
 #include "companion/TVKStringItemFilter.h"
 
@@ -84,5 +85,16 @@ QLineEdit *TVKBuiltInTextType::attributesPaneViewController(QWidget *parent) con
             return tableCellStringForObjectValue(objectValue, QLocale());
         },
         [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
+        parent);
+}
+
+TVKSharedSmartListSheetComparisonRightViewController *
+TVKBuiltInTextType::comparisonRightViewControllerForComparisonItemFilter(
+    const std::shared_ptr<TVKAbstractComparisonItemFilter> &comparisonItemFilter,
+    QWidget *parent) const
+{
+    const auto *filter = dynamic_cast<const TVKStringItemFilter *>(comparisonItemFilter.get());
+    return new TVKSharedSmartListSheetStringComparisonRightViewController(
+        filter ? filter->filterOperator() : 0, filter ? filter->rightHandSide() : QVariant(),
         parent);
 }

@@ -1,0 +1,417 @@
+#include "SmartListSheetFixture.h"
+
+#include "companion/QLMPropertyListRepresentationChef.h"
+#include "companion/TVKFileSizeItemFilter.h"
+#include "companion/TVKOrdinaryDateItemFilter.h"
+#include "companion/TVKPureGMTDateItemFilter.h"
+#include "companion/widgets/QLMDateTextField.h"
+#include "companion/widgets/TVKSharedSmartListSheetOrderedComparisonRightViewController.h"
+#include "companion/widgets/TVKSharedSmartListSheetStringComparisonRightViewController.h"
+#include "controls/QLMRoundRectButton.h"
+#include "controls/TVKRowsContainer.h"
+#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "sheets/smartlist/TVKSmartListSheetCompoundViewController.h"
+#include "sheets/smartlist/TVKSmartListSheetWindow.h"
+#include "storage/types/TVKTypeItemFilter.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace smartlisttest;
+using namespace rightpanetest;
+using Chef = QLMPropertyListRepresentationChef;
+
+namespace {
+
+// "all(name,any(Rating))": modes and comparison keys (attributes by name).
+QString describe(const TVKItemFilter &filter)
+{
+    if (const auto *compound = dynamic_cast<const TVKCompoundItemFilter *>(&filter)) {
+        QStringList children;
+        for (const Filter &child : compound->subfilters()) {
+            children.append(describe(*child));
+        }
+        static const QStringList modes = {u"all"_s, u"any"_s, u"none"_s};
+        return modes.at(qsizetype(compound->mode())) + u'(' + children.join(u',') + u')';
+    }
+    const QString key = static_cast<const TVKAbstractComparisonItemFilter &>(filter)
+                            .leftHandSideRepresentedObject();
+    return key == kRating ? u"Rating"_s : key;
+}
+
+QLineEdit *textFieldOf(TVKSmartListSheetComparisonViewController *row)
+{
+    return qobject_cast<QLineEdit *>(row->keyView());
+}
+
+class SmartListSheetWindowTest : public SmartListSheetTest
+{
+};
+
+} // namespace
+
+// OK ends with 0 and a new tree; Cancel, Escape and the window's close button end with 1; Escape
+// while the calendar of a date field is open only takes the focus from the field.
+TEST_F(SmartListSheetWindowTest, EndsWithOkOrCancel)
+{
+    open(u"Codes"_s);
+    const auto given = group({nameContains(u"report"_s)});
+    const QString before = describe(*given);
+    enum End { Ok, Cancel, Escape, Close };
+    for (End end : {Ok, Cancel, Escape, Close}) {
+        SCOPED_TRACE(int(end));
+        begin(given);
+        switch (end) {
+        case Ok:
+            sheet->okButton()->click();
+            break;
+        case Cancel:
+            sheet->cancelButton()->click();
+            break;
+        case Escape:
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            break;
+        case Close:
+            sheet->close();
+            break;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+        EXPECT_EQ(*returnCode, end == Ok ? 0 : 1);
+        if (end == Ok) {
+            ASSERT_NE(result, nullptr);
+            EXPECT_NE(result, given);
+            EXPECT_EQ(describe(*result), before);
+            EXPECT_NE(result->subfilters().at(0), given->subfilters().at(0));
+        }
+        delete sheet;
+    }
+    EXPECT_EQ(describe(*given), before);
+
+    begin(group({std::make_shared<TVKOrdinaryDateItemFilter>(u"dateAdded"_s)}));
+    auto *date = qobject_cast<QLMDateTextField *>(comparison(1)->keyView());
+    ASSERT_NE(date, nullptr);
+    date->setFocus();
+    date->showCalendar();
+    ASSERT_TRUE(date->isCalendarShown());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(returnCode.has_value());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(date->isCalendarShown());
+    EXPECT_TRUE(
+        testsupport::waitUntil([this] { return sheet->focusWidget() == sheet->contentView(); }));
+}
+
+// Tab runs through the rows' fields in order and round; a row without a field (groups, "has no
+// extension") is left out.
+TEST_F(SmartListSheetWindowTest, TabCyclesThroughTheFields)
+{
+    open(u"Tab"_s);
+    auto none = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
+    none->setOperator(4);
+    begin(group({nameContains(u"a"_s), group({numberAbove(kRating, 1), none}),
+                 std::make_shared<TVKFileSizeItemFilter>(u"lastResolvedFileSize"_s)}));
+    const QList<QWidget *> fields
+        = {comparison(1)->keyView(), comparison(3)->keyView(), comparison(5)->keyView()};
+    for (QWidget *field : fields) {
+        ASSERT_NE(field, nullptr);
+    }
+    EXPECT_EQ(comparison(4)->keyView(), nullptr);
+    sheet->makeFirstKeyViewFirstResponder();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == fields[0]; }));
+    for (int step = 1; step <= 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), fields[step % 3]) << step;
+    }
+}
+
+// Plus, dots and minus edit the rows through their buttons, the sheet grows and shrinks with
+// them, and OK folds the rows into the tree they show.
+TEST_F(SmartListSheetWindowTest, ButtonsEditTheTree)
+{
+    open(u"Buttons"_s);
+    begin(group({nameContains(u"a"_s)}));
+    const int height = sheet->height();
+    EXPECT_FALSE(row(0)->minusButton()->isVisible());
+    row(0)->plusButton()->click(); // a first child
+    EXPECT_EQ(sheet->rowViewControllers().size(), 3);
+    EXPECT_GT(sheet->height(), height);
+    platform::widgets::Modifiers::setForTesting(Qt::AltModifier);
+    sheet->flagsChanged();
+    row(1)->plusButton()->click(); // dots on a comparison: a sibling group with a child
+    platform::widgets::Modifiers::setForTesting(Qt::NoModifier);
+    sheet->flagsChanged();
+    row(3)->plusButton()->click(); // a child of the new group
+    chooseField(4, u"Rating"_s);
+    qobject_cast<QComboBox *>(row(2)->compoundViewController()->popUpButton())->setCurrentIndex(1);
+    EXPECT_EQ(describe(*sheet->compoundItemFilter()), u"all(name,any(name,Rating),name)"_s);
+
+    row(2)->minusButton()->click(); // the group goes, its children stay in its place
+    EXPECT_EQ(describe(*sheet->compoundItemFilter()), u"all(name,name,Rating,name)"_s);
+    EXPECT_EQ(row(2)->leftInset(), TVKSmartListSheetRowViewController::kIndentPerLevel);
+    row(1)->minusButton()->click();
+    EXPECT_EQ(sheet->rowViewControllers().size(), 4);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(describe(*result), u"all(name,Rating,name)"_s);
+}
+
+// Several libraries may show the sheet at once: buttons and Alt of another one change nothing.
+TEST_F(SmartListSheetWindowTest, AnotherLibrarysSheetIsIgnored)
+{
+    open(u"First"_s);
+    begin(group({nameContains(u"a"_s)}));
+    librarytest::OpenedLibrary second = librarytest::openReadyLibrary(u"Second"_s);
+    TVKInnerLibraryViewController *otherInner = innerlibrarytest::innerOf(second.controller.get());
+    auto *other = new TVKSmartListSheetWindowController(group({nameContains(u"b"_s)}), otherInner,
+                                                        0, second.controller->window());
+    platform::widgets::Sheet::begin(second.controller->window(), other, [](int) {});
+    ASSERT_TRUE(testsupport::waitUntil([other] { return other->isVisible(); }));
+
+    other->rowViewControllers().at(0)->plusButton()->click();
+    EXPECT_EQ(other->rowViewControllers().size(), 3);
+    EXPECT_EQ(sheet->rowViewControllers().size(), 2);
+    platform::widgets::Modifiers::setForTesting(Qt::AltModifier);
+    other->flagsChanged();
+    EXPECT_TRUE(other->rowViewControllers().at(0)->showsDotsButton());
+    EXPECT_FALSE(row(0)->showsDotsButton());
+    other->cancel();
+    delete other;
+}
+
+// OK reads each value as the user's locale writes it and refuses a text that gives none, with
+// the focus on that text; an empty field is no value.
+TEST_F(SmartListSheetWindowTest, RefusesValuesTheLocaleDoesNotRead)
+{
+    open(u"Values"_s);
+    const struct
+    {
+        const char *name;
+        QString locale;
+        QString field;
+        QString text;
+        bool accepted;
+    } cases[] = {
+        {"comma in en_US", u"en_US"_s, u"Rating"_s, u"1,5"_s, false},
+        {"comma in de_DE", u"de_DE"_s, u"Rating"_s, u"1,5"_s, true},
+        {"point in de_DE", u"de_DE"_s, u"Rating"_s, u"1.5"_s, false},
+        {"narrow no-break space in fr_FR", u"fr_FR"_s, u"Size"_s, u"1\u202f234,5"_s, true},
+        {"negative size", u"en_US"_s, u"Size"_s, u"-3"_s, false},
+        {"no such day", u"de_DE"_s, u"Date Added"_s, u"31.02.2024"_s, false},
+        {"no such day of an attribute", u"de_DE"_s, u"Due"_s, u"31.02.2024"_s, false},
+        {"empty", u"en_US"_s, u"Rating"_s, u""_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        inLocale(c.locale);
+        begin(group({nameContains(u"a"_s), nameContains(u"b"_s)}));
+        chooseField(2, c.field);
+        QLineEdit *field = textFieldOf(comparison(2));
+        ASSERT_NE(field, nullptr);
+        field->setText(c.text);
+        if (c.accepted) {
+            sheet->okButton()->click();
+            ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+            EXPECT_EQ(result->subfilters().at(1)
+                          ? std::dynamic_pointer_cast<TVKAbstractComparisonItemFilter>(
+                                result->subfilters().at(1))
+                                ->rightHandSide()
+                                .isValid()
+                          : false,
+                      !c.text.isEmpty());
+        } else {
+            const QString message = c.field == u"Size"_s ? u"\u201c%1\u201d is not a size."_s
+                : c.field == u"Rating"_s                 ? u"\u201c%1\u201d is not a number."_s
+                                                         : u"\u201c%1\u201d is not a date."_s;
+            expectRefusal(message.arg(c.text), field);
+            sheet->cancel();
+        }
+        delete sheet;
+    }
+}
+
+// A condition on an attribute that is gone cannot be stored as it is nor as another one: OK is
+// refused with the focus on its field until another field is chosen.
+TEST_F(SmartListSheetWindowTest, UnknownAttributeRefusesOk)
+{
+    open(u"Gone"_s);
+    // An "any" group: a condition turned into "Name contains nothing" would match every item.
+    begin(group({numberAbove(u"7D0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F5F"_s, 3), nameContains(u"x"_s)},
+                1));
+    expectRefusal(u"A condition refers to an attribute that no longer exists."_s,
+                  comparison(1)->popUpButton());
+    chooseField(1, u"Rating"_s);
+    textFieldOf(comparison(1))->setText(u"3"_s);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(describe(*result), u"any(Rating,name)"_s);
+}
+
+// What OK stores can be written to sidebar-items.plist and read back: typed control characters
+// are dropped, and a tree too deep for the place of its list is refused naming its row.
+TEST_F(SmartListSheetWindowTest, KeepsOnlyWhatTheStoredFormHolds)
+{
+    open(u"Stored"_s);
+    begin(group({nameContains(u"a"_s)}));
+    textFieldOf(comparison(1))->setText(u"re\u0001port\u001f"_s);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<TVKStringItemFilter>(result->subfilters().at(0))->rightHandSide(),
+        QVariant(u"report"_s));
+    delete sheet;
+
+    // Three nested groups with a type list at the bottom; the deepest place that holds it.
+    auto list = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
+    list->setRightHandSide(QVariantList{u"pdf"_s});
+    const auto tree = group({nameContains(u"a"_s), group({group({group({list})}, 1)})});
+    int deepest = 0;
+    while (TVKInnerLibraryStoredSidebarItemsHelper::fitsInsideFolders(
+        TVKInnerLibraryStoredSidebarItemsHelper::cookedHeightOfItem(
+            std::make_shared<TVKInnerLibrarySmartListItem>(tree)),
+        deepest + 1)) {
+        ++deepest;
+    }
+    begin(tree, deepest + 1);
+    expectRefusal(u"The condition in row 6 is nested too deeply to be stored here."_s,
+                  comparison(5)->popUpButton());
+    sheet->cancel();
+    delete sheet;
+
+    begin(tree, deepest);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    // Saved inside that many folders, read again: the same tree.
+    std::shared_ptr<TVKGeneralSidebarItemProtocol> item
+        = std::make_shared<TVKInnerLibrarySmartListItem>(result);
+    for (int folder = 0; folder < deepest; ++folder) {
+        auto parent = std::make_shared<TVKInnerLibraryListFolderItem>();
+        parent->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+            TVKGeneralSidebarItemProtocol::Children{item}));
+        item = parent;
+    }
+    const QString path = opened.folder + u"/deep.plist"_s;
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        path,
+        Chef::cookedPropertyListRepresentationFromObject(QVariantList{Chef::variantFromObject(
+            std::dynamic_pointer_cast<QLMPropertyListRepresentationProtocol>(item))})));
+    QVariant read = Chef::objectFromCookedPropertyListRepresentation(
+        platform::PropertyList::readFile(path),
+        TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses());
+    std::shared_ptr<TVKGeneralSidebarItemProtocol> back
+        = Chef::objectFromVariant<TVKGeneralSidebarItemProtocol>(read.toList().value(0));
+    for (int folder = 0; folder < deepest; ++folder) {
+        ASSERT_NE(back, nullptr);
+        ASSERT_TRUE(back->children() && back->children()->size() == 1);
+        back = back->children()->front();
+    }
+    auto smartList = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(back);
+    ASSERT_NE(smartList, nullptr);
+    EXPECT_EQ(Chef::cookedPropertyListRepresentationFromObject(
+                  Chef::variantFromObject(smartList->compoundItemFilter())),
+              Chef::cookedPropertyListRepresentationFromObject(Chef::variantFromObject(result)));
+}
+
+// An empty group, at the root or nested, is kept: an empty "all" lists every item.
+TEST_F(SmartListSheetWindowTest, EmptyGroupsAreKept)
+{
+    open(u"Empty"_s);
+    begin(group({group({}, 1)}, 2));
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(describe(*result), u"none(any())"_s);
+    delete sheet;
+    begin(group());
+    EXPECT_EQ(sheet->rowViewControllers().size(), 1);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(describe(*result), u"all()"_s);
+}
+
+// New Smart List and Edit Smart List, as the user reaches them: the list shows its items on OK.
+TEST_F(SmartListSheetWindowTest, NewAndEditSmartListEndToEnd)
+{
+    open(u"EndToEnd"_s);
+    TVKInnerLibraryStoredSidebarItemsHelper *stored = inner->innerLibraryStoredSidebarItemsHelper();
+    ASSERT_NE(stored, nullptr);
+    stored->addNewSmartListItem();
+    auto *shown = qobject_cast<TVKSmartListSheetWindowController *>(
+        platform::widgets::Sheet::attachedSheet(window()));
+    ASSERT_NE(shown, nullptr);
+    sheet = shown;
+    ASSERT_TRUE(testsupport::waitUntil([this] { return sheet->isVisible(); }));
+    ASSERT_EQ(sheet->rowViewControllers().size(), 2);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [this] { return QApplication::focusWidget() == comparison(1)->keyView(); }));
+    chooseField(1, u"File Name"_s);
+    textFieldOf(comparison(1))->setText(u"report"_s);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([stored] {
+        return stored->storedSidebarItems() && stored->storedSidebarItems()->size() == 1;
+    }));
+    auto smartList = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(
+        stored->storedSidebarItems()->front());
+    ASSERT_NE(smartList, nullptr);
+    EXPECT_EQ(describe(*smartList->compoundItemFilter()), u"all(lastResolvedFileName)"_s);
+
+    const auto shownIds = [this] {
+        QList<quint64> ids;
+        for (const auto &item : inner->innerLibraryItemsHelper()->filteredAndSortedItems()) {
+            ids.append(item->itemId());
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    inner->sidebarViewController()->selectItem(smartList);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownIds() == QList<quint64>{1, 2}; }));
+
+    inner->editSmartListItem(smartList);
+    sheet = qobject_cast<TVKSmartListSheetWindowController *>(
+        platform::widgets::Sheet::attachedSheet(window()));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return sheet->isVisible(); }));
+    chooseField(1, u"Rating"_s);
+    auto *rating = qobject_cast<TVKSharedSmartListSheetOrderedComparisonRightViewController *>(
+        comparison(1)->currentViewControllerOfRightBoxView());
+    ASSERT_NE(rating, nullptr);
+    rating->operatorPopUpButton()->setCurrentIndex(3); // is greater than
+    rating->valueField()->setText(u"5"_s);
+    sheet->okButton()->click();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return shownIds() == QList<quint64>{1}; }));
+    EXPECT_EQ(describe(*smartList->compoundItemFilter()), u"all(Rating)"_s);
+}
+
+// A picture of a sheet with every kind of editor, an unknown attribute and the type editor in
+// group mode, for a person to look at.
+TEST_F(SmartListSheetWindowTest, RendersEveryEditorKind)
+{
+    open(u"Render"_s);
+    inLocale(u"en_US"_s);
+    auto type = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
+    type->setOperator(2);
+    type->setRightHandSide(u"other"_s);
+    auto size = std::make_shared<TVKFileSizeItemFilter>(u"lastResolvedFileSize"_s);
+    size->setOperator(3);
+    size->setRightHandSide(2);
+    size->setSizeUnit(2);
+    begin(
+        group({nameContains(u"report"_s),
+               group({std::make_shared<TVKOrdinaryDateItemFilter>(u"dateAdded"_s), type, size}, 1),
+               numberAbove(kRating, 5), std::make_shared<TVKPureGMTDateItemFilter>(kDue),
+               std::make_shared<TVKStringItemFilter>(kNotes),
+               numberAbove(u"7D0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F5F"_s, 1)}));
+    sheet->resize(760, sheet->height());
+    QApplication::processEvents();
+    librarytest::render(sheet, u"smart-list-sheet"_s);
+    auto *date = qobject_cast<QLMDateTextField *>(comparison(3)->keyView());
+    ASSERT_NE(date, nullptr);
+    date->showCalendar();
+    librarytest::render(date->attachedWindow(), u"smart-list-sheet-calendar"_s);
+}
