@@ -57,6 +57,12 @@ public:
     static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
                                                                 const QString &tableName,
                                                                 const QStringList &columnStrings);
+    // Opens the existing file at `fileUrl` for reading only, for data that another program
+    // wrote: nothing is created (a missing file or a file without the table `tableName` fails)
+    // and the connection cannot write, so the file, its journal and its schema stay as they are.
+    // Null on failure, logged.
+    static std::unique_ptr<TVKSQLiteFile> initForReadingExistingSQLiteFileUrl(
+        const QString &fileUrl, const QString &tableName);
 
     // Closes the connection when the owner did not, so that an early return never leaves a
     // connection (and the lock it may hold) behind.
