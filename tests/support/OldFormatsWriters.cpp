@@ -202,6 +202,44 @@ QByteArray archivedPredicate(const PredicateSpec &spec)
     return builder.build();
 }
 
+QByteArray archivedModel(const QList<ModelEntitySpec> &entities)
+{
+    KeyedArchiveBuilder builder;
+    const int model = builder.add(QVariant());
+    QList<int> entityIndexes;
+    for (const ModelEntitySpec &entity : entities) {
+        QList<int> properties;
+        for (const ModelPropertySpec &property : entity.properties) {
+            if (property.attributeType != 0) {
+                properties.append(builder.addObject(
+                    QStringLiteral("NSAttributeDescription"),
+                    {{QStringLiteral("name"), uid(builder.addString(property.name))},
+                     {QStringLiteral("attributeType"), property.attributeType}}));
+            } else {
+                properties.append(builder.addObject(
+                    QStringLiteral("NSRelationshipDescription"),
+                    {{QStringLiteral("name"), uid(builder.addString(property.name))},
+                     {QStringLiteral("destinationEntity"),
+                      uid(builder.addString(property.destinationEntity))},
+                     {QStringLiteral("inverseName"), uid(builder.addString(property.inverseName))},
+                     {QStringLiteral("toMany"), property.toMany}}));
+            }
+        }
+        const int superentity
+            = entity.superentity.isEmpty() ? 0 : builder.addString(entity.superentity);
+        entityIndexes.append(builder.addObject(
+            QStringLiteral("NSEntityDescription"),
+            {{QStringLiteral("name"), uid(builder.addString(entity.name))},
+             {QStringLiteral("superentity"), uid(superentity)},
+             {QStringLiteral("properties"), uid(builder.addArray(properties))}}));
+    }
+    builder.objects()[model] = QVariantMap{
+        {QStringLiteral("$class"), uid(builder.classDescription(QStringLiteral("NSManagedObjectModel")))},
+        {QStringLiteral("entities"), uid(builder.addArray(entityIndexes))}};
+    builder.setRoot(model);
+    return builder.build();
+}
+
 // --- Sequential archives ---------------------------------------------------------------------
 
 SequentialWriter::SequentialWriter()

@@ -67,6 +67,23 @@ struct PredicateSpec
 int addPredicate(KeyedArchiveBuilder &builder, const PredicateSpec &spec);
 QByteArray archivedPredicate(const PredicateSpec &spec);
 
+// A compiled model as the store reader's header describes it.
+struct ModelPropertySpec
+{
+    QString name;
+    qint64 attributeType = 0; // 0 for a relationship
+    QString destinationEntity;
+    QString inverseName;
+    bool toMany = false;
+};
+struct ModelEntitySpec
+{
+    QString name;
+    QString superentity;
+    QList<ModelPropertySpec> properties;
+};
+QByteArray archivedModel(const QList<ModelEntitySpec> &entities);
+
 // --- Sequential archives ---------------------------------------------------------------------
 
 class SequentialWriter

@@ -670,7 +670,7 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
             return std::make_pair(side->declaring->name, side->description->name);
         };
         const Property *first = sideKey(property) <= sideKey(inverse) ? property : inverse;
-        const auto columnOf = [](const Property *side) {
+        const auto columnOf = [](const Property *side) -> QString {
             return u"Z_" + QString::number(side->declaring->number)
                 + side->description->name.toUpper();
         };
@@ -757,7 +757,8 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
     impl->file = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(copy,
                                                                     QStringLiteral("Z_PRIMARYKEY"));
     if (!impl->file) {
-        platform::setError(error, storeError(u"unable to open " + dataFileUrl));
+        platform::setError(error, storeError(u"unable to open " + dataFileUrl
+                                             + u" as a database with a table \"Z_PRIMARYKEY\""));
         return nullptr;
     }
     if (!impl->readEntityNumbers(error)) {
