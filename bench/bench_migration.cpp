@@ -51,14 +51,15 @@ struct OldFolder
                                                           u"name"_s, 0, u"report"_s)}));
         data.items.reserve(kItems);
         for (int i = 0; i < kItems; ++i) {
-            olddata::Item item{u"item-"_s + QString::number(i), u"Report "_s + QString::number(i),
+            olddata::Item item{u"item-"_s + QString::number(i),
+                               QString(u"Report "_s + QString::number(i)),
                                benchlibrary::fileDate(i),
                                oldformats::archivedAlias(oldformats::aliasRecord(
                                    u"/Users/a/Documents/Report "_s + QString::number(i) + u".pdf"_s)),
                                {}};
-            item.values = {{attributes[0], u"note "_s + QString::number(i)},
-                           {attributes[1], double(i) + 0.5},
-                           {attributes[2], benchlibrary::fileDate(i)}};
+            item.values.insert(attributes[0], QString(u"note "_s + QString::number(i)));
+            item.values.insert(attributes[1], double(i) + 0.5);
+            item.values.insert(attributes[2], benchlibrary::fileDate(i));
             data.items.push_back(std::move(item));
             data.nodes[size_t(all)].items.append(i);
         }
