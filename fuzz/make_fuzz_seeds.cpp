@@ -5,6 +5,9 @@
 //       binary property lists of the same written by libplist, and a keyed archive
 //   fuzz/corpus/fuzz_keyed_archive/  keyed archives of item ids (KeyedArchive) of every collection
 //       kind, integer width and reference size
+//   fuzz/corpus/fuzz_keyed_objects/, fuzz_sequential_archive/, fuzz_old_alias_record/,
+//       fuzz_old_semi_predicates/, fuzz_old_store_model/  the previous version's formats as the
+//       tests write them (tests/support/OldFormatsWriters)
 // Every seed is read back before it is written, so a writer change that the readers refuse stops
 // here. The output is deterministic; run it again when a writer changes, from the source root:
 //   cmake --preset fuzz && cmake --build --preset fuzz --target make_fuzz_seeds
@@ -21,6 +24,12 @@
 #include "companion/TVKOrdinaryDateItemFilter.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
+#include "migration/oldformats/TVKOldTamselAliasRecord.h"
+#include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
+#include "migration/oldformats/TVKOldTamselStore.h"
+#include "platform/KeyedArchiveObjects.h"
+#include "platform/SequentialArchive.h"
+#include "support/OldFormatsWriters.h"
 #include "platform/KeyedArchive.h"
 #include "platform/PropertyList.h"
 
@@ -348,6 +357,16 @@ void writeArchiveSeed(const QDir &folder, const QString &name, const std::vector
     write(folder, name, archive);
 }
 
+// Writes `bytes` when `readsBack` says that its reader takes them.
+void writeOldFormatSeed(const QDir &folder, const QString &name, const QByteArray &bytes,
+                        bool readsBack)
+{
+    if (!readsBack) {
+        fail(name + u" is refused by its own reader"_s);
+    }
+    write(folder, name, bytes);
+}
+
 QDir corpusFolder(const QString &root, const QString &target)
 {
     const QDir folder(QDir(root).filePath(target));
@@ -413,5 +432,60 @@ int main(int argc, char **argv)
         many.push_back(id * 1000);
     }
     writeArchiveSeed(archives, u"mutable-set-of-256.bplist"_s, many, Collection::MutableSet);
+
+    using oldformats::PredicateSpec;
+    const PredicateSpec tree = PredicateSpec::compound(
+        1, {PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s, u"name"_s, 2, u"report"_s),
+            PredicateSpec::compound(
+                2, {PredicateSpec::comparison(u"DateComparisonSemiPredicate"_s, u"dateAdded"_s, 3,
+                                              utc(2010, 3, 5, 12))}),
+            PredicateSpec::comparison(u"NumberComparisonSemiPredicate"_s, u"a-uuid"_s, 0, 2.75),
+            PredicateSpec::comparison(u"TypeComparisonSemiPredicate"_s, QVariant(), 2,
+                                      u"other"_s)});
+    const QByteArray predicate = oldformats::archivedPredicate(tree);
+    const QByteArray model = oldformats::archivedModel(
+        {{u"Item"_s, {}, {{u"name"_s, 700, {}, {}, false}, {u"lists"_s, 0, u"List"_s, u"items"_s, true}}},
+         {u"List"_s, {}, {{u"items"_s, 0, u"Item"_s, u"lists"_s, true}, {u"sortIndex"_s, 300, {}, {}, false}}},
+         {u"SmartList"_s, u"List"_s, {{u"predicate"_s, 1000, {}, {}, false}}}});
+    const SequentialArchive::ClassReaders sortReaders{
+        {u"KvTypeSortDescriptor"_s, SequentialArchive::sortDescriptorReader()}};
+    const QByteArray strings = oldformats::archivedStrings({u"jpg"_s, u"png"_s, u"tiff"_s});
+    const QByteArray sorts
+        = oldformats::archivedSortDescriptors({{u"name"_s, false}, {QVariant(), true}});
+    const QByteArray record = oldformats::aliasRecord(u"/Users/a/Documents/Report.pdf"_s);
+    const QByteArray alias = oldformats::archivedAlias(record);
+    const QSet<QString> predicateClasses = [] {
+        const QList<QString> names = TVKOldTamselSemiPredicate::classMapping().keys();
+        return QSet<QString>(names.cbegin(), names.cend());
+    }();
+
+    const QDir objects = corpusFolder(root, u"fuzz_keyed_objects"_s);
+    writeOldFormatSeed(objects, u"predicate.bplist"_s, predicate,
+                       KeyedArchive::unarchivedRootObject(predicate, predicateClasses).has_value());
+    writeOldFormatSeed(objects, u"model.bplist"_s, model,
+                       TVKOldTamselStore::modelFromData(model).has_value());
+    const QDir sequential = corpusFolder(root, u"fuzz_sequential_archive"_s);
+    writeOldFormatSeed(sequential, u"strings.typedstream"_s, strings,
+                       SequentialArchive::unarchivedRootObject(strings, {}).has_value());
+    writeOldFormatSeed(sequential, u"sort-descriptors.typedstream"_s, sorts,
+                       SequentialArchive::unarchivedRootObject(sorts, sortReaders).has_value());
+    writeOldFormatSeed(sequential, u"alias.typedstream"_s, alias,
+                       TVKOldTamselAliasRecord::recordFromArchive(alias).has_value());
+    const QDir aliases = corpusFolder(root, u"fuzz_old_alias_record"_s);
+    writeOldFormatSeed(aliases, u"record.alias"_s, record,
+                       TVKOldTamselAliasRecord::recordFromData(record).has_value());
+    const QByteArray noPath = oldformats::aliasRecord(std::nullopt);
+    writeOldFormatSeed(aliases, u"record-without-path.alias"_s, noPath,
+                       TVKOldTamselAliasRecord::recordFromData(noPath).has_value());
+    writeOldFormatSeed(aliases, u"archived.typedstream"_s, alias,
+                       TVKOldTamselAliasRecord::recordFromArchive(alias).has_value());
+    const QDir predicates = corpusFolder(root, u"fuzz_old_semi_predicates"_s);
+    writeOldFormatSeed(predicates, u"tree.bplist"_s, predicate,
+                       TVKOldTamselCompoundSemiPredicate::decodedFromData(
+                           predicate, TVKOldTamselSemiPredicate::classMapping())
+                           != nullptr);
+    const QDir models = corpusFolder(root, u"fuzz_old_store_model"_s);
+    writeOldFormatSeed(models, u"model.bplist"_s, model,
+                       TVKOldTamselStore::modelFromData(model).has_value());
     return 0;
 }

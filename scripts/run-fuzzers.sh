@@ -3,7 +3,8 @@
 # (fuzz/corpus/<target>/, written by fuzz/make_fuzz_seeds.cpp) with the tokens of its format
 # (fuzz/<target>.dict), so that the short run starts inside the parser rather than at its header.
 # A crash, a hang (over -timeout seconds for one input) or an allocation beyond -rss_limit_mb
-# fails the run.
+# fails the run. A target with a fuzz/<target>.runs file runs that many times by default, so that
+# the slower readers keep CI's fuzz phase short; TAMSEL_FUZZ_RUNS, when set, applies to all.
 set -euo pipefail
 build=${1:-build/fuzz}
 runs=${TAMSEL_FUZZ_RUNS:-20000}
@@ -14,6 +15,10 @@ for program in "$build"/bin/fuzz_*; do
     [ -x "$program" ] || continue
     found=1
     name=$(basename "$program")
+    target_runs=$runs
+    if [ -z "${TAMSEL_FUZZ_RUNS:-}" ] && [ -f "$here/fuzz/$name.runs" ]; then
+        target_runs=$(cat "$here/fuzz/$name.runs")
+    fi
     corpus="$here/fuzz/corpus/$name"
     work=$(mktemp -d)
     cp -r "$corpus"/. "$work"/ 2>/dev/null || true
@@ -21,8 +26,8 @@ for program in "$build"/bin/fuzz_*; do
     if [ -f "$here/fuzz/$name.dict" ]; then
         dictionary=(-dict="$here/fuzz/$name.dict")
     fi
-    echo "== $name ($runs runs)"
-    if ! ASAN_OPTIONS=detect_leaks=1 "$program" -runs="$runs" -timeout=10 -rss_limit_mb=1024 \
+    echo "== $name ($target_runs runs)"
+    if ! ASAN_OPTIONS=detect_leaks=1 "$program" -runs="$target_runs" -timeout=10 -rss_limit_mb=1024 \
             -max_len=65536 -print_final_stats=1 ${dictionary[@]+"${dictionary[@]}"} "$work" >"$work.log" 2>&1; then
         tail -n 60 "$work.log"
         status=1

@@ -23,7 +23,11 @@ TVKAppLevelMigrationWindowHelper *TVKAppLevelMigrationWindowHelper::sharedInstan
 void TVKAppLevelMigrationWindowHelper::showMigrationWindow()
 {
     QLM_ASSERT(this == sharedInstance(), QStringLiteral("call this method only on the singleton"));
-    if (!m_migrationWindowController || !m_migrationWindowController->window()->isVisible()) {
+    // A running controller is kept even when a window manager hid its window, so that a second
+    // run cannot start beside it and its result finds it.
+    if (!m_migrationWindowController
+        || (!m_migrationWindowController->window()->isVisible()
+            && !m_migrationWindowController->isMigrating())) {
         m_migrationWindowController = std::make_unique<TVKOldTamselMigrationWindowController>();
     }
     QWidget *window = m_migrationWindowController->window();

@@ -3,9 +3,8 @@
 #include <QString>
 
 // Where the previous major version kept its data, and whether that data is there: the folder
-// "Tamsel" inside "Application Support" inside "Library" of the user's real home folder. The
-// migration run itself is not part of this build; the welcome window and the File menu only ask
-// whether there is something to migrate.
+// "Tamsel" inside "Application Support" inside "Library" of the user's real home folder, and one
+// whole migration of it into a new library (TVKOldTamselMigrator).
 class TVKOldTamselFacade
 {
 public:
@@ -16,6 +15,11 @@ public:
     // YES when something exists at that path and it is a folder (a link to a folder counts);
     // NO for a missing path and for a plain file there. No side effect.
     static bool thereIsOldData();
+
+    // Runs one migration: reads "Model" and "Data" of the old folder and writes the new library
+    // into "Libraries". True on success; a failure is logged ("Obtain all old data error: %@" or
+    // "Perform migration error: %@"). Keeps no state; callable from a background queue.
+    static bool migrateOldData();
 
     // Looks for the old data at `folder` instead (tests, which must not touch the real home
     // folder); an empty string restores the real place.

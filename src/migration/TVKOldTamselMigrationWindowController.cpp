@@ -1,20 +1,37 @@
 #include "migration/TVKOldTamselMigrationWindowController.h"
 
+#include "app/TVKAppDelegate.h"
+#include "controls/TVKKvProgressIndicator.h"
 #include "migration/TVKOldTamselFacade.h"
+#include "migration/TVKOldTamselPreferencesFacade.h"
+#include "platform/Dispatch.h"
+#include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowHelpers.h"
+#include "platform/Paths.h"
 
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
-// A state view: a title, an explanation and a row of buttons, right-aligned.
+std::optional<TVKOldTamselMigrationWindowController::Run> &runForTesting()
+{
+    static std::optional<TVKOldTamselMigrationWindowController::Run> run;
+    return run;
+}
+
+// A state view: a title, an explanation, what goes between, and a row of buttons, right-aligned.
 QWidget *stateView(const QString &objectName, const QString &title, const QString &text,
-                   const QList<QPushButton *> &buttons)
+                   const QList<QWidget *> &middle, const QList<QPushButton *> &buttons)
 {
     auto *view = new QWidget;
     view->setObjectName(objectName);
@@ -36,12 +53,31 @@ QWidget *stateView(const QString &objectName, const QString &title, const QStrin
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(titleLabel);
     layout->addWidget(textLabel);
+    for (QWidget *widget : middle) {
+        widget->setParent(view);
+        layout->addWidget(widget, 0, Qt::AlignHCenter);
+    }
     layout->addStretch();
     layout->addLayout(buttonRow);
     return view;
 }
 
+QString standardized(const QString &path)
+{
+    return platform::Paths::standardizedPath(path);
+}
+
 } // namespace
+
+void TVKOldTamselMigrationWindowController::setRunForTesting(const Run &run)
+{
+    runForTesting() = run;
+}
+
+void TVKOldTamselMigrationWindowController::resetRunForTesting()
+{
+    runForTesting().reset();
+}
 
 TVKOldTamselMigrationWindowController::TVKOldTamselMigrationWindowController()
 {
@@ -56,30 +92,38 @@ TVKOldTamselMigrationWindowController::~TVKOldTamselMigrationWindowController()
 {
     // The helper replaces a controller whose window is closed; the window goes with it, after
     // the current event.
+    if (m_window) {
+        m_window->removeEventFilter(this);
+    }
     platform::widgets::releaseWindowLater(m_window);
 }
 
 void TVKOldTamselMigrationWindowController::buildMigrationWindow()
 {
-    m_window = new QWidget(nullptr, Qt::Window);
+    // The hints are explicit, so that the close box can be taken away and given back.
+    m_window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                        | Qt::WindowCloseButtonHint);
     m_window->setObjectName(QStringLiteral("OldTamselMigrationWindow"));
     m_window->setWindowTitle(QStringLiteral("Migrate Data from Tamsel 0.9x"));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->installEventFilter(this);
+    const QString folder
+        = QDir::toNativeSeparators(TVKOldTamselFacade::oldTamselAppSupportFolderUrl());
 
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("giveAccessViewCancelButton"));
     connect(cancel, &QPushButton::clicked, this, [this] { closeOrCancel(); });
-    // The migration run is not part of this build: the button shows where it will start.
-    auto *giveAccess = new QPushButton(QStringLiteral("Give Access…"));
-    giveAccess->setObjectName(QStringLiteral("giveAccessButton"));
-    giveAccess->setEnabled(false);
-    giveAccess->setToolTip(QStringLiteral("Migrating is not available in this version."));
+    auto *giveAccessButton = new QPushButton(QStringLiteral("Give Access…"));
+    giveAccessButton->setObjectName(QStringLiteral("giveAccessButton"));
+    giveAccessButton->setDefault(true);
+    connect(giveAccessButton, &QPushButton::clicked, this, [this] { giveAccess(); });
     m_giveAccessView = stateView(
         QStringLiteral("giveAccessView"), QStringLiteral("Data of Tamsel 0.9x found"),
         QStringLiteral("Tamsel 0.9x kept its data in the folder “%1”. To move it into a new "
-                       "library, Tamsel needs your permission to read that folder.")
-            .arg(QDir::toNativeSeparators(TVKOldTamselFacade::oldTamselAppSupportFolderUrl())),
-        {cancel, giveAccess});
+                       "library, Tamsel needs your permission to read that folder: choose it in "
+                       "the panel that opens. The folder itself stays as it is.")
+            .arg(folder),
+        {}, {cancel, giveAccessButton});
 
     auto *close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("noOldDataViewCloseButton"));
@@ -89,18 +133,89 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
         QStringLiteral("noOldDataView"), QStringLiteral("No data of Tamsel 0.9x"),
         QStringLiteral("There is no data of Tamsel 0.9x to migrate: the folder “%1” does not "
                        "exist.")
-            .arg(QDir::toNativeSeparators(TVKOldTamselFacade::oldTamselAppSupportFolderUrl())),
-        {close});
+            .arg(folder),
+        {}, {close});
+
+    m_progressIndicator = new TVKKvProgressIndicator;
+    m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
+    m_progressIndicator->setFixedSize(32, 32);
+    m_migratingDataView = stateView(
+        QStringLiteral("migratingDataView"), QStringLiteral("Migrating…"),
+        QStringLiteral("Tamsel is moving the data of Tamsel 0.9x into a new library. This may "
+                       "take a while; please wait until it is done."),
+        {m_progressIndicator}, {});
+
+    auto *errorClose = new QPushButton(QStringLiteral("Close"));
+    errorClose->setObjectName(QStringLiteral("errorViewCloseButton"));
+    errorClose->setDefault(true);
+    connect(errorClose, &QPushButton::clicked, this, [this] { closeOrCancel(); });
+    m_errorView = stateView(
+        QStringLiteral("errorView"), QStringLiteral("The data could not be migrated"),
+        QStringLiteral("An error occurred while migrating the data of Tamsel 0.9x, and no library "
+                       "was made. The folder “%1” is unchanged. The system journal tells what "
+                       "went wrong.")
+            .arg(folder),
+        {}, {errorClose});
+
+    m_iUnderstandCheckBox = new QCheckBox(
+        QStringLiteral("I understand that the migrated library shows its files as missing until "
+                       "they are relocated."));
+    m_iUnderstandCheckBox->setObjectName(QStringLiteral("iUnderstandCheckBox"));
+    connect(m_iUnderstandCheckBox, &QCheckBox::toggled, this,
+            [this](bool checked) { iUnderstand(checked); });
+    m_successViewCloseButton = new QPushButton(QStringLiteral("Close"));
+    m_successViewCloseButton->setObjectName(QStringLiteral("successViewCloseButton"));
+    m_successViewCloseButton->setEnabled(false);
+    connect(m_successViewCloseButton, &QPushButton::clicked, this, [this] { closeOrCancel(); });
+    m_successView = stateView(
+        QStringLiteral("successView"), QStringLiteral("The data was migrated"),
+        QStringLiteral("The data of Tamsel 0.9x is now in the library “Tamsel Library”, which the "
+                       "File menu lists. Its items do not know where their files are yet: Tamsel "
+                       "0.9x kept them in a form that this version cannot follow."),
+        {m_iUnderstandCheckBox}, {m_successViewCloseButton});
 
     m_box = new QStackedWidget(m_window);
     m_box->setObjectName(QStringLiteral("box"));
-    m_box->addWidget(m_giveAccessView);
-    m_box->addWidget(m_noOldDataView);
+    for (QWidget *view : {m_giveAccessView, m_noOldDataView, m_migratingDataView, m_errorView,
+                          m_successView}) {
+        m_box->addWidget(view);
+    }
     auto *layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->addWidget(m_box);
     m_window->setFixedWidth(440);
-    m_window->setMinimumHeight(160);
+    m_window->setMinimumHeight(180);
+}
+
+bool TVKOldTamselMigrationWindowController::isClosable() const
+{
+    return m_window && m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
+
+void TVKOldTamselMigrationWindowController::setClosable(bool closable)
+{
+    if (!m_window || isClosable() == closable) {
+        return;
+    }
+    const bool visible = m_window->isVisible();
+    m_window->setWindowFlag(Qt::WindowCloseButtonHint, closable);
+    // Changing the flags hides a shown window.
+    if (visible) {
+        m_window->show();
+    }
+}
+
+bool TVKOldTamselMigrationWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        const bool waitingForCheckBox = m_box->currentWidget() == m_successView
+            && !m_iUnderstandCheckBox->isChecked();
+        if (m_migrating || waitingForCheckBox) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TVKOldTamselMigrationWindowController::closeOrCancel()
@@ -108,4 +223,94 @@ void TVKOldTamselMigrationWindowController::closeOrCancel()
     if (m_window) {
         m_window->close();
     }
+}
+
+bool TVKOldTamselMigrationWindowController::openPanelAllowedUrl(const QString &path)
+{
+    return standardized(path) == standardized(TVKOldTamselFacade::oldTamselAppSupportFolderUrl());
+}
+
+void TVKOldTamselMigrationWindowController::giveAccess()
+{
+    if (!TVKOldTamselFacade::thereIsOldData() || m_accessPanel) {
+        return;
+    }
+    platform::widgets::OpenPanel::Options options;
+    options.allowsMultipleSelection = false;
+    options.canChooseFiles = false;
+    options.canChooseDirectories = true;
+    options.prompt = QStringLiteral("Give Access");
+    options.directory = TVKOldTamselFacade::oldTamselAppSupportFolderUrl();
+    auto *panel = new platform::widgets::OpenPanel(options, this);
+    panel->setShouldEnableUrl([](const QString &path) { return openPanelAllowedUrl(path); });
+    panel->setValidateUrl(
+        [](const QString &path, platform::Error *) { return openPanelAllowedUrl(path); });
+    m_accessPanel = panel;
+    QPointer<TVKOldTamselMigrationWindowController> guard(this);
+    panel->beginSheetModalForWindow(m_window, [guard, panel](int result, const QStringList &) {
+        panel->deleteLater();
+        if (!guard || result == 0) {
+            return;
+        }
+        guard->continueMigrationProcessAfterUserGivesPermissionThroughOpenPanel();
+    });
+}
+
+void TVKOldTamselMigrationWindowController::continueMigrationProcessAfterUserGivesPermissionThroughOpenPanel()
+{
+    if (m_migrating) {
+        return;
+    }
+    if (!TVKOldTamselFacade::thereIsOldData()) {
+        m_box->setCurrentWidget(m_errorView);
+        return;
+    }
+    const Run run = runForTesting().value_or(Run{&TVKOldTamselFacade::migrateOldData, 1.5, nullptr});
+    TVKAppDelegate *delegate = run.delegate ? run.delegate : TVKAppDelegate::sharedDelegate();
+    if (delegate) {
+        delegate->setDisallowTermination(true);
+    }
+    m_migrating = true;
+    setClosable(false);
+    m_box->setCurrentWidget(m_migratingDataView);
+    m_progressIndicator->startAnimation();
+    QPointer<TVKOldTamselMigrationWindowController> guard(this);
+    platform::Dispatch::globalAsync([guard, run, delegate] {
+        const bool succeeded = run.migrate ? run.migrate() : false;
+        if (run.pauseSeconds > 0) {
+            QThread::usleep(static_cast<unsigned long>(run.pauseSeconds * 1e6));
+        }
+        if (delegate) {
+            delegate->setDisallowTermination(false);
+        }
+        platform::Dispatch::mainAsync([guard, succeeded] {
+            if (guard) {
+                guard->migrationDidEnd(succeeded);
+            }
+        });
+    });
+}
+
+void TVKOldTamselMigrationWindowController::migrationDidEnd(bool succeeded)
+{
+    QPointer<TVKOldTamselMigrationWindowController> guard(this);
+    m_progressIndicator->stopAnimationWithBlock([guard, succeeded] {
+        if (!guard) {
+            return;
+        }
+        guard->m_migrating = false;
+        if (succeeded) {
+            guard->m_box->setCurrentWidget(guard->m_successView);
+            TVKOldTamselPreferencesFacade::setOldTamselDataHasAlreadyBeenSuccessfullyMigrated();
+        } else {
+            guard->setClosable(true);
+            guard->m_box->setCurrentWidget(guard->m_errorView);
+        }
+    });
+}
+
+void TVKOldTamselMigrationWindowController::iUnderstand(bool checked)
+{
+    m_successViewCloseButton->setEnabled(checked);
+    setClosable(checked);
 }

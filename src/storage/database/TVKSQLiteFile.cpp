@@ -251,6 +251,47 @@ bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+std::unique_ptr<TVKSQLiteFile>
+TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(const QString &fileUrl, const QString &tableName)
+{
+    QLM_ASSERT(!fileUrl.isEmpty(), QStringLiteral("non-nil url expected"));
+    QLM_ASSERT(!tableName.isEmpty(), QStringLiteral("non-nil table name expected"));
+    std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    file->m_db = db;
+    if (rc != SQLITE_OK) {
+        QLM_ERROR(u"SQLite error: Could not open database file for reading. "
+                  + file->errorString());
+        sqlite3_close_v2(db);
+        file->m_db = nullptr;
+        return nullptr;
+    }
+    // The first read of the schema also finds a file that is no database, or one whose journal
+    // would have to be played back, which a connection that cannot write refuses.
+    sqlite3_stmt *ps = nullptr;
+    if (!file->prepareQuery(
+            QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?1;"),
+            &ps)
+        || !file->bindString(tableName, 1, ps)) {
+        QLM_ERROR(u"Unable to look for table '" + tableName + u"'.");
+        return nullptr;
+    }
+    bool gotResults = false;
+    if (!file->executeNext(nullptr, &gotResults, nullptr, ps) || !gotResults) {
+        QLM_ERROR(u"Unable to read the schema of " + fileUrl + u'.');
+        return nullptr;
+    }
+    const std::optional<qint64> tables = file->integerFromColumn(0, ps);
+    file->finalizePreparedStatement(ps);
+    if (tables.value_or(0) != 1) {
+        QLM_ERROR(u"The file " + fileUrl + u" has no table '" + tableName + u"'.");
+        return nullptr;
+    }
+    return file;
+}
+
 QString TVKSQLiteFile::errorString() const
 {
     if (m_currentUrl.isEmpty() || !m_db) {

@@ -57,6 +57,12 @@ public:
     static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
                                                                 const QString &tableName,
                                                                 const QStringList &columnStrings);
+    // Opens the existing file at `fileUrl` for reading only, for data that another program
+    // wrote: nothing is created (a missing file or a file without the table `tableName` fails)
+    // and the connection cannot write, so the file, its journal and its schema stay as they are.
+    // Null on failure, logged.
+    static std::unique_ptr<TVKSQLiteFile> initForReadingExistingSQLiteFileUrl(
+        const QString &fileUrl, const QString &tableName);
 
     // Whether the file at `fileUrl` is no SQLite database, or one whose schema cannot be read
     // (SQLITE_NOTADB, SQLITE_CORRUPT), by a read-only look at its schema that writes nothing.

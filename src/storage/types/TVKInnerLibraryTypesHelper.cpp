@@ -98,12 +98,49 @@ std::optional<TVKTypesSheetInfo> groupsModeInfoFromDictionary(const QVariantMap 
     const std::optional<QVariantList> extensionsArrays
         = arrayFromValue(dictionary.value(Helper::kGroupExtensionsArraysKey));
     if (!restricted || !uuidStrings || !names || !extensionsArrays
-        || Helper::containsNonOrEmptyString(*uuidStrings)
-        || Helper::containsNonOrEmptyString(*names)
-        || Helper::containsNonOrEmptyArray_Or_ArrayContainingNonOrEmptyString(*extensionsArrays)
-        || uuidStrings->isEmpty() || uuidStrings->size() != names->size()
+        || Helper::containsNonOrEmptyString(*uuidStrings) || uuidStrings->isEmpty()
+        || uuidStrings->size() != names->size()
         || uuidStrings->size() != extensionsArrays->size()) {
         return std::nullopt;
+    }
+    // One group without a name or without extensions, or a blank extension, costs only that
+    // group or extension, with a warning: the other groups stay, as the migration leaves out a
+    // group that it cannot decode. Other damage still reads as the default settings.
+    QVariantList keptUuidStrings;
+    QVariantList keptNames;
+    QVariantList keptExtensionsArrays;
+    bool dropped = false;
+    for (qsizetype i = 0; i < uuidStrings->size(); ++i) {
+        const QVariant &name = names->at(i);
+        const std::optional<QVariantList> extensions = arrayFromValue(extensionsArrays->at(i));
+        if (name.typeId() != QMetaType::QString || !extensions) {
+            return std::nullopt;
+        }
+        QVariantList kept;
+        for (const QVariant &extension : *extensions) {
+            if (extension.typeId() != QMetaType::QString) {
+                return std::nullopt;
+            }
+            if (extension.toString().isEmpty()) {
+                dropped = true;
+            } else {
+                kept.append(extension);
+            }
+        }
+        if (name.toString().isEmpty() || kept.isEmpty()) {
+            dropped = true;
+            continue;
+        }
+        keptUuidStrings.append(uuidStrings->at(i));
+        keptNames.append(name);
+        keptExtensionsArrays.append(QVariant(kept));
+    }
+    if (keptUuidStrings.isEmpty()) {
+        return std::nullopt;
+    }
+    if (dropped) {
+        QLM_WARNING(u"Warning: Type groups without a name or without extensions, and blank "
+                    u"extensions, were left out of the types file."_s);
     }
 
     TVKTypesSheetInfo info;
@@ -113,7 +150,7 @@ std::optional<TVKTypesSheetInfo> groupsModeInfoFromDictionary(const QVariantMap 
     // with one UUID (in any spelling) would leave one of them out of the table, so that a filter
     // on that group matched the other group's extensions. No sheet writes such a file.
     QSet<QUuid> seen;
-    for (const QVariant &uuidString : *uuidStrings) {
+    for (const QVariant &uuidString : std::as_const(keptUuidStrings)) {
         const std::optional<QUuid> uuid = QLMUuid::fromString(uuidString.toString());
         if (!uuid || seen.contains(*uuid)) {
             return std::nullopt;
@@ -121,8 +158,8 @@ std::optional<TVKTypesSheetInfo> groupsModeInfoFromDictionary(const QVariantMap 
         seen.insert(*uuid);
         info.groupUuids.append(*uuid);
     }
-    info.groupNames = stringsFromArray(*names);
-    for (const QVariant &extensions : *extensionsArrays) {
+    info.groupNames = stringsFromArray(keptNames);
+    for (const QVariant &extensions : std::as_const(keptExtensionsArrays)) {
         info.groupExtensionsArrays.append(stringsFromArray(*arrayFromValue(extensions)));
     }
     return info;

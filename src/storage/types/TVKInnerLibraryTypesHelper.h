@@ -26,12 +26,13 @@
 //
 // types.plist is a dictionary whose keys are the fields of TVKTypesSheetInfo; a save replaces the
 // whole file, atomically, with the keys of the current mode only. Reading validates it: a file
-// that does not hold one of the two valid shapes (wrong root, a value of the wrong kind, an empty
-// or non-string name or extension, a group without extensions, unequal group arrays, no group at
-// all, a UUID string that is not one, two groups with one UUID) is read as the default settings
-// (extensions mode, no restriction) with the warning "Badly formed information in types file.
-// Using sensible defaults.", at every load, and left on disk as it is until the user saves the
-// types sheet. Only a library folder that cannot be located makes loading fail.
+// that does not hold one of the two valid shapes (wrong root, a value of the wrong kind, a
+// non-string name or extension, unequal group arrays, no group at all, a UUID string that is not
+// one, two groups with one UUID) is read as the default settings (extensions mode, no
+// restriction) with the warning "Badly formed information in types file. Using sensible
+// defaults.", at every load, and left on disk as it is until the user saves the types sheet. A
+// group with an empty name or without extensions, and a blank extension, is only left out, with
+// a warning of its own; a file without any group left reads as the default. Only a library folder that cannot be located makes loading fail.
 //
 // One extension in several groups is valid: the type column names the last of them, every
 // group's table lists it, and the import restriction holds it once.

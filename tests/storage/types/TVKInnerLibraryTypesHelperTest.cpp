@@ -308,21 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"namesMissing", groupsFile({{Helper::kGroupNamesKey, kNil}}), {}},
         DamagedFileCase{
             "oneNameFewer", groupsFile({{Helper::kGroupNamesKey, array({u"Pictures"_s})}}), {}},
-        DamagedFileCase{
-            "emptyName", groupsFile({{Helper::kGroupNamesKey, array({u"Pictures"_s, u""_s})}}), {}},
+        DamagedFileCase{"noGroupLeft",
+                        groupsFile({{Helper::kGroupNamesKey, array({u""_s, u""_s})}}), {}},
         DamagedFileCase{"nameNotString",
                         groupsFile({{Helper::kGroupNamesKey, QVariantList{u"Pictures"_s, true}}}),
                         {}},
         DamagedFileCase{
             "extensionsMissing", groupsFile({{Helper::kGroupExtensionsArraysKey, kNil}}), {}},
-        DamagedFileCase{"groupWithoutExtensions",
-                        groupsFile({{Helper::kGroupExtensionsArraysKey,
-                                     QVariantList{array({u"jpg"_s}), QVariantList()}}}),
-                        {}},
-        DamagedFileCase{"emptyExtension",
-                        groupsFile({{Helper::kGroupExtensionsArraysKey,
-                                     QVariantList{array({u"jpg"_s, u""_s}), array({u"pdf"_s})}}}),
-                        {}},
         DamagedFileCase{"extensionsNotArray",
                         groupsFile({{Helper::kGroupExtensionsArraysKey,
                                      QVariantList{array({u"jpg"_s}), u"pdf"_s}}}),
@@ -333,6 +325,51 @@ INSTANTIATE_TEST_SUITE_P(
                                     {Helper::kGroupExtensionsArraysKey, QVariantList()}}),
                         {}}),
     [](const ::testing::TestParamInfo<DamagedFileCase> &info) { return info.param.name; });
+
+struct RepairedGroupsCase
+{
+    const char *name;
+    QVariantMap file;
+    TVKTypesSheetInfo loaded;
+};
+
+void PrintTo(const RepairedGroupsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RepairedTypeGroups
+    : public TypesHelperTest
+    , public ::testing::WithParamInterface<RepairedGroupsCase>
+{
+};
+
+// A group without a name or extensions, or a blank extension, costs only itself.
+TEST_P(RepairedTypeGroups, LeaveOutOnlyTheBadGroupOrExtensionWithAWarning)
+{
+    writePlist(kTypes, GetParam().file);
+    EXPECT_EQ(load(), GetParam().loaded);
+    EXPECT_EQ(m_log.warnings(),
+              QStringList{u"Warning: Type groups without a name or without extensions, and blank "
+                          u"extensions, were left out of the types file."_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepairedTypeGroups,
+    ::testing::Values(
+        RepairedGroupsCase{
+            "emptyName", groupsFile({{Helper::kGroupNamesKey, array({u"Pictures"_s, u""_s})}}),
+            groupsInfo(true, {kPictures}, {u"Pictures"_s}, {{u"jpg"_s, u"png"_s}})},
+        RepairedGroupsCase{"groupWithoutExtensions",
+                           groupsFile({{Helper::kGroupExtensionsArraysKey,
+                                        QVariantList{array({u"jpg"_s}), QVariantList()}}}),
+                           groupsInfo(true, {kPictures}, {u"Pictures"_s}, {{u"jpg"_s}})},
+        RepairedGroupsCase{"emptyExtension",
+                           groupsFile({{Helper::kGroupExtensionsArraysKey,
+                                        QVariantList{array({u"jpg"_s, u""_s}), array({u"pdf"_s})}}}),
+                           groupsInfo(true, {kPictures, kDocuments}, {u"Pictures"_s, u"Documents"_s},
+                                      {{u"jpg"_s}, {u"pdf"_s}})}),
+    [](const ::testing::TestParamInfo<RepairedGroupsCase> &info) { return info.param.name; });
 
 struct ValidVariantCase
 {

@@ -1,0 +1,166 @@
+// The migration of an old data folder of 100,000 file items (three attributes each, an alias
+// record each, one list holding them all and a smart list), built before timing, beside a
+// baseline that reads the same rows with one select and inserts the same new rows and values with
+// one prepared insert in one transaction. Prints ours over the baseline as "ratio=".
+
+#include "BenchLibrary.h"
+
+#include "migration/TVKOldTamselFacade.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "support/OldDataWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using benchlibrary::Times;
+
+namespace {
+
+constexpr int kItems = 100000;
+
+void check(bool condition, const char *what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "bench_migration: %s failed\n", what);
+        std::abort();
+    }
+}
+
+struct OldFolder
+{
+    QTemporaryDir folder;
+    QStringList attributes;
+
+    OldFolder()
+    {
+        olddata::OldData data;
+        for (const char *type : {"Text", "Number", "Date"}) {
+            const QString uuid = olddata::newOldUuid();
+            attributes.append(uuid);
+            data.attributes.push_back({uuid, QString::fromLatin1(type), QString::fromLatin1(type)});
+        }
+        const int root = data.addListsRoot();
+        const int all = data.addNode(olddata::Node::List, u"All"_s, 0, root);
+        const int smart = data.addNode(olddata::Node::SmartList, u"Reports"_s, 1, root);
+        data.nodes[size_t(smart)].predicate = oldformats::archivedPredicate(
+            oldformats::PredicateSpec::compound(
+                0, {oldformats::PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s,
+                                                          u"name"_s, 0, u"report"_s)}));
+        data.items.reserve(kItems);
+        for (int i = 0; i < kItems; ++i) {
+            olddata::Item item{u"item-"_s + QString::number(i),
+                               QString(u"Report "_s + QString::number(i)),
+                               benchlibrary::fileDate(i),
+                               oldformats::archivedAlias(oldformats::aliasRecord(
+                                   u"/Users/a/Documents/Report "_s + QString::number(i) + u".pdf"_s)),
+                               {}};
+            item.values.insert(attributes[0], QString(u"note "_s + QString::number(i)));
+            item.values.insert(attributes[1], double(i) + 0.5);
+            item.values.insert(attributes[2], benchlibrary::fileDate(i));
+            data.items.push_back(std::move(item));
+            data.nodes[size_t(all)].items.append(i);
+        }
+        check(data.write(folder.path()), "writing the old folder");
+    }
+};
+
+void rawMigration(const OldFolder &old, const QString &target)
+{
+    sqlite3 *source = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(old.folder.filePath(u"Data"_s)).constData(), &source,
+                          SQLITE_OPEN_READONLY, nullptr)
+              == SQLITE_OK,
+          "open source");
+    sqlite3 *items = nullptr;
+    check(sqlite3_open(QFile::encodeName(target).constData(), &items) == SQLITE_OK, "open target");
+    QString create = u"create table Item (itemId integer primary key autoincrement, name text, "
+                     u"dateAdded real, lastResolvedExistenceStatus integer, "
+                     u"lastResolvedFileExtension text, lastResolvedFileName text"_s;
+    for (int k = 0; k < 3; ++k) {
+        create += u", \"A"_s + QString::number(k) + u"\" blob"_s;
+    }
+    create += u");"_s;
+    check(sqlite3_exec(items, create.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK,
+          "create");
+    QString select = u"select Z_PK, ZNAME, ZDATEADDED, ZALIAS"_s;
+    for (const QString &attribute : old.attributes) {
+        select += u", \"Z"_s + attribute.toUpper() + u'"';
+    }
+    select += u" from ZFILEITEM order by Z_PK;"_s;
+    sqlite3_stmt *read = nullptr;
+    check(sqlite3_prepare_v2(source, select.toUtf8().constData(), -1, &read, nullptr) == SQLITE_OK,
+          "prepare select");
+    sqlite3_stmt *insert = nullptr;
+    check(sqlite3_prepare_v2(items,
+                             "insert into Item values (?1, ?2, ?3, 0, 'pdf', ?4, ?5, ?6, ?7);", -1,
+                             &insert, nullptr)
+              == SQLITE_OK,
+          "prepare insert");
+    check(sqlite3_exec(items, "begin transaction", nullptr, nullptr, nullptr) == SQLITE_OK,
+          "begin");
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        sqlite3_bind_int64(insert, 1, sqlite3_column_int64(read, 0));
+        sqlite3_bind_text(insert, 2, reinterpret_cast<const char *>(sqlite3_column_text(read, 1)),
+                          sqlite3_column_bytes(read, 1), SQLITE_TRANSIENT);
+        sqlite3_bind_double(insert, 3, sqlite3_column_double(read, 2) + 978307200.0);
+        sqlite3_bind_blob(insert, 4, sqlite3_column_blob(read, 3), sqlite3_column_bytes(read, 3),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, reinterpret_cast<const char *>(sqlite3_column_text(read, 4)),
+                          sqlite3_column_bytes(read, 4), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 6, sqlite3_column_int64(read, 5));
+        sqlite3_bind_double(insert, 7, sqlite3_column_double(read, 6));
+        check(sqlite3_step(insert) == SQLITE_DONE, "insert");
+        sqlite3_reset(insert);
+    }
+    check(sqlite3_exec(items, "commit", nullptr, nullptr, nullptr) == SQLITE_OK, "commit");
+    sqlite3_finalize(read);
+    sqlite3_finalize(insert);
+    sqlite3_close_v2(source);
+    sqlite3_close_v2(items);
+}
+
+void BM_MigrateOldData(benchmark::State &state)
+{
+    const OldFolder old;
+    TVKOldTamselFacade::setOldTamselAppSupportFolderUrlForTesting(old.folder.path());
+    const QString libraries = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    Times ours;
+    Times baseline;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(libraries).removeRecursively();
+        QDir().mkpath(libraries);
+        QTemporaryDir target;
+        state.ResumeTiming();
+        benchlibrary::addTimes(&ours, [&] { check(TVKOldTamselFacade::migrateOldData(), "migrate"); });
+        state.PauseTiming();
+        benchlibrary::addTimes(&baseline,
+                               [&] { rawMigration(old, target.filePath(u"items.sqlite3"_s)); });
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
+    state.counters["items"] = kItems;
+}
+
+} // namespace
+
+BENCHMARK(BM_MigrateOldData)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

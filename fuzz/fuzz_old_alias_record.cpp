@@ -1,0 +1,30 @@
+// Feeds arbitrary bytes to the reader of classic alias records, both bare and as the archive
+// that wraps them. A refusal must say why; an accepted path is never empty.
+
+#include "migration/oldformats/TVKOldTamselAliasRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (const bool archived : {false, true}) {
+        platform::Error error;
+        const std::optional<TVKOldTamselAliasRecord> record
+            = archived ? TVKOldTamselAliasRecord::recordFromArchive(input, &error)
+                       : TVKOldTamselAliasRecord::recordFromData(input, &error);
+        if (!record && error.isNull()) {
+            std::fprintf(stderr, "a refused alias record gave no error\n");
+            std::abort();
+        }
+        if (record && record->lastKnownPath() && record->lastKnownPath()->isEmpty()) {
+            std::fprintf(stderr, "an accepted alias record gave an empty path\n");
+            std::abort();
+        }
+    }
+    return 0;
+}

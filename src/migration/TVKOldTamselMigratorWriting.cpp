@@ -1,0 +1,745 @@
+// The writing half of the migrator: the new library's files, the conversion of the lists tree
+// and of the old table layouts, and the move into the managed "Libraries" folder.
+
+#include "migration/TVKOldTamselMigrator.h"
+
+#include "app/TVKAppLevelUuidHelper.h"
+#include "app/TVKNewLibraryCreator.h"
+#include "companion/QLMPropertyListRepresentationChef.h"
+#include "companion/QLMUuid.h"
+#include "companion/TVKCompoundItemFilter.h"
+#include "companion/TVKItemKeys.h"
+#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "migration/oldformats/TVKOldTamselAliasRecord.h"
+#include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
+#include "migration/oldformats/TVKOldTamselStore.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+#include "platform/SequentialArchive.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/database/TVKSQLiteFile.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
+#include "storage/filesystem/FileManagerNewWaySuffix.h"
+#include "storage/settings/TVKArrayFileHelper.h"
+#include "storage/settings/TVKDictionaryFileHelper.h"
+#include "storage/settings/TVKLibraryInfoFileFacade.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "views/sidebar/TVKSidebarLibraryItem.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kLibraryExtension = u"tqlib"_s;
+const QString kMigratedFileName = u".migrated"_s;
+const QString kOldLibrarySidebarKey = u"KvLibraryListSidebarUuid"_s;
+const QString kOldExtensionColumn = u"extension"_s;
+
+QString typeIdentifierFromOldType(const QString &type)
+{
+    if (type == u"Text") {
+        return u"com.quillmarsh.Tamsel.type.builtin.text"_s;
+    }
+    if (type == u"Number") {
+        return u"com.quillmarsh.Tamsel.type.builtin.number"_s;
+    }
+    if (type == u"Date") {
+        return u"com.quillmarsh.Tamsel.type.builtin.date"_s;
+    }
+    return {};
+}
+
+bool isNumber(const QVariant &value)
+{
+    return value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double
+        || value.typeId() == QMetaType::Bool;
+}
+
+// A number's integer value truncates toward zero: 2.75 is stored as 2.
+qint64 integerValue(const QVariant &number)
+{
+    if (number.typeId() != QMetaType::Double) {
+        return number.toLongLong();
+    }
+    const double value = number.toDouble();
+    if (!(value == value)) {
+        return 0;
+    }
+    if (value >= 9.2233720368547758e18) {
+        return std::numeric_limits<qint64>::max();
+    }
+    if (value <= -9.2233720368547758e18) {
+        return std::numeric_limits<qint64>::min();
+    }
+    return qint64(value);
+}
+
+double secondsSince1970(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch()) / 1000.0;
+}
+
+// The array of extension strings that `data` (a sequential archive) decodes to; nothing for
+// anything else.
+std::optional<QVariantList> decodedStringArray(const QVariant &data)
+{
+    if (data.typeId() != QMetaType::QByteArray) {
+        return std::nullopt;
+    }
+    const std::optional<QVariant> root
+        = platform::SequentialArchive::unarchivedRootObject(data.toByteArray(), {});
+    if (!root || root->typeId() != QMetaType::QVariantList) {
+        return std::nullopt;
+    }
+    return root->toList();
+}
+
+} // namespace
+
+bool TVKOldTamselMigrator::fail(const QString &message, platform::Error *error)
+{
+    Q_UNUSED(error)
+    QLM_ERROR(message);
+    return false;
+}
+
+bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
+{
+    platform::setError(error, {});
+    const QString folder = TVKNewLibraryCreator::newLibraryFolderWithError(error);
+    if (folder.isEmpty()) {
+        return fail(u"Unable to create new empty library."_s, error);
+    }
+    m_temporaryLibraryFolder = folder;
+    if (!TVKDictionaryFileHelper::setValue(kLibraryName, TVKLibraryInfoFileFacade::kName,
+                                           QDir(folder).filePath(TVKLibraryInfoFileFacade::kInfoFileName),
+                                           error)) {
+        return fail(u"Unable to give new library a name."_s, error);
+    }
+    if (!writeItems(folder, error) || !writeAttributes(folder, error)
+        || !writeAttributeValues(folder, error) || !writeTypes(folder, error)
+        || !writeSidebarItems(folder, error) || !writePreferences(folder, error)) {
+        return false;
+    }
+    if (!platform::PropertyList::writeDataAtomically(QDir(folder).filePath(kMigratedFileName),
+                                                     QByteArray(), error)) {
+        return fail(u"Unable to put .migrated file into .tqlib."_s, error);
+    }
+    const QString libraries = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(error);
+    if (libraries.isEmpty()) {
+        return fail(u"Unable to obtain AppSupport/Tamsel/Libraries folder"_s, error);
+    }
+    const QString moved = FileManagerNewWaySuffix::newWayMoveFileBySuffixingIfNeededAtUrl(
+        folder, QDir(libraries).filePath(kLibraryName + u'.' + kLibraryExtension), error);
+    if (moved.isEmpty()) {
+        return fail(u"Unable to move temporary .tqlib to AppSupport/Tamsel/Libraries folder"_s,
+                    error);
+    }
+    m_migratedLibraryFolder = moved;
+    return true;
+}
+
+bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Error *error)
+{
+    const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+    std::unique_ptr<TVKSQLiteFile> file
+        = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
+    if (!file) {
+        return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
+    }
+    using Type = TVKSQLiteFile::ColumnType;
+    if (!file->prepareMultipleInsertsWithColumnNames(
+            {TVKItemKeys::itemId, TVKItemKeys::name, TVKItemKeys::dateAdded,
+             TVKItemKeys::lastResolvedExistenceStatus, TVKItemKeys::lastResolvedFileExtension,
+             TVKItemKeys::lastResolvedFileName},
+            {Type::IntegerColumn, Type::TextColumn, Type::DoubleColumn, Type::IntegerColumn,
+             Type::TextColumn, Type::TextColumn})) {
+        return fail(u"Prepare multiple inserts failed."_s, error);
+    }
+    const platform::SequentialArchive::ClassReaders aliasReaders
+        = TVKOldTamselAliasRecord::classReaders();
+    if (!file->beginTransaction()) {
+        return fail(u"Unable to begin SQLite transaction."_s, error);
+    }
+    QVariantList row;
+    for (size_t i = 0; i < m_fileItems.size(); ++i) {
+        const TVKOldTamselObject &item = *m_fileItems[i];
+        if (!item.respondsTo(u"name"_s) || !item.respondsTo(u"dateAdded"_s)
+            || !item.respondsTo(u"alias"_s)) {
+            return fail(u"file item doesn’t respond to name, dateAdded, or alias. Should never "
+                        u"happen"_s,
+                        error);
+        }
+        const QVariant name = item.valueForKey(u"name"_s);
+        const QVariant dateAdded = item.valueForKey(u"dateAdded"_s);
+        const QVariant alias = item.valueForKey(u"alias"_s);
+        if ((name.isValid() && name.typeId() != QMetaType::QString)
+            || (dateAdded.isValid() && dateAdded.typeId() != QMetaType::QDateTime)
+            || (alias.isValid() && alias.typeId() != QMetaType::QByteArray)) {
+            return fail(u"name, date, or aliasData are not of correct classes. Should never "
+                        u"happen. "
+                            + wrongClass(item, u"name, dateAdded or alias"_s,
+                                         u"is of another class"_s),
+                        error);
+        }
+        QVariant fileName;
+        QVariant extension;
+        if (alias.isValid()) {
+            platform::Error aliasError;
+            const std::optional<QVariant> record = platform::SequentialArchive::unarchivedRootObject(
+                alias.toByteArray(), aliasReaders, &aliasError);
+            if (!record || record->metaType() != QMetaType::fromType<TVKOldTamselAliasRecord>()) {
+                return fail(u"Unable to unarchive alias data object. Should probably never "
+                            u"happen. "
+                                + wrongClass(item, u"alias"_s, aliasError.message),
+                            error);
+            }
+            const std::optional<QString> path
+                = record->value<TVKOldTamselAliasRecord>().lastKnownPath();
+            if (path) {
+                const QString last = QFileInfo(*path).fileName();
+                if (!last.isEmpty()) {
+                    fileName = last;
+                    extension = platform::FileSystem::pathExtension(last);
+                }
+            }
+        }
+        row = {qint64(i + 1),
+               name,
+               dateAdded.isValid() ? QVariant(secondsSince1970(dateAdded.toDateTime())) : QVariant(),
+               qint64(0),
+               extension,
+               fileName};
+        if (!file->insertData(row, error)) {
+            return fail(u"Insert data failed."_s, error);
+        }
+    }
+    if (!file->endTransaction()) {
+        return fail(u"Unable to end SQLite transaction."_s, error);
+    }
+    if (!file->finalizeMultipleInserts()) {
+        return fail(u"unable to finalize multiple inserts"_s, error);
+    }
+    if (!file->close()) {
+        return fail(u"unable to close after multiple inserts"_s, error);
+    }
+    return true;
+}
+
+bool TVKOldTamselMigrator::writeAttributes(const QString &libraryFolder, platform::Error *error)
+{
+    using Helper = TVKInnerLibraryAttributesFileWeakHelper;
+    QVariantList array;
+    for (const TVKOldTamselObject *attribute : m_attributeInformations) {
+        if (!attribute->respondsTo(u"name"_s) || !attribute->respondsTo(u"type"_s)
+            || !attribute->respondsTo(u"uuid"_s)) {
+            return fail(u"attributeInformation does not responds to name, type, or uuid. Should "
+                        u"never happen."_s,
+                        error);
+        }
+        const QVariant name = attribute->valueForKey(u"name"_s);
+        const QVariant type = attribute->valueForKey(u"type"_s);
+        const QVariant uuid = attribute->valueForKey(u"uuid"_s);
+        if (name.typeId() != QMetaType::QString || type.typeId() != QMetaType::QString
+            || uuid.typeId() != QMetaType::QString) {
+            return fail(u"name, type, or uuid is not string. Should never happen. "
+                            + wrongClass(*attribute, u"name, type or uuid"_s,
+                                         u"is not a string"_s),
+                        error);
+        }
+        if (name.toString().isEmpty() || type.toString().isEmpty() || uuid.toString().isEmpty()) {
+            return fail(u"name, type, or uuid have zero length. Should never happen."_s, error);
+        }
+        const QString identifier = typeIdentifierFromOldType(type.toString());
+        if (identifier.isEmpty()) {
+            return fail(u"Unknown type '" + type.toString() + u"'. Should never happen.", error);
+        }
+        array.append(QVariantMap{
+            {Helper::kUuidKey, m_attributeInformationUuidsToUuidStrings.value(uuid.toString())},
+            {Helper::kTypeKey, identifier},
+            {Helper::kNameKey, name}});
+    }
+    if (!TVKArrayFileHelper::writeNewArray(
+            array, QDir(libraryFolder).filePath(Helper::kAttributesFileName), error)) {
+        return fail(u"Unable to write attributes array."_s, error);
+    }
+    return true;
+}
+
+bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
+                                                platform::Error *error)
+{
+    if (m_attributeInformations.empty()) {
+        return true;
+    }
+    const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+    std::unique_ptr<TVKSQLiteFile> file
+        = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
+    if (!file) {
+        return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
+    }
+    struct Column
+    {
+        QString oldUuid;
+        QString newUuid;
+        QString type;
+    };
+    std::vector<Column> columns;
+    for (const TVKOldTamselObject *attribute : m_attributeInformations) {
+        const QString oldUuid = attribute->valueForKey(u"uuid"_s).toString();
+        columns.push_back({oldUuid, m_attributeInformationUuidsToUuidStrings.value(oldUuid),
+                           attribute->valueForKey(u"type"_s).toString()});
+    }
+    for (const Column &column : columns) {
+        if (!file->addNewBlobColumnWithName(column.newUuid)) {
+            return false;
+        }
+    }
+    if (!file->beginTransaction()) {
+        return fail(u"Unable to begin transaction."_s, error);
+    }
+    // The new UUID strings are ours (canonical, hexadecimal and hyphens), so they can stand
+    // quoted in the statement; every value is bound.
+    QStringList assignments;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        assignments.append(u'"' + columns[k].newUuid + u"\" = ?" + QString::number(k + 1));
+    }
+    const QString query = u"update " + file->tableName() + u" set " + assignments.join(u',')
+        + u" where itemId=?;";
+    sqlite3_stmt *ps = nullptr;
+    if (!file->prepareQuery(query, &ps)) {
+        return fail(u"Unable to prepare query."_s, error);
+    }
+    const int itemIdParameter = int(columns.size()) + 1;
+    for (size_t i = 0; i < m_fileItems.size(); ++i) {
+        const TVKOldTamselObject &item = *m_fileItems[i];
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const Column &column = columns[k];
+            const QVariant value = item.valueForKey(column.oldUuid);
+            const int parameter = int(k) + 1;
+            if (column.type == u"Text") {
+                if (value.isValid() && value.typeId() != QMetaType::QString) {
+                    return fail(wrongClass(item, column.oldUuid, u"is not a string"_s), error);
+                }
+                if (!file->bindString(value.isValid() ? std::optional<QString>(value.toString())
+                                                      : std::nullopt,
+                                      parameter, ps)) {
+                    return fail(u"Unable to bind string."_s, error);
+                }
+            } else if (column.type == u"Number") {
+                if (value.isValid() && !isNumber(value)) {
+                    return fail(wrongClass(item, column.oldUuid, u"is not a number"_s), error);
+                }
+                if (!file->bindInteger(value.isValid() ? std::optional<qint64>(integerValue(value))
+                                                       : std::nullopt,
+                                       parameter, ps)) {
+                    return fail(u"Unable to bind integer."_s, error);
+                }
+            } else {
+                if (value.isValid() && value.typeId() != QMetaType::QDateTime) {
+                    return fail(wrongClass(item, column.oldUuid, u"is not a date"_s), error);
+                }
+                if (value.isValid()) {
+                    if (!file->bindDouble(secondsSince1970(pureGmtDateFromDate(value.toDateTime())),
+                                          parameter, ps)) {
+                        return fail(u"Unable to bind double."_s, error);
+                    }
+                } else if (!file->bindDouble(std::nullopt, parameter, ps)) {
+                    return fail(u"Unable to bind double to nil"_s, error);
+                }
+            }
+        }
+        if (!file->bindInteger(qint64(i + 1), itemIdParameter, ps)) {
+            return fail(u"Unable to bind itemId"_s, error);
+        }
+        bool isDone = false;
+        bool gotResults = false;
+        if (!file->executeNext(&isDone, &gotResults, error, ps) || !isDone || gotResults) {
+            return fail(u"Unable to executeNext"_s, error);
+        }
+        if (!file->resetPreparedStatement(ps)) {
+            return fail(u"Unable to reset ps."_s, error);
+        }
+    }
+    if (!file->finalizePreparedStatement(ps)) {
+        return fail(u"Unable to finalize ps."_s, error);
+    }
+    if (!file->endTransaction()) {
+        return fail(u"Unable to end transaction."_s, error);
+    }
+    if (!file->close()) {
+        return fail(u"Unable to close SQLite file."_s, error);
+    }
+    return true;
+}
+
+bool TVKOldTamselMigrator::writeTypes(const QString &libraryFolder, platform::Error *error)
+{
+    using Helper = TVKInnerLibraryTypesHelper;
+    std::optional<QVariantList> allowed;
+    if (m_typeSettings) {
+        if (!m_typeSettings->respondsTo(u"allowedImportExtensions"_s)) {
+            return fail(u"typeSettings doesn’t respond to allowedImportExtensions."_s, error);
+        }
+        const QVariant data = m_typeSettings->valueForKey(u"allowedImportExtensions"_s);
+        if (data.isValid() && data.typeId() != QMetaType::QByteArray) {
+            return fail(u"allowedImportExtensions is not data."_s, error);
+        }
+        allowed = decodedStringArray(data);
+        if (allowed && allowed->isEmpty()) {
+            allowed.reset();
+        }
+    }
+    QVariantMap types;
+    if (!m_typeGroups.empty()) {
+        QVariantList uuids;
+        QVariantList names;
+        QVariantList extensionsArrays;
+        for (const TVKOldTamselObject *group : m_typeGroups) {
+            if (!group->respondsTo(u"uuid"_s) || !group->respondsTo(u"name"_s)
+                || !group->respondsTo(u"extensions"_s)) {
+                return fail(u"typeGroup doesn't respond to uuid, name, or extensions."_s, error);
+            }
+            const QVariant uuid = group->valueForKey(u"uuid"_s);
+            const QVariant name = group->valueForKey(u"name"_s);
+            const std::optional<QVariantList> extensions
+                = decodedStringArray(group->valueForKey(u"extensions"_s));
+            if (uuid.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString
+                || !extensions) {
+                continue;
+            }
+            uuids.append(m_typeGroupUuidsToUuidStrings.value(uuid.toString()));
+            names.append(name);
+            extensionsArrays.append(QVariant(*extensions));
+        }
+        types.insert(Helper::kExtensionsModeKey, false);
+        types.insert(Helper::kAllowTheImportingOfFilesInSpecifiedGroupsOnlyKey,
+                     allowed.has_value());
+        if (!uuids.isEmpty()) {
+            types.insert(Helper::kGroupUuidsKey, uuids);
+            types.insert(Helper::kGroupNamesKey, names);
+            types.insert(Helper::kGroupExtensionsArraysKey, extensionsArrays);
+        }
+    } else {
+        types.insert(Helper::kExtensionsModeKey, true);
+        if (allowed) {
+            types.insert(Helper::kAllowedImportExtensionsKey, *allowed);
+        }
+    }
+    if (!platform::PropertyList::writeFile(QDir(libraryFolder).filePath(Helper::kTypesFileName),
+                                           types, error)) {
+        return fail(u"Unable to write dictionary to types file."_s, error);
+    }
+    return true;
+}
+
+bool TVKOldTamselMigrator::writeSidebarItems(const QString &libraryFolder, platform::Error *error)
+{
+    if (m_rootLevelTreeNodes.empty()) {
+        return true;
+    }
+    m_metNodes.clear();
+    const std::optional<TVKGeneralSidebarItemProtocol::Children> items
+        = sidebarItemsFromTreeNodes(m_rootLevelTreeNodes);
+    if (!items) {
+        return fail(m_conversionFailure, error);
+    }
+    if (items->empty()) {
+        return true;
+    }
+    QVariantList objects;
+    for (const TVKSidebarItem &item : *items) {
+        objects.append(QLMPropertyListRepresentationChef::variantFromObject(
+            std::dynamic_pointer_cast<QLMPropertyListRepresentationProtocol>(item)));
+    }
+    const QVariant cooked
+        = QLMPropertyListRepresentationChef::cookedPropertyListRepresentationFromObject(objects);
+    if (!cooked.isValid()) {
+        return fail(u"Unable to cook."_s, error);
+    }
+    const QByteArray data = platform::PropertyList::writeXml(cooked, error);
+    if (data.isEmpty()) {
+        return fail(u"Unable to plistify cooked sidebar items."_s, error);
+    }
+    if (!platform::PropertyList::writeDataAtomically(
+            QDir(libraryFolder).filePath(TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName),
+            data, error)) {
+        return fail(u"Unable to write sidebar items."_s, error);
+    }
+    return true;
+}
+
+bool TVKOldTamselMigrator::writePreferences(const QString &libraryFolder, platform::Error *error)
+{
+    if (!m_oldTableLayoutsDictionary) {
+        return true;
+    }
+    TVKAppLevelUuidHelper *uuids = TVKAppLevelUuidHelper::sharedInstance();
+    const QString preferencesUuid = uuids ? uuids->appLevelPreferencesUuid() : QString();
+    if (preferencesUuid.isEmpty()) {
+        return fail(u"Unable to write to preferences.plist file."_s, error);
+    }
+    const QVariantMap inner{
+        {TVKLibraryPreferencesFileFacade::kMainTableViewLayouts,
+         tableColumnLayoutsFromDefaultsDict(*m_oldTableLayoutsDictionary)},
+        {TVKLibraryPreferencesFileFacade::kMainTableViewSortDescriptorRepresentations,
+         sortDescriptorRepresentationsFromDefaultsDict(*m_oldTableLayoutsDictionary)}};
+    if (!platform::PropertyList::writeFile(
+            QDir(libraryFolder).filePath(TVKLibraryPreferencesFileFacade::kPreferencesFileName),
+            QVariantMap{{preferencesUuid, inner}}, error)) {
+        return fail(u"Unable to write to preferences.plist file."_s, error);
+    }
+    return true;
+}
+
+// --- The lists tree ----------------------------------------------------------------------------
+
+std::optional<TVKGeneralSidebarItemProtocol::Children>
+TVKOldTamselMigrator::sidebarItemsFromTreeNodes(const Objects &nodes)
+{
+    struct Sibling
+    {
+        qint64 sortIndex;
+        const TVKOldTamselObject *node;
+    };
+    std::vector<Sibling> siblings;
+    for (const TVKOldTamselObject *node : nodes) {
+        if (!node->respondsTo(u"sortIndex"_s)) {
+            m_conversionFailure = wrongClass(*node, u"sortIndex"_s, u"is missing"_s);
+            QLM_ERROR(m_conversionFailure);
+            return std::nullopt;
+        }
+        const QVariant sortIndex = node->valueForKey(u"sortIndex"_s);
+        if (sortIndex.isValid() && !isNumber(sortIndex)) {
+            m_conversionFailure = wrongClass(*node, u"sortIndex"_s, u"is not a number"_s);
+            QLM_ERROR(m_conversionFailure);
+            return std::nullopt;
+        }
+        siblings.push_back({integerValue(sortIndex), node});
+    }
+    // Stable, so that siblings of equal sort index keep the store's order (primary keys).
+    std::stable_sort(siblings.begin(), siblings.end(), [](const Sibling &a, const Sibling &b) {
+        return a.sortIndex < b.sortIndex;
+    });
+    TVKGeneralSidebarItemProtocol::Children items;
+    for (const Sibling &sibling : siblings) {
+        const TVKOldTamselObject &node = *sibling.node;
+        if (m_metNodes.contains(&node)) {
+            QLM_WARNING(u"The tree node '" + node.valueForKey(u"uuid"_s).toString()
+                        + u"' is met again inside the lists tree; skipped.");
+            continue;
+        }
+        m_metNodes.insert(&node);
+        if (node.respondsTo(u"fileItems"_s)) {
+            auto list = regularListItemFromRegularListTreeNode(node);
+            if (!list) {
+                return std::nullopt;
+            }
+            items.push_back(list);
+        } else if (node.respondsTo(u"compoundSemiPredicate"_s)) {
+            auto smartList = smartListItemFromSmartListTreeNode(node);
+            if (!smartList) {
+                return std::nullopt;
+            }
+            items.push_back(smartList);
+        } else if (node.respondsTo(u"isSpecialGroup"_s)
+                   && node.valueForKey(u"isSpecialGroup"_s) == QVariant(false)) {
+            auto folder = std::make_shared<TVKInnerLibraryListFolderItem>();
+            folder->setIdentifier(QUuid::fromString(
+                m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
+            folder->setTitle(node.valueForKey(u"displayName"_s).toString());
+            const std::optional<Objects> children = node.setForKey(u"children"_s);
+            if (children && !children->empty()) {
+                std::optional<TVKGeneralSidebarItemProtocol::Children> converted
+                    = sidebarItemsFromTreeNodes(*children);
+                if (!converted) {
+                    return std::nullopt;
+                }
+                folder->setChildren(
+                    std::make_shared<TVKGeneralSidebarItemProtocol::Children>(std::move(*converted)));
+            }
+            items.push_back(folder);
+        }
+    }
+    return items;
+}
+
+std::shared_ptr<TVKInnerLibraryRegularListItem>
+TVKOldTamselMigrator::regularListItemFromRegularListTreeNode(const TVKOldTamselObject &node)
+{
+    const std::optional<Objects> members = node.setForKey(u"fileItems"_s);
+    if (!members) {
+        m_conversionFailure = wrongClass(node, u"fileItems"_s, u"is not a set"_s);
+        QLM_ERROR(m_conversionFailure);
+        return nullptr;
+    }
+    auto list = std::make_shared<TVKInnerLibraryRegularListItem>();
+    list->setIdentifier(QUuid::fromString(
+        m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
+    list->setTitle(node.valueForKey(u"displayName"_s).toString());
+    for (const TVKOldTamselObject *item : *members) {
+        const quint64 id = m_fileItemUuidsToItemIds.value(item->valueForKey(u"uuid"_s).toString());
+        if (id != 0) {
+            list->itemIds().insert(id);
+        }
+    }
+    return list;
+}
+
+std::shared_ptr<TVKInnerLibrarySmartListItem>
+TVKOldTamselMigrator::smartListItemFromSmartListTreeNode(const TVKOldTamselObject &node)
+{
+    auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>();
+    smartList->setIdentifier(QUuid::fromString(
+        m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
+    smartList->setTitle(node.valueForKey(u"displayName"_s).toString());
+    const QVariant data = node.valueForKey(u"compoundSemiPredicate"_s);
+    if (!data.isValid()) {
+        return smartList;
+    }
+    platform::Error decodeError;
+    const auto predicate
+        = data.typeId() == QMetaType::QByteArray
+        ? TVKOldTamselCompoundSemiPredicate::decodedFromData(
+              data.toByteArray(), TVKOldTamselSemiPredicate::classMapping(), &decodeError)
+        : nullptr;
+    if (!predicate) {
+        m_conversionFailure = wrongClass(node, u"compoundSemiPredicate"_s,
+                                         u"is no archived compound predicate: "_s
+                                             + decodeError.message);
+        QLM_ERROR(m_conversionFailure);
+        return nullptr;
+    }
+    smartList->setCompoundItemFilter(compoundItemFilterFromCompoundSemiPredicate(*predicate));
+    return smartList;
+}
+
+// --- Layouts -----------------------------------------------------------------------------------
+
+std::optional<QString> TVKOldTamselMigrator::newColumnIdentifier(const QVariant &oldIdentifier) const
+{
+    if (oldIdentifier.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    const QString identifier = oldIdentifier.toString();
+    if (identifier == TVKItemKeys::name || identifier == TVKItemKeys::dateAdded) {
+        return identifier;
+    }
+    if (identifier == kOldExtensionColumn) {
+        return TVKItemKeys::lastResolvedFileExtension;
+    }
+    const QString attribute = m_attributeInformationUuidsToUuidStrings.value(identifier);
+    if (!attribute.isEmpty()) {
+        return attribute;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TVKOldTamselMigrator::newLayoutKey(const QVariant &oldKey) const
+{
+    if (oldKey.typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    if (oldKey.toString() == kOldLibrarySidebarKey) {
+        return TVKSidebarLibraryItem::kIdentifier;
+    }
+    const QString node = m_treeNodeUuidsToSidebarItemUuidStrings.value(oldKey.toString());
+    if (node.isEmpty()) {
+        return std::nullopt;
+    }
+    return node;
+}
+
+QVariantMap TVKOldTamselMigrator::tableColumnLayoutsFromDefaultsDict(const QVariantMap &dictionary) const
+{
+    QVariantMap layouts;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const std::optional<QString> key = newLayoutKey(it.key());
+        if (key && it.value().typeId() == QMetaType::QVariantMap) {
+            layouts.insert(*key, tableColumnLayoutRepFromDictForNode(it.value().toMap()));
+        }
+    }
+    return layouts;
+}
+
+QVariantMap
+TVKOldTamselMigrator::sortDescriptorRepresentationsFromDefaultsDict(const QVariantMap &dictionary) const
+{
+    QVariantMap orders;
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        const std::optional<QString> key = newLayoutKey(it.key());
+        if (key && it.value().typeId() == QMetaType::QVariantMap) {
+            orders.insert(*key, sortDescriptorsRepFromDictForNode(it.value().toMap()));
+        }
+    }
+    return orders;
+}
+
+QVariantList TVKOldTamselMigrator::tableColumnLayoutRepFromDictForNode(const QVariantMap &dictionary) const
+{
+    const QVariant visible = dictionary.value(u"visible"_s);
+    const QVariant widths = dictionary.value(u"widths"_s);
+    const QVariant order = dictionary.value(u"order"_s);
+    if (visible.typeId() != QMetaType::QVariantMap || widths.typeId() != QMetaType::QVariantMap
+        || order.typeId() != QMetaType::QVariantList) {
+        return {};
+    }
+    const QVariantMap visibleMap = visible.toMap();
+    const QVariantMap widthMap = widths.toMap();
+    QVariantList layout;
+    for (const QVariant &identifier : order.toList()) {
+        const std::optional<QString> taken = newColumnIdentifier(identifier);
+        if (!taken || !visibleMap.contains(identifier.toString())
+            || !widthMap.contains(identifier.toString())) {
+            continue;
+        }
+        const QVariant shown = visibleMap.value(identifier.toString());
+        const QVariant width = widthMap.value(identifier.toString());
+        if (!isNumber(shown) || !isNumber(width)) {
+            continue;
+        }
+        layout.append(QVariantMap{{u"identifier"_s, *taken},
+                                  {u"hidden"_s, !shown.toBool()},
+                                  {u"width"_s, width.toDouble()}});
+    }
+    return layout;
+}
+
+QVariantList TVKOldTamselMigrator::sortDescriptorsRepFromDictForNode(const QVariantMap &dictionary) const
+{
+    const QVariant data = dictionary.value(u"sortDescriptors"_s);
+    if (data.typeId() != QMetaType::QByteArray) {
+        return {};
+    }
+    const platform::SequentialArchive::ClassReaders readers{
+        {u"KvTypeSortDescriptor"_s, platform::SequentialArchive::sortDescriptorReader()},
+        {u"NSSortDescriptor"_s, platform::SequentialArchive::sortDescriptorReader()}};
+    const std::optional<QVariant> root
+        = platform::SequentialArchive::unarchivedRootObject(data.toByteArray(), readers);
+    if (!root || root->typeId() != QMetaType::QVariantList) {
+        return {};
+    }
+    QVariantList orders;
+    for (const QVariant &entry : root->toList()) {
+        if (entry.metaType() != QMetaType::fromType<platform::SequentialArchive::SortDescriptor>()) {
+            continue;
+        }
+        const auto descriptor = entry.value<platform::SequentialArchive::SortDescriptor>();
+        const std::optional<QString> key = newColumnIdentifier(descriptor.key);
+        if (key) {
+            orders.append(QVariantMap{{u"key"_s, *key}, {u"ascending"_s, descriptor.ascending}});
+        }
+    }
+    return orders;
+}

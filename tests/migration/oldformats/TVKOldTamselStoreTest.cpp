@@ -1,0 +1,243 @@
+// The old store: objects of the tests' writer in store order, properties as the model declares
+// them, sets, refusals naming what is missing, and an old folder left exactly as it was.
+
+#include "migration/oldformats/TVKOldTamselStore.h"
+
+#include "support/OldDataWriter.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using olddata::Node;
+using olddata::OldData;
+
+namespace {
+
+struct Folders
+{
+    QTemporaryDir old;
+    QTemporaryDir work;
+    QString model() const { return old.filePath(u"Model"_s); }
+    QString data() const { return old.filePath(u"Data"_s); }
+};
+
+// Two items, an attribute whose uuid holds a quote, a tree of a folder holding a list and a
+// smart list.
+OldData smallData()
+{
+    OldData data;
+    data.attributes.push_back({u"odd \" name; drop table ZFILEITEM"_s, u"Odd"_s, u"Text"_s});
+    olddata::Item first{u"item-1"_s, u"First"_s,
+                        QDateTime(QDate(2010, 3, 5), QTime(8, 0), Qt::UTC),
+                        QByteArray("alias"), {}};
+    first.values.insert(data.attributes[0].uuid, u"value"_s);
+    data.items.push_back(first);
+    data.items.push_back({u"item-2"_s, QVariant(), QVariant(), QVariant(), {}});
+    const int root = data.addListsRoot();
+    const int folder = data.addNode(Node::Folder, u"Folder"_s, 2, root);
+    const int list = data.addNode(Node::List, u"List"_s, 1, folder);
+    data.nodes[size_t(list)].items = {1, 0};
+    data.addNode(Node::SmartList, u"Smart"_s, 0, folder);
+    return data;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+TEST(TVKOldTamselStore, ReadsObjectsInStoreOrderWithTheModelsProperties)
+{
+    Folders folders;
+    ASSERT_TRUE(smallData().write(folders.old.path()));
+    platform::Error error;
+    auto store = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(),
+                                         &error);
+    ASSERT_TRUE(store) << error.description().toStdString();
+
+    const auto items = store->fetch(u"FileItem"_s, &error);
+    ASSERT_TRUE(items) << error.description().toStdString();
+    ASSERT_EQ(items->size(), 2u);
+    const TVKOldTamselObject &first = *items->at(0);
+    EXPECT_EQ(first.primaryKey(), 1);
+    EXPECT_EQ(first.valueForKey(u"uuid"_s), QVariant(u"item-1"_s));
+    EXPECT_EQ(first.valueForKey(u"dateAdded"_s).toDateTime(),
+              QDateTime(QDate(2010, 3, 5), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(first.valueForKey(u"alias"_s), QVariant(QByteArray("alias")));
+    EXPECT_EQ(first.valueForKey(u"odd \" name; drop table ZFILEITEM"_s), QVariant(u"value"_s));
+    const TVKOldTamselObject &second = *items->at(1);
+    EXPECT_TRUE(second.respondsTo(u"name"_s)) << "declared, though NULL";
+    EXPECT_FALSE(second.valueForKey(u"name"_s).isValid());
+    EXPECT_FALSE(second.respondsTo(u"displayName"_s));
+    EXPECT_FALSE(second.setForKey(u"name"_s)) << "an attribute is no set";
+
+    // Sub-entities come with their root entity, each with its own properties only.
+    const auto nodes = store->fetch(u"TreeNode"_s, &error);
+    ASSERT_TRUE(nodes) << error.description().toStdString();
+    ASSERT_EQ(nodes->size(), 4u);
+    QStringList entities;
+    for (const TVKOldTamselObject *node : *nodes) {
+        entities.append(node->entityName());
+    }
+    EXPECT_EQ(entities, (QStringList{u"TreeNode"_s, u"FolderTreeNode"_s, u"ListTreeNode"_s,
+                                     u"SmartListTreeNode"_s}));
+    const TVKOldTamselObject &folder = *nodes->at(1);
+    const TVKOldTamselObject &list = *nodes->at(2);
+    EXPECT_FALSE(folder.respondsTo(u"fileItems"_s));
+    EXPECT_FALSE(folder.respondsTo(u"compoundSemiPredicate"_s)) << "a column of a sibling";
+    EXPECT_TRUE(list.respondsTo(u"fileItems"_s));
+    EXPECT_TRUE(list.respondsTo(u"sortIndex"_s)) << "inherited";
+    const auto children = folder.setForKey(u"children"_s);
+    ASSERT_TRUE(children);
+    ASSERT_EQ(children->size(), 2u);
+    EXPECT_EQ(children->at(0), &list);
+    const auto members = list.setForKey(u"fileItems"_s);
+    ASSERT_TRUE(members);
+    EXPECT_EQ(*members, (std::vector<const TVKOldTamselObject *>{&first, &second}));
+    EXPECT_EQ(nodes->at(3)->setForKey(u"children"_s)->size(), 0u);
+
+    const auto lists = store->fetch(u"ListTreeNode"_s, &error);
+    ASSERT_TRUE(lists);
+    EXPECT_EQ(*lists, (std::vector<const TVKOldTamselObject *>{&list}));
+    EXPECT_TRUE(store->fetch(u"TypeGroup"_s, &error)->empty());
+    EXPECT_FALSE(store->fetch(u"Nothing"_s, &error));
+}
+
+TEST(TVKOldTamselStore, MissingOrDamagedPartsAreNamed)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(OldData &)> damage;
+        const char *fetched; // null: the opening fails
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a missing column",
+         [](OldData &d) { d.extraSql = {u"alter table ZFILEITEM drop column ZNAME;"_s}; },
+         "FileItem", "no column \"ZNAME\" for property \"name\" of entity \"FileItem\""},
+        {"a missing table",
+         [](OldData &d) { d.extraSql = {u"drop table ZTYPEGROUP;"_s}; }, "TypeGroup",
+         "no table \"ZTYPEGROUP\""},
+        {"a missing join table",
+         [](OldData &d) { d.extraSql = {u"drop table Z_1TREENODES;"_s}; }, "TreeNode",
+         "Z_1TREENODES"},
+        {"a row of an unknown entity",
+         [](OldData &d) { d.extraSql = {u"update ZTREENODE set Z_ENT = 42;"_s}; }, "TreeNode",
+         "unknown entity number"},
+        {"no entity numbers",
+         [](OldData &d) { d.extraSql = {u"drop table Z_PRIMARYKEY;"_s}; }, nullptr,
+         "Z_PRIMARYKEY"},
+        {"a relationship without inverse",
+         [](OldData &d) {
+             d.editModel = [](QList<oldformats::ModelEntitySpec> &entities) {
+                 entities[0].properties[4].inverseName = u"nothing"_s;
+             };
+         },
+         nullptr, "its inverse"},
+        {"a superentity outside the model",
+         [](OldData &d) {
+             d.editModel = [](QList<oldformats::ModelEntitySpec> &entities) {
+                 entities.last().superentity = u"Elsewhere"_s;
+             };
+         },
+         nullptr, "superentity"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders folders;
+        OldData data = smallData();
+        c.damage(data);
+        ASSERT_TRUE(data.write(folders.old.path()));
+        platform::Error error;
+        auto store = TVKOldTamselStore::open(folders.model(), folders.data(),
+                                             folders.work.path(), &error);
+        if (c.fetched) {
+            ASSERT_TRUE(store) << error.description().toStdString();
+            EXPECT_FALSE(store->fetch(QLatin1String(c.fetched), &error));
+        } else {
+            EXPECT_FALSE(store);
+        }
+        EXPECT_TRUE(error.message.contains(QLatin1String(c.expected)))
+            << error.message.toStdString();
+    }
+
+    // Files that are not there or not what they should be.
+    Folders folders;
+    platform::Error error;
+    EXPECT_FALSE(TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(),
+                                         &error));
+    ASSERT_TRUE(smallData().write(folders.old.path()));
+    QFile data(folders.data());
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("not a database, but long enough to look like one................................");
+    data.close();
+    EXPECT_FALSE(TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(),
+                                         &error));
+}
+
+// A store whose last changes are still in its write-ahead log, as a run that was not closed
+// leaves it: they are read, and neither the store nor its log is touched.
+TEST(TVKOldTamselStore, ReadsTheJournalFromACopyAndLeavesTheOldFolderAsItWas)
+{
+    QTemporaryDir source;
+    ASSERT_TRUE(smallData().write(source.path()));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(source.filePath(u"Data"_s)).constData(), &db),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "pragma journal_mode = wal; pragma wal_autocheckpoint = 0; "
+                           "update ZFILEITEM set ZNAME = 'From the log' where Z_PK = 2;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Folders folders;
+    for (const QString &name : {u"Model"_s, u"Data"_s, u"Data-wal"_s, u"Data-shm"_s}) {
+        ASSERT_TRUE(QFile::copy(source.filePath(name), folders.old.filePath(name)))
+            << name.toStdString();
+    }
+    sqlite3_close(db);
+
+    const QStringList before = filesIn(folders.old.path());
+    QList<QByteArray> bytesBefore;
+    for (const QString &file : before) {
+        bytesBefore.append(bytesOf(file));
+    }
+    {
+        platform::Error error;
+        auto store = TVKOldTamselStore::open(folders.model(), folders.data(),
+                                             folders.work.path(), &error);
+        ASSERT_TRUE(store) << error.description().toStdString();
+        const auto items = store->fetch(u"FileItem"_s, &error);
+        ASSERT_TRUE(items);
+        EXPECT_EQ(items->at(1)->valueForKey(u"name"_s), QVariant(u"From the log"_s));
+        ASSERT_TRUE(store->fetch(u"TreeNode"_s, &error));
+    }
+    EXPECT_EQ(filesIn(folders.old.path()), before);
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(bytesOf(before.at(i)), bytesBefore.at(i))
+            << before.at(i).toStdString();
+    }
+}
