@@ -139,7 +139,7 @@ std::optional<TVKTypesSheetInfo> groupsModeInfoFromDictionary(const QVariantMap 
         return std::nullopt;
     }
     if (dropped) {
-        QLM_WARNING(u"Warning: Type groups without a name or without extensions, and blank "
+        QLM_WARNING(u"Type groups without a name or without extensions, and blank "
                     u"extensions, were left out of the types file."_s);
     }
 
