@@ -1,33 +1,602 @@
 #include "actions/list/TVKListSyncAndRelocationActions.h"
 
+#include "actions/list/TVKInnerLibraryNameSync.h"
+#include "actions/list/TVKInnerLibraryOpenPanelDelegate.h"
+#include "actions/list/TVKInnerLibrarySyncOpenPanelDelegate.h"
 #include "actions/list/TVKListActionContext.h"
+#include "actions/list/TVKRelocationByNameWorker.h"
+#include "app/TVKAppDelegate.h"
+#include "app/TVKAppLevelOpenDialogCount.h"
+#include "app/TVKAppLevelUuidHelper.h"
+#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "companion/TVKItemKeys.h"
+#include "controls/TVKKvProgressIndicator.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileChooser.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/widgets/OpenPanel.h"
+#include "platform/widgets/Sheet.h"
+#include "sheets/TVKGeneralProgressSheetViewController.h"
+#include "storage/AlertCustom.h"
+#include "storage/bookmarks/UrlBookmarkData.h"
+#include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
+#include "storage/database/TVKSQLiteFile.h"
+#include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
+#include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
-TVKListSyncAndRelocationActions::TVKListSyncAndRelocationActions(TVKListActionContext &context)
-    : context_(context)
+namespace {
+
+using Panel = TVKListSyncAndRelocationActions::Panel;
+
+// The library as the real inner library controller gives it, asked anew on every call.
+class ControllerLibrary final : public TVKListSyncAndRelocationActions::Library
+{
+public:
+    explicit ControllerLibrary(TVKListActionContext &context) : m_context(context) { }
+
+    QWidget *window() const override
+    {
+        TVKInnerLibraryViewController *inner = m_context.innerLibraryViewController();
+        return inner && inner->view() ? inner->view()->window() : nullptr;
+    }
+    QObject *innerLibraryController() const override
+    {
+        return m_context.innerLibraryViewController();
+    }
+    void setNamesUndoably(const QVariantList &names, const QList<quint64> &itemIds) override
+    {
+        TVKInnerLibraryViewController *inner = m_context.innerLibraryViewController();
+        if (TVKInnerLibraryItemsHelper *items
+            = inner ? inner->innerLibraryItemsHelper() : nullptr) {
+            items->recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
+                names, itemIds, TVKItemKeys::name);
+        }
+    }
+    bool openPanelDirectoryPath(Panel panel, QString *path, platform::Error *error) const override
+    {
+        const TVKInnerLibraryPreferencesHelper *preferences = preferencesHelper(error);
+        if (!preferences) {
+            return false;
+        }
+        return panel == Panel::RelocateFile
+            ? preferences->relocateFileOpenPanelDirectoryPath(path, error)
+            : preferences->relocateBasedOnLastKnownFileNameOpenPanelDirectoryPath(path, error);
+    }
+    bool setOpenPanelDirectoryPath(Panel panel, const QString &path,
+                                   platform::Error *error) const override
+    {
+        const TVKInnerLibraryPreferencesHelper *preferences = preferencesHelper(error);
+        if (!preferences) {
+            return false;
+        }
+        return panel == Panel::RelocateFile
+            ? preferences->setRelocateFileOpenPanelDirectoryPath(path, error)
+            : preferences->setRelocateBasedOnLastKnownFileNameOpenPanelDirectoryPath(path, error);
+    }
+
+private:
+    const TVKInnerLibraryPreferencesHelper *preferencesHelper(platform::Error *error) const
+    {
+        TVKInnerLibraryViewController *inner = m_context.innerLibraryViewController();
+        const TVKInnerLibraryPreferencesHelper *preferences
+            = inner ? inner->innerLibraryPreferencesHelper() : nullptr;
+        if (!preferences) {
+            platform::setError(
+                error,
+                {platform::ErrorDomain::Platform, 0, u"The library's preferences are gone."_s, {}});
+        }
+        return preferences;
+    }
+
+    TVKListActionContext &m_context;
+};
+
+platform::Alert warningAlert(const QString &message, const QString &informative,
+                             const QStringList &buttons)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.messageText = message;
+    alert.informativeText = informative;
+    alert.buttonTitles = buttons;
+    return alert;
+}
+
+bool hasWindowWithoutSheet(QWidget *window)
+{
+    if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
+        QLM_ERROR(u"WARNING: No window, or attached sheet. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return false;
+    }
+    return true;
+}
+
+QString bookmarksUuid()
+{
+    TVKAppLevelUuidHelper *uuids = TVKAppLevelUuidHelper::sharedInstance();
+    return uuids ? uuids->appLevelBookmarksUuid() : QString();
+}
+
+void holdTermination(bool hold)
+{
+    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+        delegate->setDisallowTermination(hold);
+    }
+}
+
+} // namespace
+
+TVKListSyncAndRelocationActions::TVKListSyncAndRelocationActions(TVKListActionContext &context,
+                                                                 std::unique_ptr<Library> library)
+    : m_context(context)
+    , m_library(library ? std::move(library) : std::make_unique<ControllerLibrary>(context))
 {
 }
 
-TVKListSyncAndRelocationActions::~TVKListSyncAndRelocationActions() = default;
+TVKListSyncAndRelocationActions::~TVKListSyncAndRelocationActions()
+{
+    *m_alive = false;
+    if (m_openPanel) {
+        m_openPanel->deleteLater();
+    }
+}
+
+platform::widgets::OpenPanel *TVKListSyncAndRelocationActions::openPanel() const
+{
+    return m_openPanel.data();
+}
+
+TVKGeneralProgressSheetViewController *TVKListSyncAndRelocationActions::progressSheet() const
+{
+    return m_progressSheet.data();
+}
+
+QString TVKListSyncAndRelocationActions::ambiguousNamesMessage(quint64 count)
+{
+    return count == 1
+        ? u"1 item was not relocated because several files carry its last known file name and "
+          u"none of them, or more than one, has its last known size and modification date."_s
+        : u"%1 items were not relocated because several files carry their last known file names "
+          u"and none of them, or more than one, has their last known size and modification "
+          u"date."_s.arg(count);
+}
+
+void TVKListSyncAndRelocationActions::dropOpenPanel()
+{
+    if (m_openPanel) {
+        // Still inside the dialog's own finished signal: the panel goes at the next turn.
+        m_openPanel->deleteLater();
+        m_openPanel.clear();
+    }
+}
+
+// MARK: - Sync name to file name
 
 void TVKListSyncAndRelocationActions::syncNameToFileName()
 {
-    qlm_log(u"Not available in this build: sync name to file name"_s);
+    std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    if (items.empty()) {
+        QLM_ERROR(u"WARNING: No selected items. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const bool several = items.size() > 1;
+    QWidget *window = m_library->window();
+    if (!hasWindowWithoutSheet(window)) {
+        return;
+    }
+    const TVKInnerLibraryNameSync::AlertTexts texts
+        = TVKInnerLibraryNameSync::syncAlertTexts(items);
+    const std::weak_ptr<bool> alive = m_alive;
+    platform::Alerts::beginSheet(
+        warningAlert(texts.messageText, texts.informativeText, {u"Cancel"_s, u"Sync"_s}), window,
+        [this, alive, items = std::move(items), several](int returnCode) mutable {
+            QLM_ASSERT(returnCode == platform::AlertFirstButtonReturn
+                           || returnCode == platform::AlertSecondButtonReturn,
+                       u"invalid return code"_s);
+            if (alive.expired() || returnCode != platform::AlertSecondButtonReturn) {
+                return;
+            }
+            m_context.refreshFileSystemAttributesOfSelectedItemsWithCompletion(
+                [this, alive, items = std::move(items), several]() mutable {
+                    if (!alive.expired()) {
+                        askPermissionAndSync(std::move(items), several);
+                    }
+                });
+        });
 }
+
+void TVKListSyncAndRelocationActions::askPermissionAndSync(
+    std::vector<std::shared_ptr<TVKItem>> items, bool several)
+{
+    std::vector<std::shared_ptr<TVKItem>> kept;
+    QStringList folders;
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        if (item->lastResolvedExistenceStatus()) {
+            kept.push_back(item);
+            folders.append(item->lastResolvedFilePath());
+        }
+    }
+    if (kept.empty()) {
+        m_context.refreshViewsAfterItemChanges();
+        return;
+    }
+    const QString common = TVKInnerLibraryNameSync::commonParentFolder(folders);
+    QLM_ASSERT(!common.isNull(), u"path should start with /"_s);
+    TVKAppLevelSandboxPathsHelper *sandbox = TVKAppLevelSandboxPathsHelper::sharedInstance();
+    if (sandbox->weHaveSandboxAccessToPath(common)) {
+        runSync(std::move(kept));
+        return;
+    }
+    QWidget *window = m_library->window();
+    if (!hasWindowWithoutSheet(window)) {
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    platform::Alerts::beginSheet(
+        warningAlert(u"Permission required"_s,
+                     several ? u"To sync names to file names, you must now give Tamsel access to "
+                               u"a common parent folder of the files."_s
+                             : u"To sync name to file name, you must now give Tamsel access to "
+                               u"the parent folder of the file."_s,
+                     {u"Continue…"_s, u"Cancel"_s}),
+        window, [this, alive, kept = std::move(kept), common](int returnCode) mutable {
+            QLM_ASSERT(returnCode == platform::AlertFirstButtonReturn
+                           || returnCode == platform::AlertSecondButtonReturn,
+                       u"invalid return code"_s);
+            if (alive.expired() || returnCode != platform::AlertFirstButtonReturn) {
+                return;
+            }
+            QWidget *panelWindow = m_library->window();
+            if (!hasWindowWithoutSheet(panelWindow)) {
+                return;
+            }
+            platform::widgets::OpenPanel::Options options;
+            options.canChooseFiles = false;
+            options.canChooseDirectories = true;
+            options.allowsMultipleSelection = false;
+            options.resolvesAliases = false;
+            options.directory = common;
+            options.prompt = u"Give Permission"_s;
+            dropOpenPanel();
+            m_openPanel = new platform::widgets::OpenPanel(options);
+            m_innerLibrarySyncOpenPanelDelegate
+                = std::make_shared<TVKInnerLibrarySyncOpenPanelDelegate>();
+            m_innerLibrarySyncOpenPanelDelegate->setOnlyAllowedPath(common);
+            const std::shared_ptr<TVKInnerLibrarySyncOpenPanelDelegate> delegate
+                = m_innerLibrarySyncOpenPanelDelegate;
+            m_openPanel->setShouldEnableUrl(
+                [delegate](const QString &path) { return delegate->shouldEnableUrl(path); });
+            m_openPanel->setValidateUrl([delegate](const QString &path, platform::Error *error) {
+                return delegate->validateUrl(path, error);
+            });
+            m_openPanel->beginSheetModalForWindow(
+                panelWindow,
+                [this, alive, kept = std::move(kept)](int result,
+                                                      const QStringList &paths) mutable {
+                    if (alive.expired()) {
+                        return;
+                    }
+                    dropOpenPanel();
+                    m_innerLibrarySyncOpenPanelDelegate.reset();
+                    if (result != 1 || paths.isEmpty()) {
+                        return;
+                    }
+                    TVKAppLevelOpenDialogCount::sharedInstance()->addToOpenDialogCount(
+                        quint64(paths.size()));
+                    TVKAppLevelSandboxPathsHelper::sharedInstance()->addSandboxPath(paths.first());
+                    runSync(std::move(kept));
+                });
+        });
+}
+
+void TVKListSyncAndRelocationActions::runSync(std::vector<std::shared_ptr<TVKItem>> items)
+{
+    auto tally = std::make_shared<TVKInnerLibraryNameSync::Tally>();
+    const std::weak_ptr<bool> alive = m_alive;
+    m_context.runBatchesOverItems(
+        std::move(items),
+        TVKInnerLibraryNameSync::syncBatchBlock(m_library->innerLibraryController(), tally), 50,
+        100, u"Syncing name to file name…"_s, [this, alive, tally] {
+            if (alive.expired()) {
+                return;
+            }
+            m_context.refreshViewsAfterItemChanges();
+            // A failed slice was told by the runner; files that kept their names are told here.
+            if (tally->notRenamed() > 0 && !tally->sliceFailed.load()) {
+                QLM_ERROR(QString::number(tally->failedMoves.load())
+                          + u" file(s) could not be moved and "_s
+                          + QString::number(tally->unusableNames.load())
+                          + u" name(s) give no file name: those files keep their names."_s);
+                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            }
+        });
+}
+
+// MARK: - Sync file name to name
 
 void TVKListSyncAndRelocationActions::syncFileNameToName()
 {
-    qlm_log(u"Not available in this build: sync file name to name"_s);
+    const std::weak_ptr<bool> alive = m_alive;
+    m_context.refreshFileSystemAttributesOfSelectedItemsWithCompletion([this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        QVariantList names;
+        QList<quint64> itemIds;
+        for (const std::shared_ptr<TVKItem> &item : m_context.selectedListItems()) {
+            if (item->lastResolvedExistenceStatus()) {
+                names.append(
+                    TVKInnerLibraryNameSync::nameFromFileName(item->lastResolvedFileName()));
+                itemIds.append(item->itemId());
+            }
+        }
+        // One call: one undo step for the whole selection.
+        if (!itemIds.isEmpty()) {
+            m_library->setNamesUndoably(names, itemIds);
+        }
+        m_context.refreshViewsAfterItemChanges();
+    });
 }
+
+// MARK: - Relocation
 
 void TVKListSyncAndRelocationActions::relocateFile()
 {
-    qlm_log(u"Not available in this build: relocate file"_s);
+    beginRelocation(Panel::RelocateFile);
 }
 
 void TVKListSyncAndRelocationActions::relocateBasedOnLastKnownFileName()
 {
-    qlm_log(u"Not available in this build: relocate based on last known file name"_s);
+    beginRelocation(Panel::RelocateBasedOnLastKnownFileName);
+}
+
+void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
+{
+    const bool oneFile = panel == Panel::RelocateFile;
+    const std::size_t selected = m_context.selectedListItems().size();
+    if (oneFile ? selected != 1 : selected == 0) {
+        QLM_ERROR(oneFile ? u"WARNING: Not one selected item. Should never happen."_s
+                          : u"WARNING: No selected items. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QString storedFolder;
+    platform::Error error;
+    if (!m_library->openPanelDirectoryPath(panel, &storedFolder, &error)) {
+        QLM_ERROR((oneFile ? u"Unable to get relocate file open panel directory path from "
+                             u"preferences. Error: "_s
+                           : u"Unable to get relocate based on last known file name open panel "
+                             u"directory path from preferences. Error: "_s)
+                  + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QWidget *window = m_library->window();
+    if (!hasWindowWithoutSheet(window)) {
+        return;
+    }
+    // The restart work-around belongs to another platform's chooser; it applies only where the
+    // chooser has that limit.
+    if (platform::FileChooser::hasSelectionLimits()
+        && TVKAppLevelOpenDialogCount::sharedInstance()->openDialogCount()
+            >= TVKAppLevelOpenDialogCount::kFilesRequiringRestart) {
+        platform::Alerts::beginSheet(
+            AlertCustom::rawInformationalAlertWithMessage(
+                u"Please restart Tamsel"_s,
+                u"Due to a bug in OS X, you must now quit and relaunch Tamsel before relocating "
+                u"more files.\n\nUnfortunately, there is nothing the developer of Tamsel can do "
+                u"about this problem; hopefully Apple fixes it in the future."_s,
+                u"OK"_s),
+            window, [](int) {});
+        return;
+    }
+    platform::widgets::OpenPanel::Options options;
+    options.canChooseFiles = oneFile;
+    options.canChooseDirectories = !oneFile;
+    options.allowsMultipleSelection = false;
+    options.resolvesAliases = false;
+    if (!storedFolder.isEmpty() && platform::FileSystem::isDirectory(storedFolder)) {
+        options.directory = storedFolder;
+    }
+    dropOpenPanel();
+    m_openPanel = new platform::widgets::OpenPanel(options);
+    m_innerLibraryOpenPanelDelegate = std::make_shared<TVKInnerLibraryOpenPanelDelegate>();
+    m_innerLibraryOpenPanelDelegate->setAllowPackages(oneFile);
+    const std::shared_ptr<TVKInnerLibraryOpenPanelDelegate> delegate
+        = m_innerLibraryOpenPanelDelegate;
+    m_openPanel->setShouldEnableUrl(
+        [delegate](const QString &path) { return delegate->shouldEnableUrl(path); });
+    m_openPanel->setValidateUrl([delegate](const QString &path, platform::Error *failure) {
+        return delegate->validateUrl(path, failure);
+    });
+    const std::weak_ptr<bool> alive = m_alive;
+    const QPointer<platform::widgets::OpenPanel> shown = m_openPanel;
+    m_openPanel->beginSheetModalForWindow(
+        window, [this, alive, shown, panel](int result, const QStringList &paths) {
+            if (alive.expired()) {
+                return;
+            }
+            const QString shownFolder = shown && shown->dialog()
+                ? shown->dialog()->directory().absolutePath()
+                : QString();
+            relocationPanelEnded(panel, result, paths, shownFolder);
+        });
+}
+
+void TVKListSyncAndRelocationActions::relocationPanelEnded(Panel panel, int result,
+                                                           const QStringList &paths,
+                                                           const QString &shownFolder)
+{
+    dropOpenPanel();
+    m_innerLibraryOpenPanelDelegate.reset();
+    if (result != 1) {
+        return;
+    }
+    if (paths.size() != 1) {
+        QLM_ERROR(u"Not one URL from open panel. Should never happen."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    TVKAppLevelOpenDialogCount::sharedInstance()->addToOpenDialogCount(quint64(paths.size()));
+    platform::Error error;
+    if (!m_library->setOpenPanelDirectoryPath(panel, platform::Paths::standardizedPath(shownFolder),
+                                              &error)) {
+        QLM_ERROR((panel == Panel::RelocateFile
+                       ? u"Unable to save relocate file open panel directory path into "
+                         u"preferences. Error: "_s
+                       : u"Unable to save relocate based on last known file name open panel "
+                         u"directory path into preferences. Error: "_s)
+                  + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (panel == Panel::RelocateFile) {
+        relocateToFile(paths.first());
+    } else {
+        relocateByNameInFolder(paths.first());
+    }
+}
+
+void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
+{
+    platform::Error error;
+    const QByteArray bookmarkData = UrlBookmarkData::bookmarkDataWithError(file, &error);
+    if (bookmarkData.isNull()) {
+        QLM_ERROR(u"Unable to create bookmark data when relocating to file: "_s + file
+                  + u"\nError: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const std::optional<TVKFileSystemAttributes> attributes
+        = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(file, &error);
+    if (!attributes) {
+        QLM_ERROR(u"Unable to obtain its filesystem attributes when relocating to file: "_s + file
+                  + u"\nError: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    if (items.size() != 1) {
+        QLM_ERROR(u"One item not selected. Strange."_s);
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    const std::shared_ptr<TVKItem> &item = items.front();
+    item->setFileSystemAttributes(*attributes);
+    item->setLastResolvedExistenceStatus(true);
+
+    TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(m_library->innerLibraryController());
+    if (!bookmarks.openForInsertingNewBookmarksWithError(&error)) {
+        QLM_ERROR(u"could not open bookmarks file for inserting when relocating to file: "_s + file
+                  + u"\nError: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (!bookmarks.insertNewBookmarkDatas({bookmarkData}, bookmarksUuid(), {item->itemId()},
+                                          &error)) {
+        QLM_ERROR(u"could not insert bookmark data when relocating to file: "_s + file
+                  + u"\nError: "_s + error.description());
+        bookmarks.closeAfterInsertingNewBookmarks();
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    if (!bookmarks.closeAfterInsertingNewBookmarks()) {
+        QLM_ERROR(u"could not close bookmarks file after relocating file: "_s + file
+                  + u"\nError: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    m_context.refreshViewsAfterItemChanges();
+}
+
+void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &folder)
+{
+    QWidget *window = m_library->window();
+    if (!hasWindowWithoutSheet(window)) {
+        return;
+    }
+    std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    auto *sheet = new TVKGeneralProgressSheetViewController(window);
+    m_progressSheet = sheet;
+    // A quit would close the library under the items that the run changes.
+    holdTermination(true);
+    const std::weak_ptr<bool> alive = m_alive;
+    auto ambiguous = std::make_shared<std::atomic<quint64>>(0);
+    platform::widgets::Sheet::begin(window, sheet, [this, alive, sheet, ambiguous](int) {
+        holdTermination(false);
+        sheet->deleteLater();
+        if (alive.expired()) {
+            return;
+        }
+        m_context.refreshViewsAfterItemChanges();
+        if (const quint64 count = ambiguous->load()) {
+            if (QWidget *shownOn = m_library->window()) {
+                platform::Alerts::beginSheet(
+                    AlertCustom::rawInformationalAlertWithMessage(
+                        u"Some items were not relocated"_s, ambiguousNamesMessage(count), u"OK"_s),
+                    shownOn, [](int) {});
+            }
+        }
+    });
+    sheet->progressIndicator()->show();
+    sheet->progressIndicator()->startAnimation();
+    sheet->cancelButton()->setEnabled(true);
+    sheet->textField()->setText(QString());
+    sheet->textField()->show();
+
+    const QPointer<TVKGeneralProgressSheetViewController> guard(sheet);
+    TVKRelocationByNameWorker::Callbacks callbacks;
+    callbacks.showText = [guard](const QString &text) {
+        platform::Dispatch::mainAsync([guard, text] {
+            if (guard) {
+                guard->textField()->setText(text);
+            }
+        });
+    };
+    // The views read the items while they paint: the items change on the main thread only, in
+    // batch order. A change for a library that has gone is dropped with it.
+    callbacks.apply = [alive](std::function<void()> change) {
+        platform::Dispatch::mainAsync([alive, change = std::move(change)] {
+            if (!alive.expired()) {
+                change();
+            }
+        });
+    };
+    auto worker = std::make_shared<TVKRelocationByNameWorker>(
+        m_library->innerLibraryController(), folder, std::move(items), sheet->canceledFlag(),
+        std::move(callbacks));
+    platform::Dispatch::globalAsync([worker, guard, window = QPointer<QWidget>(window), ambiguous] {
+        const TVKRelocationByNameWorker::Outcome outcome = worker->run();
+        ambiguous->store(worker->ambiguousCount());
+        platform::Dispatch::mainAsync([guard, window, outcome] {
+            if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
+                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            }
+            if (!guard) {
+                return;
+            }
+            guard->progressIndicator()->stopAnimationWithBlock([guard, window] {
+                if (guard && window) {
+                    platform::widgets::Sheet::end(window, 0);
+                } else if (guard) {
+                    guard->done(0);
+                }
+            });
+        });
+    });
 }

@@ -1,9 +1,15 @@
 #include "library/window/TVKLibraryWindowCommandsInterface.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/location/TVKLibraryLocationWindowController.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
+#include "platform/widgets/Sheet.h"
+#include "storage/AlertCustom.h"
+
+#include <QDialog>
+#include <QMainWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -14,11 +20,6 @@ std::unique_ptr<TVKLibraryWindowCommandsInterface> &sharedCommands()
     static std::unique_ptr<TVKLibraryWindowCommandsInterface> commands
         = std::make_unique<TVKLibraryWindowCommandsStandIn>();
     return commands;
-}
-
-void logNotYetAvailable(const QString &command)
-{
-    QLM_WARNING(command + u" is not available in this build."_s);
 }
 
 // The window's inner library controller; null while there is none or the window has closed.
@@ -115,9 +116,22 @@ void TVKLibraryWindowCommandsStandIn::deleteAndCloseLibraryAfterPotentiallyShowi
     }
 }
 
-void TVKLibraryWindowCommandsStandIn::libraryLocation(TVKLibraryWindowController *)
+void TVKLibraryWindowCommandsStandIn::libraryLocation(TVKLibraryWindowController *controller)
 {
-    logNotYetAvailable(u"Library Location"_s);
+    if (!readyInnerOf(controller)
+        || platform::widgets::Sheet::hasAttachedSheet(controller->window())) {
+        return;
+    }
+    platform::Error error;
+    std::unique_ptr<TVKLibraryLocationWindowController> location
+        = TVKLibraryLocationWindowController::initWithLibraryWindowController(controller, &error);
+    if (!location) {
+        QLM_ERROR(u"Unable to create location sheet. Error: "_s + error.description());
+        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        return;
+    }
+    QDialog *sheet = location->window();
+    controller->beginSheetKeepingWindowController(std::move(location), sheet);
 }
 
 bool TVKLibraryWindowCommandsStandIn::validateCommand(TVKLibraryWindowController *controller,
@@ -127,7 +141,7 @@ bool TVKLibraryWindowCommandsStandIn::validateCommand(TVKLibraryWindowController
         return innerOf(controller) != nullptr;
     }
     if (action == u"libraryShowFoldersSheet"_s || action == u"libraryShowAttributesSheet"_s
-        || action == u"libraryShowTypesSheet"_s) {
+        || action == u"libraryShowTypesSheet"_s || action == u"libraryLocation"_s) {
         return readyInnerOf(controller) != nullptr;
     }
     if (action == u"libraryEditSmartList"_s) {

@@ -45,8 +45,8 @@ public:
 // The editor sheets, Edit Smart List and Delete go to the window's inner library controller and
 // are enabled while it can carry them out: the sheets and Edit Smart List once the library is
 // ready, Delete as soon as there is an inner controller (a library that failed to load can still
-// be deleted). The location sheet is not part of this build yet: its command logs one line and
-// stays disabled.
+// be deleted). Location… shows the location sheet once the library is ready, keeping its
+// controller in the window controller while it is up.
 class TVKLibraryWindowCommandsStandIn final : public TVKLibraryWindowCommandsInterface
 {
 public:

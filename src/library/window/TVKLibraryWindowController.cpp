@@ -1344,3 +1344,18 @@ void TVKLibraryWindowController::libraryNewListFolder()
         m_innerLibraryViewController->addNewListFolderInSidebar();
     }
 }
+
+void TVKLibraryWindowController::beginSheetKeepingWindowController(
+    std::unique_ptr<QObject> controller, QDialog *sheet)
+{
+    m_windowController = std::move(controller);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::widgets::Sheet::begin(m_window, sheet, [guard](int) {
+        // Still inside the dialog's own finished signal: it goes at the next turn.
+        if (guard) {
+            if (QObject *ended = guard->m_windowController.release()) {
+                ended->deleteLater();
+            }
+        }
+    });
+}

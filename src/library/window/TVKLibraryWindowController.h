@@ -21,6 +21,7 @@ class LibraryBottomBarArrowButton;
 class LibraryBottomBarPlusButton;
 class LibraryBottomBarToolsButton;
 class QAction;
+class QDialog;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -134,8 +135,12 @@ public:
     LibraryBottomBarToolsButton *bottomRightToolsButton() const { return m_bottomRightToolsButton; }
     LibraryBottomBarArrowButton *bottomRightArrowButton() const { return m_bottomRightArrowButton; }
     TVKBottomBarCountLabel *bottomBarCountLabel() const { return m_bottomBarCountLabel; }
-    // The controller of the sheet that this controller shows itself (the migration notice).
+    // The controller of the sheet that this controller shows itself (the migration notice, the
+    // location sheet).
     QObject *windowController() const { return m_windowController.get(); }
+    // Shows `sheet` on the window and keeps `controller` as windowController() until the sheet
+    // has ended; it is released at the next turn.
+    void beginSheetKeepingWindowController(std::unique_ptr<QObject> controller, QDialog *sheet);
 
     bool libraryAlreadyOpen() const { return m_libraryAlreadyOpen; }
     bool thisTamselVersionIsProbablyTooOld() const { return m_thisTamselVersionIsProbablyTooOld; }

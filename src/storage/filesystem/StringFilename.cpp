@@ -83,4 +83,9 @@ QString stringByMakingFilenameSafe(const QString &string)
     return safe;
 }
 
+QString stringByCuttingToUtf8Length(const QString &string, qsizetype maximumBytes)
+{
+    return maximumBytes <= 0 ? QString() : cutToBytes(string, maximumBytes);
+}
+
 } // namespace StringFilename

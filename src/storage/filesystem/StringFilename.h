@@ -22,4 +22,8 @@ qsizetype safeMaximumFilenameByteLength();
 // Never empty, "." or "..": when that is all that is left, the name is "Untitled".
 QString stringByMakingFilenameSafe(const QString &string);
 
+// `string` cut to the last whole character within `maximumBytes` bytes of UTF-8 (empty for a
+// limit below one character).
+QString stringByCuttingToUtf8Length(const QString &string, qsizetype maximumBytes);
+
 } // namespace StringFilename

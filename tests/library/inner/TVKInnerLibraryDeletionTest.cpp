@@ -251,11 +251,11 @@ TEST(InnerLibraryDeletion, TheLibraryMenuCarriesOutTheSheetsAndDelete)
     TVKInnerLibraryViewController *inner = innerOf(controller);
     ASSERT_NE(inner, nullptr);
 
-    for (const QString &action : {u"libraryShowFoldersSheet"_s, u"libraryShowAttributesSheet"_s,
-                                  u"libraryShowTypesSheet"_s, u"libraryDelete"_s}) {
+    for (const QString &action :
+         {u"libraryShowFoldersSheet"_s, u"libraryShowAttributesSheet"_s, u"libraryShowTypesSheet"_s,
+          u"libraryDelete"_s, u"libraryLocation"_s}) {
         EXPECT_TRUE(controller->validateAction(action, nullptr)) << action.toStdString();
     }
-    EXPECT_FALSE(controller->validateAction(u"libraryLocation"_s, nullptr));
     EXPECT_FALSE(controller->validateAction(u"libraryEditSmartList"_s, nullptr));
     const auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>();
     inner->storedSidebarItemsArray()->push_back(smartList);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "actions/list/TVKListActionContext.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QObject;
+class TVKItem;
+
+// The pieces of the two name syncs that do not need a window: the confirmation's texts, the
+// common parent folder that the permission panel offers, the file name an item's name gives, and
+// the batch operation that renames the files after the item names.
+namespace TVKInnerLibraryNameSync {
+
+// Linux limits one file name to 255 bytes; a renamed file keeps room for its extension and for a
+// suffix " %ld" of up to 20 digits that a taken name gets.
+inline constexpr qsizetype kMaximumFileNameBytes = 255;
+inline constexpr qsizetype kSuffixBytes = 21;
+
+struct AlertTexts
+{
+    QString messageText;
+    QString informativeText;
+};
+
+// "Sync name to file name?" (one item) or "Sync names to file names?", and the warning about
+// names that will be cut at 100 characters or lose unsafe characters.
+AlertTexts syncAlertTexts(const std::vector<std::shared_ptr<TVKItem>> &items);
+
+// The deepest folder that holds every folder of `folders` (standardized, absolute), by whole
+// path components: /a/Docs and /a/Docs2 give /a. Null for no folders or a relative one.
+QString commonParentFolder(const QStringList &folders);
+
+// The file name that an item named `name` gets for a file with `extension` (empty: none): the name
+// made safe, cut so that it, "." + the extension and a suffix fit in 255 bytes. Null when nothing
+// usable is left of the name (only white space and dots, or an extension that leaves no room):
+// such a file is not renamed.
+QString targetFileName(const QString &name, const QString &extension);
+
+// What a run of syncBatchBlock did not do, over all its slices.
+struct Tally
+{
+    // Files that could not be moved, and items whose names give no file name.
+    std::atomic<quint64> failedMoves{0};
+    std::atomic<quint64> unusableNames{0};
+    // A slice failed: the runner has shown the generic alert already.
+    std::atomic<bool> sliceFailed{false};
+
+    quint64 notRenamed() const { return failedMoves.load() + unusableNames.load(); }
+};
+
+// The batch operation of the name-to-file-name sync for the library of
+// `innerLibraryController` (the object storage's helpers locate the library's files through).
+// Each item's file is moved, never replacing another, to its target name (or a suffixed one)
+// in its folder; the item gets the renamed file's bookmark and attributes in the slice's `apply`.
+// When the bookmark or the attributes of a renamed file cannot be had, the file is moved back, the
+// bookmarks of the slice's earlier files are stored, and the slice fails.
+TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_ptr<Tally> tally);
+
+// The item name that a file name gives: the name without its last extension.
+QString nameFromFileName(const QString &fileName);
+
+} // namespace TVKInnerLibraryNameSync

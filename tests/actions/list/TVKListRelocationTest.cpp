@@ -1,0 +1,327 @@
+#include "ListActionTestSupport.h"
+
+#include "actions/list/TVKInnerLibraryOpenPanelDelegate.h"
+#include "actions/list/TVKRelocationByNameWorker.h"
+#include "app/TVKAppLevelOpenDialogCount.h"
+#include "platform/FileChooser.h"
+#include "platform/widgets/OpenPanel.h"
+#include "platform/widgets/Sheet.h"
+#include "sheets/TVKGeneralProgressSheetViewController.h"
+#include "storage/filesystem/StringTVKRealHomeDirectory.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace listactiontest;
+
+namespace {
+
+TEST(TVKInnerLibraryOpenPanelDelegate, RefusedLocationsAndPackages)
+{
+    QTemporaryDir root(testsupport::processTemporaryFolder() + u"/Delegate-XXXXXX"_s);
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"Books.tqlib"_s)));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(u"Common"_s)));
+    const QString home = StringTVKRealHomeDirectory::pathOfRealHomeDirectory();
+    struct Case
+    {
+        QString path;
+        bool enabledAsFile; // allowPackages on: relocating one file
+        bool enabledAsFolder; // off: relocating by name
+        bool valid;
+    };
+    const Case cases[] = {
+        {root.filePath(u"Books.tqlib"_s), true, false, true},
+        {root.filePath(u"Common"_s), true, true, true},
+        {u"/Library/Fonts"_s, false, false, false},
+        {u"/Library2"_s, false, false, false},
+        {home + u"/Library"_s, false, false, false},
+        {u"/proc"_s, false, false, false},
+        {u"/procedures"_s, true, true, true},
+    };
+    TVKInnerLibraryOpenPanelDelegate asFile;
+    asFile.setAllowPackages(true);
+    const TVKInnerLibraryOpenPanelDelegate asFolder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.path));
+        EXPECT_EQ(asFile.shouldEnableUrl(c.path), c.enabledAsFile);
+        EXPECT_EQ(asFolder.shouldEnableUrl(c.path), c.enabledAsFolder);
+        platform::Error error;
+        EXPECT_EQ(asFolder.validateUrl(c.path, &error), c.valid);
+        EXPECT_TRUE(error.message.isEmpty());
+    }
+}
+
+class TVKListRelocation : public ListActionFixture
+{
+protected:
+    void TearDown() override
+    {
+        platform::FileChooser::setHasSelectionLimitsForTesting(false);
+        TVKAppLevelOpenDialogCount::sharedInstance()->resetOpenDialogCountForTesting();
+        TVKRelocationByNameWorker::setInsertRetryDelayForTesting(0.1);
+    }
+
+    // An item whose file went missing: it knows the name, size and date it had.
+    std::shared_ptr<TVKItem> missingItem(quint64 itemId, const QString &fileName,
+                                         std::optional<qint64> size = std::nullopt,
+                                         const QDateTime &date = {})
+    {
+        auto item = std::make_shared<TVKItem>(
+            itemId, u"Item "_s + QString::number(itemId), QDateTime::currentDateTimeUtc(), false,
+            TVKFileSystemAttributes(date, {}, platform::FileSystem::pathExtension(fileName),
+                                    fileName, path(u"Gone"_s), size),
+            QVariantMap());
+        return item;
+    }
+
+    struct Outcome
+    {
+        TVKRelocationByNameWorker::Outcome outcome;
+        quint64 ambiguous;
+        QStringList texts;
+    };
+    // Runs the worker here, its changes applied at once.
+    Outcome runWorker(const QString &folder, const std::vector<std::shared_ptr<TVKItem>> &items,
+                      const std::atomic<bool> *canceled = nullptr,
+                      std::function<void(const QString &)> onText = {})
+    {
+        QStringList texts;
+        TVKRelocationByNameWorker::Callbacks callbacks;
+        callbacks.showText = [&](const QString &text) {
+            texts.append(text);
+            if (onText) {
+                onText(text);
+            }
+        };
+        callbacks.apply = [](std::function<void()> change) { change(); };
+        TVKRelocationByNameWorker worker(controller(), folder, items, canceled, callbacks);
+        const TVKRelocationByNameWorker::Outcome outcome = worker.run();
+        return {outcome, worker.ambiguousCount(), texts};
+    }
+
+    testsupport::RecordingAlertPresenter m_alerts;
+};
+
+// By name: a unique name is taken; among two files of one name only the one with the item's
+// size and date; with none or both matching the item is left; hidden and unknown names are not
+// found.
+TEST_F(TVKListRelocation, ByNameTakesOnlyAnUnambiguousFile)
+{
+    const QString unique = makeFile(u"Tree/one/unique.txt"_s);
+    const QString small = makeFile(u"Tree/one/a.txt"_s, "small");
+    const QString large = makeFile(u"Tree/two/a.txt"_s, "a larger file");
+    // Two files alike in size and date.
+    const QDateTime sameDate = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    for (const QString &relative : {u"Tree/one/b.txt"_s, u"Tree/two/b.txt"_s}) {
+        QFile file(makeFile(relative, "same"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(sameDate, QFileDevice::FileModificationTime));
+    }
+    makeFile(u"Tree/one/.hidden"_s);
+    const auto largeFacts
+        = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(large, nullptr);
+    ASSERT_TRUE(largeFacts);
+    const auto bFacts = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(
+        path(u"Tree/two/b.txt"_s), nullptr);
+    ASSERT_TRUE(bFacts);
+
+    const auto uniqueItem = missingItem(1, u"unique.txt"_s);
+    const auto matching = missingItem(2, u"a.txt"_s, largeFacts->fileSize(),
+                                      largeFacts->fileContentModificationDate());
+    const auto noMatch
+        = missingItem(3, u"a.txt"_s, 9999, largeFacts->fileContentModificationDate());
+    const auto hidden = missingItem(4, u".hidden"_s);
+    const auto unknown = missingItem(5, u"nowhere.txt"_s);
+    const auto twoMatches
+        = missingItem(6, u"b.txt"_s, bFacts->fileSize(), bFacts->fileContentModificationDate());
+    const std::vector<std::shared_ptr<TVKItem>> all{uniqueItem, matching, noMatch,
+                                                    hidden,     unknown,  twoMatches};
+
+    const Outcome outcome = runWorker(path(u"Tree"_s), all);
+    EXPECT_EQ(outcome.outcome, TVKRelocationByNameWorker::Outcome::Done);
+    EXPECT_EQ(uniqueItem->lastResolvedFilePath(), path(u"Tree/one"_s));
+    EXPECT_TRUE(uniqueItem->lastResolvedExistenceStatus());
+    EXPECT_EQ(matching->lastResolvedFilePath(), path(u"Tree/two"_s));
+    EXPECT_NE(small, large);
+    EXPECT_FALSE(noMatch->lastResolvedExistenceStatus());
+    EXPECT_EQ(noMatch->lastResolvedFilePath(), path(u"Gone"_s));
+    EXPECT_FALSE(hidden->lastResolvedExistenceStatus());
+    EXPECT_FALSE(unknown->lastResolvedExistenceStatus());
+    EXPECT_FALSE(twoMatches->lastResolvedExistenceStatus());
+    EXPECT_EQ(outcome.ambiguous, 2u);
+    EXPECT_EQ(bookmarkedItemIds(), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_TRUE(m_log.contains(u"several files are named a.txt"_s));
+}
+
+// Batches of 50 and their texts: 49 items make only the remainder, 100 two full batches and an
+// empty remainder.
+TEST_F(TVKListRelocation, BatchTexts)
+{
+    makeFile(u"Tree/x.txt"_s);
+    struct Case
+    {
+        int items;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {49,
+         {u"Reading folder… (1)"_s, u"Reading folder… (1)"_s, u"Processing items… (0 of 49)"_s,
+          u"Processing items… (49 of 49)"_s}},
+        {100,
+         {u"Reading folder… (1)"_s, u"Reading folder… (1)"_s, u"Processing items… (0 of 100)"_s,
+          u"Processing items… (50 of 100)"_s, u"Processing items… (100 of 100)"_s,
+          u"Processing items… (100 of 100)"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.items);
+        std::vector<std::shared_ptr<TVKItem>> items;
+        for (int i = 1; i <= c.items; ++i) {
+            items.push_back(missingItem(quint64(i), u"x.txt"_s));
+        }
+        const Outcome outcome = runWorker(path(u"Tree"_s), items);
+        EXPECT_EQ(outcome.outcome, TVKRelocationByNameWorker::Outcome::Done);
+        EXPECT_EQ(outcome.texts, c.texts);
+        EXPECT_TRUE(items.back()->lastResolvedExistenceStatus());
+    }
+}
+
+// Cancel is seen while the walk goes through folders without files, and between batches, where
+// the batches already done stay done.
+TEST_F(TVKListRelocation, CancelWhileReadingAndBetweenBatches)
+{
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(QDir().mkpath(path(u"Empty/"_s + QString::number(i) + u"/deeper"_s)));
+    }
+    std::atomic<bool> canceled{true};
+    const auto item = missingItem(1, u"x.txt"_s);
+    const Outcome reading = runWorker(path(u"Empty"_s), {item}, &canceled);
+    EXPECT_EQ(reading.outcome, TVKRelocationByNameWorker::Outcome::Canceled);
+    EXPECT_TRUE(reading.texts.isEmpty());
+
+    makeFile(u"Tree/x.txt"_s);
+    canceled = false;
+    std::vector<std::shared_ptr<TVKItem>> items;
+    for (int i = 1; i <= 120; ++i) {
+        items.push_back(missingItem(quint64(i), u"x.txt"_s));
+    }
+    const Outcome between = runWorker(path(u"Tree"_s), items, &canceled, [&](const QString &text) {
+        if (text.startsWith(u"Processing items… (50 of"_s)) {
+            canceled = true;
+        }
+    });
+    EXPECT_EQ(between.outcome, TVKRelocationByNameWorker::Outcome::Canceled);
+    EXPECT_TRUE(items[49]->lastResolvedExistenceStatus());
+    EXPECT_FALSE(items[50]->lastResolvedExistenceStatus());
+    EXPECT_EQ(bookmarkedItemIds().size(), 50);
+}
+
+// The library folder renamed while the run goes on: the failed insert is tried once more with the
+// file located again.
+TEST_F(TVKListRelocation, InsertRetriedAfterALibraryRename)
+{
+    TVKRelocationByNameWorker::setInsertRetryDelayForTesting(0);
+    makeFile(u"Tree/x.txt"_s);
+    std::vector<std::shared_ptr<TVKItem>> items;
+    for (int i = 1; i <= 60; ++i) {
+        items.push_back(missingItem(quint64(i), u"x.txt"_s));
+    }
+    const QString renamed = path(u"Renamed.tqlib"_s);
+    const Outcome outcome = runWorker(path(u"Tree"_s), items, nullptr, [&](const QString &text) {
+        if (text.startsWith(u"Processing items… (50 of"_s)) {
+            ASSERT_TRUE(QDir().rename(libraryFolder(), renamed));
+            m_windowController.setFolder(renamed);
+        }
+    });
+    EXPECT_EQ(outcome.outcome, TVKRelocationByNameWorker::Outcome::Done);
+    EXPECT_TRUE(m_log.contains(u"Recovery from moved/renamed .tqlib successful."_s));
+    libraryfolder::RawDatabase database(renamed + u"/bookmarks.sqlite3"_s);
+    EXPECT_EQ(database.rows(u"select count(*) from Bookmark"_s), QStringList{u"60"_s});
+}
+
+// Relocate file: the chosen file's attributes and bookmark, the item's name kept, the folder
+// remembered for the next panel.
+TEST_F(TVKListRelocation, RelocateFileThroughThePanel)
+{
+    const QString file = makeFile(u"Elsewhere/renamed.pdf"_s);
+    const auto item = missingItem(7, u"old.pdf"_s);
+    m_context.selected = {item};
+    const auto actions = makeActions();
+    m_library->folders.insert(int(TVKListSyncAndRelocationActions::Panel::RelocateFile),
+                              path(u"no longer there"_s));
+    actions->relocateFile();
+    platform::widgets::OpenPanel *panel = actions->openPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(actions->innerLibraryOpenPanelDelegate(), nullptr);
+    EXPECT_TRUE(actions->innerLibraryOpenPanelDelegate()->allowPackages());
+    panel->dialog()->setDirectory(path(u"Elsewhere"_s));
+    panel->dialog()->selectFile(file);
+    static_cast<QDialog *>(panel->dialog())->accept();
+
+    EXPECT_EQ(actions->innerLibraryOpenPanelDelegate(), nullptr);
+    EXPECT_EQ(item->lastResolvedFileName(), u"renamed.pdf"_s);
+    EXPECT_EQ(item->name(), u"Item 7"_s);
+    EXPECT_TRUE(item->lastResolvedExistenceStatus());
+    EXPECT_EQ(bookmarkedItemIds(), QStringList{u"7"_s});
+    EXPECT_EQ(m_library->folders.value(int(TVKListSyncAndRelocationActions::Panel::RelocateFile)),
+              path(u"Elsewhere"_s));
+    EXPECT_EQ(TVKAppLevelOpenDialogCount::sharedInstance()->openDialogCount(), 1u);
+    EXPECT_EQ(m_context.viewRefreshes, 1);
+}
+
+// With the chooser's limits on, the 1001st file asks for a restart instead of a panel; without
+// them the panel opens whatever the count.
+TEST_F(TVKListRelocation, RestartAlertOnlyWithSelectionLimits)
+{
+    m_context.selected = {missingItem(1, u"a.txt"_s)};
+    const auto actions = makeActions();
+    TVKAppLevelOpenDialogCount::sharedInstance()->addToOpenDialogCount(1001);
+    actions->relocateBasedOnLastKnownFileName();
+    ASSERT_NE(actions->openPanel(), nullptr);
+    actions->openPanel()->dialog()->reject();
+    EXPECT_TRUE(m_alerts.alerts.empty());
+
+    platform::FileChooser::setHasSelectionLimitsForTesting(true);
+    actions->relocateBasedOnLastKnownFileName();
+    EXPECT_EQ(actions->openPanel(), nullptr);
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_EQ(m_alerts.alerts[0].messageText, u"Please restart Tamsel"_s);
+    EXPECT_TRUE(m_alerts.alerts[0].informativeText.contains(u"before relocating more files"_s));
+}
+
+// The whole relocation by name behind its sheet: the items change on the main thread, the
+// ambiguous ones are told once the sheet has ended.
+TEST_F(TVKListRelocation, ByNameBehindTheSheet)
+{
+    makeFile(u"Tree/one/a.txt"_s, "first");
+    makeFile(u"Tree/two/a.txt"_s, "second one");
+    makeFile(u"Tree/unique.txt"_s);
+    const auto unique = missingItem(1, u"unique.txt"_s);
+    const auto ambiguous = missingItem(2, u"a.txt"_s);
+    m_context.selected = {unique, ambiguous};
+    const auto actions = makeActions();
+    actions->relocateBasedOnLastKnownFileName();
+    platform::widgets::OpenPanel *panel = actions->openPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(actions->innerLibraryOpenPanelDelegate()->allowPackages());
+    panel->dialog()->setDirectory(path(QString()));
+    panel->dialog()->selectFile(path(u"Tree"_s));
+    static_cast<QDialog *>(panel->dialog())->accept();
+    ASSERT_NE(actions->progressSheet(), nullptr);
+    EXPECT_TRUE(actions->progressSheet()->cancelButton()->isEnabled());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_context.viewRefreshes == 1; }));
+    EXPECT_TRUE(unique->lastResolvedExistenceStatus());
+    EXPECT_FALSE(ambiguous->lastResolvedExistenceStatus());
+    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(&m_window));
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_EQ(m_alerts.alerts[0].style, platform::Alert::Style::Informational);
+    EXPECT_EQ(m_alerts.alerts[0].informativeText,
+              TVKListSyncAndRelocationActions::ambiguousNamesMessage(1));
+}
+
+} // namespace
