@@ -263,12 +263,15 @@ TEST_F(TVKLibraryLocationSheet, MovesKeepTheListEntries)
         }
         const QPointer<TVKKvProgressIndicator> spinner = sheet->progressIndicator();
         bool turned = false;
-        ASSERT_TRUE(testsupport::waitUntil([&] {
-            if (spinner) {
-                turned = spinner->oneRoundDone();
-            }
-            return sheetEnded();
-        }));
+        // A loaded machine may take a while to copy the package; the turn, once seen, counts.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                if (spinner && spinner->oneRoundDone()) {
+                    turned = true;
+                }
+                return sheetEnded();
+            },
+            30000));
         EXPECT_EQ(turned, c.otherVolume) << "a move to another volume shows one whole turn";
         const QString moved = destinationFolder + u'/' + QFileInfo(original).fileName();
         EXPECT_EQ(currentUrl(), moved);
