@@ -116,16 +116,21 @@ double TVKKvProgressIndicator::phaseAt(double seconds, double secondsPerTurn)
 
 void TVKKvProgressIndicator::step()
 {
-    // The graceful stop ends only after a whole turn and once the shading is back near the start.
-    if (!(m_animationRunning || !m_oneRoundDone || m_currentValue > kStopPhase)) {
-        endLoop();
-        return;
-    }
     const double seconds = double(m_clock.nsecsElapsed()) / 1e9;
     if (!m_oneRoundDone && seconds >= m_secondsPerTurn) {
         m_oneRoundDone = true;
     }
-    setCurrentValue(phaseAt(seconds, m_secondsPerTurn));
+    const double phase = phaseAt(seconds, m_secondsPerTurn);
+    // The graceful stop ends only after a whole turn and once the shading is back at the start:
+    // near it, or past it since the last step (a step that comes late must not miss it, or the
+    // stop would wait for a lucky turn).
+    if (!m_animationRunning && m_oneRoundDone
+        && (phase <= kStopPhase || phase < m_currentValue)) {
+        setCurrentValue(std::min(phase, kStopPhase));
+        endLoop();
+        return;
+    }
+    setCurrentValue(phase);
     if (m_stopAnimationImmediately) {
         endLoop();
     }
