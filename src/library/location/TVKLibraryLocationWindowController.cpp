@@ -355,13 +355,16 @@ bool TVKLibraryLocationWindowController::takeOutEntries(const QString &url, Entr
 bool TVKLibraryLocationWindowController::putBackEntries(const Entries &entries, const QString &url,
                                                         bool logAsFailure)
 {
+    // Each list is tried on its own: one that cannot be written must not keep the library out
+    // of the other.
+    bool allBack = true;
     platform::Error error;
     if (entries.fileMenu
         && !TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(url, &error)) {
         if (logAsFailure) {
             QLM_ERROR(u"Unable to add back into file libraries. Error: "_s + error.description());
         }
-        return false;
+        allBack = false;
     }
     if (entries.startup
         && !TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(url, &error)) {
@@ -369,9 +372,9 @@ bool TVKLibraryLocationWindowController::putBackEntries(const Entries &entries, 
             QLM_ERROR(u"Unable to add back into startup libraries. Error: "_s
                       + error.description());
         }
-        return false;
+        allBack = false;
     }
-    return true;
+    return allBack;
 }
 
 void TVKLibraryLocationWindowController::ok()

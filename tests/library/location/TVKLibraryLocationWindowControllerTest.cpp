@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -323,6 +324,39 @@ TEST_F(TVKLibraryLocationSheet, SuffixedAndFailingMoves)
     EXPECT_EQ(m_presenter.modalMessages(), QStringList{AlertCustom::genericMessageText()});
     EXPECT_EQ(currentUrl(), suffixed);
     EXPECT_TRUE(atStartup(suffixed)) << "the entry taken out goes back";
+}
+
+// The move went well but the File menu's list cannot be written: the start-up list still
+// receives the library under its new place, and the user is told.
+TEST_F(TVKLibraryLocationSheet, AFailingReAddKeepsTheOtherList)
+{
+    open(u"Re-added"_s);
+    ASSERT_TRUE(
+        TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(m_folder, nullptr));
+    ASSERT_TRUE(
+        TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(m_folder, nullptr));
+    const QString fileMenuList = TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr);
+    // A folder where the list's file was cannot be written over.
+    TVKLibraryWindowController::setAfterMovingLibraryHookForTesting([&](const QString &) {
+        QFile::remove(fileMenuList);
+        QDir().mkpath(fileMenuList);
+    });
+    const auto cleanUp = qScopeGuard([&] {
+        TVKLibraryWindowController::setAfterMovingLibraryHookForTesting({});
+        QDir(fileMenuList).removeRecursively();
+    });
+    Location::setVolumeIdentifierForTesting(
+        [](const QString &, platform::Error *) { return std::optional<quint64>(1); });
+    Location *sheet = showSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->folderChosen(m_elsewhere.path());
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheetEnded(); }));
+    const QString moved = m_elsewhere.filePath(QFileInfo(m_folder).fileName());
+    EXPECT_EQ(currentUrl(), moved);
+    EXPECT_TRUE(atStartup(moved));
+    EXPECT_EQ(m_presenter.modalMessages(), QStringList{AlertCustom::genericMessageText()});
+    m_controller->closeLibrary();
 }
 
 } // namespace
