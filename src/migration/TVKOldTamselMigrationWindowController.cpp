@@ -29,9 +29,11 @@ std::optional<TVKOldTamselMigrationWindowController::Run> &runForTesting()
     return run;
 }
 
-// A state view: a title, an explanation, what goes between, and a row of buttons, right-aligned.
+// A state view: a title, an explanation, what goes between (centred, as a spinner is, unless
+// told otherwise), and a row of buttons, right-aligned.
 QWidget *stateView(const QString &objectName, const QString &title, const QString &text,
-                   const QList<QWidget *> &middle, const QList<QPushButton *> &buttons)
+                   const QList<QWidget *> &middle, const QList<QPushButton *> &buttons,
+                   Qt::Alignment middleAlignment = Qt::AlignHCenter)
 {
     auto *view = new QWidget;
     view->setObjectName(objectName);
@@ -55,7 +57,7 @@ QWidget *stateView(const QString &objectName, const QString &title, const QStrin
     layout->addWidget(textLabel);
     for (QWidget *widget : middle) {
         widget->setParent(view);
-        layout->addWidget(widget, 0, Qt::AlignHCenter);
+        layout->addWidget(widget, 0, middleAlignment);
     }
     layout->addStretch();
     layout->addLayout(buttonRow);
@@ -158,8 +160,9 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
         {}, {errorClose});
 
     m_iUnderstandCheckBox = new QCheckBox(
-        QStringLiteral("I understand that the migrated library shows its files as missing until "
-                       "they are relocated."));
+        // A check box does not wrap its text: the line break keeps it inside the window.
+        QStringLiteral("I understand that the migrated library shows its files\n"
+                       "as missing until they are relocated."));
     m_iUnderstandCheckBox->setObjectName(QStringLiteral("iUnderstandCheckBox"));
     connect(m_iUnderstandCheckBox, &QCheckBox::toggled, this,
             [this](bool checked) { iUnderstand(checked); });
@@ -172,7 +175,7 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
         QStringLiteral("The data of Tamsel 0.9x is now in the library “Tamsel Library”, which the "
                        "File menu lists. Its items do not know where their files are yet: Tamsel "
                        "0.9x kept them in a form that this version cannot follow."),
-        {m_iUnderstandCheckBox}, {m_successViewCloseButton});
+        {m_iUnderstandCheckBox}, {m_successViewCloseButton}, Qt::AlignLeft);
 
     m_box = new QStackedWidget(m_window);
     m_box->setObjectName(QStringLiteral("box"));
