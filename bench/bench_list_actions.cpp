@@ -2,8 +2,10 @@
 // 100,000 items over 1,000 small files, in slices of 50 behind the progress sheet (threshold 150),
 // each slice reading its files' attributes on the runner's thread and setting them on the main
 // thread. The baseline, in the same iteration, is one plain main-thread loop of the same reads and
-// setters. "ratio=" is ours over the baseline (wall time, call to completion); "max_stall_ms" is
-// the longest time the main thread did not turn its event loop during our run.
+// setters. "ratio=" is ours over the baseline (wall time, call to completion, which takes in the
+// spinner's graceful stop: at least one whole turn, then up to one more until the shading is back
+// at the start); "work_ratio=" is ours up to the last slice's changes over the baseline;
+// "max_stall_ms" is the longest time the main thread did not turn its event loop during our run.
 
 #include "BenchLibrary.h"
 
@@ -86,6 +88,7 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
     Times ours;
     Times plain;
     double maxStallMs = 0;
+    double workMs = 0;
     for (auto _ : state) {
         std::vector<std::shared_ptr<TVKItem>> items = fixture.makeItems();
         // The main thread's turns while the run goes on.
@@ -96,13 +99,16 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
             maxStallMs = std::max(maxStallMs, double(sinceLastTurn.nsecsElapsed()) / 1e6);
             sinceLastTurn.restart();
         });
+        QElapsedTimer sinceStart;
+        qint64 lastApplyNs = 0;
         addTimes(&ours, [&] {
             QEventLoop loop;
+            sinceStart.start();
             sinceLastTurn.start();
             turns.start();
             TVKListActionBatchRunner::runBatchesOverItems(
                 &fixture.window, items,
-                [&fixture](std::span<const std::shared_ptr<TVKItem>> slice,
+                [&fixture, &sinceStart, &lastApplyNs](std::span<const std::shared_ptr<TVKItem>> slice,
                            std::function<void()> *apply, platform::Error *error) {
                     std::vector<std::pair<std::shared_ptr<TVKItem>, TVKFileSystemAttributes>> read;
                     read.reserve(slice.size());
@@ -115,11 +121,12 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
                         }
                         read.emplace_back(item, std::move(*attributes));
                     }
-                    *apply = [read = std::move(read)] {
+                    *apply = [read = std::move(read), &sinceStart, &lastApplyNs] {
                         for (const auto &[item, attributes] : read) {
                             item->setFileSystemAttributes(attributes);
                             item->setLastResolvedExistenceStatus(true);
                         }
+                        lastApplyNs = sinceStart.nsecsElapsed();
                     };
                     return true;
                 },
@@ -127,6 +134,7 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
             loop.exec();
             turns.stop();
         });
+        workMs += double(lastApplyNs) / 1e6;
         std::vector<std::shared_ptr<TVKItem>> baselineItems = fixture.makeItems();
         addTimes(&plain, [&] {
             for (const std::shared_ptr<TVKItem> &item : baselineItems) {
@@ -140,9 +148,12 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
             }
         });
     }
+    const double workRatio = workMs / 1e3 / plain.wall;
     state.counters["ratio"] = ours.wall / plain.wall;
+    state.counters["work_ratio"] = workRatio;
     state.counters["max_stall_ms"] = maxStallMs;
-    std::printf("ratio=%.2f\nmax_stall_ms=%.1f\n", ours.wall / plain.wall, maxStallMs);
+    std::printf("ratio=%.2f\nwork_ratio=%.2f\nmax_stall_ms=%.1f\n", ours.wall / plain.wall,
+                workRatio, maxStallMs);
 }
 BENCHMARK(BM_RefreshOfALargeSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
 

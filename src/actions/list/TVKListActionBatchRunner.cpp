@@ -54,15 +54,30 @@ public:
 
 void TVKListActionBatchRunner::Progress::setText(const QString &text)
 {
-    onMainThread([sheet = m_sheet, text] {
-        if (QLabel *field = sheet ? sheet->textField() : nullptr) {
-            field->setText(text);
-            field->show();
+    onMainThread([sheet = m_sheet, text] { showText(sheet, text); });
+}
+
+void TVKListActionBatchRunner::Progress::applyAndSetText(std::function<void()> apply,
+                                                         const QString &text)
+{
+    onMainThread([sheet = m_sheet, apply = std::move(apply), text] {
+        if (apply) {
+            apply();
         }
-        if (progressTextObserver()) {
-            progressTextObserver()(text);
-        }
+        showText(sheet, text);
     });
+}
+
+void TVKListActionBatchRunner::Progress::showText(
+    const QPointer<TVKGeneralProgressSheetViewController> &sheet, const QString &text)
+{
+    if (QLabel *field = sheet ? sheet->textField() : nullptr) {
+        field->setText(text);
+        field->show();
+    }
+    if (progressTextObserver()) {
+        progressTextObserver()(text);
+    }
 }
 
 void TVKListActionBatchRunner::Progress::onMainThread(std::function<void()> work)
@@ -110,35 +125,42 @@ bool TVKListActionBatchRunner::runBatchLoop(std::size_t count, std::size_t batch
     if (progress) {
         progress->setText(progressText(title, 0, count));
     }
-    const auto runSlice = [&](std::size_t start, std::size_t length) {
+    // A full slice's changes and the text that follows them reach the main thread in one go; the
+    // rest is followed by the final text below.
+    const auto runSlice = [&](std::size_t start, std::size_t length, bool followedByText) {
         if (length == 0) {
             return true;
         }
         std::function<void()> apply;
         platform::Error error;
         const bool succeeded = slice(start, length, &apply, &error);
-        if (apply) {
-            if (progress) {
-                progress->onMainThread(std::move(apply));
-            } else {
-                apply();
+        if (!succeeded || !followedByText) {
+            if (apply) {
+                if (progress) {
+                    progress->onMainThread(std::move(apply));
+                } else {
+                    apply();
+                }
             }
+            if (!succeeded) {
+                QLM_ERROR(failurePrefix + error.description());
+            }
+            return succeeded;
         }
-        if (!succeeded) {
-            QLM_ERROR(failurePrefix + error.description());
+        if (progress) {
+            progress->applyAndSetText(std::move(apply), progressText(title, start + length, count));
+        } else if (apply) {
+            apply();
         }
-        return succeeded;
+        return true;
     };
     for (std::size_t i = 0; i < fullBatches; ++i) {
-        if (!runSlice(i * size, size)) {
+        if (!runSlice(i * size, size, true)) {
             QLM_ERROR(u"failure (1)"_s);
             return false;
         }
-        if (progress) {
-            progress->setText(progressText(title, (i + 1) * size, count));
-        }
     }
-    if (!runSlice(fullBatches * size, remainder)) {
+    if (!runSlice(fullBatches * size, remainder, false)) {
         QLM_ERROR(u"failure (2)"_s);
         return false;
     }

@@ -36,6 +36,8 @@ public:
     public:
         // Sets the sheet's text (and shows it), on the main thread.
         void setText(const QString &text);
+        // Runs `apply` (if any), then sets the text, in one send to the main thread.
+        void applyAndSetText(std::function<void()> apply, const QString &text);
         // Runs `work` on the main thread after what was sent before; dropped when the sheet is
         // gone by then.
         void onMainThread(std::function<void()> work);
@@ -47,6 +49,8 @@ public:
 
     private:
         friend class TVKListActionBatchRunner;
+        static void showText(const QPointer<TVKGeneralProgressSheetViewController> &sheet,
+                             const QString &text);
         QPointer<TVKGeneralProgressSheetViewController> m_sheet;
         std::shared_ptr<QSemaphore> m_pending;
     };
