@@ -1,11 +1,13 @@
-# The sanitizer tree builds with CMake's unity build (CMAKE_UNITY_BUILD in the asan preset): each
-# target's sources are compiled in batches of CMAKE_UNITY_BUILD_BATCH_SIZE files, in the order of
-# their folders. The dev tree builds file by file, so that a missing include still shows there.
+# The sanitizer tree builds with CMake's unity build (CMAKE_UNITY_BUILD in the asan preset): the
+# sources of each library and plug-in are compiled in batches of CMAKE_UNITY_BUILD_BATCH_SIZE
+# files, in the order of their folders. The dev tree builds file by file, so that a missing
+# include still shows there, and so do the test programs, whose files share many helper names.
 #
-# Sources that cannot share a batch (names of their own in an anonymous namespace or static ones
-# that another file of the batch defines too) are compiled alone. They are named by file name,
-# so that the list holds when a file moves to another folder. Included from the top
-# CMakeLists.txt after every target exists.
+# Sources that cannot share a batch are compiled alone: those with a name of their own (in an
+# anonymous namespace, or static) that another file of the batch defines too, and those with an
+# overload of such a name, which a call in the later file could silently pick instead of its
+# own. They are named by file name, so that the list holds when a file moves to another folder.
+# Included from the top CMakeLists.txt after every target exists.
 
 if(NOT CMAKE_UNITY_BUILD)
     return()
@@ -17,12 +19,18 @@ set(TAMSEL_UNITY_SKIP
     FilePresenter.cpp       # parentOf (FileSystem.cpp)
     SingleInstance.cpp      # Kind, encode, decode (PropertyList.cpp, FileSystem.cpp)
     SequentialArchive.cpp   # readArray (PropertyList.cpp)
+    KeyedArchive.cpp        # readBigEndian, an overload of PropertyList.cpp's
+    WindowEvents.cpp        # hostOf, an overload of Sheet.cpp's
     # storage
+    ArrayQLMContainStrings.cpp              # setIndex (ArrayArray.cpp)
+    TVKFileSystemAttributes.cpp             # utcOrNull (TVKItem.cpp)
     TVKInnerLibrarySQLiteBookmarksFileWeakHelper.cpp    # Helper, quotedIdentifier
     TVKInnerLibrarySQLiteItemsFileWeakHelper.cpp        # Helper, quotedIdentifier, isNil
     TVKLibraryPreferencesFileFacade.cpp     # damagedValueMessage
     TVKStartupLibrariesFileGlobal.cpp       # fileName, warnUnreadableFile
-    # views and sheets
+    # views, sheets and the library's controllers
+    TVKListExtraDelegate.cpp                # identifierOfColumn, an overload of TVKListDelegate.cpp's
+    TVKLibraryWindowControllerImport.cpp    # innerOf, an overload of TVKLibraryWindowCommandsInterface.cpp's
     TVKListTableHeaderView.cpp              # kTopLineSampleRow
     TVKFoldersSheetWindowController.cpp     # viewOfRow
     TVKTypesSheetNotificationObserver.cpp   # kNewTypeGroupName

@@ -65,11 +65,17 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u LD_LIBRARY_PATH
     "$prefix/bin/tamsel" >"$scratch/log" 2>&1 &
 pid=$!
 
+# Errors of the program's log; its warnings ("Error(...): Warning: ...") are not failures.
+logged_errors() {
+    ! grep -E 'Tamsel\[[0-9]+\] Error\(' "$scratch/log" | grep -vqE '\): Warning: '
+}
+
 # The launch has loaded the type plug-ins once every one of them is mapped into the process.
 # SIGTERM then reaches the event loop after the first turn, which finishes the launch.
 loaded=
 for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
+    logged_errors || fail "the program logged errors while starting"
     maps=$(cat "/proc/$pid/maps" 2>/dev/null)
     loaded=yes
     for plugin in "${plugins[@]}"; do
@@ -91,8 +97,5 @@ wait "$pid"
 rc=$?
 pid=
 [ $rc -eq 0 ] || fail "the program ended with exit code $rc on SIGTERM"
-# Errors of the program's log; its warnings ("Error(...): Warning: ...") are not failures.
-if grep -E 'Tamsel\[[0-9]+\] Error\(' "$scratch/log" | grep -vqE '\): Warning: '; then
-    fail "the program logged errors"
-fi
+logged_errors || fail "the program logged errors"
 echo "check-installed: the program ran from $prefix and ended cleanly"
