@@ -1,7 +1,10 @@
 # The sanitizer tree builds with CMake's unity build (CMAKE_UNITY_BUILD in the asan preset): the
 # sources of each library and plug-in are compiled in batches of CMAKE_UNITY_BUILD_BATCH_SIZE
-# files, in the order of their folders. The dev tree builds file by file, so that a missing
-# include still shows there, and so do the test programs, whose files share many helper names.
+# files, in the order of their folders. 16, because for 32 sources of tamsel_ui the compiler took
+# 350 s of processor time file by file, 105 s in batches of 8, 89 s of 16 and 73 s of 32, and a
+# batch of 32 makes the rebuild after a change to one of its files twice as long. The dev tree
+# builds file by file, so that a missing include still shows there, and so do the test programs,
+# whose files share many helper names.
 #
 # Sources that cannot share a batch are compiled alone: those with a name of their own (in an
 # anonymous namespace, or static) that another file of the batch defines too, and those with an
