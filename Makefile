@@ -1,14 +1,15 @@
 # The two set-up commands of the README. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test ci-2core build deps bench fuzz clean
+.PHONY: run test ci-2core build deps bench fuzz package clean
 
 deps:
 	./scripts/install-deps.sh
 
+# The program alone: its libraries, the type plug-ins and the resources, no tests or benchmarks.
 build: deps
 	cmake --preset dev
-	cmake --build --preset dev -j $(JOBS)
+	cmake --build --preset dev -j $(JOBS) --target tamsel
 
 run: build
 	./build/dev/bin/tamsel
@@ -26,6 +27,12 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	./scripts/run-benchmarks.sh build/release
+
+# The Debian package of the optimised program, in build/package.
+package: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target tamsel
+	cd build/release && cpack -G DEB -B ../package
 
 clean:
 	rm -rf build

@@ -7,6 +7,11 @@ target_compile_definitions(tamsel_compile_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_USE_QSTRINGBUILDER
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+# In a unity batch every source but the first counts as an included file, for which GCC warns
+# about each type of an anonymous namespace that a member uses.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tamsel_compile_settings INTERFACE -Wno-subobject-linkage)
+endif()
 if(TAMSEL_TEST_ASSERTIONS)
     target_compile_definitions(tamsel_compile_settings INTERFACE _GLIBCXX_ASSERTIONS)
 endif()
@@ -14,8 +19,9 @@ target_include_directories(tamsel_compile_settings INTERFACE ${PROJECT_SOURCE_DI
 
 # tamsel_add_shared_library(<name> DIRS <folder>... LINKS ... PRIVATE_LINKS ...)
 # A shared library in lib/tamsel made of every source in its folders, found from bin/ and from
-# the other libraries through $ORIGIN. A layer whose folders hold no source yet is an interface
-# target that passes its links on, so that the layers above can name it already.
+# the other libraries through $ORIGIN, and installed there too (cmake/TamselInstall.cmake). A
+# layer whose folders hold no source yet is an interface target that passes its links on, so
+# that the layers above can name it already.
 function(tamsel_add_shared_library name)
     cmake_parse_arguments(ARG "WIDGETS" "" "DIRS;LINKS;PRIVATE_LINKS" ${ARGN})
     set(sources)
@@ -32,6 +38,7 @@ function(tamsel_add_shared_library name)
         return()
     endif()
     add_library(${name} SHARED ${sources})
+    set_property(GLOBAL APPEND PROPERTY TAMSEL_SHARED_LIBRARIES ${name})
     target_link_libraries(${name} PUBLIC tamsel_compile_settings ${ARG_LINKS}
                                   PRIVATE ${ARG_PRIVATE_LINKS})
     set_target_properties(${name} PROPERTIES

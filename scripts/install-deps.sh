@@ -11,6 +11,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     dbus xvfb xauth
+    desktop-file-utils
 )
 
 missing=()
