@@ -10,7 +10,6 @@
 #include "platform/RefusedLocations.h"
 #include "storage/ErrorCustom.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
-#include "storage/filesystem/StringTVKRealHomeDirectory.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -21,6 +20,7 @@
 #include <QSemaphore>
 
 #include <cmath>
+#include <iterator>
 
 using namespace Qt::StringLiterals;
 
@@ -475,10 +475,16 @@ void TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyFo
 QList<TVKInnerLibraryImportProgressWindowController::ForbiddenFolder>
 TVKInnerLibraryImportProgressWindowController::forbiddenFolders()
 {
-    return {{u"/System"_s, 0},
-            {u"/Applications"_s, 2},
-            {u"/Library"_s, 1},
-            {StringTVKRealHomeDirectory::pathOfRealHomeDirectory() + u"/Library"_s, 3}};
+    // The codes of the refusal messages, in the order of the refused system locations: /System,
+    // /Applications, /Library and the real home folder's Library.
+    constexpr int kCodes[] = {0, 2, 1, 3};
+    const QStringList prefixes = platform::RefusedLocations::systemPrefixes();
+    QLM_ASSERT(prefixes.size() == qsizetype(std::size(kCodes)), u"a code per location"_s);
+    QList<ForbiddenFolder> folders;
+    for (qsizetype i = 0; i < prefixes.size(); ++i) {
+        folders.append({prefixes.at(i), kCodes[i]});
+    }
+    return folders;
 }
 
 int TVKInnerLibraryImportProgressWindowController::forbiddenFolderCodeOfPath(

@@ -5,9 +5,9 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/Collation.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/widgets/PopUpButtonQLMSelectItem.h"
-#include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -75,8 +75,8 @@ void TVKAttributesSheetAttributeRowViewController::buildView()
             [this] { minusButton(m_minusButton); });
     // Only the user's edits count as changes, as with the platform's text fields.
     connect(m_textField, &QLineEdit::textEdited, this, [this] {
-        platform::NotificationCenter::defaultCenter()->post(kControlTextDidChangeNotification,
-                                                            m_textField);
+        platform::NotificationCenter::defaultCenter()->post(
+            platform::widgets::kControlTextDidChangeNotification, m_textField);
     });
     FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);
 }

@@ -3,11 +3,11 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowAnimation.h"
 #include "controls/TVKRowsContainer.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "sheets/EditorSheetViews.h"
 #include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetWindowController.h"
-#include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
 
 using namespace Qt::StringLiterals;
 
@@ -57,11 +57,12 @@ TVKAttributesSheetNotificationObserver::TVKAttributesSheetNotificationObserver(
                     sheet->minusButtonClicked(row);
                 }
             });
-    observe(kControlTextDidChangeNotification, [sheet](const platform::Notification &notification) {
-        if (sheet && postedInSheet(notification, sheet)) {
-            sheet->updateOkButton();
-        }
-    });
+    observe(platform::widgets::kControlTextDidChangeNotification,
+            [sheet](const platform::Notification &notification) {
+                if (sheet && postedInSheet(notification, sheet)) {
+                    sheet->updateOkButton();
+                }
+            });
 }
 
 TVKAttributesSheetNotificationObserver::~TVKAttributesSheetNotificationObserver() = default;

@@ -3,6 +3,7 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowAnimation.h"
 #include "controls/TVKRowsContainer.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "sheets/EditorSheetViews.h"
 #include "sheets/TVKTypesSheetRowViewController.h"
 #include "sheets/TVKTypesSheetWindowController.h"
@@ -53,7 +54,7 @@ TVKTypesSheetNotificationObserver::TVKTypesSheetNotificationObserver(
                     sheet->minusButtonClickedInRow(row);
                 }
             });
-    observe(kTVKTypesSheetControlTextDidChangeNotification,
+    observe(platform::widgets::kControlTextDidChangeNotification,
             [sheet](const platform::Notification &notification) {
                 if (sheet && EditorSheetViews::postedInSheet(notification, sheet)) {
                     sheet->updateEnabledStateOfOkButton();

@@ -5,6 +5,7 @@
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/ControlTextNotifications.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,8 +17,6 @@ const QString kTVKTypesSheetRowViewControllerPlusButtonClickedNotification
     = u"kTVKTypesSheetRowViewControllerPlusButtonClickedNotification"_s;
 const QString kTVKTypesSheetRowViewControllerMinusButtonClickedNotification
     = u"kTVKTypesSheetRowViewControllerMinusButtonClickedNotification"_s;
-const QString kTVKTypesSheetControlTextDidChangeNotification
-    = u"NSControlTextDidChangeNotification"_s;
 
 TVKTypesSheetRowViewController::TVKTypesSheetRowViewController()
     : m_firstColor(Qt::white)
@@ -59,7 +58,7 @@ void TVKTypesSheetRowViewController::buildView()
     for (QLineEdit *field : {m_groupNameTextField, static_cast<QLineEdit *>(m_tokenTextField)}) {
         connect(field, &QLineEdit::textEdited, field, [field] {
             platform::NotificationCenter::defaultCenter()->post(
-                kTVKTypesSheetControlTextDidChangeNotification, field);
+                platform::widgets::kControlTextDidChangeNotification, field);
         });
     }
     FolderAccessRowViews::setBoxColor(m_backgroundBox, m_backgroundColor);

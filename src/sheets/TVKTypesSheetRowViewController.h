@@ -18,8 +18,6 @@ class TVKFullAndIntrinsicHeightView;
 // plus and minus buttons; only the file types sheet observes them.
 extern const QString kTVKTypesSheetRowViewControllerPlusButtonClickedNotification;
 extern const QString kTVKTypesSheetRowViewControllerMinusButtonClickedNotification;
-// Posted (object: the field) when the user edits a group row's name or extensions.
-extern const QString kTVKTypesSheetControlTextDidChangeNotification;
 
 // One type group of the file types sheet: its name, its extensions as tokens, a minus button that
 // removes the group and a plus button (shown on the last row only) that appends one. The row keeps

@@ -1,35 +1,11 @@
 #include "companion/widgets/QLMObjectValueTextField.h"
 
+#include "companion/widgets/QLMObjectValueValidator.h"
 #include "platform/Error.h"
-
-#include <QValidator>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Tells Qt which texts give a value: the others stay "intermediate", so hasAcceptableInput()
-// is false while they are shown.
-class ObjectValueValidator final : public QValidator
-{
-public:
-    ObjectValueValidator(QLMObjectValueTextField::Parse parse, QObject *parent)
-        : QValidator(parent), m_parse(std::move(parse))
-    {
-    }
-
-    State validate(QString &input, int &) const override
-    {
-        return m_parse(input).has_value() ? Acceptable : Intermediate;
-    }
-
-private:
-    QLMObjectValueTextField::Parse m_parse;
-};
-
-} // namespace
 
 QLMObjectValueTextField::QLMObjectValueTextField(Format format, Parse parse, QWidget *parent)
     : QLineEdit(parent)
@@ -37,7 +13,7 @@ QLMObjectValueTextField::QLMObjectValueTextField(Format format, Parse parse, QWi
     , m_parse(std::move(parse))
     , m_refusalMessage(u"\u201c%1\u201d is not a valid value."_s)
 {
-    setValidator(new ObjectValueValidator(m_parse, this));
+    setValidator(new QLMObjectValueValidator(m_parse, this));
 }
 
 QLMObjectValueTextField::~QLMObjectValueTextField() = default;

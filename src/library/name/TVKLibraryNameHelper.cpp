@@ -21,17 +21,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The generic alert; false when the controller went, or closed, while it was up.
-bool showGenericAlertAndCheckStillOpen(const QPointer<TVKLibraryWindowController> &controller)
-{
-    AlertCustom::genericShouldNotHaveOccurredModalAlert();
-    return controller && !controller->isClosed();
-}
-
-} // namespace
-
 TVKLibraryNameHelper::~TVKLibraryNameHelper()
 {
     delete m_libraryNameWindowController.data();
@@ -176,7 +165,7 @@ void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
                   u"Error: "_s
                   + error.description());
         // A move whose recovery failed has closed the window: nothing more to prepare.
-        if (!showGenericAlertAndCheckStillOpen(controller)) {
+        if (!controller->showGenericAlertAndCheckStillOpen()) {
             return;
         }
         // The library stays where it is, and is listed there, so that it can be opened again

@@ -1,3 +1,8 @@
+// TVKLibraryWindowController: the library window's creation, the reading of its stored state and
+// the opening of the library in phases. Closing, moving and deletion are in
+// TVKLibraryWindowControllerClosingAndMoving.cpp, the commands in
+// TVKLibraryWindowControllerCommands.cpp.
+
 #include "library/window/TVKLibraryWindowController.h"
 
 #include "app/TVKAppLevelOpenLibrariesHelper.h"
@@ -13,46 +18,35 @@
 #include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "library/window/TVKLibraryInnerLibraryNotificationObserver.h"
-#include "library/window/TVKLibraryMenuDelegate.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
 #include "library/window/TVKLibrarySheetNotificationObserver.h"
 #include "library/window/TVKLibraryWindow.h"
-#include "library/window/TVKLibraryWindowCommandsInterface.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
 #include "library/window/TVKLibraryWindowNotificationObserver.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
 #include "platform/widgets/MainMenu.h"
-#include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
-#include "platform/widgets/Workspace.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
-#include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
-#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/widgets/WindowYUpFrame.h"
 #include "views/list/TVKBottomBarCountLabel.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QScreen>
-#include <QSet>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -68,12 +62,6 @@ TVKLibraryWindowController::InnerLibraryViewControllerFactory &innerFactory()
 {
     static TVKLibraryWindowController::InnerLibraryViewControllerFactory factory;
     return factory;
-}
-
-std::function<void(const QString &url)> &afterMovingHook()
-{
-    static std::function<void(const QString &url)> hook;
-    return hook;
 }
 
 std::function<void()> &trackerTakenHook()
@@ -107,16 +95,6 @@ QString supportSentence()
 {
     return u"If this problem persists, please contact "_s + AlertCustom::supportEmailAddress()
         + u" for assistance."_s;
-}
-
-// Runs `work` on the main thread and waits for it; at once when called there.
-void runOnMainThreadAndWait(QObject *context, const std::function<void()> &work)
-{
-    if (platform::Dispatch::isMainThread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
 }
 
 } // namespace
@@ -826,490 +804,9 @@ void TVKLibraryWindowController::saveWindowFrame()
     }
 }
 
-// Closing
-
-void TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
-{
-    if (m_closed) {
-        return;
-    }
-    // A window that never marked the library open (it never became main, asks "Library already
-    // open?", or failed to open) has nothing to save, and must not clear a mark that another
-    // machine may have set.
-    if (!m_hasWrittenOpenStatus) {
-        closeLibrary();
-        return;
-    }
-    // A move or resize still in its debounce interval is saved while the library is open.
-    WindowEvents::flushPendingNotifications(m_window);
-    // Commits a value being edited.
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
-        focus->clearFocus();
-    }
-    // Only a library whose phases all ran has its content to save: the close-down of a library
-    // refused by its checks or left half-prepared would write what was never loaded.
-    if (m_ready && m_innerLibraryViewController) {
-        platform::Error error;
-        if (!m_innerLibraryViewController->performCloseDownWithError(&error)) {
-            QLM_ERROR(u"Unable to close down inner library. Error: "_s + error.description());
-            if (!showGenericAlertAndCheckStillOpen()) {
-                return;
-            }
-        }
-    }
-    closeLibraryAndSetOpenStatusToNo();
-}
-
-void TVKLibraryWindowController::closeLibraryAndSetOpenStatusToNo()
-{
-    if (m_closed) {
-        return;
-    }
-    platform::Error error;
-    if (m_libraryInfoFileFacade->setIsOpen(false, &error)) {
-        m_hasWrittenOpenStatus = false;
-    } else {
-        QLM_ERROR(u"Unable to set 'is open' status to NO. Error: "_s + error.description());
-        if (!showGenericAlertAndCheckStillOpen()) {
-            return;
-        }
-    }
-    closeLibrary();
-}
-
-void TVKLibraryWindowController::closeLibrary()
-{
-    if (m_closed) {
-        return;
-    }
-    m_closed = true;
-    if (!m_window) {
-        return;
-    }
-    // A sheet still up (a question nobody will answer now) goes with the window.
-    if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(m_window)) {
-        sheet->hide();
-    }
-    m_closingItsWindow = true;
-    WindowEvents::closeWindow(m_window);
-    m_closingItsWindow = false;
-}
-
-void TVKLibraryWindowController::
-    closeLibraryAndSetOpenStatusToNoByFirstShowingClosingDueToNoLongerFoundOnFileSystemSheet()
-{
-    const QPointer<TVKLibraryWindowController> guard(this);
-    platform::Alerts::beginSheet(
-        AlertCustom::rawCriticalAlertWithMessage(
-            u"Closing library"_s,
-            u"This library must now be closed because it can no longer be located on the file "
-            u"system."_s,
-            u"Close"_s),
-        m_window, [guard](int) {
-            if (guard && !guard->m_closed) {
-                guard->closeLibraryAndSetOpenStatusToNo();
-            }
-        });
-}
-
-void TVKLibraryWindowController::relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet()
-{
-    if (m_closed) {
-        return;
-    }
-    showQuestionSheet(u"Library not found"_s,
-                      u"This library can no longer be located on the file system. Would you like "
-                      u"to relocate it? Closing it will result in the loss of any unsaved "
-                      u"changes."_s,
-                      {u"Locate…"_s, &TVKLibraryWindowController::showLocatePanel},
-                      {u"Close"_s, &TVKLibraryWindowController::closeLibrary});
-}
-
-void TVKLibraryWindowController::showLocatePanel()
-{
-    platform::widgets::OpenPanel::Options options;
-    options.canChooseFiles = true;
-    options.canChooseDirectories = false;
-    options.allowsMultipleSelection = false;
-    options.resolvesAliases = false;
-    options.allowedFileTypes = platform::FileSystem::libraryExtensions();
-    auto *panel = new platform::widgets::OpenPanel(options, this);
-    panel->dialog()->setObjectName(u"locateOpenPanel"_s);
-    const QPointer<TVKLibraryWindowController> guard(this);
-    panel->beginSheetModalForWindow(m_window, [guard, panel](int result, const QStringList &paths) {
-        panel->deleteLater();
-        if (!guard || guard->m_closed) {
-            return;
-        }
-        if (result != 1 || paths.isEmpty()) {
-            guard->relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
-            return;
-        }
-        guard->relocateLibraryToUrl(paths.constFirst());
-    });
-}
-
-void TVKLibraryWindowController::relocateLibraryToUrl(const QString &url)
-{
-    // Two windows on one package would both write its files.
-    const QString path = platform::Paths::standardizedPath(url);
-    if (TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
-        openSet && openSet->libraryWindowControllersByStandardizedPath(this).contains(path)) {
-        QLM_WARNING(u"The chosen library is open in another window: "_s + path);
-        relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
-        return;
-    }
-    // The new tracker first: a package that cannot be tracked leaves the lost one in place, and
-    // the user is asked again.
-    platform::Error error;
-    std::unique_ptr<TVKFileOrFolderTracker> tracker
-        = TVKFileOrFolderTracker::initWithUrl(path, &error);
-    if (!tracker) {
-        QLM_ERROR(u"Unable to create library folder tracker. Error: "_s + error.description());
-        if (showGenericAlertAndCheckStillOpen()) {
-            relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
-        }
-        return;
-    }
-    replaceLibraryFolderTracker(std::move(tracker));
-}
-
-QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error *error)
-{
-    if (error) {
-        *error = {};
-    }
-    m_moveInProgress.store(true);
-    const QPointer<TVKLibraryWindowController> guard(this);
-    struct MoveEnd
-    {
-        TVKLibraryWindowController *controller;
-        QPointer<TVKLibraryWindowController> guard;
-        ~MoveEnd()
-        {
-            controller->m_moveInProgress.store(false);
-            // The frame of the window's last move or resize, which waited for the move.
-            auto writePending = [guard = guard] {
-                if (guard && guard->m_frameWritePending) {
-                    guard->saveWindowFrame();
-                }
-            };
-            if (platform::Dispatch::isMainThread()) {
-                writePending();
-            } else {
-                platform::Dispatch::mainAsync(controller, writePending);
-            }
-        }
-    } moveEnd{this, guard};
-
-    if (!checkLibraryFolderExistence()) {
-        QLM_ERROR(u"Library folder not found before moving library"_s);
-        return {};
-    }
-    const QString source
-        = libraryFolderTrackerSnapshot()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
-    const QString finalUrl
-        = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, error);
-    if (finalUrl.isEmpty()) {
-        QLM_ERROR(u"Unable to move library"_s);
-        return {};
-    }
-    if (afterMovingHook()) {
-        afterMovingHook()(finalUrl);
-    }
-    // On the same file system the tracker has followed the move already.
-    if (checkLibraryFolderExistence()) {
-        return finalUrl;
-    }
-    // Moved between file systems the folder is a new one: a new tracker on it, made and put in
-    // place on the main thread, where the tracker's file presenter lives.
-    bool recovered = false;
-    platform::Error recoveryError;
-    runOnMainThreadAndWait(this, [this, &finalUrl, &recovered, &recoveryError] {
-        std::unique_ptr<TVKFileOrFolderTracker> tracker
-            = TVKFileOrFolderTracker::initWithUrl(finalUrl, &recoveryError);
-        if (tracker) {
-            replaceLibraryFolderTracker(std::move(tracker));
-            recovered = true;
-        }
-    });
-    if (recovered) {
-        QLM_ERROR(u"Recovery successful."_s);
-        return finalUrl;
-    }
-    QLM_ERROR(u"Recovery unsuccessful."_s);
-    if (error) {
-        *error = recoveryError;
-    }
-    // The library is where the move put it, but this window can no longer reach it: it closes
-    // without touching the files, and the library opens again from its new place.
-    if (platform::Dispatch::isMainThread()) {
-        closeLibrary();
-    } else {
-        platform::Dispatch::mainAsync(this, [guard] {
-            if (guard) {
-                guard->closeLibrary();
-            }
-        });
-    }
-    return {};
-}
-
-bool TVKLibraryWindowController::deleteLibrary(QString *leftOver)
-{
-    if (leftOver) {
-        leftOver->clear();
-    }
-    if (!checkLibraryFolderExistence()) {
-        return false;
-    }
-    const QString url
-        = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
-    // Set aside first, so that a removal failing half-way never leaves a half library under the
-    // library's name, where it would be listed and opened again.
-    platform::Error error;
-    QString aside;
-    if (!platform::FileSystem::removeItemSettingItAsideFirst(url, &aside, &error)) {
-        QLM_ERROR(u"Unable to delete library.\nURL: "_s + url + u"\nError: "_s
-                  + error.description());
-        if (aside.isEmpty()) {
-            return false;
-        }
-        QLM_ERROR(u"What is left of the deleted library stays at: "_s + aside);
-        if (leftOver) {
-            *leftOver = aside;
-        }
-    }
-    return true;
-}
-
-void TVKLibraryWindowController::toggleLibraryInList(
-    QAction *sender, bool (*remove)(const QString &url, platform::Error *error),
-    bool (*add)(const QString &url, platform::Error *error), const QString &listName)
-{
-    platform::Error error;
-    const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
-    if (url.isEmpty()) {
-        QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
-        return;
-    }
-    QLM_ASSERT(sender, u"invalid class"_s);
-    // The check mark has flipped already: the state that the menu showed decides.
-    if (TVKLibraryMenuDelegate::stateWhenShown(sender)) {
-        if (!remove(url, &error)) {
-            QLM_ERROR(u"Unable to remove library from "_s + listName + u". Error: "_s
-                      + error.description());
-            showGenericAlertAndCheckStillOpen();
-        }
-        return;
-    }
-    if (!add(url, &error)) {
-        QLM_ERROR(u"Unable to add library to "_s + listName + u". Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
-    }
-}
-
-void TVKLibraryWindowController::libraryOpenAtStartup(QAction *sender)
-{
-    toggleLibraryInList(sender,
-                        &TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl,
-                        &TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl,
-                        u"startup-libraries"_s);
-}
-
-void TVKLibraryWindowController::libraryShowInFileMenu(QAction *sender)
-{
-    toggleLibraryInList(
-        sender, &TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl,
-        &TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl, u"file-libraries"_s);
-}
-
-void TVKLibraryWindowController::libraryRevealInFinder()
-{
-    platform::Error error;
-    const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
-    if (url.isEmpty()) {
-        QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
-        return;
-    }
-    platform::widgets::Workspace::activateFileViewerSelectingPath(url);
-}
-
-void TVKLibraryWindowController::libraryName()
-{
-    if (m_libraryNameHelper && !m_closed) {
-        m_libraryNameHelper->showNameSheetWithNewLibrary(false);
-    }
-}
-
-namespace {
-
-using Action = void (*)(TVKLibraryWindowController *controller);
-
-// The window's commands by action name.
-const QHash<QString, Action> &windowActions()
-{
-    using C = TVKLibraryWindowController;
-    static const QHash<QString, Action> actions{
-        {u"libraryImportFiles"_s, [](C *c) { c->libraryImportFiles(); }},
-        {u"libraryNewList"_s, [](C *c) { c->libraryNewList(); }},
-        {u"libraryNewSmartList"_s, [](C *c) { c->libraryNewSmartList(); }},
-        {u"libraryNewListFolder"_s, [](C *c) { c->libraryNewListFolder(); }},
-        {u"libraryEditSmartList"_s,
-         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->libraryEditSmartList(c); }},
-        {u"libraryName"_s, [](C *c) { c->libraryName(); }},
-        {u"libraryLocation"_s,
-         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->libraryLocation(c); }},
-        {u"libraryShowFoldersSheet"_s,
-         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->showFoldersSheet(c); }},
-        {u"libraryShowAttributesSheet"_s,
-         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->showAttributesSheet(c); }},
-        {u"libraryShowTypesSheet"_s,
-         [](C *c) { TVKLibraryWindowCommandsInterface::shared()->showTypesSheet(c); }},
-        {u"libraryDelete"_s,
-         [](C *c) {
-             TVKLibraryWindowCommandsInterface::shared()
-                 ->deleteAndCloseLibraryAfterPotentiallyShowingSheet(c);
-         }},
-        {u"libraryShowInFileMenu"_s,
-         [](C *c) {
-             if (TVKLibraryMenuDelegate *menu = TVKLibraryMenuDelegate::shared()) {
-                 c->libraryShowInFileMenu(menu->showInFileMenuMenuItem());
-             }
-         }},
-        {u"libraryOpenAtStartup"_s,
-         [](C *c) {
-             if (TVKLibraryMenuDelegate *menu = TVKLibraryMenuDelegate::shared()) {
-                 c->libraryOpenAtStartup(menu->openAtStartupMenuItem());
-             }
-         }},
-        {u"libraryRevealInFinder"_s, [](C *c) { c->libraryRevealInFinder(); }},
-        {u"iconAndTextMenuItem"_s,
-         [](C *c) { c->libraryToolbarHelper()->handleIconAndTextMenuItem(); }},
-        {u"iconOnlyMenuItem"_s, [](C *c) { c->libraryToolbarHelper()->handleIconOnlyMenuItem(); }},
-        {u"textOnlyMenuItem"_s, [](C *c) { c->libraryToolbarHelper()->handleTextOnlyMenuItem(); }},
-        {u"hideToolbarMenuItem"_s,
-         [](C *c) { c->libraryToolbarHelper()->handleHideToolbarMenuItem(); }},
-        {u"useSmallSizeMenuItem"_s,
-         [](C *c) { c->libraryToolbarHelper()->handleUseSmallSizeMenuItem(); }},
-        {u"performFindPanelAction"_s,
-         [](C *c) { c->libraryToolbarHelper()->showToolbarIfHiddenAndBringFocusToSearchField(); }},
-    };
-    return actions;
-}
-
-// The commands that parts of the program built elsewhere carry out, and validate.
-bool isDelegatedCommand(const QString &action)
-{
-    static const QSet<QString> delegated{
-        u"libraryEditSmartList"_s,       u"libraryLocation"_s,       u"libraryShowFoldersSheet"_s,
-        u"libraryShowAttributesSheet"_s, u"libraryShowTypesSheet"_s, u"libraryDelete"_s,
-    };
-    return delegated.contains(action);
-}
-
-} // namespace
-
-bool TVKLibraryWindowController::respondsToAction(const QString &action) const
-{
-    // Undo and Redo belong to the window's delegate, which knows the library's undo manager.
-    return windowActions().contains(action)
-        || (m_windowDelegate && m_windowDelegate->respondsToAction(action));
-}
-
-void TVKLibraryWindowController::performAction(const QString &action)
-{
-    if (m_closed) {
-        return;
-    }
-    if (m_windowDelegate && m_windowDelegate->respondsToAction(action)) {
-        m_windowDelegate->performAction(action);
-        return;
-    }
-    if (const Action perform = windowActions().value(action)) {
-        perform(this);
-    }
-}
-
-bool TVKLibraryWindowController::validateAction(const QString &action, QAction *menuItem) const
-{
-    if (m_windowDelegate && m_windowDelegate->respondsToAction(action)) {
-        return !m_closed && m_windowDelegate->validateAction(action, menuItem);
-    }
-    if (menuItem && m_libraryToolbarHelper && m_libraryToolbarHelper->toolbar()) {
-        const QToolBar *toolbar = m_libraryToolbarHelper->toolbar();
-        const quint64 mode = TVKLibraryToolbarHelper::displayMode(toolbar);
-        if (action == u"iconAndTextMenuItem"_s) {
-            menuItem->setChecked(mode != TVKLibraryToolbarHelper::DisplayModeIconOnly
-                                 && mode != TVKLibraryToolbarHelper::DisplayModeLabelOnly);
-        } else if (action == u"iconOnlyMenuItem"_s) {
-            menuItem->setChecked(mode == TVKLibraryToolbarHelper::DisplayModeIconOnly);
-        } else if (action == u"textOnlyMenuItem"_s) {
-            menuItem->setChecked(mode == TVKLibraryToolbarHelper::DisplayModeLabelOnly);
-        } else if (action == u"hideToolbarMenuItem"_s) {
-            menuItem->setChecked(toolbar->isHidden());
-        } else if (action == u"useSmallSizeMenuItem"_s) {
-            menuItem->setChecked(TVKLibraryToolbarHelper::sizeMode(toolbar)
-                                 == TVKLibraryToolbarHelper::SizeModeSmall);
-        }
-    }
-    if (m_closed) {
-        return false;
-    }
-    auto *self = const_cast<TVKLibraryWindowController *>(this);
-    if (action == u"libraryEditSmartList"_s) {
-        const auto *inner = qobject_cast<const TVKInnerLibraryViewController *>(
-            m_innerLibraryViewController.get());
-        if (!inner || !inner->selectedSmartListItemInSidebar()) {
-            return false;
-        }
-    }
-    if (isDelegatedCommand(action)) {
-        return TVKLibraryWindowCommandsInterface::shared()->validateCommand(self, action);
-    }
-    return true;
-}
-
-void TVKLibraryWindowController::buildToolbarMenu()
-{
-    struct Item
-    {
-        QString title;
-        QString action;
-        bool separatorBefore;
-    };
-    const Item items[] = {
-        {u"Icon and Text"_s, u"iconAndTextMenuItem"_s, false},
-        {u"Icon Only"_s, u"iconOnlyMenuItem"_s, false},
-        {u"Text Only"_s, u"textOnlyMenuItem"_s, false},
-        {u"Use Small Size"_s, u"useSmallSizeMenuItem"_s, true},
-        {u"Hide Toolbar"_s, u"hideToolbarMenuItem"_s, true},
-    };
-    const QPointer<TVKLibraryWindow> window = m_window;
-    for (const Item &item : items) {
-        if (item.separatorBefore) {
-            m_toolbarMenu->addSeparator();
-        }
-        QAction *menuItem = m_toolbarMenu->addAction(item.title);
-        menuItem->setObjectName(item.action);
-        menuItem->setCheckable(true);
-        platform::widgets::ActionRouter::bindItem(menuItem, item.action,
-                                                  [window]() -> QWidget * { return window; });
-    }
-    platform::widgets::ActionRouter::validateItemsOnShow(m_toolbarMenu);
-}
-
 void TVKLibraryWindowController::setDelayedSheetIntervalForTesting(double seconds)
 {
     g_delayedSheetInterval = seconds;
-}
-
-void TVKLibraryWindowController::setAfterMovingLibraryHookForTesting(
-    std::function<void(const QString &url)> hook)
-{
-    afterMovingHook() = std::move(hook);
 }
 
 void TVKLibraryWindowController::setLibraryFolderTrackerTakenHookForTesting(
@@ -1322,27 +819,6 @@ void TVKLibraryWindowController::setInnerLibraryViewControllerFactoryForTesting(
     InnerLibraryViewControllerFactory factory)
 {
     innerFactory() = std::move(factory);
-}
-
-void TVKLibraryWindowController::libraryNewList()
-{
-    if (m_innerLibraryViewController) {
-        m_innerLibraryViewController->addNewRegularListInSidebar();
-    }
-}
-
-void TVKLibraryWindowController::libraryNewSmartList()
-{
-    if (m_innerLibraryViewController) {
-        m_innerLibraryViewController->addNewSmartListInSidebar();
-    }
-}
-
-void TVKLibraryWindowController::libraryNewListFolder()
-{
-    if (m_innerLibraryViewController) {
-        m_innerLibraryViewController->addNewListFolderInSidebar();
-    }
 }
 
 void TVKLibraryWindowController::beginSheetKeepingWindowController(

@@ -156,6 +156,9 @@ public:
     bool hasWrittenOpenStatus() const { return m_hasWrittenOpenStatus; }
     bool isReady() const { return m_ready; }
     bool isClosed() const { return m_closed; }
+    // Runs the generic alert ("should not have occurred"); false when the controller went, or
+    // closed, while it was up.
+    bool showGenericAlertAndCheckStillOpen();
     // True while the controller closes its own window: that close passes the window's delegate.
     bool isClosingItsWindow() const { return m_closingItsWindow; }
     // True while moveLibraryToUrl() runs, on whichever thread.
@@ -322,8 +325,6 @@ private:
     void removeMigratedMarker();
     // Runs `work` 0.3 s later unless the controller has gone or closed meanwhile.
     void afterSheetDelay(std::function<void()> work);
-    // The generic alert; false when the controller went while it was up.
-    bool showGenericAlertAndCheckStillOpen();
     // Import (TVKLibraryWindowControllerImport.cpp).
     std::optional<QSet<QString>> allowedImportExtensions() const;
     void leaveMoveCopySheetEnded(const QStringList &urls, int returnCode,

@@ -17,11 +17,6 @@ constexpr qsizetype kShortestUuidLength = 4;
 // How much of a blob a log line shows.
 constexpr qsizetype kLoggedBlobBytes = 16;
 
-QString quotedIdentifier(const QString &name)
-{
-    return u'"' + name + u'"';
-}
-
 // A stored value as the log shows it, read by its raw storage class so that describing it never
 // converts (or warns about) anything.
 QString describeColumn(TVKSQLiteFile &file, int column, sqlite3_stmt *statement)
@@ -200,8 +195,8 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::openForGettingBookmarksWithEr
     if (!openHandle(error)) {
         return false;
     }
-    const QString query = u"select "_s + quotedIdentifier(kBookmark) + u" from "_s + kTableName
-        + u" where "_s + kItemId + u"=?1 AND "_s + kAppLevelBookmarksUuid + u"=?2;"_s;
+    const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kBookmark) + u" from "_s
+        + kTableName + u" where "_s + kItemId + u"=?1 AND "_s + kAppLevelBookmarksUuid + u"=?2;"_s;
     if (!m_sqliteFileHandle->prepareQuery(query, &m_selectStatement)) {
         QLM_ERROR(u"unable to prepare"_s);
         return false;
@@ -379,9 +374,9 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
         QLM_ERROR(u"unable to count rows"_s);
         return false;
     }
-    const QString query = u"select "_s + quotedIdentifier(kAppLevelBookmarksUuid) + u','
-        + quotedIdentifier(kItemId) + u',' + quotedIdentifier(kBookmark) + u" from "_s + kTableName
-        + u';';
+    const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kAppLevelBookmarksUuid)
+        + u',' + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
+        + TVKSQLiteFile::quotedIdentifier(kBookmark) + u" from "_s + kTableName + u';';
     if (!file.prepareQuery(query, &m_selectStatement)) {
         QLM_ERROR(u"unable to prepare for getting all rows"_s);
         return false;

@@ -1,9 +1,14 @@
+// TVKInnerLibrarySQLiteItemsFileWeakHelper: the handles on the items file, and the groups that
+// write it (insert, replace, delete) with its one-shot operations. Reading is in
+// TVKInnerLibrarySQLiteItemsFileWeakHelperReading.cpp.
+
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 
 #include "companion/QLMUuid.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsColumns.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
@@ -12,67 +17,15 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
-#include <map>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
 
+using namespace TVKInnerLibrarySQLiteItemsColumns;
+
 namespace {
 
 using Helper = TVKInnerLibrarySQLiteItemsFileWeakHelper;
-using ItemValueType = TVKTamsel10TypeProtocol::ItemValueType;
-
-// The fixed columns with their type codes, in table order.
-const QStringList &fixedColumnNames()
-{
-    static const QStringList names = {Helper::kItemId,
-                                      Helper::kName,
-                                      Helper::kDateAdded,
-                                      Helper::kLastResolvedExistenceStatus,
-                                      Helper::kLastResolvedFileContentModificationDate,
-                                      Helper::kLastResolvedFileCreationDate,
-                                      Helper::kLastResolvedFileExtension,
-                                      Helper::kLastResolvedFileName,
-                                      Helper::kLastResolvedFilePath,
-                                      Helper::kLastResolvedFileSize};
-    return names;
-}
-
-const TVKSQLiteFile::ColumnTypes &fixedColumnTypes()
-{
-    static const TVKSQLiteFile::ColumnTypes types = {0, 2, 1, 0, 1, 1, 2, 2, 2, 0};
-    return types;
-}
-
-// The index of each fixed column in a row.
-enum FixedColumn {
-    ItemIdColumn,
-    NameColumn,
-    DateAddedColumn,
-    ExistenceStatusColumn,
-    ContentModificationDateColumn,
-    CreationDateColumn,
-    ExtensionColumn,
-    FileNameColumn,
-    FilePathColumn,
-    FileSizeColumn,
-};
-// The item's properties come in table order, so a column marks the property of its number.
-static_assert(int(NameColumn) == int(TVKItem::Property::Name)
-              && int(DateAddedColumn) == int(TVKItem::Property::DateAdded)
-              && int(ContentModificationDateColumn)
-                  == int(TVKItem::Property::LastResolvedFileContentModificationDate)
-              && int(CreationDateColumn) == int(TVKItem::Property::LastResolvedFileCreationDate)
-              && int(ExtensionColumn) == int(TVKItem::Property::LastResolvedFileExtension)
-              && int(FileNameColumn) == int(TVKItem::Property::LastResolvedFileName)
-              && int(FilePathColumn) == int(TVKItem::Property::LastResolvedFilePath)
-              && int(FileSizeColumn) == int(TVKItem::Property::LastResolvedFileSize)
-              && int(FileSizeColumn) + 1 == TVKItem::kPropertyCount);
-
-// QDateTime counts milliseconds in 64 bits; a stored number of seconds beyond about 300,000
-// years (another writer's, or a damaged file's) is no date.
-constexpr double kLargestSeconds = 1e13;
 
 QVariant secondsOrNil(const QDateTime &date)
 {
@@ -82,116 +35,6 @@ QVariant secondsOrNil(const QDateTime &date)
 QVariant stringOrNil(const QString &string)
 {
     return string.isNull() ? QVariant() : QVariant(string);
-}
-
-// A number that is no date reads as no date and is marked undecoded under `property`.
-QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, qint64 itemId,
-                          TVKItem::Property property, quint16 *undecodedProperties)
-{
-    if (!seconds) {
-        return {};
-    }
-    const double value = *seconds;
-    if (!std::isfinite(value) || std::fabs(value) > kLargestSeconds) {
-        QLM_WARNING(u"Value "_s + QString::number(value) + u" of column '"_s + column
-                    + u"' of item "_s + QString::number(itemId)
-                    + u" is not a date. Reading it as no date."_s);
-        *undecodedProperties |= TVKItem::propertyBit(property);
-        return {};
-    }
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value * 1000.0)), Qt::UTC);
-}
-
-// An attribute column's value in its storage kind: a number, a string or data; nil for NULL and
-// for text that is not UTF-8 (`notUtf8` then says so).
-QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType sqliteType,
-                      sqlite3_stmt *row, bool *notUtf8)
-{
-    *notUtf8 = false;
-    switch (sqliteType) {
-    case TVKSQLiteFile::IntegerColumn:
-        if (const std::optional<qint64> value = file.integerFromColumn(column, row)) {
-            return *value;
-        }
-        return {};
-    case TVKSQLiteFile::DoubleColumn:
-        if (const std::optional<double> value = file.doubleFromColumn(column, row)) {
-            return *value;
-        }
-        return {};
-    case TVKSQLiteFile::TextColumn: {
-        const QString text = file.stringFromColumn(column, row, notUtf8);
-        return text.isNull() ? QVariant() : QVariant(text);
-    }
-    case TVKSQLiteFile::BlobColumn:
-        break;
-    }
-    return file.dataResultFromColumn(column, row);
-}
-
-// A stored value in its own storage class, for a log line.
-QVariant storedValue(TVKSQLiteFile &file, int column, sqlite3_stmt *row)
-{
-    switch (file.rawDataType(column, row)) {
-    case TVKSQLiteFile::RawInteger:
-        return file.integerResultFromColumn(column, row);
-    case TVKSQLiteFile::RawDouble:
-        return file.doubleResultFromColumn(column, row);
-    case TVKSQLiteFile::RawText:
-        return file.stringResultFromColumn(column, row);
-    case TVKSQLiteFile::RawBlob:
-        return file.dataResultFromColumn(column, row);
-    default:
-        return {};
-    }
-}
-
-bool isNil(const QVariant &value)
-{
-    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
-}
-
-// The class that a value bound or read under a storage code must have: a number for the
-// integer and double codes, a string for text, data for blobs.
-bool hasClassOfSqliteType(const QVariant &value, TVKSQLiteFile::ColumnType sqliteType)
-{
-    switch (sqliteType) {
-    case TVKSQLiteFile::IntegerColumn:
-    case TVKSQLiteFile::DoubleColumn:
-        return value.typeId() == QMetaType::Bool
-            || TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, ItemValueType::Number);
-    case TVKSQLiteFile::TextColumn:
-        return value.typeId() == QMetaType::QString;
-    case TVKSQLiteFile::BlobColumn:
-        return value.typeId() == QMetaType::QByteArray;
-    }
-    return false;
-}
-
-// A value as the log shows it.
-QString describe(const QVariant &value)
-{
-    if (isNil(value)) {
-        return u"(null)"_s;
-    }
-    switch (value.typeId()) {
-    case QMetaType::QByteArray:
-        return u'<' + QString::fromLatin1(value.toByteArray().toHex()) + u'>';
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(Qt::ISODateWithMs);
-    default:
-        break;
-    }
-    const QString text = value.toString();
-    return text.isEmpty() && !value.canConvert<QString>() ? QString::fromUtf8(value.typeName())
-                                                          : text;
-}
-
-QString quotedIdentifier(const QString &name)
-{
-    QString escaped = name;
-    escaped.replace(u'"', u"\"\""_s);
-    return u'"' + escaped + u'"';
 }
 
 } // namespace
@@ -469,7 +312,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceQuery(const QList<int> &columns
     QStringList parameters;
     QStringList updates;
     for (int i = 0; i < int(m_replaceColumns.size()); ++i) {
-        const QString column = quotedIdentifier(m_replaceColumns.at(i));
+        const QString column = TVKSQLiteFile::quotedIdentifier(m_replaceColumns.at(i));
         quoted.append(column);
         parameters.append(u'?' + QString::number(i + 1));
         if (i != ItemIdColumn && !columnsLeftAlone.contains(i)) {
@@ -477,8 +320,9 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceQuery(const QList<int> &columns
         }
     }
     return u"insert into "_s + kTableName + u" ("_s + quoted.join(u',') + u") values ("_s
-        + parameters.join(u',') + u") on conflict("_s + quotedIdentifier(kItemId) + u") do "_s
-        + (updates.isEmpty() ? u"nothing"_s : u"update set "_s + updates.join(u',')) + u';';
+        + parameters.join(u',') + u") on conflict("_s + TVKSQLiteFile::quotedIdentifier(kItemId)
+        + u") do "_s + (updates.isEmpty() ? u"nothing"_s : u"update set "_s + updates.join(u','))
+        + u';';
 }
 
 sqlite3_stmt *TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceStatementFor(const TVKItem &item)
@@ -604,283 +448,6 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterReplacingItems()
     }
     if (!m_sqliteFileHandle->close()) {
         QLM_ERROR(u"unable to close after multiple inserts"_s);
-        return false;
-    }
-    m_sqliteFileHandle.reset();
-    return true;
-}
-
-// --- Read group ---------------------------------------------------------------------------------
-
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttributeUuidStrings(
-    const QStringList &attributeUuidStrings, const QStringList &correspondingAttributeTypes,
-    platform::Error *error)
-{
-    QLM_ASSERT(attributeUuidStrings.size() == correspondingAttributeTypes.size(),
-               u"nil array or count mismatch"_s);
-    platform::setError(error, {});
-    if (!openHandle(error)) {
-        return false;
-    }
-    QStringList columns = fixedColumnNames();
-    TVKSQLiteFile::ColumnTypes types = fixedColumnTypes();
-    std::vector<KeptAttribute> kept;
-    if (!attributeUuidStrings.isEmpty()) {
-        if (!this->attributeUuidStrings(attributeUuidStrings, correspondingAttributeTypes, &kept)) {
-            QLM_ERROR(u"Unable to obtain intersected arrays."_s);
-            return false;
-        }
-        for (const KeptAttribute &attribute : kept) {
-            columns.append(attribute.uuidString);
-            types.append(attribute.sqliteType);
-        }
-    }
-    keepAttributes(std::move(kept));
-    // A statement of the group's own rather than the handle's select, so that its rows can be
-    // read column by column (itemAvailable).
-    QStringList quoted;
-    for (const QString &column : std::as_const(columns)) {
-        quoted.append(quotedIdentifier(column));
-    }
-    const QString query = u"select "_s + quoted.join(u',') + u" from "_s + kTableName + u';';
-    if (!m_sqliteFileHandle->prepareQuery(query, &m_selectStatement)) {
-        QLM_ERROR(u"unable to prepare getting all rows"_s);
-        return false;
-    }
-    return true;
-}
-
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
-    bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
-    bool *lastResolvedExistenceStatus, TVKFileSystemAttributes *fileSystemAttributes,
-    QVariantMap *attributeValues, TVKItem::UndecodedValues *undecodedValues)
-{
-    QLM_ASSERT(available, u"available pointer expected"_s);
-    if (undecodedValues) {
-        undecodedValues->clear();
-    }
-    RowParts parts;
-    parts.name = name != nullptr;
-    parts.dateAdded = dateAdded != nullptr;
-    parts.existenceStatus = lastResolvedExistenceStatus != nullptr;
-    parts.fileSystemAttributes = fileSystemAttributes != nullptr;
-    parts.attributeValues = attributeValues != nullptr;
-    parts.sharedTexts = false;
-    TVKItem::StoredValues values;
-    if (!readRow(available, parts, &values)) {
-        return false;
-    }
-    if (!*available) {
-        return true;
-    }
-    if (itemId) {
-        *itemId = values.itemId;
-    }
-    if (name) {
-        *name = std::move(values.name);
-    }
-    if (dateAdded) {
-        *dateAdded = std::move(values.dateAdded);
-    }
-    if (lastResolvedExistenceStatus) {
-        *lastResolvedExistenceStatus = values.lastResolvedExistenceStatus;
-    }
-    if (fileSystemAttributes) {
-        *fileSystemAttributes = TVKFileSystemAttributes(
-            values.lastResolvedFileContentModificationDate, values.lastResolvedFileCreationDate,
-            values.lastResolvedFileExtension, values.lastResolvedFileName,
-            values.lastResolvedFilePath, values.lastResolvedFileSize);
-    }
-    if (undecodedValues) {
-        undecodedValues->properties = values.undecodedProperties;
-    }
-    if (attributeValues && !m_keptAttributes.empty()) {
-        // Built as the std::map that a QMap holds, which takes the values over instead of
-        // copying them; they come in key order, so each goes in at the end without a search.
-        std::map<QString, QVariant> map;
-        for (TVKItem::AttributeValue &attribute : m_rowAttributes) {
-            if (attribute.value.isValid()) {
-                map.emplace_hint(map.end(), *attribute.key, std::move(attribute.value));
-            } else if (undecodedValues) {
-                undecodedValues->attributeKeys.append(*attribute.key);
-            }
-        }
-        *attributeValues = QVariantMap(std::move(map));
-    }
-    return true;
-}
-
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
-                                                             std::shared_ptr<TVKItem> *item)
-{
-    QLM_ASSERT(available && item, u"pointers expected"_s);
-    TVKItem::StoredValues values;
-    if (!readRow(available, RowParts(), &values)) {
-        return false;
-    }
-    if (*available) {
-        // One allocation of the exact size: the item keeps this vector.
-        values.attributeValues.assign(std::make_move_iterator(m_rowAttributes.begin()),
-                                      std::make_move_iterator(m_rowAttributes.end()));
-        *item = std::make_shared<TVKItem>(std::move(values));
-    }
-    return true;
-}
-
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const RowParts &parts,
-                                                       TVKItem::StoredValues *values)
-{
-    *available = false;
-    m_rowAttributes.clear();
-    sqlite3_stmt *row = m_selectStatement;
-    for (;;) {
-        bool gotRow = false;
-        if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !row
-            || !m_sqliteFileHandle->executeNext(nullptr, &gotRow, nullptr, row)) {
-            QLM_ERROR(u"unable to get data"_s);
-            return false;
-        }
-        if (!gotRow) {
-            return true;
-        }
-        // Our table makes itemId the integer primary key; a table that another writer made (or
-        // a damaged file) can hold rows without one, and such a row is no item.
-        if (m_sqliteFileHandle->rawDataType(ItemIdColumn, row) == TVKSQLiteFile::RawInteger) {
-            break;
-        }
-        QLM_WARNING(u"Invalid itemId '"_s
-                    + describe(storedValue(*m_sqliteFileHandle, ItemIdColumn, row))
-                    + u"' in table '"_s + kTableName + u"'. Skipping the row."_s);
-    }
-    // Read column by column into the values: a library's load reads every row, and a list of
-    // values per row would cost as much again as the rest of the reading.
-    TVKSQLiteFile &file = *m_sqliteFileHandle;
-    const qint64 id = file.integerFromColumn(ItemIdColumn, row).value_or(0);
-    values->itemId = quint64(id);
-    const auto text = [&](FixedColumn column) {
-        bool notUtf8 = false;
-        QString string = file.stringFromColumn(column, row, &notUtf8);
-        if (notUtf8) {
-            values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
-        }
-        return string;
-    };
-    const auto date = [&](FixedColumn column, const QString &columnName) {
-        return dateFromSeconds(file.doubleFromColumn(column, row), columnName, id,
-                               static_cast<TVKItem::Property>(column),
-                               &values->undecodedProperties);
-    };
-    if (parts.name) {
-        values->name = text(NameColumn);
-    }
-    if (parts.dateAdded) {
-        values->dateAdded = date(DateAddedColumn, kDateAdded);
-    }
-    if (parts.existenceStatus) {
-        const std::optional<qint64> status = file.integerFromColumn(ExistenceStatusColumn, row);
-        values->lastResolvedExistenceStatus = status && *status != 0;
-    }
-    if (parts.fileSystemAttributes) {
-        values->lastResolvedFileContentModificationDate
-            = date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate);
-        values->lastResolvedFileCreationDate
-            = date(CreationDateColumn, kLastResolvedFileCreationDate);
-        const auto folderOrExtension = [&](FixedColumn column) {
-            return parts.sharedTexts ? sharedColumnText(column, values) : text(column);
-        };
-        values->lastResolvedFileExtension = folderOrExtension(ExtensionColumn);
-        values->lastResolvedFileName = text(FileNameColumn);
-        values->lastResolvedFilePath = folderOrExtension(FilePathColumn);
-        values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
-    }
-    // An attribute's value in memory: nothing when the row stores none; an invalid QVariant for a
-    // stored value that reads as none or that the plug-in refuses, which was not decoded.
-    const auto attributeValue = [&](size_t i) -> std::optional<QVariant> {
-        const KeptAttribute &attribute = m_keptAttributes[i];
-        bool notUtf8 = false;
-        const QVariant object
-            = sqliteObject(file, kFixedColumnCount + int(i), attribute.sqliteType, row, &notUtf8);
-        if (notUtf8) {
-            return QVariant();
-        }
-        if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
-            QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
-                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
-            return QVariant();
-        }
-        QVariant value = attribute.type->itemObjectFromSqliteObject(object);
-        if (isNil(value)) {
-            return isNil(object) ? std::nullopt : std::optional(QVariant());
-        }
-        if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, attribute.itemValueType)) {
-            QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
-                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
-            return QVariant();
-        }
-        return value;
-    };
-    if (parts.attributeValues) {
-        for (const size_t i : m_readOrder) {
-            std::optional<QVariant> value = attributeValue(i);
-            if (!value) {
-                continue;
-            }
-            // The attributes come in key order. The same attribute listed twice keeps its last
-            // value, and a value that could not be decoded never replaces one that could.
-            const QString *key = m_keptAttributes[i].key.attribute;
-            if (!m_rowAttributes.empty() && m_rowAttributes.back().key == key) {
-                if (value->isValid() || !m_rowAttributes.back().value.isValid()) {
-                    m_rowAttributes.back().value = std::move(*value);
-                }
-            } else {
-                m_rowAttributes.push_back({key, std::move(*value)});
-            }
-        }
-    }
-    *available = true;
-    return true;
-}
-
-QString TVKInnerLibrarySQLiteItemsFileWeakHelper::sharedColumnText(int column,
-                                                                   TVKItem::StoredValues *values)
-{
-    TVKSQLiteFile &file = *m_sqliteFileHandle;
-    const QByteArrayView bytes = file.textBytesFromColumn(column, m_selectStatement);
-    if (bytes.isEmpty()) {
-        return {};
-    }
-    const auto found = m_sharedTexts.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-    if (found != m_sharedTexts.cend()) {
-        return *found;
-    }
-    bool notUtf8 = false;
-    const QString text = file.stringFromColumn(column, m_selectStatement, &notUtf8);
-    if (notUtf8) {
-        values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
-        return {};
-    }
-    QString shared = TVKItem::sharedText(text);
-    if (m_sharedTexts.size() < kSharedTextLimit) {
-        m_sharedTexts.insert(bytes.toByteArray(), shared);
-    }
-    return shared;
-}
-
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
-{
-    if (!m_sqliteFileHandle) {
-        return true;
-    }
-    const bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_selectStatement);
-    m_selectStatement = nullptr;
-    m_sharedTexts = {};
-    m_rowAttributes = {};
-    if (!finalized) {
-        QLM_ERROR(u"could not finalize getting all rows"_s);
-        return false;
-    }
-    if (!m_sqliteFileHandle->close()) {
-        QLM_ERROR(u"unable to close"_s);
         return false;
     }
     m_sqliteFileHandle.reset();

@@ -1,84 +1,33 @@
+// TVKSQLiteFile: opening and closing the file, transactions, and the runs of inserts, selects and
+// deletes on its table, with the operations on the table as a whole. The statement level is in
+// TVKSQLiteFileStatements.cpp.
+
 #include "storage/database/TVKSQLiteFile.h"
 
 #include "platform/Log.h"
-#include "storage/ErrorCustom.h"
+#include "storage/database/SQLiteColumnText.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QMutex>
-#include <QStringDecoder>
-#include <QThread>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <limits>
+
+using namespace SQLiteColumnText;
 
 namespace {
 
-// A busy file is polled, not waited for with a handler: the connection gets no busy timeout.
-constexpr unsigned long kBusyPollMilliseconds = 10;
 // Long enough for another writer's transaction of a big import; a lock held longer is one that
 // will not go while we wait.
 std::atomic<int> g_busyTimeoutMilliseconds{10000};
-
-QMutex g_busyPollObserverMutex;
-TVKSQLiteFile::BusyPollObserver g_busyPollObserver;
-
-void notifyBusyPoll(int pause)
-{
-    TVKSQLiteFile::BusyPollObserver observer;
-    {
-        QMutexLocker locker(&g_busyPollObserverMutex);
-        observer = g_busyPollObserver;
-    }
-    if (observer) {
-        observer(pause);
-    }
-}
-
-// The bytes of a result column as SQLite holds them; empty for NULL.
-QByteArrayView columnBytes(sqlite3_stmt *preparedStatement, int columnIndex)
-{
-    const auto *text
-        = reinterpret_cast<const char *>(sqlite3_column_text(preparedStatement, columnIndex));
-    const int length = sqlite3_column_bytes(preparedStatement, columnIndex);
-    return text ? QByteArrayView(text, length) : QByteArrayView();
-}
-
-// Valid UTF-8 as text. A leading byte order mark is part of the stored text and is kept;
-// fromUtf8 would drop it.
-QString textFromUtf8(QByteArrayView bytes)
-{
-    // Tested byte by byte: this runs for every text of a library's load, and startsWith() with a
-    // C string measures it and calls memcmp.
-    if (bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB
-        && uchar(bytes[2]) == 0xBF) {
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless
-                                   | QStringConverter::Flag::ConvertInitialBom);
-        return decoder.decode(bytes);
-    }
-    return QString::fromUtf8(bytes);
-}
-
-// A column name stands between double quotes; one inside it is doubled, so that a name read
-// back from a library file can never end the identifier early.
-QString quotedIdentifier(const QString &name)
-{
-    QString escaped = name;
-    escaped.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + escaped + u'"';
-}
 
 QString quotedIdentifiers(const QStringList &names)
 {
     QStringList quoted;
     quoted.reserve(names.size());
     for (const QString &name : names) {
-        quoted.append(quotedIdentifier(name));
+        quoted.append(TVKSQLiteFile::quotedIdentifier(name));
     }
     return quoted.join(u',');
 }
@@ -105,55 +54,14 @@ bool sameIdentifier(const QString &a, const QString &b)
     return true;
 }
 
-bool isNil(const QVariant &value)
-{
-    return !value.isValid() || value.typeId() == QMetaType::Nullptr;
-}
-
-bool isNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A number's integer value truncates toward zero, as the stored item values always have (2.75
-// is stored as 2); QVariant's own conversion would round.
-qint64 integerValue(const QVariant &number)
-{
-    if (number.typeId() != QMetaType::Double && number.typeId() != QMetaType::Float) {
-        return number.toLongLong();
-    }
-    const double d = number.toDouble();
-    if (std::isnan(d)) {
-        return 0;
-    }
-    if (d >= 9223372036854775807.0) {
-        return std::numeric_limits<qint64>::max();
-    }
-    if (d <= -9223372036854775808.0) {
-        return std::numeric_limits<qint64>::min();
-    }
-    return static_cast<qint64>(d);
-}
-
 } // namespace
+
+QString TVKSQLiteFile::quotedIdentifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
 
 TVKSQLiteFile::TVKSQLiteFile(const QString &fileUrl, const QString &tableName)
     : m_currentUrl(fileUrl), m_tableName(tableName)
@@ -173,12 +81,6 @@ int TVKSQLiteFile::busyTimeout()
 void TVKSQLiteFile::setBusyTimeout(int milliseconds)
 {
     g_busyTimeoutMilliseconds.store(milliseconds, std::memory_order_relaxed);
-}
-
-void TVKSQLiteFile::setBusyPollObserverForTesting(BusyPollObserver observer)
-{
-    QMutexLocker locker(&g_busyPollObserverMutex);
-    g_busyPollObserver = std::move(observer);
 }
 
 std::unique_ptr<TVKSQLiteFile>
@@ -808,410 +710,6 @@ bool TVKSQLiteFile::runStatement(const QString &query, const QVariantList &value
         *firstValue = gotResults ? integerResultFromColumn(0, ps) : QVariant();
     }
     return finalizePreparedStatement(ps);
-}
-
-// --- Statement level ----------------------------------------------------------------------------
-
-bool TVKSQLiteFile::prepareQuery(const QString &query, sqlite3_stmt **preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    QLM_ASSERT(preparedStatement, QStringLiteral("prepared statement pointer expected"));
-    const QByteArray text = query.toUtf8();
-    sqlite3_stmt *ps = nullptr;
-    int rc = SQLITE_TOOBIG;
-    if (text.size() <= std::numeric_limits<int>::max()) {
-        rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &ps, nullptr);
-    }
-    // A text without a statement (blank or a comment) compiles to nothing; that is a failure too.
-    if (rc != SQLITE_OK || !ps) {
-        QLM_ERROR(u"SQLite error: Unable to create prepared statement. Query: " + query
-                  + u"\nError string:" + errorString());
-        if (ps) {
-            sqlite3_finalize(ps);
-        }
-        if (!close()) {
-            QLM_ERROR(
-                QStringLiteral("Unable to close after failure to create prepared statement."));
-        }
-        return false;
-    }
-    m_statements.insert(ps);
-    *preparedStatement = ps;
-    return true;
-}
-
-bool TVKSQLiteFile::bindDataArray(const QVariantList &dataArray, const ColumnTypes &columnTypes,
-                                  sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    QLM_ASSERT(!dataArray.isEmpty(), QStringLiteral("positive count expected"));
-    QLM_ASSERT(dataArray.size() == columnTypes.size(), QStringLiteral("count mismatch"));
-    for (int i = 1; i <= int(dataArray.size()); ++i) {
-        const QVariant &value = dataArray.at(i - 1);
-        const bool nil = isNil(value);
-        switch (columnTypes.at(i - 1)) {
-        case IntegerColumn:
-            QLM_ASSERT(nil || isNumber(value), QStringLiteral("nil or number class expected"));
-            if (!bindInteger(nil ? std::nullopt : std::optional(integerValue(value)), i,
-                             preparedStatement)) {
-                QLM_ERROR(QStringLiteral("unable to bind integer"));
-                return false;
-            }
-            break;
-        case DoubleColumn:
-            QLM_ASSERT(nil || isNumber(value), QStringLiteral("nil or number class expected"));
-            if (!bindDouble(nil ? std::nullopt : std::optional(value.toDouble()), i,
-                            preparedStatement)) {
-                QLM_ERROR(QStringLiteral("unable to bind double"));
-                return false;
-            }
-            break;
-        case TextColumn:
-            QLM_ASSERT(nil || value.typeId() == QMetaType::QString,
-                       QStringLiteral("nil or string class expected"));
-            if (!bindString(nil ? std::nullopt : std::optional(value.toString()), i,
-                            preparedStatement)) {
-                QLM_ERROR(QStringLiteral("unable to bind string"));
-                return false;
-            }
-            break;
-        case BlobColumn:
-            QLM_ASSERT(nil || value.typeId() == QMetaType::QByteArray,
-                       QStringLiteral("nil or data class expected"));
-            if (!bindData(nil ? std::nullopt : std::optional(value.toByteArray()), i,
-                          preparedStatement)) {
-                QLM_ERROR(QStringLiteral("unable to bind data"));
-                return false;
-            }
-            break;
-        default:
-            QLM_ASSERT(false, QStringLiteral("invalid bind type"));
-        }
-    }
-    return true;
-}
-
-bool TVKSQLiteFile::bindInteger(std::optional<qint64> value, int parameter,
-                                sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    const int rc = value ? sqlite3_bind_int64(preparedStatement, parameter, *value)
-                         : sqlite3_bind_null(preparedStatement, parameter);
-    if (rc == SQLITE_OK) {
-        return true;
-    }
-    QLM_ERROR(value ? QString(u"could not bind int. Int: " + QString::number(*value) + u". "
-                              + errorString())
-                    : QString(u"could not bind null. " + errorString()));
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(QStringLiteral("Unable to finalize prepared statement after error during bind."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind."));
-    }
-    return false;
-}
-
-bool TVKSQLiteFile::bindDouble(std::optional<double> value, int parameter,
-                               sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    const int rc = value ? sqlite3_bind_double(preparedStatement, parameter, *value)
-                         : sqlite3_bind_null(preparedStatement, parameter);
-    if (rc == SQLITE_OK) {
-        return true;
-    }
-    QLM_ERROR(value ? QString(u"could not bind double. Double: " + QString::number(*value) + u". "
-                              + errorString())
-                    : QString(u"could not bind null. " + errorString()));
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(QStringLiteral("Unable to finalize prepared statement after error during bind."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind."));
-    }
-    return false;
-}
-
-bool TVKSQLiteFile::bindString(const std::optional<QString> &value, int parameter,
-                               sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    int rc = SQLITE_TOOBIG;
-    if (!value) {
-        rc = sqlite3_bind_text(preparedStatement, parameter, nullptr, 0, SQLITE_TRANSIENT);
-    } else {
-        const QByteArray bytes = value->toUtf8();
-        if (bytes.size() <= std::numeric_limits<int>::max()) {
-            rc = sqlite3_bind_text(preparedStatement, parameter, bytes.constData(),
-                                   int(bytes.size()), SQLITE_TRANSIENT);
-        }
-    }
-    if (rc == SQLITE_OK) {
-        return true;
-    }
-    QLM_ERROR(u"could not bind text. String: '" + value.value_or(QStringLiteral("(null)")) + u"'. "
-              + errorString());
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(
-            QStringLiteral("Unable to finalize prepared statement after error during bind text."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind text."));
-    }
-    return false;
-}
-
-bool TVKSQLiteFile::bindData(const std::optional<QByteArray> &value, int parameter,
-                             sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    int rc = SQLITE_TOOBIG;
-    if (!value) {
-        rc = sqlite3_bind_blob(preparedStatement, parameter, nullptr, 0, SQLITE_TRANSIENT);
-    } else if (value->size() <= std::numeric_limits<int>::max()) {
-        rc = sqlite3_bind_blob(preparedStatement, parameter, value->constData(), int(value->size()),
-                               SQLITE_TRANSIENT);
-    }
-    if (rc == SQLITE_OK) {
-        return true;
-    }
-    QLM_ERROR(u"could not bind blob. " + errorString());
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(
-            QStringLiteral("Unable to finalize prepared statement after error during bind blob."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind blob."));
-    }
-    return false;
-}
-
-bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error *error,
-                                sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    platform::setError(error, {});
-    if (isDone) {
-        *isDone = false;
-    }
-    if (gotResults) {
-        *gotResults = false;
-    }
-    int rc = sqlite3_step(preparedStatement);
-    if (rc == SQLITE_BUSY) {
-        const int timeout = busyTimeout();
-        const QDeadlineTimer deadline(timeout);
-        int pause = 0;
-        while (rc == SQLITE_BUSY && !deadline.hasExpired()) {
-            notifyBusyPoll(++pause);
-            QThread::msleep(kBusyPollMilliseconds);
-            rc = sqlite3_step(preparedStatement);
-        }
-        if (rc == SQLITE_BUSY) {
-            QLM_ERROR(u"SQLite error: The database stayed busy for " + QString::number(timeout)
-                      + u" ms. " + errorString());
-        }
-    }
-    if (rc == SQLITE_ROW) {
-        if (gotResults) {
-            *gotResults = true;
-        }
-        return true;
-    }
-    if (rc == SQLITE_DONE) {
-        if (isDone) {
-            *isDone = true;
-        }
-        return true;
-    }
-
-    QLM_ERROR(u"SQLite error: Error occurred during step. Return code: " + QString::number(rc)
-              + u". " + errorString());
-    // After a failed step sqlite3_finalize hands back that step's code once more; only another
-    // code is a failure of the finalize itself.
-    const int finalizeResult = discardStatement(preparedStatement);
-    if (finalizeResult != SQLITE_OK && finalizeResult != rc) {
-        QLM_ERROR(QStringLiteral("Unable to finalize prepared statement after error during step."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during step."));
-    }
-    switch (rc & 0xff) {
-    case SQLITE_IOERR:
-        platform::setError(error, ErrorCustom::specificErrorWithCode(0));
-        break;
-    case SQLITE_READONLY:
-        platform::setError(error, ErrorCustom::specificErrorWithCode(1));
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-uint TVKSQLiteFile::rawDataType(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    switch (sqlite3_column_type(preparedStatement, columnIndex)) {
-    case SQLITE_INTEGER:
-        return RawInteger;
-    case SQLITE_FLOAT:
-        return RawDouble;
-    case SQLITE_TEXT:
-        return RawText;
-    case SQLITE_BLOB:
-        return RawBlob;
-    case SQLITE_NULL:
-        return RawNull;
-    default:
-        QLM_ASSERT(false, QStringLiteral("NULL type expected"));
-    }
-    return RawNull;
-}
-
-QVariant TVKSQLiteFile::integerResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    const std::optional<qint64> value = integerFromColumn(columnIndex, preparedStatement);
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant TVKSQLiteFile::doubleResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    const std::optional<double> value = doubleFromColumn(columnIndex, preparedStatement);
-    return value ? QVariant(*value) : QVariant();
-}
-
-QVariant TVKSQLiteFile::stringResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    const QString string = stringFromColumn(columnIndex, preparedStatement);
-    return string.isNull() ? QVariant() : QVariant(string);
-}
-
-std::optional<qint64> TVKSQLiteFile::integerFromColumn(int columnIndex,
-                                                       sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    // NULL reads as 0, so only a 0 needs the type; a library's load reads eight numbers a row.
-    const qint64 value = sqlite3_column_int64(preparedStatement, columnIndex);
-    if (value == 0 && sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<double> TVKSQLiteFile::doubleFromColumn(int columnIndex,
-                                                      sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    // As for integers: NULL reads as 0.
-    const double value = sqlite3_column_double(preparedStatement, columnIndex);
-    if (value == 0 && sqlite3_column_type(preparedStatement, columnIndex) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedStatement,
-                                        bool *notUtf8)
-{
-    if (notUtf8) {
-        *notUtf8 = false;
-    }
-    const QByteArrayView bytes = textBytesFromColumn(columnIndex, preparedStatement);
-    if (bytes.isEmpty()) {
-        return {};
-    }
-    // Other writers can store bytes that are not UTF-8; they read as no value. Checked apart from
-    // the conversion, whose fast form serves a library's load, which reads every text of every
-    // item here.
-    if (!bytes.isValidUtf8()) {
-        QLM_WARNING(u"Text in column " + QString::number(columnIndex) + u" of table '" + m_tableName
-                    + u"' is not valid UTF-8. Reading it as no value.");
-        if (notUtf8) {
-            *notUtf8 = true;
-        }
-        return {};
-    }
-    return textFromUtf8(bytes);
-}
-
-QByteArrayView TVKSQLiteFile::textBytesFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    return columnBytes(preparedStatement, columnIndex);
-}
-
-QVariant TVKSQLiteFile::dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    assertColumnIndex(columnIndex, preparedStatement);
-    const auto *bytes
-        = static_cast<const char *>(sqlite3_column_blob(preparedStatement, columnIndex));
-    const int length = sqlite3_column_bytes(preparedStatement, columnIndex);
-    if (!bytes || length == 0) {
-        return {};
-    }
-    return QByteArray(bytes, length);
-}
-
-void TVKSQLiteFile::assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement)
-{
-    const int columnCount = sqlite3_column_count(preparedStatement);
-    QLM_ASSERT(columnCount > 0, QStringLiteral("positive columnCount expected"));
-    QLM_ASSERT(columnIndex >= 0 && columnIndex < columnCount,
-               QStringLiteral("out of bounds columnIndex"));
-}
-
-bool TVKSQLiteFile::resetPreparedStatement(sqlite3_stmt *preparedStatement)
-{
-    QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
-    const int rc = sqlite3_reset(preparedStatement);
-    if (rc == SQLITE_OK) {
-        return true;
-    }
-    QLM_ERROR(u"Reset prepared statement failed. " + errorString());
-    const int finalizeResult = discardStatement(preparedStatement);
-    if (finalizeResult != SQLITE_OK && finalizeResult != rc) {
-        QLM_ERROR(
-            QStringLiteral("Unable to finalize prepared statement after error during reset ps."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during reset ps."));
-    }
-    return false;
-}
-
-bool TVKSQLiteFile::finalizePreparedStatement(sqlite3_stmt *preparedStatement)
-{
-    // None, or one that close() has already finalized: nothing to do.
-    if (!preparedStatement || !m_statements.contains(preparedStatement)) {
-        return true;
-    }
-    if (discardStatement(preparedStatement) == SQLITE_OK) {
-        return true;
-    }
-    QLM_ERROR(u"SQLite error: Unable to finalize prepared statement. " + errorString());
-    if (!close()) {
-        QLM_ERROR(QStringLiteral(
-            "Unable to close database after failing to finalize prepared statement."));
-    }
-    return false;
-}
-
-int TVKSQLiteFile::discardStatement(sqlite3_stmt *preparedStatement)
-{
-    if (preparedStatement == m_crossMethodPreparedStatement) {
-        m_crossMethodPreparedStatement = nullptr;
-    }
-    if (!preparedStatement || !m_statements.remove(preparedStatement)) {
-        return SQLITE_OK;
-    }
-    return sqlite3_finalize(preparedStatement);
 }
 
 bool TVKSQLiteFile::close()

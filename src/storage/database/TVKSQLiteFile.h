@@ -70,6 +70,10 @@ public:
     // the opening that follows then meets it as it would have.
     static bool isDamagedDatabaseFile(const QString &fileUrl);
 
+    // A table or column name between double quotes; one inside it is doubled, so that a name read
+    // back from a library file can never end the identifier early.
+    static QString quotedIdentifier(const QString &name);
+
     // Closes the connection when the owner did not, so that an early return never leaves a
     // connection (and the lock it may hold) behind.
     ~TVKSQLiteFile();

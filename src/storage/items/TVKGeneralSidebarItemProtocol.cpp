@@ -1,8 +1,46 @@
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
 
 #include "companion/QLMUuid.h"
+#include "platform/PropertyList.h"
 
 #include <QUuid>
+
+namespace {
+
+using Children = TVKGeneralSidebarItemProtocol::Children;
+
+bool pathToItemBelow(const Children &list, const TVKGeneralSidebarItemProtocol *item,
+                     Children &path, int depth)
+{
+    if (depth > platform::PropertyList::MaximumDepth) {
+        return false;
+    }
+    for (const std::shared_ptr<TVKGeneralSidebarItemProtocol> &element : list) {
+        if (!element) {
+            continue;
+        }
+        if (element.get() == item) {
+            return true;
+        }
+        if (const auto children = element->children(); children && !children->empty()) {
+            path.push_back(element);
+            if (pathToItemBelow(*children, item, path, depth + 1)) {
+                return true;
+            }
+            path.pop_back();
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TVKGeneralSidebarItemProtocol::pathToItem(const Children &list,
+                                               const TVKGeneralSidebarItemProtocol *item,
+                                               Children &path)
+{
+    return pathToItemBelow(list, item, path, 0);
+}
 
 QString TVKGeneralSidebarItemProtocol::sidebarItemKey(const TVKGeneralSidebarItemProtocol *item)
 {

@@ -103,6 +103,13 @@ public:
     // order: a string identifier as it is, a UUID in canonical text; a null QString otherwise.
     static QString sidebarItemKey(const TVKGeneralSidebarItemProtocol *item);
 
+    // The folders that hold `item` in the tree `list`, outermost first, appended to `path`; false
+    // when the tree does not hold it (`path` is then as it was). The walk goes no deeper than a
+    // stored tree can (MaximumDepth of property lists), so that a damaged tree that holds a
+    // folder inside itself still ends.
+    static bool pathToItem(const Children &list, const TVKGeneralSidebarItemProtocol *item,
+                           Children &path);
+
 private:
     ChildrenPointer m_children;
     bool m_isExpanded = false;

@@ -60,31 +60,6 @@ void appendFlattened(const Children &list, Children &result, int depth)
     }
 }
 
-// The folders that hold `item`, outermost first, when the tree below `list` holds it.
-bool pathTo(const Children &list, const TVKGeneralSidebarItemProtocol *item, Children &path,
-            int depth)
-{
-    if (depth > QLMPropertyListRepresentationChef::MaximumDepth) {
-        return false;
-    }
-    for (const TVKSidebarItem &element : list) {
-        if (!element) {
-            continue;
-        }
-        if (element.get() == item) {
-            return true;
-        }
-        if (const auto children = element->children(); children && !children->empty()) {
-            path.push_back(element);
-            if (pathTo(*children, item, path, depth + 1)) {
-                return true;
-            }
-            path.pop_back();
-        }
-    }
-    return false;
-}
-
 bool contains(const Children &list, const TVKGeneralSidebarItemProtocol *item)
 {
     return std::any_of(list.begin(), list.end(),
@@ -311,7 +286,7 @@ int TVKInnerLibraryStoredSidebarItemsHelper::listFoldersAroundStoredItem(
 {
     Children path;
     if (item && m_storedSidebarItems) {
-        pathTo(*m_storedSidebarItems, item.get(), path, 0);
+        TVKGeneralSidebarItemProtocol::pathToItem(*m_storedSidebarItems, item.get(), path);
     }
     return int(path.size());
 }
@@ -420,8 +395,8 @@ void TVKInnerLibraryStoredSidebarItemsHelper::deleteItem(const TVKSidebarItem &i
         Children selectedPath;
         Children itemPath;
         if (m_storedSidebarItems) {
-            pathTo(*m_storedSidebarItems, selected.get(), selectedPath, 0);
-            pathTo(*m_storedSidebarItems, item.get(), itemPath, 0);
+            TVKGeneralSidebarItemProtocol::pathToItem(*m_storedSidebarItems, selected.get(), selectedPath);
+            TVKGeneralSidebarItemProtocol::pathToItem(*m_storedSidebarItems, item.get(), itemPath);
         }
         if (selected == item || contains(selectedPath, item.get())) {
             const auto at = find(*siblings, item.get());

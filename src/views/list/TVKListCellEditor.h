@@ -8,15 +8,6 @@
 #include <functional>
 #include <optional>
 
-// Posted by a cell editor of the item list (object: the editor, no user info): the first names
-// every change of its text by the user (never one made by the program), the second the end of
-// an edit that is to be committed. Their names are those of the text-field notifications that
-// the list's editing observer follows.
-inline const QString kNSControlTextDidChangeNotification
-    = QStringLiteral("NSControlTextDidChangeNotification");
-inline const QString kNSControlTextDidEndEditingNotification
-    = QStringLiteral("NSControlTextDidEndEditingNotification");
-
 // The line edit in which a cell of the item list is edited. It knows the cell it edits (the
 // index, which follows the row while the rows move) and the id of the item that the row showed
 // when editing began: a reload may put another item in that row before the edit ends, and the

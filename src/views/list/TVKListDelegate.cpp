@@ -9,16 +9,6 @@
 #include <QDateTime>
 #include <QStyle>
 
-namespace {
-
-QString identifierOfColumn(const QAbstractItemModel *model, int column)
-{
-    return model->headerData(column, Qt::Horizontal, TVKListTableColumnSet::kColumnIdentifierRole)
-        .toString();
-}
-
-} // namespace
-
 TVKListDelegate::TVKListDelegate(QObject *parent, const QLocale &locale)
     : TVKListCellsDelegate(parent), m_locale(locale)
 {
@@ -31,7 +21,7 @@ QString TVKListDelegate::textForCell(const QModelIndex &index) const
     if (!index.isValid()) {
         return {};
     }
-    const QString identifier = identifierOfColumn(index.model(), index.column());
+    const QString identifier = TVKListTableColumnSet::identifierOfColumn(index);
     if (identifier == TVKItemKeys::lastResolvedExistenceStatus) {
         return {};
     }
@@ -52,7 +42,7 @@ QString TVKListDelegate::textForCell(const QModelIndex &index) const
 void TVKListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     TVKListCellsDelegate::initStyleOption(option, index);
-    const QString identifier = identifierOfColumn(index.model(), index.column());
+    const QString identifier = TVKListTableColumnSet::identifierOfColumn(index);
     if (identifier == TVKItemKeys::lastResolvedExistenceStatus) {
         option->text.clear();
         const QVariant exists = index.data(TVKListDataSource::kCellValueRole);
@@ -73,7 +63,7 @@ QWidget *TVKListDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
 {
     (void)option;
     // Attribute columns have a delegate of their own; of the others only the name is edited.
-    if (identifierOfColumn(index.model(), index.column()) != TVKItemKeys::name) {
+    if (TVKListTableColumnSet::identifierOfColumn(index) != TVKItemKeys::name) {
         return nullptr;
     }
     // A name is whatever text the user gives, an empty one included.

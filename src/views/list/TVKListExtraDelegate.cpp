@@ -15,17 +15,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString identifierOfColumn(const QModelIndex &index)
-{
-    return index.model()
-        ->headerData(index.column(), Qt::Horizontal, TVKListTableColumnSet::kColumnIdentifierRole)
-        .toString();
-}
-
-} // namespace
-
 TVKListExtraDelegate::TVKListExtraDelegate(QObject *parent, const QLocale &locale)
     : TVKListCellsDelegate(parent)
     , m_locale(locale)
@@ -122,8 +111,8 @@ QString TVKListExtraDelegate::textForCell(const QModelIndex &index) const
     if (!index.isValid()) {
         return {};
     }
-    const TVKTamsel10TypeWidgetProtocol *cells
-        = tableCellsForAttributeColumnWithIdentifier(identifierOfColumn(index));
+    const TVKTamsel10TypeWidgetProtocol *cells = tableCellsForAttributeColumnWithIdentifier(
+        TVKListTableColumnSet::identifierOfColumn(index));
     return cells ? cells->tableCellStringForObjectValue(
                index.data(TVKListDataSource::kCellValueRole), m_locale)
                  : QString();
@@ -134,8 +123,8 @@ void TVKListExtraDelegate::initStyleOption(QStyleOptionViewItem *option,
 {
     TVKListCellsDelegate::initStyleOption(option, index);
     option->text = textForCell(index);
-    if (const TVKTamsel10TypeWidgetProtocol *cells
-        = tableCellsForAttributeColumnWithIdentifier(identifierOfColumn(index))) {
+    if (const TVKTamsel10TypeWidgetProtocol *cells = tableCellsForAttributeColumnWithIdentifier(
+            TVKListTableColumnSet::identifierOfColumn(index))) {
         option->displayAlignment = cells->tableCellTextAlignment();
     }
 }
@@ -144,8 +133,8 @@ QWidget *TVKListExtraDelegate::createEditor(QWidget *parent, const QStyleOptionV
                                             const QModelIndex &index) const
 {
     (void)option;
-    const TVKTamsel10TypeWidgetProtocol *cells
-        = tableCellsForAttributeColumnWithIdentifier(identifierOfColumn(index));
+    const TVKTamsel10TypeWidgetProtocol *cells = tableCellsForAttributeColumnWithIdentifier(
+        TVKListTableColumnSet::identifierOfColumn(index));
     if (!cells) {
         return nullptr;
     }

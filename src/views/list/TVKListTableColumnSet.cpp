@@ -46,6 +46,13 @@ TVKListTableColumnSet::TVKListTableColumnSet(QTableView *tableView)
 
 TVKListTableColumnSet::~TVKListTableColumnSet() = default;
 
+QString TVKListTableColumnSet::identifierOfColumn(const QModelIndex &index)
+{
+    return index.model()
+        ->headerData(index.column(), Qt::Horizontal, kColumnIdentifierRole)
+        .toString();
+}
+
 QHeaderView *TVKListTableColumnSet::header() const
 {
     return m_tableView->horizontalHeader();

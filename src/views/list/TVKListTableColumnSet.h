@@ -15,6 +15,7 @@
 
 class QAbstractItemDelegate;
 class QHeaderView;
+class QModelIndex;
 class QTableView;
 
 // Posted (object: the table view) each time a column of the item list is hidden or shown.
@@ -54,6 +55,8 @@ class TVKListTableColumnSet final : public QObject
 public:
     // Header data role answering a column's identifier.
     static constexpr int kColumnIdentifierRole = Qt::UserRole + 0x5D1;
+    // The identifier of the column of `index`, in a model over a column set.
+    static QString identifierOfColumn(const QModelIndex &index);
 
     // Owned by the table; the table's model is expected to be a TVKListColumnsModel over this
     // set (set it before adding columns).

@@ -1,12 +1,14 @@
+// TVKListTableView: the list's table, its header and columns, the selection, the list's actions
+// and the editing of cells. Fast drawing during a live resize is in
+// TVKListTableViewFastDrawing.cpp, the drag and its image in TVKListTableViewDragImage.cpp.
+
 #include "views/list/TVKListTableView.h"
 
 #include "companion/TVKItemKeys.h"
-#include "controls/QLMCountBadge.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/WindowEvents.h"
-#include "storage/widgets/TableViewTVKReloadData.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListDelegate.h"
@@ -16,20 +18,12 @@
 #include "views/list/TVKListTableViewTrackingAreaOwner.h"
 
 #include <QAction>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScreen>
-#include <QStyle>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -182,225 +176,6 @@ void TVKListTableView::updateTrackingAreas()
     }
 }
 
-TVKListTableView::RowRange TVKListTableView::visibleRows() const
-{
-    const int rows = verticalHeader()->count();
-    const int height = viewport()->height();
-    if (rows == 0 || height <= 0) {
-        return {};
-    }
-    const int first = rowAt(0);
-    if (first < 0) {
-        return {};
-    }
-    int last = rowAt(height - 1);
-    if (last < 0) {
-        last = rows - 1;
-    }
-    return {first, last - first + 1};
-}
-
-void TVKListTableView::reloadDataForCurrentlyVisibleRowsInTypeColumn()
-{
-    auto *dataSource = qobject_cast<TVKListDataSource *>(model());
-    const int column = m_columns->indexOfIdentifier(TVKItemKeys::lastResolvedFileExtension);
-    if (!dataSource || column < 0 || m_columns->isHidden(column)) {
-        return;
-    }
-    const RowRange rows = visibleRows();
-    if (rows.length > 0) {
-        dataSource->reloadCellsOfColumn(column, rows.location, rows.location + rows.length - 1);
-    }
-}
-
-TVKListTableView::RowRange
-TVKListTableView::rowsToSnapshotDuringLiveResize(const LiveResizeGeometry &geometry)
-{
-    const RowRange visible = geometry.visible;
-    if (!geometry.screenVisibleHeight) {
-        return visible;
-    }
-    if (!geometry.scrollViewHeight) {
-        // A drawing optimisation never ends the program: the visible rows are enough.
-        QLM_WARNING(QStringLiteral("scroll view expected"));
-        return visible;
-    }
-    const double difference = geometry.windowFrameHeight - *geometry.scrollViewHeight;
-    if (difference < 0) {
-        QLM_WARNING(QStringLiteral("nonnegative difference expected"));
-        return visible;
-    }
-    const double h = geometry.rowHeight;
-    const int n = geometry.numberOfRows;
-    if (h <= 0 || n <= 0) {
-        return visible;
-    }
-    const int loc = std::clamp(visible.location, 0, n);
-    const int len = std::clamp(visible.length, 0, n - loc);
-    // The scroll area's height in a window as tall as the screen's available area, and what
-    // that adds to the height shown now.
-    const double s = *geometry.screenVisibleHeight - difference;
-    const double extra = s - len * h;
-    const int below = n - loc - len;
-    if (below * h > extra) {
-        const int more = int(std::min<double>(below, std::ceil(std::max(extra, 0.0) / h)));
-        return {loc, len + more};
-    }
-    // Every row below fits: the rest of the height shows rows above the visible ones.
-    const double above = std::min(std::max(s - (n - loc) * h, 0.0), loc * h);
-    const int k = std::min(loc, int(std::ceil(above / h)));
-    return {loc - k, k + n - loc};
-}
-
-TVKListTableView::LiveResizeGeometry TVKListTableView::liveResizeGeometry() const
-{
-    LiveResizeGeometry geometry;
-    geometry.visible = visibleRows();
-    geometry.rowHeight = verticalHeader()->defaultSectionSize();
-    geometry.numberOfRows = verticalHeader()->count();
-    const QWidget *topLevel = window();
-    geometry.windowFrameHeight = topLevel->frameGeometry().height();
-    // The table is its own scroll area.
-    geometry.scrollViewHeight = height();
-    if (const QScreen *screen = topLevel->screen()) {
-        geometry.screenVisibleHeight = screen->availableGeometry().height();
-    }
-    return geometry;
-}
-
-void TVKListTableView::reloadAllCellsInPlace()
-{
-    TableViewTVKReloadData::reloadDataPreservingRowIndexSelection(this);
-    viewport()->update();
-}
-
-void TVKListTableView::turnOnFastDrawingForCurrentlyVisibleRows()
-{
-    m_cachedCellViews.emplace();
-    addRowsToCachedCellViewsDictionary(visibleRows());
-    reloadAllCellsInPlace();
-}
-
-void TVKListTableView::turnOnFastDrawingForAllPotentiallyVisibleRows()
-{
-    m_cachedCellViews.emplace();
-    addRowsToCachedCellViewsDictionary(rowsToSnapshotDuringLiveResize(liveResizeGeometry()));
-    reloadAllCellsInPlace();
-}
-
-void TVKListTableView::turnOffFastDrawing()
-{
-    if (!m_cachedCellViews) {
-        return;
-    }
-    m_cachedCellViews.reset();
-    reloadAllCellsInPlace();
-}
-
-QPixmap TVKListTableView::snapshotOfCell(const QModelIndex &index, const QSize &size) const
-{
-    const double ratio = devicePixelRatioF();
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    // What the viewport paints under every cell.
-    pixmap.fill(viewport()->palette().color(viewport()->backgroundRole()));
-    QPainter painter(&pixmap);
-
-    // The cell as QTableView paints it on its row.
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = QRect(QPoint(0, 0), size);
-    if (isActiveWindow()) {
-        option.state |= QStyle::State_Active;
-    }
-    if (alternatingRowColors() && (index.row() & 1)) {
-        option.features |= QStyleOptionViewItem::Alternate;
-    } else {
-        option.features &= ~QStyleOptionViewItem::Alternate;
-    }
-    if (selectionModel() && selectionModel()->isSelected(index)) {
-        option.state |= QStyle::State_Selected;
-    }
-    if (!(index.flags() & Qt::ItemIsEnabled)) {
-        option.state &= ~QStyle::State_Enabled;
-        option.palette.setCurrentColorGroup(QPalette::Disabled);
-    } else if (option.state & QStyle::State_Enabled) {
-        option.palette.setCurrentColorGroup(QPalette::Normal);
-    }
-    if (index == currentIndex() && (hasFocus() || viewport()->hasFocus())) {
-        option.state |= QStyle::State_HasFocus;
-    }
-    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
-    if (QAbstractItemDelegate *delegate = itemDelegateForIndex(index)) {
-        delegate->paint(&painter, option, index);
-    }
-    painter.end();
-    return pixmap;
-}
-
-void TVKListTableView::addRowsToCachedCellViewsDictionary(const RowRange &rows)
-{
-    if (!m_cachedCellViews) {
-        QLM_ERROR(QStringLiteral("WARNING: No dictionary."));
-        return;
-    }
-    QAbstractItemModel *dataModel = model();
-    const int columnCount = horizontalHeader()->count();
-    const int rowCount = verticalHeader()->count();
-    const int gridSize = showGrid() ? 1 : 0;
-    for (int row = rows.location; row < rows.location + rows.length; ++row) {
-        if (!dataModel || row < 0 || row >= rowCount) {
-            QLM_ERROR(QStringLiteral("WARNING: Row view not found."));
-            continue;
-        }
-        const int height = rowHeight(row) - gridSize;
-        for (int visual = 0; visual < columnCount; ++visual) {
-            const int logical = horizontalHeader()->logicalIndex(visual);
-            if (logical < 0 || isColumnHidden(logical)) {
-                continue;
-            }
-            const QSize size(columnWidth(logical) - gridSize, height);
-            // A cell of no width or height has nothing to show (and no bitmap to draw into).
-            if (size.width() <= 0 || size.height() <= 0) {
-                continue;
-            }
-            const QModelIndex index = dataModel->index(row, logical, rootIndex());
-            if (!index.isValid()) {
-                continue;
-            }
-            m_cachedCellViews->insert_or_assign(
-                TVKUnsignedIntegerPair(quint64(row), quint64(visual)),
-                TVKImageView(snapshotOfCell(index, size), QRect()));
-        }
-    }
-}
-
-const TVKImageView *TVKListTableView::cachedCellViewForTableColumn(int column, quint64 row) const
-{
-    if (!m_cachedCellViews || m_cachedCellViews->empty()) {
-        return nullptr;
-    }
-    if (column < 0 || column >= horizontalHeader()->count()) {
-        QLM_ERROR(QStringLiteral("WARNING: Column not found."));
-        return nullptr;
-    }
-    const int visual = horizontalHeader()->visualIndex(column);
-    const auto found = m_cachedCellViews->find(TVKUnsignedIntegerPair(row, quint64(visual)));
-    return found == m_cachedCellViews->end() ? nullptr : &found->second;
-}
-
-void TVKListTableView::viewWillStartLiveResize()
-{
-    m_inLiveResize = true;
-    turnOnFastDrawingForAllPotentiallyVisibleRows();
-}
-
-void TVKListTableView::viewDidEndLiveResize()
-{
-    m_inLiveResize = false;
-    turnOffFastDrawing();
-}
-
 void TVKListTableView::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
@@ -503,53 +278,6 @@ std::vector<std::pair<int, int>> selectedRowRanges(const QItemSelectionModel *se
     return merged;
 }
 
-// A sheet of paper with a folded corner, 32 by 32 points.
-void drawDocument(QPainter &painter, const QRectF &sheet)
-{
-    const double fold = sheet.width() * 0.3;
-    QPainterPath outline;
-    outline.moveTo(sheet.topLeft());
-    outline.lineTo(sheet.right() - fold, sheet.top());
-    outline.lineTo(sheet.right(), sheet.top() + fold);
-    outline.lineTo(sheet.bottomRight());
-    outline.lineTo(sheet.bottomLeft());
-    outline.closeSubpath();
-    painter.setPen(QPen(QColor(120, 120, 120), 1));
-    painter.setBrush(Qt::white);
-    painter.drawPath(outline);
-    QPainterPath corner;
-    corner.moveTo(sheet.right() - fold, sheet.top());
-    corner.lineTo(sheet.right() - fold, sheet.top() + fold);
-    corner.lineTo(sheet.right(), sheet.top() + fold);
-    painter.setBrush(QColor(225, 225, 225));
-    painter.drawPath(corner);
-    painter.setPen(QPen(QColor(190, 190, 190), 1));
-    for (double y = sheet.top() + fold + 3; y < sheet.bottom() - 3; y += 3) {
-        painter.drawLine(QPointF(sheet.left() + 3, y), QPointF(sheet.right() - 3, y));
-    }
-}
-
-QImage documentImage(bool several, double devicePixelRatio)
-{
-    constexpr int kSide = 32;
-    QImage image(QSize(kSide, kSide) * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (several) {
-        drawDocument(painter, QRectF(9.5, 1.5, 20, 24));
-        drawDocument(painter, QRectF(2.5, 6.5, 20, 24));
-    } else {
-        drawDocument(painter, QRectF(5.5, 1.5, 21, 29));
-    }
-    return image;
-}
-
-// Where the count badge sits on the documents image (points from its centre, y up).
-constexpr double kBadgeXOffset = 5;
-constexpr double kBadgeYOffset = -20;
-
 } // namespace
 
 int TVKListTableView::sizeHintForColumn(int column) const
@@ -577,38 +305,6 @@ QList<int> TVKListTableView::selectedRows() const
         }
     }
     return rows;
-}
-
-QMimeData *TVKListTableView::mimeDataForSelectedRows() const
-{
-    const auto *dataSource = qobject_cast<const TVKListDataSource *>(model());
-    return dataSource ? dataSource->mimeDataForRows(selectedRows()) : nullptr;
-}
-
-QImage TVKListTableView::dragImageForRows(qsizetype rowCount, double devicePixelRatio)
-{
-    if (rowCount == 1) {
-        return documentImage(false, devicePixelRatio);
-    }
-    return QLMCountBadge()
-        .wholeImageUsingImage(documentImage(true, devicePixelRatio), rowCount, kBadgeXOffset,
-                              kBadgeYOffset, 0, 0)
-        .toImage(devicePixelRatio);
-}
-
-void TVKListTableView::startDrag(Qt::DropActions supportedActions)
-{
-    std::unique_ptr<QMimeData> mimeData(mimeDataForSelectedRows());
-    if (!mimeData || !(supportedActions & Qt::CopyAction)) {
-        return;
-    }
-    auto *drag = new QDrag(this);
-    drag->setMimeData(mimeData.release());
-    const QImage image = dragImageForRows(numberOfSelectedRows(), devicePixelRatioF());
-    drag->setPixmap(QPixmap::fromImage(image));
-    drag->setHotSpot(QPoint(int(image.width() / image.devicePixelRatio() / 2),
-                            int(image.height() / image.devicePixelRatio() / 2)));
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 bool TVKListTableView::respondsToAction(const QString &action) const

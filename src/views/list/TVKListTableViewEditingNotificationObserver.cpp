@@ -5,6 +5,7 @@
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListTableColumnSet.h"
@@ -17,10 +18,10 @@ TVKListTableViewEditingNotificationObserver::TVKListTableViewEditingNotification
     TVKListViewControllerInterface *listViewController)
     : TVKListNotificationObserver(listViewController), m_builtInIdentifiers{TVKItemKeys::name}
 {
-    observe(kNSControlTextDidChangeNotification,
+    observe(platform::widgets::kControlTextDidChangeNotification,
             [this](const platform::Notification &notification) { textDidChange(notification); });
     observe(
-        kNSControlTextDidEndEditingNotification,
+        platform::widgets::kControlTextDidEndEditingNotification,
         [this](const platform::Notification &notification) { textDidEndEditing(notification); });
 }
 

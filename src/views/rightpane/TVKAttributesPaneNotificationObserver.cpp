@@ -1,6 +1,6 @@
 #include "views/rightpane/TVKAttributesPaneNotificationObserver.h"
 
-#include "views/list/TVKListCellEditor.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "views/rightpane/TVKAttributesPaneViewController.h"
 
 #include <QLineEdit>
@@ -9,7 +9,7 @@ TVKAttributesPaneNotificationObserver::TVKAttributesPaneNotificationObserver(
     TVKAttributesPaneViewController *attributesPaneViewController)
     : m_attributesPaneViewController(attributesPaneViewController)
 {
-    observe(kNSControlTextDidEndEditingNotification,
+    observe(platform::widgets::kControlTextDidEndEditingNotification,
             [this](const platform::Notification &notification) {
                 TVKAttributesPaneViewController *pane = m_attributesPaneViewController.data();
                 auto *field = qobject_cast<QLineEdit *>(notification.sender.data());

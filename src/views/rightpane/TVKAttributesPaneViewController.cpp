@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ValueEquality.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "storage/AlertCustom.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
@@ -13,7 +14,6 @@
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
 #include "views/TVKViewBelowOutlineViewHeaderViewController.h"
-#include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/rightpane/TVKAttributesPaneLabel.h"
 #include "views/rightpane/TVKAttributesPaneNotificationObserver.h"
@@ -319,8 +319,8 @@ qsizetype TVKAttributesPaneViewController::indexOfField(const QObject *field) co
 
 void TVKAttributesPaneViewController::postDidEndEditing(QLineEdit *field)
 {
-    platform::NotificationCenter::defaultCenter()->post(kNSControlTextDidEndEditingNotification,
-                                                        static_cast<QObject *>(field));
+    platform::NotificationCenter::defaultCenter()->post(
+        platform::widgets::kControlTextDidEndEditingNotification, static_cast<QObject *>(field));
 }
 
 bool TVKAttributesPaneViewController::controlTextViewDoCommandBySelector(QLineEdit *control,

@@ -1,5 +1,6 @@
 #include "views/rightpane/TVKFileSystemPaneViewController.h"
 
+#include "companion/widgets/QLMDateTextField.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
@@ -57,14 +58,10 @@ QDateTime startOfDay(const QDateTime &date)
     return start.isValid() ? start : date;
 }
 
+// The day in the date cells' form, with the year in full.
 QString dayText(const QDateTime &day)
 {
-    const QLocale locale;
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(u"yyyy"_s)) {
-        format.replace(u"yy"_s, u"yyyy"_s);
-    }
-    return locale.toString(day.toLocalTime().date(), format);
+    return QLMDateTextField::stringFromDay(day.toLocalTime().date(), QLocale());
 }
 
 QString sizeText(qint64 size)

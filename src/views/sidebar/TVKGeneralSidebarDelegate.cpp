@@ -3,6 +3,7 @@
 #include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "platform/widgets/TableCellView.h"
 #include "views/sidebar/TVKSidebarGroupItemCellView.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
@@ -181,6 +182,6 @@ void TVKGeneralSidebarDelegate::setModelData(QWidget *editor, QAbstractItemModel
                                              const QModelIndex &) const
 {
     // The model is not written through: the sidebar's text observer sets the item's title.
-    platform::NotificationCenter::defaultCenter()->post(kControlTextDidEndEditingNotification,
-                                                        static_cast<QObject *>(editor));
+    platform::NotificationCenter::defaultCenter()->post(
+        platform::widgets::kControlTextDidEndEditingNotification, static_cast<QObject *>(editor));
 }

@@ -42,47 +42,14 @@ DropProposal proposedDrop(const TVKSidebarItem &item, const TVKSidebarItem &pare
     return {nullptr, -1};
 }
 
-namespace {
-
-// The path from the top level down to `item`, the item excluded; false when it is not there.
-// Each row is visited once, so a damaged tree that holds a folder inside itself still ends.
-bool pathTo(const Children &children, const TVKGeneralSidebarItemProtocol *item,
-            QList<TVKSidebarItem> &path, QList<const TVKGeneralSidebarItemProtocol *> &seen)
-{
-    for (const TVKSidebarItem &child : children) {
-        if (!child) {
-            continue;
-        }
-        if (child.get() == item) {
-            return true;
-        }
-        if (seen.contains(child.get())) {
-            continue;
-        }
-        seen.append(child.get());
-        if (const auto grandchildren = child->children()) {
-            path.append(child);
-            if (pathTo(*grandchildren, item, path, seen)) {
-                return true;
-            }
-            path.removeLast();
-        }
-    }
-    return false;
-}
-
-} // namespace
-
 QList<TVKSidebarItem> ancestorsInTree(const Children &tree,
                                       const TVKGeneralSidebarItemProtocol *item)
 {
-    QList<TVKSidebarItem> path;
-    QList<const TVKGeneralSidebarItemProtocol *> seen;
-    if (!item || !pathTo(tree, item, path, seen)) {
+    Children path;
+    if (!item || !TVKGeneralSidebarItemProtocol::pathToItem(tree, item, path)) {
         return {};
     }
-    std::reverse(path.begin(), path.end());
-    return path;
+    return QList<TVKSidebarItem>(path.rbegin(), path.rend());
 }
 
 TVKSidebarItem parentInTree(const Children &tree, const TVKGeneralSidebarItemProtocol *item)

@@ -1,6 +1,7 @@
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/ControlTextNotifications.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,8 +10,8 @@ TVKSidebarRegularItemCellViewTextField::TVKSidebarRegularItemCellViewTextField(Q
 {
     setObjectName(u"textField"_s);
     connect(this, &QLineEdit::textEdited, this, [this] {
-        platform::NotificationCenter::defaultCenter()->post(kControlTextDidChangeNotification,
-                                                            this);
+        platform::NotificationCenter::defaultCenter()->post(
+            platform::widgets::kControlTextDidChangeNotification, this);
     });
 }
 

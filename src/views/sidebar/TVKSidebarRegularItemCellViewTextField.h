@@ -6,12 +6,6 @@
 // editing of a row's title starts.
 inline const QString kTVKSidebarRegularItemCellViewTextFieldWillBecomeFirstResponderNotification
     = QStringLiteral("kTVKSidebarRegularItemCellViewTextFieldWillBecomeFirstResponderNotification");
-// The platform's control notifications, posted by the field (object: the field): after each
-// change of its text, and when the edit is committed (not when it is cancelled with Escape).
-inline const QString kControlTextDidChangeNotification
-    = QStringLiteral("NSControlTextDidChangeNotification");
-inline const QString kControlTextDidEndEditingNotification
-    = QStringLiteral("NSControlTextDidEndEditingNotification");
 
 // The editor of a sidebar row's title, made by the sidebar's delegate inside the outline's
 // viewport when renaming starts.

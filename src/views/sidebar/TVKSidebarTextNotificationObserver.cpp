@@ -2,6 +2,7 @@
 
 #include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/PropertyList.h"
+#include "platform/widgets/ControlTextNotifications.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
@@ -36,7 +37,7 @@ TVKSidebarTextNotificationObserver::TVKSidebarTextNotificationObserver(
         *field = edit;
         return outline->indexAt(edit->geometry().center());
     };
-    observe(kControlTextDidEndEditingNotification,
+    observe(platform::widgets::kControlTextDidEndEditingNotification,
             [this, fieldRow](const platform::Notification &notification) {
                 QLineEdit *field = nullptr;
                 const QModelIndex row = fieldRow(notification, &field);
@@ -63,7 +64,7 @@ TVKSidebarTextNotificationObserver::TVKSidebarTextNotificationObserver(
     };
     observe(kTVKSidebarRegularItemCellViewTextFieldWillBecomeFirstResponderNotification,
             keepInView);
-    observe(kControlTextDidChangeNotification, keepInView);
+    observe(platform::widgets::kControlTextDidChangeNotification, keepInView);
 }
 
 TVKSidebarTextNotificationObserver::~TVKSidebarTextNotificationObserver() = default;

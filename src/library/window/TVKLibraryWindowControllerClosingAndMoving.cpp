@@ -1,0 +1,313 @@
+// The closing members of TVKLibraryWindowController: closing the library with or without saving,
+// what happens when its folder can no longer be found (relocating it or closing), moving the
+// library's folder and deleting it.
+
+#include "library/window/TVKLibraryWindowController.h"
+
+#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKLibraryWindow.h"
+#include "library/window/TVKLibraryWindowDelegate.h"
+#include "platform/Alert.h"
+#include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/widgets/OpenPanel.h"
+#include "platform/widgets/Sheet.h"
+#include "platform/widgets/WindowEvents.h"
+#include "storage/AlertCustom.h"
+#include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/filesystem/FileManagerSuffix.h"
+#include "storage/settings/TVKLibraryInfoFileFacade.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMetaObject>
+
+using namespace Qt::StringLiterals;
+namespace WindowEvents = platform::widgets::WindowEvents;
+
+namespace {
+
+std::function<void(const QString &url)> &afterMovingHook()
+{
+    static std::function<void(const QString &url)> hook;
+    return hook;
+}
+
+// Runs `work` on the main thread and waits for it; at once when called there.
+void runOnMainThreadAndWait(QObject *context, const std::function<void()> &work)
+{
+    if (platform::Dispatch::isMainThread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+// Closing
+
+void TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
+{
+    if (m_closed) {
+        return;
+    }
+    // A window that never marked the library open (it never became main, asks "Library already
+    // open?", or failed to open) has nothing to save, and must not clear a mark that another
+    // machine may have set.
+    if (!m_hasWrittenOpenStatus) {
+        closeLibrary();
+        return;
+    }
+    // A move or resize still in its debounce interval is saved while the library is open.
+    WindowEvents::flushPendingNotifications(m_window);
+    // Commits a value being edited.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
+        focus->clearFocus();
+    }
+    // Only a library whose phases all ran has its content to save: the close-down of a library
+    // refused by its checks or left half-prepared would write what was never loaded.
+    if (m_ready && m_innerLibraryViewController) {
+        platform::Error error;
+        if (!m_innerLibraryViewController->performCloseDownWithError(&error)) {
+            QLM_ERROR(u"Unable to close down inner library. Error: "_s + error.description());
+            if (!showGenericAlertAndCheckStillOpen()) {
+                return;
+            }
+        }
+    }
+    closeLibraryAndSetOpenStatusToNo();
+}
+
+void TVKLibraryWindowController::closeLibraryAndSetOpenStatusToNo()
+{
+    if (m_closed) {
+        return;
+    }
+    platform::Error error;
+    if (m_libraryInfoFileFacade->setIsOpen(false, &error)) {
+        m_hasWrittenOpenStatus = false;
+    } else {
+        QLM_ERROR(u"Unable to set 'is open' status to NO. Error: "_s + error.description());
+        if (!showGenericAlertAndCheckStillOpen()) {
+            return;
+        }
+    }
+    closeLibrary();
+}
+
+void TVKLibraryWindowController::closeLibrary()
+{
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    if (!m_window) {
+        return;
+    }
+    // A sheet still up (a question nobody will answer now) goes with the window.
+    if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(m_window)) {
+        sheet->hide();
+    }
+    m_closingItsWindow = true;
+    WindowEvents::closeWindow(m_window);
+    m_closingItsWindow = false;
+}
+
+void TVKLibraryWindowController::
+    closeLibraryAndSetOpenStatusToNoByFirstShowingClosingDueToNoLongerFoundOnFileSystemSheet()
+{
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        AlertCustom::rawCriticalAlertWithMessage(
+            u"Closing library"_s,
+            u"This library must now be closed because it can no longer be located on the file "
+            u"system."_s,
+            u"Close"_s),
+        m_window, [guard](int) {
+            if (guard && !guard->m_closed) {
+                guard->closeLibraryAndSetOpenStatusToNo();
+            }
+        });
+}
+
+void TVKLibraryWindowController::relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet()
+{
+    if (m_closed) {
+        return;
+    }
+    showQuestionSheet(u"Library not found"_s,
+                      u"This library can no longer be located on the file system. Would you like "
+                      u"to relocate it? Closing it will result in the loss of any unsaved "
+                      u"changes."_s,
+                      {u"Locate…"_s, &TVKLibraryWindowController::showLocatePanel},
+                      {u"Close"_s, &TVKLibraryWindowController::closeLibrary});
+}
+
+void TVKLibraryWindowController::showLocatePanel()
+{
+    platform::widgets::OpenPanel::Options options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = false;
+    options.allowsMultipleSelection = false;
+    options.resolvesAliases = false;
+    options.allowedFileTypes = platform::FileSystem::libraryExtensions();
+    auto *panel = new platform::widgets::OpenPanel(options, this);
+    panel->dialog()->setObjectName(u"locateOpenPanel"_s);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    panel->beginSheetModalForWindow(m_window, [guard, panel](int result, const QStringList &paths) {
+        panel->deleteLater();
+        if (!guard || guard->m_closed) {
+            return;
+        }
+        if (result != 1 || paths.isEmpty()) {
+            guard->relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+            return;
+        }
+        guard->relocateLibraryToUrl(paths.constFirst());
+    });
+}
+
+void TVKLibraryWindowController::relocateLibraryToUrl(const QString &url)
+{
+    // Two windows on one package would both write its files.
+    const QString path = platform::Paths::standardizedPath(url);
+    if (TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
+        openSet && openSet->libraryWindowControllersByStandardizedPath(this).contains(path)) {
+        QLM_WARNING(u"The chosen library is open in another window: "_s + path);
+        relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+        return;
+    }
+    // The new tracker first: a package that cannot be tracked leaves the lost one in place, and
+    // the user is asked again.
+    platform::Error error;
+    std::unique_ptr<TVKFileOrFolderTracker> tracker
+        = TVKFileOrFolderTracker::initWithUrl(path, &error);
+    if (!tracker) {
+        QLM_ERROR(u"Unable to create library folder tracker. Error: "_s + error.description());
+        if (showGenericAlertAndCheckStillOpen()) {
+            relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
+        }
+        return;
+    }
+    replaceLibraryFolderTracker(std::move(tracker));
+}
+
+QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error *error)
+{
+    if (error) {
+        *error = {};
+    }
+    m_moveInProgress.store(true);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    struct MoveEnd
+    {
+        TVKLibraryWindowController *controller;
+        QPointer<TVKLibraryWindowController> guard;
+        ~MoveEnd()
+        {
+            controller->m_moveInProgress.store(false);
+            // The frame of the window's last move or resize, which waited for the move.
+            auto writePending = [guard = guard] {
+                if (guard && guard->m_frameWritePending) {
+                    guard->saveWindowFrame();
+                }
+            };
+            if (platform::Dispatch::isMainThread()) {
+                writePending();
+            } else {
+                platform::Dispatch::mainAsync(controller, writePending);
+            }
+        }
+    } moveEnd{this, guard};
+
+    if (!checkLibraryFolderExistence()) {
+        QLM_ERROR(u"Library folder not found before moving library"_s);
+        return {};
+    }
+    const QString source
+        = libraryFolderTrackerSnapshot()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    const QString finalUrl
+        = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, error);
+    if (finalUrl.isEmpty()) {
+        QLM_ERROR(u"Unable to move library"_s);
+        return {};
+    }
+    if (afterMovingHook()) {
+        afterMovingHook()(finalUrl);
+    }
+    // On the same file system the tracker has followed the move already.
+    if (checkLibraryFolderExistence()) {
+        return finalUrl;
+    }
+    // Moved between file systems the folder is a new one: a new tracker on it, made and put in
+    // place on the main thread, where the tracker's file presenter lives.
+    bool recovered = false;
+    platform::Error recoveryError;
+    runOnMainThreadAndWait(this, [this, &finalUrl, &recovered, &recoveryError] {
+        std::unique_ptr<TVKFileOrFolderTracker> tracker
+            = TVKFileOrFolderTracker::initWithUrl(finalUrl, &recoveryError);
+        if (tracker) {
+            replaceLibraryFolderTracker(std::move(tracker));
+            recovered = true;
+        }
+    });
+    if (recovered) {
+        QLM_ERROR(u"Recovery successful."_s);
+        return finalUrl;
+    }
+    QLM_ERROR(u"Recovery unsuccessful."_s);
+    if (error) {
+        *error = recoveryError;
+    }
+    // The library is where the move put it, but this window can no longer reach it: it closes
+    // without touching the files, and the library opens again from its new place.
+    if (platform::Dispatch::isMainThread()) {
+        closeLibrary();
+    } else {
+        platform::Dispatch::mainAsync(this, [guard] {
+            if (guard) {
+                guard->closeLibrary();
+            }
+        });
+    }
+    return {};
+}
+
+bool TVKLibraryWindowController::deleteLibrary(QString *leftOver)
+{
+    if (leftOver) {
+        leftOver->clear();
+    }
+    if (!checkLibraryFolderExistence()) {
+        return false;
+    }
+    const QString url
+        = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    // Set aside first, so that a removal failing half-way never leaves a half library under the
+    // library's name, where it would be listed and opened again.
+    platform::Error error;
+    QString aside;
+    if (!platform::FileSystem::removeItemSettingItAsideFirst(url, &aside, &error)) {
+        QLM_ERROR(u"Unable to delete library.\nURL: "_s + url + u"\nError: "_s
+                  + error.description());
+        if (aside.isEmpty()) {
+            return false;
+        }
+        QLM_ERROR(u"What is left of the deleted library stays at: "_s + aside);
+        if (leftOver) {
+            *leftOver = aside;
+        }
+    }
+    return true;
+}
+
+void TVKLibraryWindowController::setAfterMovingLibraryHookForTesting(
+    std::function<void(const QString &url)> hook)
+{
+    afterMovingHook() = std::move(hook);
+}

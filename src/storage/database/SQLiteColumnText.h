@@ -1,0 +1,39 @@
+#pragma once
+
+// The text of SQLite's result columns, shared by TVKSQLiteFile's reading of rows and of the
+// table's schema. Inline: it runs for every text of a library's load.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+namespace SQLiteColumnText {
+
+// The bytes of a result column as SQLite holds them; empty for NULL.
+inline QByteArrayView columnBytes(sqlite3_stmt *preparedStatement, int columnIndex)
+{
+    const auto *text
+        = reinterpret_cast<const char *>(sqlite3_column_text(preparedStatement, columnIndex));
+    const int length = sqlite3_column_bytes(preparedStatement, columnIndex);
+    return text ? QByteArrayView(text, length) : QByteArrayView();
+}
+
+// Valid UTF-8 as text. A leading byte order mark is part of the stored text and is kept;
+// fromUtf8 would drop it.
+inline QString textFromUtf8(QByteArrayView bytes)
+{
+    // Tested byte by byte: this runs for every text of a library's load, and startsWith() with a
+    // C string measures it and calls memcmp.
+    if (bytes.size() >= 3 && uchar(bytes[0]) == 0xEF && uchar(bytes[1]) == 0xBB
+        && uchar(bytes[2]) == 0xBF) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless
+                                   | QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace SQLiteColumnText
