@@ -54,6 +54,15 @@ QDateTime TVKPureGMTDateItemFilter::pureGmtDateFromDate(const QDateTime &date)
     return pureGmtDateFromDay(date.toLocalTime().date());
 }
 
+QDateTime TVKPureGMTDateItemFilter::pureGmtDateFromDate(const QDateTime &date,
+                                                        const QTimeZone &zone)
+{
+    if (!date.isValid()) {
+        return QDateTime();
+    }
+    return pureGmtDateFromDay(date.toTimeZone(zone).date());
+}
+
 QDateTime TVKPureGMTDateItemFilter::pureGmtDateFromDay(const QDate &day)
 {
     if (!day.isValid()) {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -30,6 +31,9 @@ public:
     // The pure GMT date of the day on which `date` falls in local time; an invalid QDateTime for
     // an invalid date.
     static QDateTime pureGmtDateFromDate(const QDateTime &date);
+    // The same for the day on which `date` falls in `zone`: with the system time zone taken once,
+    // many dates convert without the local-time lookup of the C library each time.
+    static QDateTime pureGmtDateFromDate(const QDateTime &date, const QTimeZone &zone);
     // 00:00:00 UTC of `day`.
     static QDateTime pureGmtDateFromDay(const QDate &day);
 };

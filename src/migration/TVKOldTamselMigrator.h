@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/SequentialArchive.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -21,6 +23,7 @@ class TVKInnerLibrarySmartListItem;
 class TVKOldTamselCompoundSemiPredicate;
 class TVKOldTamselObject;
 class TVKOldTamselStore;
+class TVKSQLiteFile;
 
 // One migration of the previous version's data into a new library, used once: the reading half
 // (TVKOldTamselMigratorReading.cpp) opens the old store, fetches its five entities and gives every
@@ -117,9 +120,34 @@ private:
     std::optional<QString> newColumnIdentifier(const QVariant &oldIdentifier) const;
     std::optional<QString> newLayoutKey(const QVariant &oldKey) const;
 
+    struct AttributeColumn
+    {
+        QString oldUuid;
+        QString newUuid;
+        QString type;
+    };
+    enum class OnePass { Written, Failed, DataRefused };
+
+    bool writeItemsAndAttributes(const QString &libraryFolder, platform::Error *error);
+    OnePass writeItemsWithAttributeValues(const QString &libraryFolder, platform::Error *error);
     bool writeItems(const QString &libraryFolder, platform::Error *error);
+    bool finishItems(TVKSQLiteFile &file, platform::Error *error);
     bool writeAttributes(const QString &libraryFolder, platform::Error *error);
     bool writeAttributeValues(const QString &libraryFolder, platform::Error *error);
+    // The six built-in values of the item at `index`; false with the failure's text for old data
+    // of another class.
+    bool itemRow(size_t index, const platform::SequentialArchive::ClassReaders &aliasReaders,
+                 QVariantList *row, QString *failure) const;
+    // The attributes.plist entry of an old attribute; nothing, with the failure's text, for one
+    // that cannot be taken over.
+    std::optional<QVariantMap> attributeEntry(const TVKOldTamselObject &attribute,
+                                              QString *failure) const;
+    std::vector<AttributeColumn> attributeColumns() const;
+    // The value to store for the item's value of `column`: a QString, a qint64, a double (seconds
+    // since 1970 of a pure GMT date) or invalid for none; false with the failure's text for a
+    // value of another class.
+    bool attributeValue(const TVKOldTamselObject &item, const AttributeColumn &column,
+                        QVariant *value, QString *failure) const;
     bool writeTypes(const QString &libraryFolder, platform::Error *error);
     bool writeSidebarItems(const QString &libraryFolder, platform::Error *error);
     bool writePreferences(const QString &libraryFolder, platform::Error *error);
@@ -140,6 +168,8 @@ private:
     // skipped, so that a damaged tree cannot make the conversion recurse for ever.
     QSet<const TVKOldTamselObject *> m_metNodes;
     QString m_conversionFailure;
+    // The time zone whose days date attribute values keep, taken once per run.
+    QTimeZone m_timeZone;
     QString m_migratedLibraryFolder;
     QString m_temporaryLibraryFolder;
 };

@@ -9,6 +9,7 @@
 #include "companion/QLMUuid.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
+#include "companion/TVKPureGMTDateItemFilter.h"
 #include "library/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "library/sidebar/TVKInnerLibrarySmartListItem.h"
@@ -33,6 +34,7 @@
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -105,6 +107,22 @@ std::optional<QVariantList> decodedStringArray(const QVariant &data)
     return root->toList();
 }
 
+constexpr qsizetype kItemColumnCount = 6;
+
+QStringList itemColumnNames()
+{
+    return {TVKItemKeys::itemId, TVKItemKeys::name, TVKItemKeys::dateAdded,
+            TVKItemKeys::lastResolvedExistenceStatus, TVKItemKeys::lastResolvedFileExtension,
+            TVKItemKeys::lastResolvedFileName};
+}
+
+TVKSQLiteFile::ColumnTypes itemColumnTypes()
+{
+    using Type = TVKSQLiteFile::ColumnType;
+    return {Type::IntegerColumn, Type::TextColumn, Type::DoubleColumn, Type::IntegerColumn,
+            Type::TextColumn, Type::TextColumn};
+}
+
 } // namespace
 
 bool TVKOldTamselMigrator::fail(const QString &message, platform::Error *error)
@@ -127,8 +145,7 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
                                            error)) {
         return fail(u"Unable to give new library a name."_s, error);
     }
-    if (!writeItems(folder, error) || !writeAttributes(folder, error)
-        || !writeAttributeValues(folder, error) || !writeTypes(folder, error)
+    if (!writeItemsAndAttributes(folder, error) || !writeTypes(folder, error)
         || !writeSidebarItems(folder, error) || !writePreferences(folder, error)) {
         return false;
     }
@@ -150,6 +167,135 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
     return true;
 }
 
+// The items' rows and their attribute values go in with one insert per item when the old data
+// passes every check of the three steps. Otherwise the steps run one after the other, an insert
+// per item and then an update per item, so that a refused run fails where, and with the message
+// and the files, that this order gives.
+bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
+                                                   platform::Error *error)
+{
+    m_timeZone = QTimeZone::systemTimeZone();
+    QString failure;
+    bool attributesPass = true;
+    for (const TVKOldTamselObject *attribute : m_attributeInformations) {
+        attributesPass = attributesPass && attributeEntry(*attribute, &failure).has_value();
+    }
+    if (attributesPass) {
+        switch (writeItemsWithAttributeValues(libraryFolder, error)) {
+        case OnePass::Written:
+            return writeAttributes(libraryFolder, error);
+        case OnePass::Failed:
+            return false;
+        case OnePass::DataRefused:
+            break;
+        }
+        // The refused file is made again by the steps below, as they would have made it.
+        const QString path
+            = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+        if (!QFile::remove(path)) {
+            return fail(u"Unable to remove " + path, error);
+        }
+    }
+    return writeItems(libraryFolder, error) && writeAttributes(libraryFolder, error)
+        && writeAttributeValues(libraryFolder, error);
+}
+
+bool TVKOldTamselMigrator::itemRow(size_t index,
+                                   const platform::SequentialArchive::ClassReaders &aliasReaders,
+                                   QVariantList *row, QString *failure) const
+{
+    const TVKOldTamselObject &item = *m_fileItems[index];
+    if (!item.respondsTo(u"name"_s) || !item.respondsTo(u"dateAdded"_s)
+        || !item.respondsTo(u"alias"_s)) {
+        *failure = u"file item doesn’t respond to name, dateAdded, or alias. Should never happen"_s;
+        return false;
+    }
+    const QVariant name = item.valueForKey(u"name"_s);
+    const QVariant dateAdded = item.valueForKey(u"dateAdded"_s);
+    const QVariant alias = item.valueForKey(u"alias"_s);
+    if ((name.isValid() && name.typeId() != QMetaType::QString)
+        || (dateAdded.isValid() && dateAdded.typeId() != QMetaType::QDateTime)
+        || (alias.isValid() && alias.typeId() != QMetaType::QByteArray)) {
+        *failure = u"name, date, or aliasData are not of correct classes. Should never happen. "
+            + wrongClass(item, u"name, dateAdded or alias"_s, u"is of another class"_s);
+        return false;
+    }
+    QVariant fileName;
+    QVariant extension;
+    if (alias.isValid()) {
+        platform::Error aliasError;
+        const std::optional<QVariant> record = platform::SequentialArchive::unarchivedRootObject(
+            alias.toByteArray(), aliasReaders, &aliasError);
+        if (!record || record->metaType() != QMetaType::fromType<TVKOldTamselAliasRecord>()) {
+            *failure = u"Unable to unarchive alias data object. Should probably never happen. "
+                + wrongClass(item, u"alias"_s, aliasError.message);
+            return false;
+        }
+        const std::optional<QString> path = record->value<TVKOldTamselAliasRecord>().lastKnownPath();
+        if (path) {
+            // The last path component, as QFileInfo::fileName() takes it apart, without building
+            // a file info per item.
+            const QString last = path->mid(path->lastIndexOf(u'/') + 1);
+            if (!last.isEmpty()) {
+                fileName = last;
+                extension = platform::FileSystem::pathExtension(last);
+            }
+        }
+    }
+    row->resize(kItemColumnCount);
+    (*row)[0] = qint64(index + 1);
+    (*row)[1] = name;
+    (*row)[2] = dateAdded.isValid() ? QVariant(secondsSince1970(dateAdded.toDateTime())) : QVariant();
+    (*row)[3] = qint64(0);
+    (*row)[4] = extension;
+    (*row)[5] = fileName;
+    return true;
+}
+
+bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
+                                          const AttributeColumn &column, QVariant *value,
+                                          QString *failure) const
+{
+    const QVariant old = item.valueForKey(column.oldUuid);
+    *value = QVariant();
+    if (column.type == u"Text") {
+        if (old.isValid() && old.typeId() != QMetaType::QString) {
+            *failure = wrongClass(item, column.oldUuid, u"is not a string"_s);
+            return false;
+        }
+        *value = old;
+    } else if (column.type == u"Number") {
+        if (old.isValid() && !isNumber(old)) {
+            *failure = wrongClass(item, column.oldUuid, u"is not a number"_s);
+            return false;
+        }
+        if (old.isValid()) {
+            *value = integerValue(old);
+        }
+    } else {
+        if (old.isValid() && old.typeId() != QMetaType::QDateTime) {
+            *failure = wrongClass(item, column.oldUuid, u"is not a date"_s);
+            return false;
+        }
+        if (old.isValid()) {
+            *value = secondsSince1970(
+                TVKPureGMTDateItemFilter::pureGmtDateFromDate(old.toDateTime(), m_timeZone));
+        }
+    }
+    return true;
+}
+
+std::vector<TVKOldTamselMigrator::AttributeColumn> TVKOldTamselMigrator::attributeColumns() const
+{
+    std::vector<AttributeColumn> columns;
+    for (const TVKOldTamselObject *attribute : m_attributeInformations) {
+        const QString oldUuid = attribute->valueForKey(u"uuid"_s).toString();
+        columns.push_back({oldUuid, m_attributeInformationUuidsToUuidStrings.value(oldUuid),
+                           attribute->valueForKey(u"type"_s).toString()});
+    }
+    return columns;
+}
+
 bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Error *error)
 {
     const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
@@ -158,13 +304,7 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
     if (!file) {
         return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
     }
-    using Type = TVKSQLiteFile::ColumnType;
-    if (!file->prepareMultipleInsertsWithColumnNames(
-            {TVKItemKeys::itemId, TVKItemKeys::name, TVKItemKeys::dateAdded,
-             TVKItemKeys::lastResolvedExistenceStatus, TVKItemKeys::lastResolvedFileExtension,
-             TVKItemKeys::lastResolvedFileName},
-            {Type::IntegerColumn, Type::TextColumn, Type::DoubleColumn, Type::IntegerColumn,
-             Type::TextColumn, Type::TextColumn})) {
+    if (!file->prepareMultipleInsertsWithColumnNames(itemColumnNames(), itemColumnTypes())) {
         return fail(u"Prepare multiple inserts failed."_s, error);
     }
     const platform::SequentialArchive::ClassReaders aliasReaders
@@ -173,105 +313,141 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
         return fail(u"Unable to begin SQLite transaction."_s, error);
     }
     QVariantList row;
+    QString failure;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        const TVKOldTamselObject &item = *m_fileItems[i];
-        if (!item.respondsTo(u"name"_s) || !item.respondsTo(u"dateAdded"_s)
-            || !item.respondsTo(u"alias"_s)) {
-            return fail(u"file item doesn’t respond to name, dateAdded, or alias. Should never "
-                        u"happen"_s,
-                        error);
+        if (!itemRow(i, aliasReaders, &row, &failure)) {
+            return fail(failure, error);
         }
-        const QVariant name = item.valueForKey(u"name"_s);
-        const QVariant dateAdded = item.valueForKey(u"dateAdded"_s);
-        const QVariant alias = item.valueForKey(u"alias"_s);
-        if ((name.isValid() && name.typeId() != QMetaType::QString)
-            || (dateAdded.isValid() && dateAdded.typeId() != QMetaType::QDateTime)
-            || (alias.isValid() && alias.typeId() != QMetaType::QByteArray)) {
-            return fail(u"name, date, or aliasData are not of correct classes. Should never "
-                        u"happen. "
-                            + wrongClass(item, u"name, dateAdded or alias"_s,
-                                         u"is of another class"_s),
-                        error);
-        }
-        QVariant fileName;
-        QVariant extension;
-        if (alias.isValid()) {
-            platform::Error aliasError;
-            const std::optional<QVariant> record = platform::SequentialArchive::unarchivedRootObject(
-                alias.toByteArray(), aliasReaders, &aliasError);
-            if (!record || record->metaType() != QMetaType::fromType<TVKOldTamselAliasRecord>()) {
-                return fail(u"Unable to unarchive alias data object. Should probably never "
-                            u"happen. "
-                                + wrongClass(item, u"alias"_s, aliasError.message),
-                            error);
-            }
-            const std::optional<QString> path
-                = record->value<TVKOldTamselAliasRecord>().lastKnownPath();
-            if (path) {
-                const QString last = QFileInfo(*path).fileName();
-                if (!last.isEmpty()) {
-                    fileName = last;
-                    extension = platform::FileSystem::pathExtension(last);
-                }
-            }
-        }
-        row = {qint64(i + 1),
-               name,
-               dateAdded.isValid() ? QVariant(secondsSince1970(dateAdded.toDateTime())) : QVariant(),
-               qint64(0),
-               extension,
-               fileName};
         if (!file->insertData(row, error)) {
             return fail(u"Insert data failed."_s, error);
         }
     }
-    if (!file->endTransaction()) {
+    return finishItems(*file, error);
+}
+
+TVKOldTamselMigrator::OnePass
+TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder,
+                                                    platform::Error *error)
+{
+    const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+    std::unique_ptr<TVKSQLiteFile> file
+        = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
+    if (!file) {
+        fail(u"Unable to obtain file handle to items SQLite file."_s, error);
+        return OnePass::Failed;
+    }
+    // All rows go in one transaction: a page cache that holds them all keeps SQLite from writing
+    // pages out (and journalling them) before the commit. Only this connection's memory.
+    if (!file->executeSingleNoResultQuery(u"pragma cache_size = -262144;"_s)) {
+        fail(u"Unable to obtain file handle to items SQLite file."_s, error);
+        return OnePass::Failed;
+    }
+    const std::vector<AttributeColumn> columns = attributeColumns();
+    QStringList names = itemColumnNames();
+    TVKSQLiteFile::ColumnTypes types = itemColumnTypes();
+    for (const AttributeColumn &column : columns) {
+        if (!file->addNewBlobColumnWithName(column.newUuid)) {
+            return OnePass::Failed;
+        }
+        names.append(column.newUuid);
+        types.append(column.type == u"Text"         ? TVKSQLiteFile::TextColumn
+                         : column.type == u"Number" ? TVKSQLiteFile::IntegerColumn
+                                                    : TVKSQLiteFile::DoubleColumn);
+    }
+    if (!file->prepareMultipleInsertsWithColumnNames(names, types)) {
+        fail(u"Prepare multiple inserts failed."_s, error);
+        return OnePass::Failed;
+    }
+    const platform::SequentialArchive::ClassReaders aliasReaders
+        = TVKOldTamselAliasRecord::classReaders();
+    if (!file->beginTransaction()) {
+        fail(u"Unable to begin SQLite transaction."_s, error);
+        return OnePass::Failed;
+    }
+    QVariantList row;
+    QString failure;
+    QVariant value;
+    for (size_t i = 0; i < m_fileItems.size(); ++i) {
+        if (!itemRow(i, aliasReaders, &row, &failure)) {
+            return OnePass::DataRefused;
+        }
+        for (const AttributeColumn &column : columns) {
+            if (!attributeValue(*m_fileItems[i], column, &value, &failure)) {
+                return OnePass::DataRefused;
+            }
+            row.append(value);
+        }
+        if (!file->insertData(row, error)) {
+            fail(u"Insert data failed."_s, error);
+            return OnePass::Failed;
+        }
+    }
+    return finishItems(*file, error) ? OnePass::Written : OnePass::Failed;
+}
+
+bool TVKOldTamselMigrator::finishItems(TVKSQLiteFile &file, platform::Error *error)
+{
+    if (!file.endTransaction()) {
         return fail(u"Unable to end SQLite transaction."_s, error);
     }
-    if (!file->finalizeMultipleInserts()) {
+    if (!file.finalizeMultipleInserts()) {
         return fail(u"unable to finalize multiple inserts"_s, error);
     }
-    if (!file->close()) {
+    if (!file.close()) {
         return fail(u"unable to close after multiple inserts"_s, error);
     }
     return true;
 }
 
-bool TVKOldTamselMigrator::writeAttributes(const QString &libraryFolder, platform::Error *error)
+std::optional<QVariantMap> TVKOldTamselMigrator::attributeEntry(const TVKOldTamselObject &attribute,
+                                                               QString *failure) const
 {
     using Helper = TVKInnerLibraryAttributesFileWeakHelper;
+    if (!attribute.respondsTo(u"name"_s) || !attribute.respondsTo(u"type"_s)
+        || !attribute.respondsTo(u"uuid"_s)) {
+        *failure = u"attributeInformation does not responds to name, type, or uuid. Should never "
+                   u"happen."_s;
+        return std::nullopt;
+    }
+    const QVariant name = attribute.valueForKey(u"name"_s);
+    const QVariant type = attribute.valueForKey(u"type"_s);
+    const QVariant uuid = attribute.valueForKey(u"uuid"_s);
+    if (name.typeId() != QMetaType::QString || type.typeId() != QMetaType::QString
+        || uuid.typeId() != QMetaType::QString) {
+        *failure = u"name, type, or uuid is not string. Should never happen. "
+            + wrongClass(attribute, u"name, type or uuid"_s, u"is not a string"_s);
+        return std::nullopt;
+    }
+    if (name.toString().isEmpty() || type.toString().isEmpty() || uuid.toString().isEmpty()) {
+        *failure = u"name, type, or uuid have zero length. Should never happen."_s;
+        return std::nullopt;
+    }
+    const QString identifier = typeIdentifierFromOldType(type.toString());
+    if (identifier.isEmpty()) {
+        *failure = u"Unknown type '" + type.toString() + u"'. Should never happen.";
+        return std::nullopt;
+    }
+    return QVariantMap{
+        {Helper::kUuidKey, m_attributeInformationUuidsToUuidStrings.value(uuid.toString())},
+        {Helper::kTypeKey, identifier},
+        {Helper::kNameKey, name}};
+}
+
+bool TVKOldTamselMigrator::writeAttributes(const QString &libraryFolder, platform::Error *error)
+{
     QVariantList array;
+    QString failure;
     for (const TVKOldTamselObject *attribute : m_attributeInformations) {
-        if (!attribute->respondsTo(u"name"_s) || !attribute->respondsTo(u"type"_s)
-            || !attribute->respondsTo(u"uuid"_s)) {
-            return fail(u"attributeInformation does not responds to name, type, or uuid. Should "
-                        u"never happen."_s,
-                        error);
+        const std::optional<QVariantMap> entry = attributeEntry(*attribute, &failure);
+        if (!entry) {
+            return fail(failure, error);
         }
-        const QVariant name = attribute->valueForKey(u"name"_s);
-        const QVariant type = attribute->valueForKey(u"type"_s);
-        const QVariant uuid = attribute->valueForKey(u"uuid"_s);
-        if (name.typeId() != QMetaType::QString || type.typeId() != QMetaType::QString
-            || uuid.typeId() != QMetaType::QString) {
-            return fail(u"name, type, or uuid is not string. Should never happen. "
-                            + wrongClass(*attribute, u"name, type or uuid"_s,
-                                         u"is not a string"_s),
-                        error);
-        }
-        if (name.toString().isEmpty() || type.toString().isEmpty() || uuid.toString().isEmpty()) {
-            return fail(u"name, type, or uuid have zero length. Should never happen."_s, error);
-        }
-        const QString identifier = typeIdentifierFromOldType(type.toString());
-        if (identifier.isEmpty()) {
-            return fail(u"Unknown type '" + type.toString() + u"'. Should never happen.", error);
-        }
-        array.append(QVariantMap{
-            {Helper::kUuidKey, m_attributeInformationUuidsToUuidStrings.value(uuid.toString())},
-            {Helper::kTypeKey, identifier},
-            {Helper::kNameKey, name}});
+        array.append(*entry);
     }
     if (!TVKArrayFileHelper::writeNewArray(
-            array, QDir(libraryFolder).filePath(Helper::kAttributesFileName), error)) {
+            array,
+            QDir(libraryFolder).filePath(TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName),
+            error)) {
         return fail(u"Unable to write attributes array."_s, error);
     }
     return true;
@@ -289,19 +465,8 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
     if (!file) {
         return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
     }
-    struct Column
-    {
-        QString oldUuid;
-        QString newUuid;
-        QString type;
-    };
-    std::vector<Column> columns;
-    for (const TVKOldTamselObject *attribute : m_attributeInformations) {
-        const QString oldUuid = attribute->valueForKey(u"uuid"_s).toString();
-        columns.push_back({oldUuid, m_attributeInformationUuidsToUuidStrings.value(oldUuid),
-                           attribute->valueForKey(u"type"_s).toString()});
-    }
-    for (const Column &column : columns) {
+    const std::vector<AttributeColumn> columns = attributeColumns();
+    for (const AttributeColumn &column : columns) {
         if (!file->addNewBlobColumnWithName(column.newUuid)) {
             return false;
         }
@@ -322,42 +487,34 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
         return fail(u"Unable to prepare query."_s, error);
     }
     const int itemIdParameter = int(columns.size()) + 1;
+    QVariant value;
+    QString failure;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
         const TVKOldTamselObject &item = *m_fileItems[i];
         for (size_t k = 0; k < columns.size(); ++k) {
-            const Column &column = columns[k];
-            const QVariant value = item.valueForKey(column.oldUuid);
+            const AttributeColumn &column = columns[k];
+            if (!attributeValue(item, column, &value, &failure)) {
+                return fail(failure, error);
+            }
             const int parameter = int(k) + 1;
             if (column.type == u"Text") {
-                if (value.isValid() && value.typeId() != QMetaType::QString) {
-                    return fail(wrongClass(item, column.oldUuid, u"is not a string"_s), error);
-                }
                 if (!file->bindString(value.isValid() ? std::optional<QString>(value.toString())
                                                       : std::nullopt,
                                       parameter, ps)) {
                     return fail(u"Unable to bind string."_s, error);
                 }
             } else if (column.type == u"Number") {
-                if (value.isValid() && !isNumber(value)) {
-                    return fail(wrongClass(item, column.oldUuid, u"is not a number"_s), error);
-                }
-                if (!file->bindInteger(value.isValid() ? std::optional<qint64>(integerValue(value))
+                if (!file->bindInteger(value.isValid() ? std::optional<qint64>(value.toLongLong())
                                                        : std::nullopt,
                                        parameter, ps)) {
                     return fail(u"Unable to bind integer."_s, error);
                 }
-            } else {
-                if (value.isValid() && value.typeId() != QMetaType::QDateTime) {
-                    return fail(wrongClass(item, column.oldUuid, u"is not a date"_s), error);
+            } else if (value.isValid()) {
+                if (!file->bindDouble(value.toDouble(), parameter, ps)) {
+                    return fail(u"Unable to bind double."_s, error);
                 }
-                if (value.isValid()) {
-                    if (!file->bindDouble(secondsSince1970(pureGmtDateFromDate(value.toDateTime())),
-                                          parameter, ps)) {
-                        return fail(u"Unable to bind double."_s, error);
-                    }
-                } else if (!file->bindDouble(std::nullopt, parameter, ps)) {
-                    return fail(u"Unable to bind double to nil"_s, error);
-                }
+            } else if (!file->bindDouble(std::nullopt, parameter, ps)) {
+                return fail(u"Unable to bind double to nil"_s, error);
             }
         }
         if (!file->bindInteger(qint64(i + 1), itemIdParameter, ps)) {

@@ -119,6 +119,12 @@ QString seconds(const QDateTime &date)
     return QString::number(double(date.toSecsSinceEpoch()), 'f', 0) + u'r';
 }
 
+bool readOldData(TVKOldTamselMigrator &migrator, const OldDataPlace &place)
+{
+    return migrator.obtainAllOldDataFromModelFileUrl(place.folder() + u"/Model",
+                                                     place.folder() + u"/Data", nullptr);
+}
+
 struct Standard
 {
     OldData data;
@@ -551,8 +557,7 @@ TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibrar
         c.change(data);
         ASSERT_TRUE(data.write(place.folder()));
         TVKOldTamselMigrator migrator;
-        ASSERT_TRUE(migrator.obtainAllOldDataFromModelFileUrl(place.folder() + u"/Model",
-                                                              place.folder() + u"/Data", nullptr));
+        ASSERT_TRUE(readOldData(migrator, place));
         testsupport::LogCapture log;
         const bool migrated = migrator.performMigrationWithError(nullptr);
         EXPECT_EQ(migrated, !c.types.isEmpty());
@@ -582,6 +587,115 @@ TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibrar
     EXPECT_FALSE(TVKOldTamselFacade::migrateOldData());
     EXPECT_TRUE(log.contains(u"'FileItem' with uuid 'item-uuid': 'rating-uuid' is not a number"_s));
     EXPECT_TRUE(log.contains(u"Perform migration error"_s));
+}
+
+// A refused run stops at the first step that refuses, in step order (every item's row, then the
+// attributes, then every item's values), and leaves that step's files behind as they stood.
+TEST(TVKOldTamselMigrator, ARefusedRunStopsAtTheFirstRefusingStepAndLeavesItsFiles)
+{
+    OldDataPlace place;
+    const auto columnCount = [](const QString &library) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(library + u"/items.sqlite3").constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *ps = nullptr;
+        sqlite3_prepare_v2(db, "select count(*) from pragma_table_info('Item');", -1, &ps, nullptr);
+        const int count = ps && sqlite3_step(ps) == SQLITE_ROW ? sqlite3_column_int(ps, 0) : -1;
+        sqlite3_finalize(ps);
+        sqlite3_close(db);
+        return count;
+    };
+    // The values other than NULL in the columns from `first` on.
+    const auto valuesFrom = [](const QString &library, int first) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(library + u"/items.sqlite3").constData(), &db,
+                        SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt *ps = nullptr;
+        sqlite3_prepare_v2(db, "select * from Item;", -1, &ps, nullptr);
+        int count = 0;
+        while (ps && sqlite3_step(ps) == SQLITE_ROW) {
+            for (int i = first; i < sqlite3_column_count(ps); ++i) {
+                count += sqlite3_column_type(ps, i) != SQLITE_NULL ? 1 : 0;
+            }
+        }
+        sqlite3_finalize(ps);
+        sqlite3_close(db);
+        return count;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void(OldData &)> change;
+        QString failure;
+        QString notLogged;
+        int rows;
+        bool attributesFile;
+        int addedColumns;
+    };
+    const QString badAlias = u"Unable to unarchive alias data object"_s;
+    const QString badValue = u"'FileItem' with uuid 'i2': 'rating-uuid' is not a number"_s;
+    const Case cases[] = {
+        {"a bad value before a bad alias",
+         [](OldData &d) {
+             d.items[0].values.insert(u"rating-uuid"_s, u"many"_s);
+             d.items[1].alias = QByteArray("not an archive");
+         },
+         badAlias, u"is not a number"_s, 0, false, 0},
+        {"a bad value after good rows", [](OldData &d) {
+             d.items[1].values.insert(u"rating-uuid"_s, u"many"_s);
+         },
+         badValue, badAlias, 2, true, 2},
+        {"an unknown attribute type before a bad value",
+         [](OldData &d) {
+             d.attributes[0].type = u"Colour"_s;
+             d.items[1].values.insert(u"rating-uuid"_s, u"many"_s);
+         },
+         u"Unknown type 'Colour'. Should never happen."_s, u"is not a number"_s, 2, false, 0},
+    };
+    clearLibraries();
+    OldData good;
+    good.attributes.push_back({u"notes-uuid"_s, u"Notes"_s, u"Text"_s});
+    good.attributes.push_back({u"rating-uuid"_s, u"Rating"_s, u"Number"_s});
+    good.items.push_back({u"i1"_s, u"One"_s, QVariant(), QVariant(),
+                          {{u"notes-uuid"_s, u"first"_s}, {u"rating-uuid"_s, 1.0}}});
+    good.items.push_back({u"i2"_s, u"Two"_s, QVariant(), QVariant(),
+                          {{u"notes-uuid"_s, u"second"_s}}});
+    int columns = 0;
+    {
+        place.make(migrationfixture::OldData::Folder);
+        ASSERT_TRUE(good.write(place.folder()));
+        TVKOldTamselMigrator migrator;
+        ASSERT_TRUE(readOldData(migrator, place));
+        ASSERT_TRUE(migrator.performMigrationWithError(nullptr));
+        columns = columnCount(migrator.migratedLibraryFolder()) - 2;
+        EXPECT_EQ(itemRows(migrator.migratedLibraryFolder()).size(), 2);
+        EXPECT_EQ(valuesFrom(migrator.migratedLibraryFolder(), columns), 3);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLibraries();
+        place.make(migrationfixture::OldData::Folder);
+        OldData data = good;
+        c.change(data);
+        ASSERT_TRUE(data.write(place.folder()));
+        TVKOldTamselMigrator migrator;
+        ASSERT_TRUE(readOldData(migrator, place));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(migrator.performMigrationWithError(nullptr));
+        EXPECT_TRUE(log.contains(c.failure));
+        EXPECT_FALSE(log.contains(c.notLogged));
+        EXPECT_TRUE(QDir(libraries()).isEmpty());
+        const QString folder = migrator.temporaryLibraryFolder();
+        const QStringList rows = itemRows(folder);
+        EXPECT_EQ(rows.size(), c.rows);
+        if (c.rows == 2) {
+            EXPECT_EQ(rows[1], u"2|Two|-|0|-|-"_s);
+        }
+        EXPECT_EQ(columnCount(folder), columns + c.addedColumns);
+        EXPECT_EQ(valuesFrom(folder, columns), 0);
+        EXPECT_EQ(QFileInfo::exists(folder + u"/attributes.plist"), c.attributesFile);
+        EXPECT_FALSE(QFileInfo::exists(folder + u"/types.plist"));
+    }
 }
 
 // A tree node listed under itself, or under two folders, is converted once and then skipped.
