@@ -29,6 +29,7 @@ set(TAMSEL_UNITY_SKIP
     TVKFileSystemAttributes.cpp             # utcOrNull (TVKItem.cpp)
     TVKInnerLibrarySQLiteBookmarksFileWeakHelper.cpp    # Helper, quotedIdentifier
     TVKInnerLibrarySQLiteItemsFileWeakHelper.cpp        # Helper, quotedIdentifier, isNil
+    TVKSQLiteFileStatements.cpp             # isNil, beside the items columns' own
     TVKLibraryPreferencesFileFacade.cpp     # damagedValueMessage
     TVKStartupLibrariesFileGlobal.cpp       # fileName, warnUnreadableFile
     # views, sheets and the library's controllers
