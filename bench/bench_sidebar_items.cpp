@@ -10,8 +10,8 @@
 
 #include "BenchLibrary.h"
 
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/KeyedArchive.h"
 #include "storage/items/TVKItem.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"

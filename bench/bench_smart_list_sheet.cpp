@@ -15,7 +15,7 @@
 #include "companion/TVKNumberItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/PropertyList.h"
 #include "platform/widgets/WindowEvents.h"

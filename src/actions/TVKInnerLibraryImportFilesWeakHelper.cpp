@@ -1,6 +1,6 @@
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"

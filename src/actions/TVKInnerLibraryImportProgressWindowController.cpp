@@ -1,7 +1,7 @@
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
 
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
-#include "app/TVKAppDelegate.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
@@ -506,7 +506,7 @@ std::optional<QString> TVKInnerLibraryImportProgressWindowController::percentage
 void TVKInnerLibraryImportProgressWindowController::startImportProgress()
 {
     QLM_ASSERT(!m_run, u"one run per sheet"_s);
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(true);
         m_holdsTermination = true;
     }
@@ -592,7 +592,7 @@ void TVKInnerLibraryImportProgressWindowController::releaseTermination()
         return;
     }
     m_holdsTermination = false;
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(false);
     }
 }

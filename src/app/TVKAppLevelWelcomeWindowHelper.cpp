@@ -1,6 +1,6 @@
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/welcome/TVKWelcomeToTamselController.h"
 #include "app/welcome/TVKWelcomeToTamselWindow.h"
 #include "platform/Application.h"

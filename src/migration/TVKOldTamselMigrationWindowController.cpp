@@ -1,6 +1,6 @@
 #include "migration/TVKOldTamselMigrationWindowController.h"
 
-#include "app/TVKAppDelegate.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "migration/TVKOldTamselFacade.h"
 #include "migration/TVKOldTamselPreferencesFacade.h"
@@ -266,7 +266,8 @@ void TVKOldTamselMigrationWindowController::continueMigrationProcessAfterUserGiv
         return;
     }
     const Run run = runForTesting().value_or(Run{&TVKOldTamselFacade::migrateOldData, 1.5, nullptr});
-    TVKAppDelegate *delegate = run.delegate ? run.delegate : TVKAppDelegate::sharedDelegate();
+    TVKAppLevelTerminationHolder *delegate
+        = run.delegate ? run.delegate : TVKAppLevelTerminationHolder::sharedHolder();
     if (delegate) {
         delegate->setDisallowTermination(true);
     }

@@ -8,7 +8,7 @@
 #include "controls/TVKRowsContainer.h"
 #include "controls/WidgetAlpha.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryBackupWeakHelper.h"
+#include "storage/filesystem/TVKLibraryBackupWeakHelper.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -422,7 +422,7 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
     TVKInnerLibraryViewController *inner = m_innerLibraryViewController;
     QLM_ASSERT(inner && inner->libraryWindowController(), u"backup weak helper expected"_s);
     {
-        TVKLibraryBackupWeakHelper backup(inner->libraryWindowController());
+        TVKLibraryBackupWeakHelper backup(inner->libraryWindowControllerInterface());
         platform::Error error;
         if (!backup.performBackupWithWhenString(u"beforeChangingAttributes"_s, &error)) {
             QLM_ERROR(u"Unable to perform backup of library. Error: "_s + error.description());

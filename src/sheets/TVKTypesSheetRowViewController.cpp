@@ -1,6 +1,6 @@
 #include "sheets/TVKTypesSheetRowViewController.h"
 
-#include "app/folderaccess/FolderAccessRowViews.h"
+#include "controls/FolderAccessRowViews.h"
 #include "companion/widgets/QLMTokenTextField.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"

@@ -1,7 +1,7 @@
 #include "app/TVKAppDelegate.h"
 #include "TestBundle.h"
 #include "app/TVKAboutWindowController.h"
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/TVKMainInterface.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Application.h"

@@ -2,12 +2,12 @@
 // closing, and quitting.
 
 #include "app/TVKAppDelegate.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "app/TVKAppLevelOpenLibrariesGlobal.h"
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 #include "app/TVKMainInterface.h"
-#include "app/TVKNewLibraryCreator.h"
+#include "library/window/TVKNewLibraryCreator.h"
 #include "app/welcome/TVKWelcomeToTamselWindow.h"
 #include "companion/QLMUuid.h"
 #include "library/LibraryTestSupport.h"

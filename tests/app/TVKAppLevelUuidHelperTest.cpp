@@ -1,5 +1,5 @@
 #include "app/TVKAppLevelPreferencesGlobal.h"
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "companion/QLMUuid.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSupport.h"

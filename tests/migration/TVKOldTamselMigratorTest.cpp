@@ -12,9 +12,9 @@
 #include "companion/TVKOrdinaryDateItemFilter.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "migration/TVKOldTamselMigrator.h"
 #include "migration/oldformats/TVKOldTamselComparisonSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
@@ -24,7 +24,7 @@
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "support/OldDataWriter.h"
 
 #include <QDirIterator>

@@ -14,7 +14,7 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "views/list/TVKListViewControllerInterface.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"

@@ -1,6 +1,6 @@
 #include "actions/list/TVKInnerLibraryNameSync.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "companion/StringIllegalCharacters.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"

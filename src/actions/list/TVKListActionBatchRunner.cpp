@@ -1,6 +1,6 @@
 #include "actions/list/TVKListActionBatchRunner.h"
 
-#include "app/TVKAppDelegate.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
@@ -36,7 +36,7 @@ void setDisallowTermination(bool disallow)
 {
     if (terminationHoldForTesting()) {
         terminationHoldForTesting()(disallow);
-    } else if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    } else if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(disallow);
     }
 }

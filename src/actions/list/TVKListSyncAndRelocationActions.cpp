@@ -5,10 +5,10 @@
 #include "actions/list/TVKInnerLibrarySyncOpenPanelDelegate.h"
 #include "actions/list/TVKListActionContext.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
-#include "app/TVKAppDelegate.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "app/TVKAppLevelUuidHelper.h"
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelTerminationHolder.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "companion/TVKItemKeys.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
@@ -133,7 +133,7 @@ QString bookmarksUuid()
 
 void holdTermination(bool hold)
 {
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(hold);
     }
 }

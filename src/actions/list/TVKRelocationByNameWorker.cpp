@@ -1,6 +1,6 @@
 #include "actions/list/TVKRelocationByNameWorker.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/RefusedLocations.h"

@@ -2,7 +2,7 @@
 
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
 #include "controls/QLMButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"

@@ -1,10 +1,10 @@
 #include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
 
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesNotificationObserver.h"
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "app/preferences/TVKPreferencesWindowController.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/QuestionButton.h"

@@ -1,7 +1,7 @@
 #include "library/inner/TVKInnerLibraryMainSplitViewNotificationObserver.h"
 
 #include "companion/SharedNotificationNames.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"

@@ -1,6 +1,6 @@
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Bundle.h"
 #include "platform/FileSystem.h"

@@ -7,7 +7,7 @@
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 using namespace Qt::StringLiterals;
 

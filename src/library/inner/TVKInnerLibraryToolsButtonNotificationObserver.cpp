@@ -2,7 +2,7 @@
 
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"

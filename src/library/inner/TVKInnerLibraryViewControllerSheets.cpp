@@ -7,7 +7,7 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKStringItemFilter.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
 #include "platform/Bookmark.h"
@@ -32,7 +32,7 @@
 #include "storage/widgets/WindowYUpFrame.h"
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/rightpane/TVKRightPaneViewControllerInterface.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QDialog>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "library/location/TVKLibraryLocationWindowController.h"
 
-#include "app/TVKAppDelegate.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
@@ -320,7 +320,7 @@ void TVKLibraryLocationWindowController::holdTermination(bool hold)
         return;
     }
     m_holdsTermination = hold;
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(hold);
     }
 }

@@ -1,6 +1,6 @@
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 
-#include "app/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "platform/FileChooser.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"

@@ -1,7 +1,7 @@
 #include "library/window/TVKLibraryWindowController.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
-#include "app/TVKAppLevelUuidHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "controls/LibraryBottomBarPlusButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"

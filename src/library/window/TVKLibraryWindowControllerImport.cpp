@@ -6,8 +6,8 @@
 #include "library/window/TVKLibraryWindowController.h"
 
 #include "actions/TVKFolderAndCopy.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "platform/Bookmark.h"

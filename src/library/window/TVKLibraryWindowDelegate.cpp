@@ -1,6 +1,6 @@
 #include "library/window/TVKLibraryWindowDelegate.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 #include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Dispatch.h"

@@ -12,7 +12,7 @@
 #include "controls/TVKRowRange.h"
 #include "controls/TVKRowsContainer.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/Alert.h"
 #include "platform/Error.h"
 #include "platform/Log.h"

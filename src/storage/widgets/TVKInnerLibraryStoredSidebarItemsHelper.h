@@ -1,7 +1,7 @@
 #pragma once
 
 #include "companion/QLMPropertyListRepresentationChef.h"
-#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 #include "platform/Error.h"
 #include "storage/TVKInnerLibraryHelper.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"

@@ -1,6 +1,6 @@
 #include "views/list/TVKListMainSplitViewNotificationObserver.h"
 
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"

@@ -1,6 +1,6 @@
 #include "views/list/TVKListViewController.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "library/inner/TVKInnerLibraryViewController.h"

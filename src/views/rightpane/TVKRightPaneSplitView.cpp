@@ -1,6 +1,6 @@
 #include "views/rightpane/TVKRightPaneSplitView.h"
 
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "platform/Log.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "views/sidebar/TVKGeneralSidebarDataSource.h"
 
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/Log.h"
 
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "views/sidebar/TVKGeneralSidebarDelegate.h"
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/TableCellView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
 
 #include <QString>

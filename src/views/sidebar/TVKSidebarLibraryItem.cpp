@@ -1,7 +1,7 @@
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 #include "platform/FileChooser.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include "views/sidebar/TVKSidebarMenuDelegate.h"
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/Sheet.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"

@@ -1,6 +1,6 @@
 #include "views/sidebar/TVKSidebarOutlineView.h"
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Modifiers.h"
 #include "views/sidebar/TVKSidebarDataSource.h"

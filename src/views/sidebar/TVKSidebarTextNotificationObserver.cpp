@@ -1,6 +1,6 @@
 #include "views/sidebar/TVKSidebarTextNotificationObserver.h"
 
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/PropertyList.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/sidebar/TVKSidebarOutlineView.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QList>
 #include <QPointer>

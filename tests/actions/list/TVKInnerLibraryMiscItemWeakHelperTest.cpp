@@ -1,6 +1,6 @@
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
 #include "platform/Sandbox.h"

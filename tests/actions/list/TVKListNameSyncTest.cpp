@@ -2,7 +2,7 @@
 
 #include "actions/list/TVKInnerLibraryNameSync.h"
 #include "actions/list/TVKInnerLibrarySyncOpenPanelDelegate.h"
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Sandbox.h"
 #include "platform/widgets/OpenPanel.h"

@@ -2,7 +2,7 @@
 
 #include "actions/list/TVKInnerLibraryOpenPanelDelegate.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"

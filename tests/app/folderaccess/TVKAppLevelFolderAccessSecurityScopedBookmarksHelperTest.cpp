@@ -1,6 +1,6 @@
 #include "FolderAccessFixture.h"
 
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Dispatch.h"
 

@@ -4,7 +4,7 @@
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesNotificationObserver.h"
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
 #include "app/preferences/TVKPreferencesWindowController.h"
 #include "controls/QLMRoundRectButton.h"

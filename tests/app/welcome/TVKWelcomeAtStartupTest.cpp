@@ -1,6 +1,6 @@
 #include "app/TVKAppDelegate.h"
 #include "app/TVKAppLevelOpenLibrariesGlobal.h"
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/TVKAppLevelPreferencesGlobal.h"
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 #include "app/TVKMainInterface.h"

@@ -1,8 +1,8 @@
 #include "InnerLibraryTestSupport.h"
 
 #include "companion/TVKCompoundItemFilter.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "platform/Bookmark.h"
 #include "platform/FileSystem.h"

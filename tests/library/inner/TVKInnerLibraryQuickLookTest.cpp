@@ -1,7 +1,7 @@
 #include "InnerLibraryTestSupport.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "platform/Bundle.h"
 #include "platform/FileSystem.h"

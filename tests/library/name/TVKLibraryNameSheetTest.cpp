@@ -1,6 +1,6 @@
 #include "library/LibraryTestSupport.h"
 
-#include "app/TVKNewLibraryCreator.h"
+#include "library/window/TVKNewLibraryCreator.h"
 #include "controls/LibraryBottomBarPlusButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
 #include "library/name/TVKLibraryNameHelper.h"

@@ -3,7 +3,7 @@
 
 #include "library/LibraryTestSupport.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"

@@ -1,7 +1,7 @@
 #include "library/window/TVKLibraryWindowController.h"
 
 #include "actions/TVKFolderAndCopy.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "library/LibraryTestSupport.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"

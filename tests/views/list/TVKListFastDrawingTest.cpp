@@ -2,7 +2,7 @@
 
 #include "ListTestSupport.h"
 #include "library/LibraryTestSupport.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "platform/widgets/WindowEvents.h"
 #include "support/TestSupport.h"
 #include "views/list/TVKListTableView.h"

@@ -1,7 +1,7 @@
 #include "SidebarFixture.h"
 
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/FileChooser.h"
 #include "platform/KeyedArchive.h"
 #include "platform/widgets/Sheet.h"

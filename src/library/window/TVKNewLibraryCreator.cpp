@@ -1,6 +1,6 @@
-#include "app/TVKNewLibraryCreator.h"
+#include "library/window/TVKNewLibraryCreator.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "companion/QLMUuid.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/FileSystem.h"

@@ -1,7 +1,7 @@
-#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 
 #include "companion/QLMPropertyListRepresentationChef.h"
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 #include "platform/Log.h"
 
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"

@@ -1,6 +1,6 @@
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
