@@ -2,19 +2,20 @@
 # Checks that every #include "..." under src/ runs down (or across) the layer table in
 # cmake/layers.txt, never up. Includes are written relative to src/; one without a folder is
 # looked up beside the including file. Includes that name no file under src/ (generated
-# headers) are not ours to check. Prints one line per include that runs up and exits 1.
+# headers) are not ours to check. Prints one line per include that runs up (and per source in no
+# layer) and exits 1; a malformed table exits 2.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-find src -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z | xargs -0 awk '
-FNR == 1 && NR == FNR { }
+mapfile -d '' files < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+exec awk '
 BEGIN {
     table = "cmake/layers.txt"
     n = 0
     while ((getline line < table) > 0) {
         sub(/#.*/, "", line)
         if (line !~ /[^ \t]/) continue
-        if (split(line, part, ":") != 2) { print table ": bad line: " line > "/dev/stderr"; exit 2 }
+        if (split(line, part, ":") != 2) { print table ": bad line: " line > "/dev/stderr"; fatal = 2; exit }
         n++
         name[n] = part[1]
         gsub(/[ \t]/, "", name[n])
@@ -23,7 +24,7 @@ BEGIN {
             if (prefixes[i] != "") layerOf[prefixes[i]] = n
     }
     close(table)
-    if (n == 0) { print table ": no layers" > "/dev/stderr"; exit 2 }
+    if (n == 0) { print table ": no layers" > "/dev/stderr"; fatal = 2; exit }
     bad = 0
 }
 # The layer of a path relative to src/: its longest prefix in the table, 0 when none.
@@ -56,5 +57,5 @@ FNR == 1 {
         bad = 1
     }
 }
-END { exit bad }
-'
+END { exit fatal ? fatal : bad }
+' "${files[@]}"
