@@ -1,13 +1,13 @@
 #include "migration/TVKOldTamselMigrationWindowController.h"
 
-#include "services/TVKAppLevelTerminationHolder.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "migration/TVKOldTamselFacade.h"
 #include "migration/TVKOldTamselPreferencesFacade.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowHelpers.h"
-#include "platform/Paths.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -9,7 +9,7 @@ class QWidget;
 namespace platform::widgets {
 class PreviewPanel;
 class PreviewPanelController;
-}
+} // namespace platform::widgets
 
 // A top-level window whose controller can take the preview panel (a library window). The panel
 // asks the window it is over, or the window under the sheet it is over.

@@ -1,10 +1,10 @@
 #include "library/inner/TVKInnerLibrarySidebarContextualMenuNotificationObserver.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/Log.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 using namespace Qt::StringLiterals;

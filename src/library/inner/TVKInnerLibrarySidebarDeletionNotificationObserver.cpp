@@ -1,10 +1,10 @@
 #include "library/inner/TVKInnerLibrarySidebarDeletionNotificationObserver.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QPointer>

@@ -1,7 +1,5 @@
 #include "library/window/TVKLibraryWindowController.h"
 
-#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
-#include "services/TVKAppLevelUuidHelper.h"
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "controls/LibraryBottomBarPlusButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
@@ -10,6 +8,7 @@
 #include "library/name/TVKLibraryNameNotificationObserver.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "library/window/TVKLibraryInnerLibraryNotificationObserver.h"
@@ -30,6 +29,7 @@
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
 #include "platform/widgets/Workspace.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"

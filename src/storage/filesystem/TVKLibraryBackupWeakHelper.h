@@ -17,7 +17,8 @@ class TVKLibraryWindowControllerInterface;
 class TVKLibraryBackupWeakHelper final
 {
 public:
-    explicit TVKLibraryBackupWeakHelper(TVKLibraryWindowControllerInterface *libraryWindowController)
+    explicit TVKLibraryBackupWeakHelper(
+        TVKLibraryWindowControllerInterface *libraryWindowController)
         : m_libraryWindowController(libraryWindowController)
     {
     }

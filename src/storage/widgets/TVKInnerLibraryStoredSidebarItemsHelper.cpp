@@ -2,9 +2,6 @@
 
 #include "companion/QLMUuid.h"
 #include "companion/TVKCompoundItemFilter.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/Alert.h"
 #include "platform/BoundedRead.h"
 #include "platform/Log.h"
@@ -16,6 +13,9 @@
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/types/TVKTypesSheetInfo.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QFile>

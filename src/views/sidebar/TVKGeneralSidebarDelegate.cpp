@@ -1,9 +1,9 @@
 #include "views/sidebar/TVKGeneralSidebarDelegate.h"
 
-#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/TableCellView.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "views/sidebar/TVKSidebarGroupItemCellView.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
 

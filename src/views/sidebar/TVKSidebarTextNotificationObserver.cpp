@@ -1,7 +1,7 @@
 #include "views/sidebar/TVKSidebarTextNotificationObserver.h"
 
-#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/PropertyList.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"

@@ -1,13 +1,13 @@
 #include "InnerLibraryTestSupport.h"
 
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/widgets/ActionRouter.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QLineEdit>

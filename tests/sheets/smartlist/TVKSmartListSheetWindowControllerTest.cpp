@@ -9,12 +9,12 @@
 #include "companion/widgets/TVKSharedSmartListSheetStringComparisonRightViewController.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKRowsContainer.h"
-#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "sheets/smartlist/TVKSmartListSheetCompoundViewController.h"
 #include "sheets/smartlist/TVKSmartListSheetWindow.h"
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QFrame>

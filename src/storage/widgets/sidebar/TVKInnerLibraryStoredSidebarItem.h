@@ -1,8 +1,8 @@
 #pragma once
 
+#include "storage/items/TVKGeneralSidebarItemProtocol.h"
 #include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
-#include "storage/items/TVKGeneralSidebarItemProtocol.h"
 
 #include <QString>
 #include <QUuid>
