@@ -346,13 +346,9 @@ bool TVKLibraryWindowController::readWindowFrameWithError(platform::Error *error
 TVKLibraryWindowController *
 TVKLibraryWindowController::libraryWindowControllerOfWindow(const QWidget *widget)
 {
-    const QWidget *window = widget ? widget->window() : nullptr;
-    // A sheet belongs to the window it is on.
-    while (window && window->windowModality() == Qt::WindowModal && window->parentWidget()) {
-        window = window->parentWidget()->window();
-    }
-    const auto *libraryWindow = qobject_cast<const TVKLibraryWindow *>(window);
-    return libraryWindow ? libraryWindow->libraryWindowController() : nullptr;
+    // Library windows are the windows whose controller takes the preview panel.
+    return dynamic_cast<TVKLibraryWindowController *>(
+        TVKPreviewPanelControllerWindow::controllerOfWindow(widget));
 }
 
 QMainWindow *TVKLibraryWindowController::window() const
