@@ -10,10 +10,10 @@
 
 #include "BenchLibrary.h"
 
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/KeyedArchive.h"
 #include "storage/items/TVKItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarViewController.h"
 

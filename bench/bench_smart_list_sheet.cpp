@@ -15,7 +15,6 @@
 #include "companion/TVKNumberItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/PropertyList.h"
 #include "platform/widgets/WindowEvents.h"
@@ -25,6 +24,7 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKTypeItemFilter.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 
 #include <benchmark/benchmark.h>
 

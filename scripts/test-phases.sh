@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `make test`: the sanitizer build and its tests, the installed program, then the fuzz targets,
-# each phase timed. The wall time of every phase is printed at the end, also when a phase fails,
-# so that the budget of CI (2 cores) can be watched as the program grows.
+# `make test`: the layer check of the includes, the sanitizer build and its tests, the installed
+# program, then the fuzz targets, each phase timed. The wall time of every phase is printed at the
+# end, also when a phase fails, so that the budget of CI (2 cores) can be watched as the program
+# grows.
 set -uo pipefail
 jobs=${1:-$(nproc)}
 cd "$(dirname "$0")/.."
@@ -41,7 +42,8 @@ trap summary EXIT
 # a few more of them than there are cores.
 test_jobs=$((jobs + jobs / 2 + 1))
 
-phase "configure (asan)" cmake --preset asan >/dev/null &&
+phase "layer check" ./scripts/check-layers.sh &&
+    phase "configure (asan)" cmake --preset asan >/dev/null &&
     phase "build (asan)" cmake --build --preset asan -j "$jobs" &&
     phase "tests (asan)" ctest --preset asan -j "$test_jobs" &&
     phase "installed program (asan)" ./scripts/check-installed.sh build/asan &&

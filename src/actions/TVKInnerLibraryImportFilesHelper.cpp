@@ -2,8 +2,6 @@
 
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
 
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -12,7 +10,9 @@
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -84,7 +84,8 @@ void TVKInnerLibraryImportFilesHelper::importFiles(
     const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions)
 {
     QLM_ASSERT(!m_windowController, u"fail"_s);
-    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
+    auto *controller
+        = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
     QLM_ASSERT(controller, u"controller expected"_s);
     if (platform::UndoManager *undoManager = controller->undoManager()) {
         undoManager->removeAllActions();
@@ -102,8 +103,8 @@ void TVKInnerLibraryImportFilesHelper::importFiles(
                        controller)
         : std::make_unique<TVKInnerLibraryImportProgressWindowController>(
             urls, folderAndCopy, lowercaseAndDecomposedAllowedImportExtensions, controller);
-    QWidget *window = controller->libraryWindowController()
-        ? controller->libraryWindowController()->window()
+    QWidget *window = controller->libraryWindowControllerInterface()
+        ? controller->libraryWindowControllerInterface()->window()
         : nullptr;
     // The helper lives as long as its controller; the guard drops an end that comes after it.
     QPointer<QObject> guard(controller);
@@ -132,9 +133,10 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
     platform::Dispatch::mainAsync([run = std::shared_ptr<TVKInnerLibraryImportProgressRun>(
                                        std::move(m_windowController))] {});
 
-    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
-    TVKLibraryWindowController *windowController
-        = controller ? controller->libraryWindowController() : nullptr;
+    auto *controller
+        = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
+    TVKLibraryWindowControllerWidgetInterface *windowController
+        = controller ? controller->libraryWindowControllerInterface() : nullptr;
     if (!windowController) {
         return;
     }
@@ -187,16 +189,17 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
             return;
         }
         reloadAfterImport();
-        auto *inner = qobject_cast<TVKInnerLibraryViewController *>(guard.data());
-        if (inner && inner->libraryWindowController()) {
-            inner->libraryWindowController()->libraryFolderTracker()->manuallyUpdateUrl();
+        auto *inner = qobject_cast<TVKInnerLibraryViewControllerInterface *>(guard.data());
+        if (inner && inner->libraryWindowControllerInterface()) {
+            inner->libraryWindowControllerInterface()->libraryFolderTracker()->manuallyUpdateUrl();
         }
     });
 }
 
 void TVKInnerLibraryImportFilesHelper::reloadAfterImport()
 {
-    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
+    auto *controller
+        = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
     if (!controller || !controller->innerLibraryItemsHelper()) {
         return;
     }
@@ -214,6 +217,6 @@ void TVKInnerLibraryImportFilesHelper::reloadAfterImport()
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    controller->refreshListForSidebarItem(item,
-                                          TVKInnerLibraryViewController::ExistenceColumn::Keep);
+    controller->refreshListForSidebarItem(
+        item, TVKInnerLibraryViewControllerInterface::ExistenceColumn::Keep);
 }

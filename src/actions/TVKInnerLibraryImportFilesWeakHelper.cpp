@@ -1,10 +1,10 @@
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/filesystem/FileManagerSuffix.h"

@@ -1,13 +1,13 @@
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
 
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
-#include "app/TVKAppDelegate.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RefusedLocations.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "storage/ErrorCustom.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 
@@ -512,7 +512,7 @@ std::optional<QString> TVKInnerLibraryImportProgressWindowController::percentage
 void TVKInnerLibraryImportProgressWindowController::startImportProgress()
 {
     QLM_ASSERT(!m_run, u"one run per sheet"_s);
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(true);
         m_holdsTermination = true;
     }
@@ -598,7 +598,7 @@ void TVKInnerLibraryImportProgressWindowController::releaseTermination()
         return;
     }
     m_holdsTermination = false;
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(false);
     }
 }

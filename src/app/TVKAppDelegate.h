@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/NotificationCenter.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,7 @@ class UpdaterController;
 class TVKAppDelegate final
     : public QObject
     , public platform::ApplicationDelegate
+    , public TVKAppLevelTerminationHolder
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKAppDelegate)
@@ -54,7 +56,7 @@ public:
     // counts up and NO counts down, and termination is allowed again when every holder has
     // released it. Callable from any thread.
     bool disallowTermination() const { return m_disallowTermination.load() > 0; }
-    void setDisallowTermination(bool disallow);
+    void setDisallowTermination(bool disallow) override;
 
     QAction *aboutTamselMenuItem() const { return m_aboutTamselMenuItem; }
     // The "Check for Updates…" item, once launching has finished.

@@ -1,6 +1,6 @@
 #include "app/TVKAppLevelOpenLibrariesGlobal.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"

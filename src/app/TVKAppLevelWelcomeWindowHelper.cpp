@@ -1,8 +1,8 @@
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
 #include "app/welcome/TVKWelcomeToTamselController.h"
 #include "app/welcome/TVKWelcomeToTamselWindow.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"

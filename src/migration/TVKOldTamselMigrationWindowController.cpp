@@ -1,13 +1,13 @@
 #include "migration/TVKOldTamselMigrationWindowController.h"
 
-#include "app/TVKAppDelegate.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "migration/TVKOldTamselFacade.h"
 #include "migration/TVKOldTamselPreferencesFacade.h"
 #include "platform/Dispatch.h"
+#include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowHelpers.h"
-#include "platform/Paths.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -269,7 +269,8 @@ void TVKOldTamselMigrationWindowController::continueMigrationProcessAfterUserGiv
         return;
     }
     const Run run = runForTesting().value_or(Run{&TVKOldTamselFacade::migrateOldData, 1.5, nullptr});
-    TVKAppDelegate *delegate = run.delegate ? run.delegate : TVKAppDelegate::sharedDelegate();
+    TVKAppLevelTerminationHolder *delegate
+        = run.delegate ? run.delegate : TVKAppLevelTerminationHolder::sharedHolder();
     if (delegate) {
         delegate->setDisallowTermination(true);
     }

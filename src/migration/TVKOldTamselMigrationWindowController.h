@@ -12,7 +12,7 @@ class QCheckBox;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
-class TVKAppDelegate;
+class TVKAppLevelTerminationHolder;
 class TVKKvProgressIndicator;
 
 // The window that moves the previous version's data into a new library. Five states, each a
@@ -40,7 +40,7 @@ public:
         std::function<bool()> migrate;
         double pauseSeconds = 1.5;
         // Who refuses quitting during the run; null: the running application's delegate.
-        TVKAppDelegate *delegate = nullptr;
+        TVKAppLevelTerminationHolder *delegate = nullptr;
     };
     static void setRunForTesting(const Run &run);
     static void resetRunForTesting();

@@ -3,16 +3,12 @@
 
 #include "migration/TVKOldTamselMigrator.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
-#include "app/TVKNewLibraryCreator.h"
 #include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/QLMUuid.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "library/window/TVKNewLibraryCreator.h"
 #include "migration/oldformats/TVKOldTamselAliasRecord.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselStore.h"
@@ -20,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/SequentialArchive.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
@@ -31,6 +28,9 @@
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 
 #include <QDir>

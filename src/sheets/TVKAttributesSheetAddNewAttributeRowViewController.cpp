@@ -1,6 +1,6 @@
 #include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
 
-#include "app/folderaccess/FolderAccessRowViews.h"
+#include "controls/FolderAccessRowViews.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/NotificationCenter.h"

@@ -7,8 +7,6 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
 #include "controls/WidgetAlpha.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryBackupWeakHelper.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -19,10 +17,13 @@
 #include "storage/AlertCustom.h"
 #include "storage/ArrayQLMContainStrings.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/filesystem/TVKLibraryBackupWeakHelper.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ bool containsCaseInsensitive(const QStringList &list, const QString &string)
 } // namespace
 
 TVKAttributesSheetWindowController::TVKAttributesSheetWindowController(
-    TVKInnerLibraryViewController *innerLibraryViewController, QWidget *parent)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController, QWidget *parent)
     : QDialog(parent)
     , m_innerLibraryViewController(innerLibraryViewController)
     , m_whiteColor(Qt::white)
@@ -144,7 +145,7 @@ void TVKAttributesSheetWindowController::buildWindow()
     layOutNow(this);
 }
 
-TVKInnerLibraryViewController *
+TVKInnerLibraryViewControllerInterface *
 TVKAttributesSheetWindowController::innerLibraryViewController() const
 {
     return m_innerLibraryViewController;
@@ -419,10 +420,11 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
         platform::Alerts::beep();
         return;
     }
-    TVKInnerLibraryViewController *inner = m_innerLibraryViewController;
-    QLM_ASSERT(inner && inner->libraryWindowController(), u"backup weak helper expected"_s);
+    TVKInnerLibraryViewControllerInterface *inner = m_innerLibraryViewController;
+    QLM_ASSERT(inner && inner->libraryWindowControllerInterface(),
+               u"backup weak helper expected"_s);
     {
-        TVKLibraryBackupWeakHelper backup(inner->libraryWindowController());
+        TVKLibraryBackupWeakHelper backup(inner->libraryWindowControllerInterface());
         platform::Error error;
         if (!backup.performBackupWithWhenString(u"beforeChangingAttributes"_s, &error)) {
             QLM_ERROR(u"Unable to perform backup of library. Error: "_s + error.description());
@@ -584,7 +586,7 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
                                                 const QList<QUuid> &addedUuids,
                                                 const QList<QUuid> &deletedUuids)
 {
-    TVKInnerLibraryViewController *inner = m_innerLibraryViewController;
+    TVKInnerLibraryViewControllerInterface *inner = m_innerLibraryViewController;
     QLM_ASSERT(inner, u"fail"_s);
     platform::Error error;
 

@@ -17,7 +17,7 @@ class QScrollArea;
 class TVKAttributesSheetAddNewAttributeRowViewController;
 class TVKAttributesSheetAttributeRowViewController;
 class TVKAttributesSheetNotificationObserver;
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 class TVKRowsContainer;
 
 namespace platform {
@@ -48,10 +48,11 @@ class TVKAttributesSheetWindowController final : public QDialog
 public:
     // initWithInnerLibraryViewController:
     explicit TVKAttributesSheetWindowController(
-        TVKInnerLibraryViewController *innerLibraryViewController, QWidget *parent = nullptr);
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController,
+        QWidget *parent = nullptr);
     ~TVKAttributesSheetWindowController() override;
 
-    TVKInnerLibraryViewController *innerLibraryViewController() const;
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const;
     QScrollArea *scrollView() const { return m_scrollView; }
     QPushButton *okButton() const { return m_okButton; }
     QPushButton *cancelButton() const { return m_cancelButton; }
@@ -113,7 +114,7 @@ private:
     void commit(const QList<QUuid> &uuids, const QStringList &types, const QStringList &names,
                 const QList<QUuid> &addedUuids, const QList<QUuid> &deletedUuids);
 
-    QPointer<TVKInnerLibraryViewController> m_innerLibraryViewController;
+    QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     QColor m_whiteColor;
     QColor m_blueColor;
     QScrollArea *m_scrollView = nullptr;

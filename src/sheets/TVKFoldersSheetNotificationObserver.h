@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TVKNotificationObserver.h"
+#include "companion/TVKNotificationObserver.h"
 #include "platform/Alert.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "sheets/TVKFoldersSheetOpenPanelDelegate.h"
 
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 
 // A folder that may receive imported files is one that access may be granted to: the same rules
 // serve both choosers.

@@ -6,8 +6,6 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowsContainer.h"
 #include "controls/WidgetAlpha.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -20,6 +18,8 @@
 #include "sheets/TVKFoldersSheetOpenPanelDelegate.h"
 #include "sheets/TVKLeaveMoveCopyWindowController.h"
 #include "storage/AlertCustom.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +64,7 @@ void failWithGenericAlert(const QString &message)
 
 std::unique_ptr<TVKFoldersSheetWindowController>
 TVKFoldersSheetWindowController::initWithInnerLibraryViewController(
-    TVKInnerLibraryViewController *innerLibraryViewController, platform::Error *error)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController, platform::Error *error)
 {
     platform::setError(error, {});
     std::unique_ptr<TVKFoldersSheetWindowController> sheet(
@@ -81,7 +81,7 @@ TVKFoldersSheetWindowController::initWithInnerLibraryViewController(
 }
 
 TVKFoldersSheetWindowController::TVKFoldersSheetWindowController(
-    TVKInnerLibraryViewController *innerLibraryViewController)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController)
     : m_innerLibraryViewController(innerLibraryViewController)
     , m_lightColor(QColor::fromRgbF(0, 0, 0, 0))
     , m_darkColor(QColor::fromRgbF(0, 0, 0, 0.04f))
@@ -141,15 +141,18 @@ void TVKFoldersSheetWindowController::buildWindow()
     layOutNow(this);
 }
 
-TVKInnerLibraryViewController *TVKFoldersSheetWindowController::innerLibraryViewController() const
+TVKInnerLibraryViewControllerInterface *
+TVKFoldersSheetWindowController::innerLibraryViewController() const
 {
     return m_innerLibraryViewController.data();
 }
 
-TVKLibraryWindowController *TVKFoldersSheetWindowController::libraryWindowController() const
+TVKLibraryWindowControllerWidgetInterface *
+TVKFoldersSheetWindowController::libraryWindowController() const
 {
-    return m_innerLibraryViewController ? m_innerLibraryViewController->libraryWindowController()
-                                        : nullptr;
+    return m_innerLibraryViewController
+        ? m_innerLibraryViewController->libraryWindowControllerInterface()
+        : nullptr;
 }
 
 QWidget *TVKFoldersSheetWindowController::sheetParent() const
@@ -170,7 +173,7 @@ void TVKFoldersSheetWindowController::setRowViewControllers(const QList<QObject 
 
 bool TVKFoldersSheetWindowController::refreshRowsContainerWithError(platform::Error *error)
 {
-    TVKLibraryWindowController *windowController = libraryWindowController();
+    TVKLibraryWindowControllerWidgetInterface *windowController = libraryWindowController();
     std::optional<QLMSecurityScopedBookmarksArrayHelper> helper;
     if (windowController) {
         helper
@@ -240,7 +243,7 @@ bool TVKFoldersSheetWindowController::saveSecurityScopedBookmarksArrayHelper(
     const QLMSecurityScopedBookmarksArrayHelper &helper, platform::Error *error)
 {
     platform::setError(error, {});
-    TVKLibraryWindowController *windowController = libraryWindowController();
+    TVKLibraryWindowControllerWidgetInterface *windowController = libraryWindowController();
     const QString url
         = windowController ? windowController->urlForFile(kFoldersFileName, error) : QString();
     if (url.isEmpty()) {
@@ -328,7 +331,7 @@ std::optional<QLMSecurityScopedBookmarksArrayHelper>
 TVKFoldersSheetWindowController::foldersListForChange()
 {
     platform::Error error;
-    TVKLibraryWindowController *windowController = libraryWindowController();
+    TVKLibraryWindowControllerWidgetInterface *windowController = libraryWindowController();
     std::optional<QLMSecurityScopedBookmarksArrayHelper> helper;
     if (windowController) {
         helper

@@ -17,8 +17,8 @@ class QScrollArea;
 class TVKFoldersSheetAddNewFolderRowViewController;
 class TVKFoldersSheetFolderRowViewController;
 class TVKFoldersSheetNotificationObserver;
-class TVKInnerLibraryViewController;
-class TVKLibraryWindowController;
+class TVKInnerLibraryViewControllerInterface;
+class TVKLibraryWindowControllerWidgetInterface;
 class TVKRowsContainer;
 
 namespace platform {
@@ -43,12 +43,11 @@ class TVKFoldersSheetWindowController final : public QDialog
 
 public:
     // initWithInnerLibraryViewController:error: — null, logged, when the rows cannot be built.
-    static std::unique_ptr<TVKFoldersSheetWindowController>
-    initWithInnerLibraryViewController(TVKInnerLibraryViewController *innerLibraryViewController,
-                                       platform::Error *error);
+    static std::unique_ptr<TVKFoldersSheetWindowController> initWithInnerLibraryViewController(
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController, platform::Error *error);
     ~TVKFoldersSheetWindowController() override;
 
-    TVKInnerLibraryViewController *innerLibraryViewController() const;
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const;
     QColor lightColor() const { return m_lightColor; }
     QColor darkColor() const { return m_darkColor; }
     QScrollArea *scrollView() const { return m_scrollView; }
@@ -108,10 +107,10 @@ public slots:
 
 private:
     explicit TVKFoldersSheetWindowController(
-        TVKInnerLibraryViewController *innerLibraryViewController);
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController);
 
     void buildWindow();
-    TVKLibraryWindowController *libraryWindowController() const;
+    TVKLibraryWindowControllerWidgetInterface *libraryWindowController() const;
     // A fresh list from folders.plist for a change: nothing (logged, the generic alert shown)
     // when it cannot be read or was rejected, since storing it would erase the folders it holds.
     std::optional<QLMSecurityScopedBookmarksArrayHelper> foldersListForChange();
@@ -120,7 +119,7 @@ private:
     void showNoWriteAccessAlert();
     void scrollRowsToBottom();
 
-    QPointer<TVKInnerLibraryViewController> m_innerLibraryViewController;
+    QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     QColor m_lightColor;
     QColor m_darkColor;
     QScrollArea *m_scrollView = nullptr;

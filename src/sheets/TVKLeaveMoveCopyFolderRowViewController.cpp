@@ -1,6 +1,6 @@
 #include "sheets/TVKLeaveMoveCopyFolderRowViewController.h"
 
-#include "app/folderaccess/FolderAccessRowViews.h"
+#include "controls/FolderAccessRowViews.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/Log.h"
 #include "sheets/TVKLeaveMoveCopyPathControl.h"

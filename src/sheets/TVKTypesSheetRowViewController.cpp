@@ -1,7 +1,7 @@
 #include "sheets/TVKTypesSheetRowViewController.h"
 
-#include "app/folderaccess/FolderAccessRowViews.h"
 #include "companion/widgets/QLMTokenTextField.h"
+#include "controls/FolderAccessRowViews.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/NotificationCenter.h"

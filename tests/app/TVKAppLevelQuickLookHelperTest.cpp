@@ -1,4 +1,4 @@
-#include "app/TVKAppLevelQuickLookHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 #include "app/menus/TVKAppLevelQuickLookMenuHelper.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/PreviewPanel.h"

@@ -1,7 +1,7 @@
 #include "app/TVKAppLevelPreferencesGlobal.h"
-#include "app/TVKAppLevelUuidHelper.h"
 #include "companion/QLMUuid.h"
 #include "platform/UserDefaults.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "library/window/TVKLibraryBackupWeakHelper.h"
+#include "storage/filesystem/TVKLibraryBackupWeakHelper.h"
 
 #include "LibraryTestSupport.h"
 #include "platform/FileSystem.h"

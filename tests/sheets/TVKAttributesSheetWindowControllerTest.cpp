@@ -8,12 +8,12 @@
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKBlockingAnimation.h"
 #include "controls/TVKRowsContainer.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
-#include "library/window/TVKLibraryBackupWeakHelper.h"
 #include "sheets/TVKAttributesSheetAddNewAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetAttributeRowViewController.h"
 #include "sheets/TVKAttributesSheetNotificationObserver.h"
+#include "storage/filesystem/TVKLibraryBackupWeakHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 
 #include <QComboBox>
 #include <QDir>

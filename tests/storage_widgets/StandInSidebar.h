@@ -6,7 +6,7 @@
 // No widgets but an empty view.
 
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QTreeView>
 #include <QWidget>

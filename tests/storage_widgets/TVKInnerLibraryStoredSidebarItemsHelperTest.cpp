@@ -13,9 +13,6 @@
 #include "companion/TVKOrdinaryDateItemFilter.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/KeyedArchive.h"
 #include "platform/PropertyList.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
@@ -24,6 +21,9 @@
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/types/TVKTypesSheetInfo.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

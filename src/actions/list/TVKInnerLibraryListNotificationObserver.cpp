@@ -8,13 +8,13 @@
 #include "platform/Error.h"
 #include "platform/widgets/Sheet.h"
 
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListViewControllerInterface.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QPointer>
 #include <QSet>
@@ -27,8 +27,8 @@
 using namespace Qt::StringLiterals;
 
 TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver(
-    TVKInnerLibraryViewController *innerLibraryViewController)
-    : TVKInnerLibraryNotificationObserver(innerLibraryViewController)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController)
+    : m_innerLibraryViewController(innerLibraryViewController)
     , m_fileActions(std::make_unique<TVKListFileActions>(*this))
     , m_deletionActions(std::make_unique<TVKListDeletionActions>(*this))
     , m_syncAndRelocationActions(std::make_unique<TVKListSyncAndRelocationActions>(*this))
@@ -89,13 +89,13 @@ TVKInnerLibraryListNotificationObserver::~TVKInnerLibraryListNotificationObserve
 std::vector<std::shared_ptr<TVKItem>>
 TVKInnerLibraryListNotificationObserver::selectedListItems() const
 {
-    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
     return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
 }
 
 void TVKInnerLibraryListNotificationObserver::refreshViewsAfterItemChanges()
 {
-    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
     if (!controller) {
         return;
     }
@@ -136,7 +136,7 @@ void TVKInnerLibraryListNotificationObserver::runBatchesOverItems(
     std::vector<std::shared_ptr<TVKItem>> items, TVKBatchOperation operation, std::size_t batchSize,
     std::size_t sheetThreshold, const QString &title, std::function<void()> completion)
 {
-    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
     QWidget *window = controller && controller->listViewController()
         ? controller->listViewController()->view()->window()
         : nullptr;
@@ -145,10 +145,16 @@ void TVKInnerLibraryListNotificationObserver::runBatchesOverItems(
                                                   std::move(completion));
 }
 
-TVKInnerLibraryViewController *TVKInnerLibraryListNotificationObserver::ownController(
+TVKInnerLibraryViewControllerInterface *
+TVKInnerLibraryListNotificationObserver::innerLibraryViewController() const
+{
+    return m_innerLibraryViewController.data();
+}
+
+TVKInnerLibraryViewControllerInterface *TVKInnerLibraryListNotificationObserver::ownController(
     const platform::Notification &notification) const
 {
-    TVKInnerLibraryViewController *controller = innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
     return controller && controller->listViewController()
             && notification.object == static_cast<QObject *>(controller->listViewController())
         ? controller
@@ -156,7 +162,7 @@ TVKInnerLibraryViewController *TVKInnerLibraryListNotificationObserver::ownContr
 }
 
 QString TVKInnerLibraryListNotificationObserver::selectedSidebarItemKey(
-    TVKInnerLibraryViewController *controller)
+    TVKInnerLibraryViewControllerInterface *controller)
 {
     TVKSidebarViewControllerInterface *sidebar = controller->sidebarViewController();
     return sidebar ? TVKGeneralSidebarItemProtocol::sidebarItemKey(sidebar->selectedItem().get())
@@ -198,7 +204,7 @@ void storeRepresentation(TVKInnerLibraryPreferencesHelper *preferences, Read rea
 void TVKInnerLibraryListNotificationObserver::tableColumnLayoutChangedByUser(
     const platform::Notification &notification)
 {
-    TVKInnerLibraryViewController *controller = ownController(notification);
+    TVKInnerLibraryViewControllerInterface *controller = ownController(notification);
     if (!controller) {
         return;
     }
@@ -222,7 +228,7 @@ void TVKInnerLibraryListNotificationObserver::tableColumnLayoutChangedByUser(
 void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
     const platform::Notification &notification)
 {
-    TVKInnerLibraryViewController *controller = ownController(notification);
+    TVKInnerLibraryViewControllerInterface *controller = ownController(notification);
     if (!controller) {
         return;
     }
@@ -270,7 +276,7 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
 void TVKInnerLibraryListNotificationObserver::selectionDidChange(
     const platform::Notification &notification)
 {
-    TVKInnerLibraryViewController *controller = ownController(notification);
+    TVKInnerLibraryViewControllerInterface *controller = ownController(notification);
     if (!controller) {
         return;
     }

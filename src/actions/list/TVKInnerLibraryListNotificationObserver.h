@@ -1,11 +1,14 @@
 #pragma once
 
 #include "actions/list/TVKListActionContext.h"
-#include "library/inner/TVKInnerLibraryNotificationObserver.h"
+#include "companion/TVKNotificationObserver.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
+
+class TVKInnerLibraryViewControllerInterface;
 
 class TVKListDeletionActions;
 class TVKListFileActions;
@@ -17,9 +20,10 @@ class TVKListSyncAndRelocationActions;
 // Quick Look and the right pane. It acts only on its own library's list.
 //
 // It registers for all twelve requests of the list and is the context in which the actions on
-// the selected items' files run.
+// the selected items' files run. It holds its controller weakly: once the controller is gone a
+// late handler finds none and does nothing.
 class TVKInnerLibraryListNotificationObserver final
-    : public TVKInnerLibraryNotificationObserver
+    : public TVKNotificationObserver
     , public TVKListActionContext
 {
 public:
@@ -29,7 +33,7 @@ public:
     static constexpr std::size_t kRefreshSheetThreshold = 150;
 
     explicit TVKInnerLibraryListNotificationObserver(
-        TVKInnerLibraryViewController *innerLibraryViewController);
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController);
     ~TVKInnerLibraryListNotificationObserver() override;
 
     std::vector<std::shared_ptr<TVKItem>> selectedListItems() const override;
@@ -40,21 +44,20 @@ public:
                              TVKBatchOperation operation, std::size_t batchSize,
                              std::size_t sheetThreshold, const QString &title,
                              std::function<void()> completion) override;
-    TVKInnerLibraryViewController *innerLibraryViewController() const override
-    {
-        return TVKInnerLibraryNotificationObserver::innerLibraryViewController();
-    }
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const override;
 
 private:
     // The controller when the notification comes from its own list; null otherwise.
-    TVKInnerLibraryViewController *ownController(const platform::Notification &notification) const;
+    TVKInnerLibraryViewControllerInterface *
+    ownController(const platform::Notification &notification) const;
     // The key of the sidebar's selected row; a null QString when it has none.
-    static QString selectedSidebarItemKey(TVKInnerLibraryViewController *controller);
+    static QString selectedSidebarItemKey(TVKInnerLibraryViewControllerInterface *controller);
 
     void tableColumnLayoutChangedByUser(const platform::Notification &notification);
     void sortDescriptorsChangedByUser(const platform::Notification &notification);
     void selectionDidChange(const platform::Notification &notification);
 
+    QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     std::unique_ptr<TVKListFileActions> m_fileActions;
     std::unique_ptr<TVKListDeletionActions> m_deletionActions;
     std::unique_ptr<TVKListSyncAndRelocationActions> m_syncAndRelocationActions;

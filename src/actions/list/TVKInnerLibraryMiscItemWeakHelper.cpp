@@ -1,7 +1,5 @@
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
@@ -9,6 +7,8 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/widgets/Workspace.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"

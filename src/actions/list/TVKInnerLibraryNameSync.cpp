@@ -1,11 +1,11 @@
 #include "actions/list/TVKInnerLibraryNameSync.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
 #include "companion/StringIllegalCharacters.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"

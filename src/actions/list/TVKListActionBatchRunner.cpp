@@ -1,11 +1,11 @@
 #include "actions/list/TVKListActionBatchRunner.h"
 
-#include "app/TVKAppDelegate.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/AlertCustom.h"
 
@@ -36,7 +36,8 @@ void setDisallowTermination(bool disallow)
 {
     if (terminationHoldForTesting()) {
         terminationHoldForTesting()(disallow);
-    } else if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    } else if (TVKAppLevelTerminationHolder *delegate
+               = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(disallow);
     }
 }

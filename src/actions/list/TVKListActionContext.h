@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 class TVKItem;
 
 namespace platform {
@@ -55,5 +55,5 @@ public:
         = 0;
 
     // The controller of the library the actions run in; null once it is gone.
-    virtual TVKInnerLibraryViewController *innerLibraryViewController() const = 0;
+    virtual TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const = 0;
 };

@@ -3,7 +3,6 @@
 #include "actions/list/TVKInnerLibraryDeleteItemsWeakHelper.h"
 #include "actions/list/TVKListActionBatchRunner.h"
 #include "actions/list/TVKListActionContext.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
@@ -12,7 +11,8 @@
 #include "storage/AlertCustom.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -58,7 +58,7 @@ QString TVKListDeletionActions::filesReportText(const QStringList &notMoved,
 
 void TVKListDeletionActions::requestDeletion()
 {
-    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = m_context.innerLibraryViewController();
     if (!controller) {
         return;
     }
@@ -134,7 +134,7 @@ void TVKListDeletionActions::requestDeletion()
 void TVKListDeletionActions::removeFromList(const TVKSidebarItem &item,
                                             const QList<quint64> &itemIds)
 {
-    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = m_context.innerLibraryViewController();
     if (!controller) {
         return;
     }
@@ -156,7 +156,7 @@ struct DeletionOutcome
 void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedItem,
                                                const QList<quint64> &itemIds, bool moveToTrash)
 {
-    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = m_context.innerLibraryViewController();
     if (!controller || !controller->innerLibraryItemsHelper()) {
         return;
     }
@@ -205,7 +205,7 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             }
         },
         [guard, selectedItem, outcome] {
-            auto *inner = qobject_cast<TVKInnerLibraryViewController *>(guard.data());
+            auto *inner = qobject_cast<TVKInnerLibraryViewControllerInterface *>(guard.data());
             if (!inner) {
                 return;
             }

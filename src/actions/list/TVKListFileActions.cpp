@@ -2,11 +2,11 @@
 
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 #include "actions/list/TVKListActionContext.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <QPointer>
@@ -24,7 +24,7 @@ QString TVKListFileActions::openQuestionInformativeText(qint64 count)
 
 int TVKListFileActions::selectedRowCount() const
 {
-    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = m_context.innerLibraryViewController();
     TVKListViewControllerInterface *list = controller ? controller->listViewController() : nullptr;
     return list ? int(list->selectedTableViewRowIndexes().size()) : 0;
 }
@@ -45,7 +45,7 @@ void TVKListFileActions::requestOpen()
         openSelectedItems();
         return;
     }
-    TVKInnerLibraryViewController *controller = m_context.innerLibraryViewController();
+    TVKInnerLibraryViewControllerInterface *controller = m_context.innerLibraryViewController();
     if (!controller) {
         return;
     }

@@ -5,13 +5,8 @@
 #include "actions/list/TVKInnerLibrarySyncOpenPanelDelegate.h"
 #include "actions/list/TVKListActionContext.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
-#include "app/TVKAppDelegate.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "app/TVKAppLevelUuidHelper.h"
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
 #include "companion/TVKItemKeys.h"
 #include "controls/TVKKvProgressIndicator.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/FileChooser.h"
@@ -20,6 +15,10 @@
 #include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelTerminationHolder.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
@@ -29,6 +28,7 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -49,7 +49,7 @@ public:
 
     QWidget *window() const override
     {
-        TVKInnerLibraryViewController *inner = m_context.innerLibraryViewController();
+        TVKInnerLibraryViewControllerInterface *inner = m_context.innerLibraryViewController();
         return inner && inner->view() ? inner->view()->window() : nullptr;
     }
     QObject *innerLibraryController() const override
@@ -58,7 +58,7 @@ public:
     }
     void setNamesUndoably(const QVariantList &names, const QList<quint64> &itemIds) override
     {
-        TVKInnerLibraryViewController *inner = m_context.innerLibraryViewController();
+        TVKInnerLibraryViewControllerInterface *inner = m_context.innerLibraryViewController();
         if (TVKInnerLibraryItemsHelper *items
             = inner ? inner->innerLibraryItemsHelper() : nullptr) {
             items->recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
@@ -90,7 +90,7 @@ public:
 private:
     const TVKInnerLibraryPreferencesHelper *preferencesHelper(platform::Error *error) const
     {
-        TVKInnerLibraryViewController *inner = m_context.innerLibraryViewController();
+        TVKInnerLibraryViewControllerInterface *inner = m_context.innerLibraryViewController();
         const TVKInnerLibraryPreferencesHelper *preferences
             = inner ? inner->innerLibraryPreferencesHelper() : nullptr;
         if (!preferences) {
@@ -133,7 +133,7 @@ QString bookmarksUuid()
 
 void holdTermination(bool hold)
 {
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(hold);
     }
 }

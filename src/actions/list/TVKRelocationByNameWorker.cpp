@@ -1,9 +1,9 @@
 #include "actions/list/TVKRelocationByNameWorker.h"
 
-#include "app/TVKAppLevelUuidHelper.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/RefusedLocations.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"

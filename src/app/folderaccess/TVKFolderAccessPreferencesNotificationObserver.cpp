@@ -2,12 +2,12 @@
 
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
 #include "controls/QLMButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowAnimation.h"
 #include "controls/TVKRowsContainer.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 
 namespace {
 

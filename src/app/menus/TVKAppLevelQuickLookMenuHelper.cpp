@@ -1,6 +1,6 @@
 #include "app/menus/TVKAppLevelQuickLookMenuHelper.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,11 +1,11 @@
 #include "library/inner/TVKInnerLibraryMainSplitViewNotificationObserver.h"
 
 #include "companion/SharedNotificationNames.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Bundle.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/items/TVKItem.h"
 

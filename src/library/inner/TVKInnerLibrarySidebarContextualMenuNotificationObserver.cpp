@@ -1,11 +1,11 @@
 #include "library/inner/TVKInnerLibrarySidebarContextualMenuNotificationObserver.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/Log.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
 #include "library/inner/TVKInnerLibrarySidebarDeletionNotificationObserver.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QPointer>
 #include <QWidget>

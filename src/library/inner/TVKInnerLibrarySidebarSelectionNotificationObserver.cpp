@@ -5,9 +5,9 @@
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 using namespace Qt::StringLiterals;
 

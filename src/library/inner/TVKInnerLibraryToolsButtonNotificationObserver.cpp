@@ -2,12 +2,12 @@
 
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "views/rightpane/TVKRightPaneViewControllerInterface.h"
 
 #include <QApplication>

@@ -5,14 +5,12 @@
 #include "actions/list/TVKInnerLibraryListNotificationObserver.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "controls/LibraryBottomBarArrowButton.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
 #include "library/inner/TVKInnerLibraryMainSplitViewNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "library/inner/TVKInnerLibrarySidebarContextualMenuNotificationObserver.h"
 #include "library/inner/TVKInnerLibrarySidebarDeletionNotificationObserver.h"
 #include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryToolsButtonNotificationObserver.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -25,6 +23,8 @@
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypesSheetInfo.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "views/list/TVKListViewController.h"
 #include "views/rightpane/TVKRightPaneViewController.h"
 #include "views/sidebar/TVKSidebarViewController.h"
@@ -613,7 +613,7 @@ void TVKInnerLibraryViewController::importFiles(
     }
 }
 
-TVKLibraryWindowControllerInterface *
+TVKLibraryWindowControllerWidgetInterface *
 TVKInnerLibraryViewController::libraryWindowControllerInterface() const
 {
     return m_libraryWindowController.data();

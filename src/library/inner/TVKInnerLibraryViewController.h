@@ -1,8 +1,9 @@
 #pragma once
 
-#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 
 #include <QPointer>
 #include <QSet>
@@ -105,20 +106,20 @@ public:
     QFrame *rightBox() const { return m_rightBox; }
 
     // Null before the preliminary phase made them.
-    TVKInnerLibraryPreferencesHelper *innerLibraryPreferencesHelper() const;
-    TVKInnerLibraryItemsHelper *innerLibraryItemsHelper() const;
-    TVKInnerLibraryStoredSidebarItemsHelper *innerLibraryStoredSidebarItemsHelper() const;
+    TVKInnerLibraryPreferencesHelper *innerLibraryPreferencesHelper() const override;
+    TVKInnerLibraryItemsHelper *innerLibraryItemsHelper() const override;
+    TVKInnerLibraryStoredSidebarItemsHelper *innerLibraryStoredSidebarItemsHelper() const override;
     TVKInnerLibraryQuickLookPanelDataSourceHelper *
     innerLibraryQuickLookPanelDataSourceHelper() const;
     TVKInnerLibraryImportFilesHelper *innerLibraryImportFilesHelper() const;
     TVKSidebarViewControllerInterface *sidebarViewController() const override;
     TVKRightPaneViewControllerInterface *rightPaneViewController() const;
     // Null before the final phase made it.
-    TVKListViewControllerInterface *listViewController() const;
+    TVKListViewControllerInterface *listViewController() const override;
 
     // The stored sidebar items' top-level array, which the sidebar shows under "LISTS"; null
     // before the first load.
-    TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItemsArray() const;
+    TVKGeneralSidebarItemProtocol::ChildrenPointer storedSidebarItemsArray() const override;
 
     // Ends the edits of the list's cells and the right pane's fields, committing what the user
     // typed; the close-down begins with it.
@@ -126,17 +127,16 @@ public:
 
     // The items selected in the item list, in row order; a stale row index is skipped with a
     // warning.
-    std::vector<std::shared_ptr<TVKItem>> selectedItems() const;
+    std::vector<std::shared_ptr<TVKItem>> selectedItems() const override;
     // The same, never null, without a copy. While refreshEverythingThatShowsTheListedItems runs,
     // the bottom bar, Quick Look and both inspectors share one gathering of the selection: with
     // 100,000 rows selected each gathering walks them all.
-    using SharedSelectedItems = std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>>;
-    SharedSelectedItems sharedSelectedItems() const;
+    SharedSelectedItems sharedSelectedItems() const override;
     // How often the selection was gathered, for the tests of who asks.
     int selectionGatheringCount() const { return m_selectionGatheringCount; }
     // The sidebar's selected row when it is a smart list.
     std::shared_ptr<TVKInnerLibrarySmartListItem> selectedSmartListItemInSidebar() const;
-    bool itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const;
+    bool itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const override;
 
     // Posts kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification with the
     // list's row and selection counts.
@@ -147,20 +147,20 @@ public:
     // The list refresh for sidebar row `item` (null: nothing listed): filter and sort, reload,
     // scroll to the top, the existence column, the bottom-bar count, Quick Look, the right pane.
     // The refresh after an import leaves the existence column as it is.
-    enum class ExistenceColumn { Update, Keep };
     // After the list shows other rows or its selection changed: the bottom-bar count, Quick
     // Look's selection and the right pane, from one gathering of the selection.
-    void refreshEverythingThatShowsTheListedItems();
+    void refreshEverythingThatShowsTheListedItems() override;
     // The listed or selected items changed (a list refresh, the filter field, the end of an
     // import, the list's selection): the Quick Look data source fetches the selection anew, and
     // the preview panel reloads when it has a data source.
     void quickLookSelectionChanged();
     void refreshListForSidebarItem(const TVKSidebarItem &item,
-                                   ExistenceColumn existenceColumn = ExistenceColumn::Update);
+                                   ExistenceColumn existenceColumn
+                                   = ExistenceColumn::Update) override;
 
     // Replaces the items in memory with those of items.sqlite3 (the items helper's load, without
     // progress or cancellation), and remembers whether that load was complete.
-    bool loadAllItemsFromDiskWithError(platform::Error *error);
+    bool loadAllItemsFromDiskWithError(platform::Error *error) override;
 
     // Passed on to the import-files helper unchanged.
     void
@@ -227,7 +227,7 @@ public:
     static void setSmartListSheetStandInForTesting(SmartListSheetStandIn standIn);
 
     // TVKInnerLibraryControllerInterface
-    TVKLibraryWindowControllerInterface *libraryWindowControllerInterface() const override;
+    TVKLibraryWindowControllerWidgetInterface *libraryWindowControllerInterface() const override;
     void refreshValuesOfExistingTextFieldsInRightPane() override;
     void genericShouldNotHaveOccurredModalAlert() override;
     TVKInnerLibraryTypesHelper *innerLibraryTypesHelper() const override;

@@ -7,7 +7,6 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKStringItemFilter.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
 #include "platform/Bookmark.h"
@@ -30,9 +29,10 @@
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "storage/widgets/WindowQLMSheetScreenFit.h"
 #include "storage/widgets/WindowYUpFrame.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/rightpane/TVKRightPaneViewControllerInterface.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QDialog>
 #include <QMainWindow>

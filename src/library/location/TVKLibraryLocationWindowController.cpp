@@ -1,6 +1,5 @@
 #include "library/location/TVKLibraryLocationWindowController.h"
 
-#include "app/TVKAppDelegate.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Alert.h"
@@ -10,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
@@ -320,7 +320,7 @@ void TVKLibraryLocationWindowController::holdTermination(bool hold)
         return;
     }
     m_holdsTermination = hold;
-    if (TVKAppDelegate *delegate = TVKAppDelegate::sharedDelegate()) {
+    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
         delegate->setDisallowTermination(hold);
     }
 }

@@ -1,11 +1,11 @@
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 
-#include "app/TVKAppLevelOpenDialogCount.h"
 #include "platform/FileChooser.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/RefusedLocations.h"
 #include "platform/widgets/OpenPanel.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 
 using namespace Qt::StringLiterals;

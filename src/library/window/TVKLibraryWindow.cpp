@@ -129,6 +129,11 @@ TVKLibraryWindow::TVKLibraryWindow(TVKLibraryWindowController *libraryWindowCont
 
 TVKLibraryWindow::~TVKLibraryWindow() = default;
 
+platform::widgets::PreviewPanelController *TVKLibraryWindow::previewPanelController() const
+{
+    return m_libraryWindowController.data();
+}
+
 void TVKLibraryWindow::installApplicationEventFilter()
 {
     static QPointer<LibraryWindowEventFilter> installed;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/TVKAppLevelQuickLookHelper.h"
+#include "views/TVKLibraryWindowAltKeyNotifications.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -17,7 +20,9 @@ class TVKLibraryWindowDelegate;
 // (kTVKLibraryWindowAltKeyDownNotification, kTVKLibraryWindowAltKeyUpNotification; object: the
 // window). These come from one application event filter, since keys reach the focus widget
 // before its window.
-class TVKLibraryWindow final : public QMainWindow
+class TVKLibraryWindow final
+    : public QMainWindow
+    , public TVKPreviewPanelControllerWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TVKLibraryWindow)
@@ -30,6 +35,7 @@ public:
     {
         return m_libraryWindowController.data();
     }
+    platform::widgets::PreviewPanelController *previewPanelController() const override;
     TVKLibraryWindowDelegate *windowDelegate() const { return m_windowDelegate.data(); }
     void setWindowDelegate(TVKLibraryWindowDelegate *windowDelegate);
 
@@ -49,8 +55,3 @@ private:
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
     QPointer<TVKLibraryWindowDelegate> m_windowDelegate;
 };
-
-inline const QString kTVKLibraryWindowAltKeyDownNotification
-    = QStringLiteral("kTVKLibraryWindowAltKeyDownNotification");
-inline const QString kTVKLibraryWindowAltKeyUpNotification
-    = QStringLiteral("kTVKLibraryWindowAltKeyUpNotification");

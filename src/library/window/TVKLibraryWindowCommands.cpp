@@ -2,7 +2,7 @@
 
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/location/TVKLibraryLocationWindowController.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"

@@ -5,8 +5,6 @@
 
 #include "library/window/TVKLibraryWindowController.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
-#include "app/TVKAppLevelUuidHelper.h"
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "controls/LibraryBottomBarPlusButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
@@ -15,6 +13,7 @@
 #include "library/name/TVKLibraryNameNotificationObserver.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/window/TVKLibraryFolderTrackerNotificationObserver.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "library/window/TVKLibraryInnerLibraryNotificationObserver.h"
@@ -30,6 +29,8 @@
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
+#include "platform/widgets/Workspace.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
@@ -324,13 +325,9 @@ bool TVKLibraryWindowController::readWindowFrameWithError(platform::Error *error
 TVKLibraryWindowController *
 TVKLibraryWindowController::libraryWindowControllerOfWindow(const QWidget *widget)
 {
-    const QWidget *window = widget ? widget->window() : nullptr;
-    // A sheet belongs to the window it is on.
-    while (window && window->windowModality() == Qt::WindowModal && window->parentWidget()) {
-        window = window->parentWidget()->window();
-    }
-    const auto *libraryWindow = qobject_cast<const TVKLibraryWindow *>(window);
-    return libraryWindow ? libraryWindow->libraryWindowController() : nullptr;
+    // Library windows are the windows whose controller takes the preview panel.
+    return dynamic_cast<TVKLibraryWindowController *>(
+        TVKPreviewPanelControllerWindow::controllerOfWindow(widget));
 }
 
 QMainWindow *TVKLibraryWindowController::window() const

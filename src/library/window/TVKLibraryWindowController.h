@@ -3,9 +3,9 @@
 #include "platform/Error.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/PreviewPanel.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 
 #include <QMutex>
 #include <QObject>
@@ -69,8 +69,7 @@ class OpenPanel;
 // sheet keeps the window busy.
 class TVKLibraryWindowController final
     : public QObject
-    , public TVKLibraryWindowControllerInterface
-    , public TVKLibraryPreferencesFileFacadeProvider
+    , public TVKLibraryWindowControllerWidgetInterface
     , public platform::widgets::ActionResponder
     , public platform::widgets::PreviewPanelController
 {
@@ -99,7 +98,7 @@ public:
     // sheet `widget` is on; null for any other widget.
     static TVKLibraryWindowController *libraryWindowControllerOfWindow(const QWidget *widget);
 
-    QMainWindow *window() const;
+    QMainWindow *window() const override;
     // Shows the window (a minimized one restored), brings it to the front and makes it the active
     // window.
     void showWindow();
@@ -108,7 +107,7 @@ public:
     quint64 librariesBeingOpened() const { return m_librariesBeingOpened; }
     // The current tracker; never null once created (a failed relocation keeps the lost one).
     // Main thread: a relocation or a move to another volume replaces it there.
-    TVKFileOrFolderTracker *libraryFolderTracker() const;
+    TVKFileOrFolderTracker *libraryFolderTracker() const override;
     // The current tracker, kept alive for as long as the caller holds it even when it is
     // replaced meanwhile: for work off the main thread (the import's file lookups, a move to
     // another volume). A tracker whose last holder lets go off the main thread is destroyed on
@@ -133,7 +132,10 @@ public:
     QWidget *contentViewBox() const { return m_contentViewBox; }
     LibraryBottomBarPlusButton *bottomLeftPlusButton() const { return m_bottomLeftPlusButton; }
     LibraryBottomBarToolsButton *bottomRightToolsButton() const { return m_bottomRightToolsButton; }
-    LibraryBottomBarArrowButton *bottomRightArrowButton() const { return m_bottomRightArrowButton; }
+    LibraryBottomBarArrowButton *bottomRightArrowButton() const override
+    {
+        return m_bottomRightArrowButton;
+    }
     TVKBottomBarCountLabel *bottomBarCountLabel() const { return m_bottomBarCountLabel; }
     // The controller of the sheet that this controller shows itself (the migration notice, the
     // location sheet).
@@ -249,7 +251,8 @@ public:
     // rejected for a malformed entry is left on disk as it is and comes back rejected and empty.
     // Nothing, logged, when the file cannot be located, read or written.
     std::optional<QLMSecurityScopedBookmarksArrayHelper>
-    securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(platform::Error *error);
+    securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(
+        platform::Error *error) override;
     // While the Import panel is up, its delegate and the panel; while the leave/move/copy sheet
     // is up, its controller.
     TVKLibraryImportOpenPanelDelegate *libraryImportOpenPanelDelegate() const

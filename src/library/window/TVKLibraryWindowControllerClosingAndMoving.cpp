@@ -4,7 +4,7 @@
 
 #include "library/window/TVKLibraryWindowController.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"

@@ -6,8 +6,6 @@
 #include "library/window/TVKLibraryWindowController.h"
 
 #include "actions/TVKFolderAndCopy.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "platform/Bookmark.h"
@@ -17,6 +15,8 @@
 #include "platform/PropertyList.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "sheets/TVKLeaveMoveCopyWindowController.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"

@@ -1,10 +1,10 @@
 #include "library/window/TVKLibraryWindowDelegate.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
-#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Dispatch.h"
 #include "platform/widgets/UndoActions.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QPointer>
 

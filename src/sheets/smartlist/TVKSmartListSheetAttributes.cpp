@@ -1,9 +1,9 @@
 #include "sheets/smartlist/TVKSmartListSheetAttributes.h"
 
 #include "companion/QLMUuid.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +23,7 @@ TVKSmartListSheetAttributes::attributeWithUuidString(const QString &uuidString) 
 }
 
 TVKSmartListSheetAttributes TVKSmartListSheetAttributes::readForInnerLibraryViewController(
-    TVKInnerLibraryViewController *innerLibraryViewController)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController)
 {
     TVKSmartListSheetAttributes read;
     QList<QUuid> uuids;

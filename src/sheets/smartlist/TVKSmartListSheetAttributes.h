@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 
 // The library's custom attributes as the smart-list sheet read them, once, when it opened: every
 // comparison row offers them from here, so that a sheet reads attributes.plist once and a failed
@@ -29,6 +29,6 @@ struct TVKSmartListSheetAttributes
 
     // Reads the attributes of `innerLibraryViewController`'s library; a failure is logged
     // ("Unable to obtain attribute UUIDs, types, and names. Error: %@") and marks the result.
-    static TVKSmartListSheetAttributes
-    readForInnerLibraryViewController(TVKInnerLibraryViewController *innerLibraryViewController);
+    static TVKSmartListSheetAttributes readForInnerLibraryViewController(
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController);
 };

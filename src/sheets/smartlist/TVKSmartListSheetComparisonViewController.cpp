@@ -8,7 +8,6 @@
 #include "companion/widgets/TVKSharedSmartListSheetFileSizeComparisonRightViewController.h"
 #include "companion/widgets/TVKSharedSmartListSheetOrdinaryDateComparisonRightViewController.h"
 #include "companion/widgets/TVKSharedSmartListSheetStringComparisonRightViewController.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Collation.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -20,6 +19,7 @@
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/types/TVKTypesSheetInfo.h"
 #include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -71,7 +71,7 @@ const QStringList &TVKSmartListSheetComparisonViewController::builtInKeys()
 
 TVKSmartListSheetComparisonViewController::TVKSmartListSheetComparisonViewController(
     std::shared_ptr<TVKAbstractComparisonItemFilter> comparisonItemFilter,
-    TVKInnerLibraryViewController *innerLibraryViewController,
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController,
     std::shared_ptr<const TVKSmartListSheetAttributes> attributes)
     : m_innerLibraryViewController(innerLibraryViewController)
     , m_attributes(attributes ? std::move(attributes)

@@ -11,7 +11,7 @@
 class QComboBox;
 class QWidget;
 class TVKAbstractComparisonItemFilter;
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 class TVKSharedSmartListSheetComparisonRightViewController;
 
 namespace platform {
@@ -48,7 +48,7 @@ public:
     // (read once per sheet).
     TVKSmartListSheetComparisonViewController(
         std::shared_ptr<TVKAbstractComparisonItemFilter> comparisonItemFilter,
-        TVKInnerLibraryViewController *innerLibraryViewController,
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController,
         std::shared_ptr<const TVKSmartListSheetAttributes> attributes);
     ~TVKSmartListSheetComparisonViewController() override;
 
@@ -83,7 +83,7 @@ private:
                     const std::shared_ptr<TVKAbstractComparisonItemFilter> &filter);
     void setEditor(TVKSharedSmartListSheetComparisonRightViewController *editor);
 
-    QPointer<TVKInnerLibraryViewController> m_innerLibraryViewController;
+    QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     std::shared_ptr<const TVKSmartListSheetAttributes> m_attributes;
     QPointer<QWidget> m_view;
     QComboBox *m_popUpButton = nullptr;

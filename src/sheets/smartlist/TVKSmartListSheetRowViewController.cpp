@@ -1,6 +1,6 @@
 #include "sheets/smartlist/TVKSmartListSheetRowViewController.h"
 
-#include "app/folderaccess/FolderAccessRowViews.h"
+#include "controls/FolderAccessRowViews.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/widgets/Modifiers.h"

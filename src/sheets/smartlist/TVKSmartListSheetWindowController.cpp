@@ -11,8 +11,6 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "controls/TVKRowRange.h"
 #include "controls/TVKRowsContainer.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/Alert.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
@@ -27,6 +25,8 @@
 #include "sheets/smartlist/TVKSmartListSheetWindow.h"
 #include "storage/AlertCustom.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,7 +63,8 @@ int cookedHeightOf(const std::shared_ptr<TVKItemFilter> &filter)
 
 TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
     std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter,
-    TVKInnerLibraryViewController *innerLibraryViewController, int listFolders, QWidget *parent)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController, int listFolders,
+    QWidget *parent)
     : QDialog(parent)
     , m_innerLibraryViewController(innerLibraryViewController)
     , m_listFolders(std::max(0, listFolders))
@@ -147,7 +148,8 @@ void TVKSmartListSheetWindowController::buildWindow()
     EditorSheetViews::layOutNow(m_contentView);
 }
 
-TVKInnerLibraryViewController *TVKSmartListSheetWindowController::innerLibraryViewController() const
+TVKInnerLibraryViewControllerInterface *
+TVKSmartListSheetWindowController::innerLibraryViewController() const
 {
     return m_innerLibraryViewController;
 }

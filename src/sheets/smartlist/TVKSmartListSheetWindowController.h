@@ -12,7 +12,7 @@ class QPushButton;
 class QScrollArea;
 class TVKAbstractComparisonItemFilter;
 class TVKCompoundItemFilter;
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 class TVKRowsContainer;
 class TVKSmartListSheetAnimationNotificationObserver;
 class TVKSmartListSheetButtonNotificationObserver;
@@ -55,12 +55,13 @@ class TVKSmartListSheetWindowController final : public QDialog
 
 public:
     // initWithCompoundItemFilter:innerLibraryViewController: — a null filter shows an empty root.
-    TVKSmartListSheetWindowController(std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter,
-                                      TVKInnerLibraryViewController *innerLibraryViewController,
-                                      int listFolders = 0, QWidget *parent = nullptr);
+    TVKSmartListSheetWindowController(
+        std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter,
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController, int listFolders = 0,
+        QWidget *parent = nullptr);
     ~TVKSmartListSheetWindowController() override;
 
-    TVKInnerLibraryViewController *innerLibraryViewController() const;
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const;
     TVKSmartListSheetWindowContentView *contentView() const { return m_contentView; }
     TVKSmartListSheetWindowOurDelegate *ourDelegate() const { return m_ourDelegate; }
     QScrollArea *scrollView() const { return m_scrollView; }
@@ -132,7 +133,7 @@ private:
     qsizetype firstRowTooDeepForStoring(const std::shared_ptr<TVKCompoundItemFilter> &tree) const;
     void endSheetWithReturnCode(int returnCode);
 
-    QPointer<TVKInnerLibraryViewController> m_innerLibraryViewController;
+    QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     int m_listFolders = 0;
     std::shared_ptr<const TVKSmartListSheetAttributes> m_attributes;
     TVKSmartListSheetWindowContentView *m_contentView = nullptr;

@@ -2,9 +2,6 @@
 
 #include "companion/QLMUuid.h"
 #include "companion/TVKCompoundItemFilter.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/Alert.h"
 #include "platform/BoundedRead.h"
 #include "platform/Log.h"
@@ -16,7 +13,10 @@
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/types/TVKTypesSheetInfo.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "companion/QLMPropertyListRepresentationChef.h"
-#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 #include "platform/Error.h"
 #include "storage/TVKInnerLibraryHelper.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 
 #include <QSet>
 #include <QString>

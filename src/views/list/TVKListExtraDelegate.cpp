@@ -1,11 +1,11 @@
 #include "views/list/TVKListExtraDelegate.h"
 
 #include "companion/QLMUuid.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
@@ -38,7 +38,7 @@ void TVKListExtraDelegate::setTypeHelper(TVKAppLevelTypeHelper *typeHelper)
 
 bool TVKListExtraDelegate::itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const
 {
-    const TVKInnerLibraryViewController *inner
+    const TVKInnerLibraryViewControllerInterface *inner
         = m_listViewController ? m_listViewController->innerLibraryViewController() : nullptr;
     return inner && inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem();
 }
@@ -63,7 +63,7 @@ TVKListExtraDelegate::tableCellsForAttributeColumnWithIdentifier(const QString &
     if (!cached.isNull()) {
         return typeCellsForType(cached);
     }
-    TVKInnerLibraryViewController *inner
+    TVKInnerLibraryViewControllerInterface *inner
         = m_listViewController ? m_listViewController->innerLibraryViewController() : nullptr;
     if (!inner) {
         return nullptr;

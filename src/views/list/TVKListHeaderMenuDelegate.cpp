@@ -2,13 +2,13 @@
 
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
 #include "storage/AlertCustom.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
@@ -162,7 +162,8 @@ void TVKListHeaderMenuDelegate::menuNeedsUpdate(QMenu *menu)
     }
 
     TVKListViewControllerInterface *list = m_listViewController.data();
-    TVKInnerLibraryViewController *inner = list ? list->innerLibraryViewController() : nullptr;
+    TVKInnerLibraryViewControllerInterface *inner
+        = list ? list->innerLibraryViewController() : nullptr;
     if (!inner) {
         return;
     }

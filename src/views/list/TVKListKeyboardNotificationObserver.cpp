@@ -1,7 +1,7 @@
 #include "views/list/TVKListKeyboardNotificationObserver.h"
 
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Alert.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
@@ -25,7 +25,7 @@ void TVKListKeyboardNotificationObserver::backspaceOrDeleteKey(const void *table
     if (!ownTable || tableView != ownTable) {
         return;
     }
-    const TVKInnerLibraryViewController *inner = list->innerLibraryViewController();
+    const TVKInnerLibraryViewControllerInterface *inner = list->innerLibraryViewController();
     if (!list->selectedTableViewRowIndexes().isEmpty() && inner
         && inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem()) {
         list->postRequestingItemDeletionNotification();

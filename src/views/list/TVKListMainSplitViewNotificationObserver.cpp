@@ -1,9 +1,9 @@
 #include "views/list/TVKListMainSplitViewNotificationObserver.h"
 
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
@@ -20,7 +20,7 @@ TVKListMainSplitViewNotificationObserver::TVKListMainSplitViewNotificationObserv
     TVKListViewControllerInterface *listViewController)
     : TVKListNotificationObserver(listViewController)
 {
-    TVKInnerLibraryViewController *inner
+    TVKInnerLibraryViewControllerInterface *inner
         = listViewController ? listViewController->innerLibraryViewController() : nullptr;
     const QWidget *innerView = inner ? inner->view() : nullptr;
     QLM_ASSERT(innerView, QStringLiteral("inner library view expected"));

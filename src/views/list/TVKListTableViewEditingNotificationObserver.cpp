@@ -2,11 +2,11 @@
 
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ControlTextNotifications.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
@@ -86,7 +86,8 @@ void TVKListTableViewEditingNotificationObserver::commit(const EligibleField &fi
         return;
     }
     TVKListViewControllerInterface *list = listViewController();
-    TVKInnerLibraryViewController *inner = list ? list->innerLibraryViewController() : nullptr;
+    TVKInnerLibraryViewControllerInterface *inner
+        = list ? list->innerLibraryViewController() : nullptr;
     TVKInnerLibraryItemsHelper *itemsHelper = inner ? inner->innerLibraryItemsHelper() : nullptr;
     if (!itemsHelper) {
         return;

@@ -1,12 +1,8 @@
 #include "views/list/TVKListTableViewTrackingAreaOwner.h"
 
-// The window's header needs its controller and delegate whole.
-#include "library/window/TVKLibraryWindowController.h"
-#include "library/window/TVKLibraryWindowDelegate.h"
-
 #include "companion/TVKItemKeys.h"
-#include "library/window/TVKLibraryWindow.h"
 #include "platform/widgets/Modifiers.h"
+#include "views/TVKLibraryWindowAltKeyNotifications.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
 

@@ -1,8 +1,8 @@
 #include "views/list/TVKListUndoNotificationObserver.h"
 
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UndoManager.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 TVKListUndoNotificationObserver::TVKListUndoNotificationObserver(
@@ -13,7 +13,7 @@ TVKListUndoNotificationObserver::TVKListUndoNotificationObserver(
                                 platform::kUndoManagerDidRedoChangeNotification}) {
         observe(name, [this](const platform::Notification &notification) {
             TVKListViewControllerInterface *list = this->listViewController();
-            const TVKInnerLibraryViewController *inner
+            const TVKInnerLibraryViewControllerInterface *inner
                 = list ? list->innerLibraryViewController() : nullptr;
             const platform::UndoManager *undoManager = inner ? inner->undoManager() : nullptr;
             // The manager posts as a QObject: compare the same address.

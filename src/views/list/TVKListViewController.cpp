@@ -1,17 +1,17 @@
 #include "views/list/TVKListViewController.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 #include "storage/AlertCustom.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListExtraDelegate.h"
 #include "views/list/TVKListHeaderMenuDelegate.h"
 #include "views/list/TVKListKeyboardNotificationObserver.h"
@@ -128,7 +128,7 @@ TVKListViewController::TVKListViewController(QObject *innerLibraryViewController
     : m_innerLibraryViewController(innerLibraryViewController)
 {
     loadView([this]() -> const TVKListDataSource::Items * {
-        TVKInnerLibraryViewController *inner = this->innerLibraryViewController();
+        TVKInnerLibraryViewControllerInterface *inner = this->innerLibraryViewController();
         TVKInnerLibraryItemsHelper *items = inner ? inner->innerLibraryItemsHelper() : nullptr;
         return items ? &items->filteredAndSortedItemsPossiblySearchFiltered() : nullptr;
     });
@@ -160,7 +160,7 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     table->setShowOrHideQuickLookPanel(
         [] { TVKAppLevelQuickLookHelper::sharedInstance()->showOrHideQuickLookPanel(); });
     table->setItemDeleteIsAllowed([this] {
-        TVKInnerLibraryViewController *inner = innerLibraryViewController();
+        TVKInnerLibraryViewControllerInterface *inner = innerLibraryViewController();
         return inner && inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem();
     });
     {
@@ -186,7 +186,7 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     // The list's observers, each with this controller, in this order: the main split view
     // observer (only in a library window: a list over rows of the caller's own has no split
     // view), the keyboard observer, the relay, the table editing observer and the undo observer.
-    if (TVKInnerLibraryViewController *inner = innerLibraryViewController();
+    if (TVKInnerLibraryViewControllerInterface *inner = innerLibraryViewController();
         inner && inner->view()) {
         m_listMainSplitViewNotificationObserver
             = std::make_unique<TVKListMainSplitViewNotificationObserver>(this);
@@ -229,9 +229,10 @@ QTableView *TVKListViewController::tableView() const
     return m_tableView.data();
 }
 
-TVKInnerLibraryViewController *TVKListViewController::innerLibraryViewController() const
+TVKInnerLibraryViewControllerInterface *TVKListViewController::innerLibraryViewController() const
 {
-    return qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController.data());
+    return qobject_cast<TVKInnerLibraryViewControllerInterface *>(
+        m_innerLibraryViewController.data());
 }
 
 quint64 TVKListViewController::numberOfRowsInTableView() const

@@ -44,7 +44,7 @@ public:
 
     QWidget *view() const override;
     QTableView *tableView() const override;
-    TVKInnerLibraryViewController *innerLibraryViewController() const override;
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const override;
     TVKListTableView *listTableView() const { return m_tableView.data(); }
     TVKListDataSource *dataSource() const { return m_dataSource.data(); }
 

@@ -9,7 +9,7 @@
 
 class QTableView;
 class QWidget;
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 
 // The item list's requests, each posted by the list controller with itself as object and no
 // user info; the library's list observer turns them into work.
@@ -61,7 +61,7 @@ public:
     // The list's table, a TVKListTableView in the real list.
     virtual QTableView *tableView() const = 0;
     // The inner library controller that owns this list; held weakly, null once it is gone.
-    virtual TVKInnerLibraryViewController *innerLibraryViewController() const = 0;
+    virtual TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const = 0;
 
     virtual quint64 numberOfRowsInTableView() const = 0;
     // Ascending.

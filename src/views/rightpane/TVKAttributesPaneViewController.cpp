@@ -1,7 +1,6 @@
 #include "views/rightpane/TVKAttributesPaneViewController.h"
 
 #include "companion/QLMUuid.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -13,6 +12,7 @@
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/widgets/TVKTamsel10TypeWidgetProtocol.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/TVKViewBelowOutlineViewHeaderViewController.h"
 #include "views/list/TVKListViewControllerInterface.h"
 #include "views/rightpane/TVKAttributesPaneLabel.h"
@@ -166,7 +166,7 @@ void TVKAttributesPaneViewController::
     qDeleteAll(labels);
 
     TVKRightPaneViewController *rightPane = m_rightPaneViewController.data();
-    TVKInnerLibraryViewController *inner
+    TVKInnerLibraryViewControllerInterface *inner
         = rightPane ? rightPane->innerLibraryViewController() : nullptr;
     if (!inner) {
         errorWithAlert(Q_FUNC_INFO, u"ilvc not available."_s);
@@ -342,13 +342,14 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
 {
     const UpdatesDisabled updatesDisabled(m_attributesView);
     TVKRightPaneViewController *rightPane = m_rightPaneViewController.data();
-    TVKInnerLibraryViewController *inner
+    TVKInnerLibraryViewControllerInterface *inner
         = rightPane ? rightPane->innerLibraryViewController() : nullptr;
     if (!inner) {
         errorWithAlert(Q_FUNC_INFO, u"ilvc not available."_s);
         return;
     }
-    const TVKInnerLibraryViewController::SharedSelectedItems shared = inner->sharedSelectedItems();
+    const TVKInnerLibraryViewControllerInterface::SharedSelectedItems shared
+        = inner->sharedSelectedItems();
     const std::vector<std::shared_ptr<TVKItem>> &selected = *shared;
     if (selected.empty()) {
         for (qsizetype i = 0; i < m_attributeViewControllers.size(); ++i) {
@@ -448,13 +449,13 @@ void TVKAttributesPaneViewController::commitValueOfTextField(QLineEdit *field)
     field->setModified(false);
 
     TVKRightPaneViewController *rightPane = m_rightPaneViewController.data();
-    TVKInnerLibraryViewController *inner
+    TVKInnerLibraryViewControllerInterface *inner
         = rightPane ? rightPane->innerLibraryViewController() : nullptr;
     TVKInnerLibraryItemsHelper *itemsHelper = inner ? inner->innerLibraryItemsHelper() : nullptr;
     if (!itemsHelper) {
         return;
     }
-    const TVKInnerLibraryViewController::SharedSelectedItems selected
+    const TVKInnerLibraryViewControllerInterface::SharedSelectedItems selected
         = inner->sharedSelectedItems();
     if (selected->empty()) {
         return;

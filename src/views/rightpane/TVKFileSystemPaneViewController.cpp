@@ -1,10 +1,10 @@
 #include "views/rightpane/TVKFileSystemPaneViewController.h"
 
 #include "companion/widgets/QLMDateTextField.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
 #include "storage/widgets/QLMNoClickPathControl.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/TVKViewBelowOutlineViewHeaderViewController.h"
 #include "views/rightpane/TVKRightPaneViewController.h"
 
@@ -151,12 +151,13 @@ QWidget *TVKFileSystemPaneViewController::view() const
 void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
 {
     TVKRightPaneViewController *rightPane = m_rightPaneViewController.data();
-    TVKInnerLibraryViewController *inner
+    TVKInnerLibraryViewControllerInterface *inner
         = rightPane ? rightPane->innerLibraryViewController() : nullptr;
     if (!inner || !m_scrollViewController) {
         return;
     }
-    const TVKInnerLibraryViewController::SharedSelectedItems shared = inner->sharedSelectedItems();
+    const TVKInnerLibraryViewControllerInterface::SharedSelectedItems shared
+        = inner->sharedSelectedItems();
     const std::vector<std::shared_ptr<TVKItem>> &selected = *shared;
     if (selected.empty()) {
         m_scrollViewController->setInnerView(m_noSelectionView);

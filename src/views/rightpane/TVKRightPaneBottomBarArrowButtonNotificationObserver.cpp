@@ -1,9 +1,9 @@
 #include "views/rightpane/TVKRightPaneBottomBarArrowButtonNotificationObserver.h"
 
 #include "controls/LibraryBottomBarArrowButton.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 #include "views/rightpane/TVKRightPaneSplitView.h"
 #include "views/rightpane/TVKRightPaneViewController.h"
 
@@ -36,9 +36,9 @@ void TVKRightPaneBottomBarArrowButtonNotificationObserver::arrowButtonClicked(
     auto *split = qobject_cast<TVKRightPaneSplitView *>(controller->view());
     QLM_ASSERT(split, u"invalid split view class"_s);
     auto *button = qobject_cast<QWidget *>(notification.sender.data());
-    TVKInnerLibraryViewController *inner = controller->innerLibraryViewController();
-    TVKLibraryWindowController *windowController
-        = inner ? inner->libraryWindowController() : nullptr;
+    TVKInnerLibraryViewControllerInterface *inner = controller->innerLibraryViewController();
+    TVKLibraryWindowControllerWidgetInterface *windowController
+        = inner ? inner->libraryWindowControllerInterface() : nullptr;
     QMainWindow *window = windowController ? windowController->window() : nullptr;
     QWidget *content = window ? window->centralWidget() : nullptr;
     if (!button || !content || !content->isAncestorOf(button) || m_animating) {

@@ -1,9 +1,9 @@
 #include "views/rightpane/TVKRightPanePreferencesHelper.h"
 
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 #include "views/rightpane/TVKRightPaneViewController.h"
 
 using namespace Qt::StringLiterals;
@@ -14,9 +14,10 @@ const TVKLibraryPreferencesFileFacade *
 TVKRightPanePreferencesHelper::facade(platform::Error *error) const
 {
     const TVKRightPaneViewController *rightPane = rightPaneViewController();
-    const TVKInnerLibraryViewController *inner
+    const TVKInnerLibraryViewControllerInterface *inner
         = rightPane ? rightPane->innerLibraryViewController() : nullptr;
-    const TVKLibraryWindowController *window = inner ? inner->libraryWindowController() : nullptr;
+    const TVKLibraryWindowControllerWidgetInterface *window
+        = inner ? inner->libraryWindowControllerInterface() : nullptr;
     const TVKLibraryPreferencesFileFacade *facade
         = window ? window->libraryPreferencesFileFacade() : nullptr;
     if (!facade) {

@@ -1,7 +1,7 @@
 #include "views/rightpane/TVKRightPaneSplitView.h"
 
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
 #include "platform/Log.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

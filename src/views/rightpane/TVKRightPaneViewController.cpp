@@ -1,10 +1,10 @@
 #include "views/rightpane/TVKRightPaneViewController.h"
 
 #include "controls/LibraryBottomBarArrowButton.h"
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKLibraryWindowControllerWidgetInterface.h"
 #include "views/rightpane/TVKAttributesPaneViewController.h"
 #include "views/rightpane/TVKFileSystemPaneViewController.h"
 #include "views/rightpane/TVKRightPaneBottomBarArrowButtonNotificationObserver.h"
@@ -39,7 +39,7 @@ void setContentView(QFrame *box, QWidget *view)
 } // namespace
 
 TVKRightPaneViewController::TVKRightPaneViewController(
-    TVKInnerLibraryViewController *innerLibraryViewController)
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController)
     : m_innerLibraryViewController(innerLibraryViewController)
 {
     auto *split = new TVKRightPaneSplitView;
@@ -130,8 +130,9 @@ void TVKRightPaneViewController::updateFileSystemPaneBasedOnCurrentlySelectedIte
 void TVKRightPaneViewController::
     updateBottomRightArrowAccordingToCurrentRightPaneBottomViewCollapsedStatus()
 {
-    TVKInnerLibraryViewController *inner = m_innerLibraryViewController.data();
-    TVKLibraryWindowController *window = inner ? inner->libraryWindowController() : nullptr;
+    TVKInnerLibraryViewControllerInterface *inner = m_innerLibraryViewController.data();
+    TVKLibraryWindowControllerWidgetInterface *window
+        = inner ? inner->libraryWindowControllerInterface() : nullptr;
     LibraryBottomBarArrowButton *arrow = window ? window->bottomRightArrowButton() : nullptr;
     if (arrow && m_view) {
         arrow->setArrowPointsUp(m_view->bottomViewIsCollapsed());
@@ -153,7 +154,8 @@ void TVKRightPaneViewController::saveCurrentRightPaneBottomViewCollapsedStatusTo
     }
 }
 
-TVKInnerLibraryViewController *TVKRightPaneViewController::innerLibraryViewController() const
+TVKInnerLibraryViewControllerInterface *
+TVKRightPaneViewController::innerLibraryViewController() const
 {
     return m_innerLibraryViewController.data();
 }

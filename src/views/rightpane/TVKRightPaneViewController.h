@@ -9,7 +9,7 @@
 class QFrame;
 class TVKAttributesPaneViewController;
 class TVKFileSystemPaneViewController;
-class TVKInnerLibraryViewController;
+class TVKInnerLibraryViewControllerInterface;
 class TVKRightPaneBottomBarArrowButtonNotificationObserver;
 class TVKRightPanePreferencesHelper;
 class TVKRightPaneSplitView;
@@ -31,7 +31,8 @@ class TVKRightPaneViewController final : public TVKRightPaneViewControllerInterf
 public:
     // initWithInnerLibraryViewController: — holds the controller weakly; builds both inspectors,
     // which fill themselves from the current selection.
-    explicit TVKRightPaneViewController(TVKInnerLibraryViewController *innerLibraryViewController);
+    explicit TVKRightPaneViewController(
+        TVKInnerLibraryViewControllerInterface *innerLibraryViewController);
     ~TVKRightPaneViewController() override;
 
     QWidget *view() const override;
@@ -46,7 +47,7 @@ public:
     void updateBottomRightArrowAccordingToCurrentRightPaneBottomViewCollapsedStatus();
     void saveCurrentRightPaneBottomViewCollapsedStatusToPreferences();
 
-    TVKInnerLibraryViewController *innerLibraryViewController() const;
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const;
     TVKRightPanePreferencesHelper *rightPanePreferencesHelper() const;
     TVKAttributesPaneViewController *attributesPaneViewController() const;
     TVKFileSystemPaneViewController *fileSystemPaneViewController() const;
@@ -59,7 +60,7 @@ public:
     int refreshCount() const { return m_refreshCount; }
 
 private:
-    QPointer<TVKInnerLibraryViewController> m_innerLibraryViewController;
+    QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     QPointer<TVKRightPaneSplitView> m_view;
     QFrame *m_topBox = nullptr;
     QFrame *m_bottomBox = nullptr;

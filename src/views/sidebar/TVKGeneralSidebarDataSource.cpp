@@ -1,7 +1,7 @@
 #include "views/sidebar/TVKGeneralSidebarDataSource.h"
 
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/Log.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 
 #include <QFont>
 #include <QGuiApplication>

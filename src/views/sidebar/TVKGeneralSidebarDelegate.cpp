@@ -1,10 +1,10 @@
 #include "views/sidebar/TVKGeneralSidebarDelegate.h"
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ControlTextNotifications.h"
 #include "platform/widgets/TableCellView.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "views/sidebar/TVKSidebarGroupItemCellView.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "views/sidebar/TVKGeneralSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarMoves.h"
 

@@ -1,6 +1,6 @@
 #include "views/sidebar/TVKSidebarFileDropNotificationObserver.h"
 
-#include "app/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "storage/AlertCustom.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "views/sidebar/TVKSidebarMenuDelegate.h"
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/Sheet.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarViewController.h"
 

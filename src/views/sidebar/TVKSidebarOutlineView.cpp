@@ -1,8 +1,8 @@
 #include "views/sidebar/TVKSidebarOutlineView.h"
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Modifiers.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarDelegate.h"
 #include "views/sidebar/TVKSidebarGroupItem.h"

@@ -1,8 +1,8 @@
 #include "views/sidebar/TVKSidebarTextNotificationObserver.h"
 
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "platform/PropertyList.h"
 #include "platform/widgets/ControlTextNotifications.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarRegularItemCellViewTextField.h"

@@ -1,11 +1,11 @@
 #include "views/sidebar/TVKSidebarViewController.h"
 
-#include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/TableCellView.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarDelegate.h"
 #include "views/sidebar/TVKSidebarFileDropNotificationObserver.h"
@@ -108,7 +108,8 @@ TVKGeneralSidebarItemProtocol::ChildrenPointer TVKSidebarViewController::storedS
     if (m_storedSidebarItems) {
         return m_storedSidebarItems();
     }
-    auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
+    auto *controller
+        = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
     return controller ? controller->storedSidebarItemsArray() : nullptr;
 }
 

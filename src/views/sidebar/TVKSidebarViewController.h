@@ -1,7 +1,7 @@
 #pragma once
 
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QList>
 #include <QPointer>
@@ -42,8 +42,8 @@ public:
     using FileImporter = std::function<void(const QList<QUrl> &urls)>;
 
     // initWithInnerLibraryViewController: — the stored array comes from the controller's stored
-    // sidebar items helper (`innerLibraryViewController` is a TVKInnerLibraryViewController, held
-    // weakly).
+    // sidebar items helper (`innerLibraryViewController` is a
+    // TVKInnerLibraryViewControllerInterface, held weakly).
     explicit TVKSidebarViewController(QObject *innerLibraryViewController);
     // The stored array comes from `storedSidebarItems` (tests, which need no controller).
     explicit TVKSidebarViewController(StoredSidebarItemsSource storedSidebarItems);

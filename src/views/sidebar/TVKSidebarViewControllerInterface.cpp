@@ -1,4 +1,4 @@
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

@@ -68,7 +68,10 @@ public:
             completion();
         }
     }
-    TVKInnerLibraryViewController *innerLibraryViewController() const override { return nullptr; }
+    TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const override
+    {
+        return nullptr;
+    }
 
     struct Run
     {

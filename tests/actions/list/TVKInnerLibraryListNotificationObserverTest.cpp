@@ -1,6 +1,6 @@
 #include "InnerLibraryTestSupport.h"
 
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>

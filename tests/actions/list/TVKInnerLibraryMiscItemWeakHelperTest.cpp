@@ -1,9 +1,9 @@
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
 #include "platform/Sandbox.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "storage/LibraryFolderFixture.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"

@@ -3,12 +3,10 @@
 #include "actions/list/TVKInnerLibraryDeleteItemsWeakHelper.h"
 #include "actions/list/TVKListActionBatchRunner.h"
 #include "actions/list/TVKListDeletionActions.h"
-#include "app/TVKAppLevelUuidHelper.h"
 #include "controls/TVKKvProgressIndicator.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/Workspace.h"
+#include "services/TVKAppLevelUuidHelper.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
@@ -16,6 +14,8 @@
 #include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "support/UrlRecorder.h"
 
 #include <QDir>

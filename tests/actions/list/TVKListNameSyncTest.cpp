@@ -2,11 +2,11 @@
 
 #include "actions/list/TVKInnerLibraryNameSync.h"
 #include "actions/list/TVKInnerLibrarySyncOpenPanelDelegate.h"
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Sandbox.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WidgetAlertPresenter.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "storage/AlertCustom.h"
 
 #include <QFileDialog>

@@ -2,10 +2,10 @@
 
 #include "actions/list/TVKInnerLibraryOpenPanelDelegate.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/filesystem/StringTVKRealHomeDirectory.h"
 

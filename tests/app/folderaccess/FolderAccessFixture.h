@@ -3,10 +3,10 @@
 // The folder-access store with the sandbox enforced, as it would be where grants matter, over an
 // empty stored list and folders of the test's own.
 
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "platform/Paths.h"
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 #include "FolderAccessFixture.h"
 
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Dispatch.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 
 #include <QGuiApplication>
 

@@ -4,7 +4,6 @@
 #include "app/folderaccess/TVKFolderAccessAddNewFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessFolderRowViewController.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesNotificationObserver.h"
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "app/folderaccess/TVKFolderAccessPreferencesViewController.h"
 #include "app/preferences/TVKPreferencesWindowController.h"
 #include "controls/QLMRoundRectButton.h"
@@ -15,6 +14,7 @@
 #include "controls/WidgetAlpha.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 #include "storage/widgets/QLMNoClickPathControl.h"
 #include "storage/widgets/WindowYUpFrame.h"
 

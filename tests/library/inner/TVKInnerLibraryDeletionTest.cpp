@@ -1,8 +1,6 @@
 #include "InnerLibraryTestSupport.h"
 
 #include "companion/TVKCompoundItemFilter.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
 #include "platform/Bookmark.h"
 #include "platform/FileSystem.h"
@@ -10,6 +8,8 @@
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 
 #include <QAction>
 #include <QFileInfo>

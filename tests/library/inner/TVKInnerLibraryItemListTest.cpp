@@ -1,10 +1,10 @@
 #include "InnerLibraryTestSupport.h"
 
 #include "companion/TVKItemKeys.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "views/list/TVKListTableView.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "controls/LibraryBottomBarArrowButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 
 #include <QDir>
 #include <QLineEdit>

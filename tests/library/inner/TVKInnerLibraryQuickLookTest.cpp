@@ -1,7 +1,5 @@
 #include "InnerLibraryTestSupport.h"
 
-#include "app/TVKAppLevelQuickLookHelper.h"
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
 #include "platform/Bundle.h"
 #include "platform/FileSystem.h"
@@ -9,6 +7,8 @@
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/PreviewPanel.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"

@@ -1,8 +1,8 @@
 #include "InnerLibraryTestSupport.h"
 
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/list/TVKListTableColumnLayout.h"
 #include "views/list/TVKListViewControllerInterface.h"
 

@@ -1,14 +1,14 @@
 #include "InnerLibraryTestSupport.h"
 
 #include "library/inner/TVKInnerLibraryQuickLookPanelDataSourceHelper.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/widgets/ActionRouter.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QLineEdit>
 #include <QTimeZone>

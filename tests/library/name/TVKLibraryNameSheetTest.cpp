@@ -1,11 +1,11 @@
 #include "library/LibraryTestSupport.h"
 
-#include "app/TVKNewLibraryCreator.h"
 #include "controls/LibraryBottomBarPlusButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
 #include "library/name/TVKLibraryNameHelper.h"
 #include "library/name/TVKLibraryNameWindowController.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "library/window/TVKNewLibraryCreator.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/filesystem/FileManagerSuffix.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"

@@ -1,8 +1,8 @@
 // The three stored list kinds: raw forms, the items each stands for, drops, menus and cells.
 
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 
 #include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/QLMUuid.h"

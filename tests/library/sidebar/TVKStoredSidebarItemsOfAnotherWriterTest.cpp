@@ -6,9 +6,9 @@
 
 #include "companion/QLMUuid.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/KeyedArchive.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 
 #include <gtest/gtest.h>
 

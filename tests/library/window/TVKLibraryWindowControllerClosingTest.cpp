@@ -3,8 +3,8 @@
 
 #include "library/LibraryTestSupport.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"

@@ -4,7 +4,6 @@
 
 #include "library/LibraryTestSupport.h"
 
-#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
@@ -12,6 +11,7 @@
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/widgets/WindowYUpFrame.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QCheckBox>
 #include <QDialog>

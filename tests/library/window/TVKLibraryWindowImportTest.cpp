@@ -1,12 +1,12 @@
 #include "library/window/TVKLibraryWindowController.h"
 
 #include "actions/TVKFolderAndCopy.h"
-#include "app/TVKAppLevelOpenDialogCount.h"
 #include "library/LibraryTestSupport.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/OpenPanel.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "sheets/TVKLeaveMoveCopyFolderRowViewController.h"
 #include "sheets/TVKLeaveMoveCopyWindowController.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"

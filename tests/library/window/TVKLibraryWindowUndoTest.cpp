@@ -1,9 +1,9 @@
 #include "app/TVKMainInterface.h"
 #include "library/LibraryTestSupport.h"
-#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/MainMenu.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -9,13 +9,13 @@
 #include "companion/widgets/TVKSharedSmartListSheetStringComparisonRightViewController.h"
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKRowsContainer.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "sheets/smartlist/TVKSmartListSheetCompoundViewController.h"
 #include "sheets/smartlist/TVKSmartListSheetWindow.h"
 #include "storage/types/TVKTypeItemFilter.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
-#include "views/sidebar/TVKSidebarViewControllerInterface.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
 #include <QFrame>
 #include <QLineEdit>

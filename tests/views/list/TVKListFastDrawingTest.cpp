@@ -2,9 +2,9 @@
 
 #include "ListTestSupport.h"
 #include "library/LibraryTestSupport.h"
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
 #include "platform/widgets/WindowEvents.h"
 #include "support/TestSupport.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "views/list/TVKListTableView.h"
 
 #include <gtest/gtest.h>

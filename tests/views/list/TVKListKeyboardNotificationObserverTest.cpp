@@ -2,9 +2,9 @@
 
 #include "ListTestSupport.h"
 #include "library/LibraryTestSupport.h"
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/sidebar/TVKSidebarViewController.h"
 
 #include <gtest/gtest.h>

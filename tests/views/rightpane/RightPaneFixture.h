@@ -4,11 +4,11 @@
 
 #include "InnerLibraryTestSupport.h"
 
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 #include "views/rightpane/TVKAttributesPaneViewController.h"
 #include "views/rightpane/TVKFileSystemPaneViewController.h"
 #include "views/rightpane/TVKRightPaneViewController.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "platform/NotificationCenter.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "views/sidebar/TVKSidebarDataSource.h"
 #include "views/sidebar/TVKSidebarOutlineView.h"
 #include "views/sidebar/TVKSidebarViewController.h"

@@ -1,11 +1,11 @@
 #include "SidebarFixture.h"
 
-#include "app/TVKAppLevelOpenDialogCount.h"
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "platform/FileChooser.h"
 #include "platform/KeyedArchive.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "support/TestSupport.h"
 #include "views/sidebar/TVKSidebarLibraryItem.h"
 

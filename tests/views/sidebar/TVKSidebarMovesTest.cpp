@@ -1,7 +1,7 @@
 #include "views/sidebar/TVKSidebarMoves.h"
 
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "views/sidebar/TVKSidebarGroupItem.h"
 
 #include "support/TestSupport.h"

@@ -1,3 +1,3 @@
-#include "library/inner/TVKInnerLibraryViewControllerInterface.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 TVKInnerLibraryViewControllerInterface::~TVKInnerLibraryViewControllerInterface() = default;

@@ -1,4 +1,4 @@
-#include "library/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"

@@ -1,3 +1,3 @@
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 
 TVKInnerLibraryStoredSidebarItemProtocol::~TVKInnerLibraryStoredSidebarItemProtocol() = default;

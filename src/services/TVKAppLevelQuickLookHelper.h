@@ -4,9 +4,27 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace platform::widgets {
 class PreviewPanel;
-}
+class PreviewPanelController;
+} // namespace platform::widgets
+
+// A top-level window whose controller can take the preview panel (a library window). The panel
+// asks the window it is over, or the window under the sheet it is over.
+class TVKPreviewPanelControllerWindow
+{
+public:
+    virtual platform::widgets::PreviewPanelController *previewPanelController() const = 0;
+
+    // The controller of the window `widget` is in, looking through sheets; null when that
+    // window has none.
+    static platform::widgets::PreviewPanelController *controllerOfWindow(const QWidget *widget);
+
+protected:
+    ~TVKPreviewPanelControllerWindow() = default;
+};
 
 // Shows and hides the application's one preview panel (platform::widgets::PreviewPanel) and
 // remembers where the user put it: the panel's frame (y-up, as WindowYUpFrame gives it) is kept
@@ -27,7 +45,7 @@ public:
     static constexpr int kMinimumHeight = 150;
 
     // The shared instance, made once on first use: it gives the panel its minimum size, and the
-    // library windows' controllers as the panel's controllers.
+    // library windows' controllers (TVKPreviewPanelControllerWindow) as the panel's controllers.
     static TVKAppLevelQuickLookHelper *sharedInstance();
 
     TVKAppLevelQuickLookHelper(const TVKAppLevelQuickLookHelper &) = delete;

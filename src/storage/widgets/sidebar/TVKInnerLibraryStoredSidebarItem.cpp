@@ -1,4 +1,4 @@
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"

@@ -1,4 +1,4 @@
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"

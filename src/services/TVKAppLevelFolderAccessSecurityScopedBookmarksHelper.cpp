@@ -1,11 +1,11 @@
-#include "app/folderaccess/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
+#include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
 #include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
 
 #include <QGuiApplication>

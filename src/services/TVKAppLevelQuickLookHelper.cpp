@@ -1,6 +1,5 @@
-#include "app/TVKAppLevelQuickLookHelper.h"
+#include "services/TVKAppLevelQuickLookHelper.h"
 
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/PreviewPanel.h"
@@ -10,6 +9,7 @@
 #include "storage/widgets/WindowYUpFrame.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -21,6 +21,18 @@ namespace {
 std::optional<bool> g_windowPlacementAllowedForTesting;
 
 } // namespace
+
+platform::widgets::PreviewPanelController *
+TVKPreviewPanelControllerWindow::controllerOfWindow(const QWidget *widget)
+{
+    const QWidget *window = widget ? widget->window() : nullptr;
+    // A sheet belongs to the window it is on.
+    while (window && window->windowModality() == Qt::WindowModal && window->parentWidget()) {
+        window = window->parentWidget()->window();
+    }
+    const auto *owner = dynamic_cast<const TVKPreviewPanelControllerWindow *>(window);
+    return owner ? owner->previewPanelController() : nullptr;
+}
 
 TVKAppLevelQuickLookHelper *TVKAppLevelQuickLookHelper::sharedInstance()
 {
@@ -36,7 +48,7 @@ TVKAppLevelQuickLookHelper *TVKAppLevelQuickLookHelper::sharedInstance()
         // The library windows take the panel (acceptsPreviewPanelControl and the rest).
         PreviewPanel::setControllerLookup(
             [](QWidget *window) -> platform::widgets::PreviewPanelController * {
-                return TVKLibraryWindowController::libraryWindowControllerOfWindow(window);
+                return TVKPreviewPanelControllerWindow::controllerOfWindow(window);
             });
         platform::widgets::WindowEvents::install();
         platform::NotificationCenter *center = platform::NotificationCenter::defaultCenter();

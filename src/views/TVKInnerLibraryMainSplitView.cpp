@@ -1,4 +1,4 @@
-#include "library/inner/TVKInnerLibraryMainSplitView.h"
+#include "views/TVKInnerLibraryMainSplitView.h"
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"

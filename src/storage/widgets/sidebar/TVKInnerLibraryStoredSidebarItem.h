@@ -1,8 +1,8 @@
 #pragma once
 
-#include "library/sidebar/TVKGeneralSidebarItemViewProtocol.h"
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
+#include "storage/widgets/sidebar/TVKGeneralSidebarItemViewProtocol.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItemProtocol.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,8 +1,8 @@
-#include "library/window/TVKLibraryBackupWeakHelper.h"
+#include "storage/filesystem/TVKLibraryBackupWeakHelper.h"
 
-#include "library/window/TVKLibraryWindowController.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/filesystem/FileManagerNewWaySuffix.h"
 
 #include <QFile>
@@ -75,7 +75,7 @@ std::optional<QString>
 TVKLibraryBackupWeakHelper::backupsFolderCreatingItIfItDoesNotExistWithError(platform::Error *error)
 {
     platform::setError(error, {});
-    TVKLibraryWindowController *controller = libraryWindowController();
+    TVKLibraryWindowControllerInterface *controller = m_libraryWindowController;
     const QString folder
         = controller ? controller->urlForFile(kBackupsFolderName, error) : QString();
     if (folder.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "library/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
 
 #include "companion/QLMPropertyListRepresentationChef.h"
 #include "platform/Log.h"

@@ -1,8 +1,8 @@
-#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 
 #include "companion/QLMPropertyListRepresentationChef.h"
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 #include "platform/Log.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
-#include "library/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryUnreadSidebarEntries.h"
 
 // A list folder: a container of lists, smart lists and further folders, which shows the items of
 // all of them together (each item once). Its children are none until the first child is

@@ -1,4 +1,4 @@
-#include "app/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKAppLevelOpenDialogCount.h"
 
 #include "platform/FileChooser.h"
 

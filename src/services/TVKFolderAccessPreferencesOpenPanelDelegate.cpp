@@ -1,4 +1,4 @@
-#include "app/folderaccess/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"

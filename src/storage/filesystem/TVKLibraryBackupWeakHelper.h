@@ -1,6 +1,5 @@
 #pragma once
 
-#include "library/window/TVKLibraryHelper.h"
 #include "platform/Error.h"
 
 #include <QDateTime>
@@ -9,13 +8,22 @@
 #include <functional>
 #include <optional>
 
+class TVKLibraryWindowControllerInterface;
+
 // Copies a library's data files into a dated folder under its "backups" folder before a change
 // that rewrites much of the library (the attributes sheet's OK), and prunes old backups. Made
-// for one request and dropped; the caller reports failures to the user. Main thread.
-class TVKLibraryBackupWeakHelper final : public TVKLibraryHelper
+// for one request and dropped, while the window controller lives (null: every request fails);
+// the caller reports failures to the user. Main thread.
+class TVKLibraryBackupWeakHelper final
 {
 public:
-    using TVKLibraryHelper::TVKLibraryHelper;
+    explicit TVKLibraryBackupWeakHelper(
+        TVKLibraryWindowControllerInterface *libraryWindowController)
+        : m_libraryWindowController(libraryWindowController)
+    {
+    }
+    TVKLibraryBackupWeakHelper(const TVKLibraryBackupWeakHelper &) = delete;
+    TVKLibraryBackupWeakHelper &operator=(const TVKLibraryBackupWeakHelper &) = delete;
 
     // Copies the data files into a new folder "<dateString>-<whenString>" (suffixed when taken).
     // `whenString` must not be empty.
@@ -32,4 +40,7 @@ public:
     static void setCurrentDateTimeForTesting(std::function<QDateTime()> now);
     static void setCreationDateForTesting(
         std::function<std::optional<QDateTime>(const QString &path)> creationDate);
+
+private:
+    TVKLibraryWindowControllerInterface *m_libraryWindowController;
 };

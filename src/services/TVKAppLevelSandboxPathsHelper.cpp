@@ -1,4 +1,4 @@
-#include "app/folderaccess/TVKAppLevelSandboxPathsHelper.h"
+#include "services/TVKAppLevelSandboxPathsHelper.h"
 
 #include "platform/Paths.h"
 #include "platform/Sandbox.h"

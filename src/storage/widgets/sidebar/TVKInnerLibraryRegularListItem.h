@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/sidebar/TVKInnerLibraryStoredSidebarItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 
 #include <QSet>
 

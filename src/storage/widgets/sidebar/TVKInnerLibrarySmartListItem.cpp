@@ -1,4 +1,4 @@
-#include "library/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 
 #include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/TVKCompoundItemFilter.h"

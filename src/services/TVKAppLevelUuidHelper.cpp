@@ -1,4 +1,4 @@
-#include "app/TVKAppLevelUuidHelper.h"
+#include "services/TVKAppLevelUuidHelper.h"
 
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"
@@ -41,8 +41,7 @@ bool writeNewUuid(const QString &path, QString *uuid)
 } // namespace
 
 TVKAppLevelUuidHelper::TVKAppLevelUuidHelper(QString preferencesUuid, QString bookmarksUuid)
-    : m_preferencesUuid(std::move(preferencesUuid))
-    , m_bookmarksUuid(std::move(bookmarksUuid))
+    : m_preferencesUuid(std::move(preferencesUuid)), m_bookmarksUuid(std::move(bookmarksUuid))
 {
 }
 
@@ -52,7 +51,8 @@ TVKAppLevelUuidHelper *TVKAppLevelUuidHelper::sharedInstance()
     static TVKAppLevelUuidHelper *instance = nullptr;
     std::call_once(once, [] {
         platform::Error error;
-        const QString folder = FileManagerAppSupportFolder::appSupportAppLevelFolderWithError(&error);
+        const QString folder
+            = FileManagerAppSupportFolder::appSupportAppLevelFolderWithError(&error);
         if (folder.isEmpty()) {
             QLM_ERROR(QStringLiteral("Unable to get app level folder. Error: %1")
                           .arg(error.description()));

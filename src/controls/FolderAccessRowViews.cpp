@@ -1,4 +1,4 @@
-#include "app/folderaccess/FolderAccessRowViews.h"
+#include "controls/FolderAccessRowViews.h"
 
 #include "controls/QLMRoundRectButton.h"
 #include "controls/TVKFullAndIntrinsicHeightView.h"

@@ -1,7 +1,7 @@
-#include "app/TVKNewLibraryCreator.h"
+#include "library/window/TVKNewLibraryCreator.h"
 
-#include "app/TVKAppLevelOpenLibrariesHelper.h"
 #include "companion/QLMUuid.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"

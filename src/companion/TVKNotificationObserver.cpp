@@ -1,4 +1,4 @@
-#include "app/TVKNotificationObserver.h"
+#include "companion/TVKNotificationObserver.h"
 
 TVKNotificationObserver::TVKNotificationObserver() = default;
 

@@ -1,0 +1,17 @@
+#pragma once
+
+// Who decides whether the application may quit (the application delegate, TVKAppDelegate).
+// Work that moves or writes the user's files holds termination around the work: YES counts up,
+// NO counts down, and quitting is allowed again when every holder has released it. Callable
+// from any thread.
+class TVKAppLevelTerminationHolder
+{
+public:
+    virtual void setDisallowTermination(bool disallow) = 0;
+
+    // The running application's holder (its delegate), or null.
+    static TVKAppLevelTerminationHolder *sharedHolder();
+
+protected:
+    ~TVKAppLevelTerminationHolder() = default;
+};
