@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-dev
     dbus xvfb xauth
     desktop-file-utils
+    ccache
 )
 
 missing=()

@@ -38,6 +38,15 @@ summary() {
 }
 trap summary EXIT
 
+# A compiler cache kept outside the clone (ccache's own folder under the user's cache) serves the
+# next clean clone on this machine. Paths are taken relative to the clone, so that a clone in
+# another folder finds the same entries; the precompiled headers need the sloppiness named here.
+if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
+
 # Tests spend part of their time waiting for child processes and the file system, so ctest runs
 # a few more of them than there are cores.
 test_jobs=$((jobs + jobs / 2 + 1))
