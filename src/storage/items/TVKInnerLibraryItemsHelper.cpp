@@ -349,6 +349,8 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
 
     // Built aside: the items in memory change only when the whole file has been read. The ids
     // are kept beside the items as they come, so that the dictionary reads no item again.
+    // Without a count the array grows as it fills; the room it has spare is never written to,
+    // so it takes no memory, and shrinking it would copy the array once more.
     Items items;
     std::vector<quint64> ids;
     items.reserve(size_t(total));
@@ -391,10 +393,6 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     if (!itemsFile.closeAfterGettingAllItems()) {
         QLM_ERROR(u"Unable to close at end."_s);
         return false;
-    }
-    if (!progressBlock) {
-        items.shrink_to_fit();
-        ids.shrink_to_fit();
     }
     auto loaded = std::make_shared<const Items>(std::move(items));
     ItemsDictionary dictionary(loaded, std::move(ids));
