@@ -1,8 +1,9 @@
 #pragma once
 
-// The library that the item benchmarks share: 100,000 items with two text attributes and one
-// number attribute, written once per run into a library folder of its own, loaded as the program
-// loads it, and read back as plain structs by raw SQLite for the baselines.
+// The libraries that the item benchmarks share: 100,000 or 1,000,000 items with two text
+// attributes and one number attribute, each size written at most once per run (by the first
+// benchmark that asks for it) into a library folder of its own, loaded as the program loads it,
+// and read back as plain structs by raw SQLite for the baselines.
 //
 // Files are made in the temporary folder ($TMPDIR); the type plug-ins come from the build tree's
 // TypePlugIns folder next to bin/, as for the program.
@@ -22,7 +23,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -38,7 +42,24 @@ using ItemsHelper = TVKInnerLibraryItemsHelper;
 using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
 using Items = ItemsHelper::Items;
 
-constexpr int kItemCount = 100000;
+// The two library sizes. A benchmark that runs at both takes its size as its argument, so that
+// `--benchmark_filter=/100000/` runs the smaller cases only and never makes the larger library.
+constexpr int kSmallCount = 100000;
+constexpr int kLargeCount = 1000000;
+
+// Registers `run` as "<name>/<itemCount>[/<more>...]", run `iterations` times, timed in
+// milliseconds. Fewer iterations at the larger size keep a whole run of the benchmarks short.
+inline benchmark::internal::Benchmark *registerAtSize(const char *name,
+                                                      void (*run)(benchmark::State &),
+                                                      int itemCount, int iterations,
+                                                      std::vector<int64_t> more = {})
+{
+    more.insert(more.begin(), itemCount);
+    return benchmark::RegisterBenchmark(name, run)
+        ->Args(more)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+}
 
 inline const QString kNotes = u"0A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
 inline const QString kKeywords = u"1A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
@@ -57,15 +78,16 @@ inline const QString &extensionOf(int i)
     return extensions[i % 5];
 }
 
-// Names and ratings follow a permutation of the ids, so that neither comes sorted.
-inline int scrambled(int i)
+// Names and ratings follow a permutation of the ids, so that neither comes sorted (7919 is a
+// prime, so it permutes any count that it does not divide).
+inline int scrambled(int i, int itemCount)
 {
-    return int((qint64(i) * 7919) % kItemCount);
+    return int((qint64(i) * 7919) % itemCount);
 }
 
-inline std::shared_ptr<TVKItem> libraryItem(int i)
+inline std::shared_ptr<TVKItem> libraryItem(int i, int itemCount)
 {
-    const QString name = u"Quarterly report "_s + QString::number(scrambled(i));
+    const QString name = u"Quarterly report "_s + QString::number(scrambled(i, itemCount));
     return std::make_shared<TVKItem>(
         quint64(i + 1), name, fileDate(i), i % 50 != 0,
         TVKFileSystemAttributes(
@@ -76,14 +98,49 @@ inline std::shared_ptr<TVKItem> libraryItem(int i)
             {kKeywords,
              QString((i % 100 == 0 ? u"haystack Needle "_s : u"haystack straw "_s)
                      + QString::number(i))},
-            {kRating, double(scrambled(i)) * 0.5}});
+            {kRating, double(scrambled(i, itemCount)) * 0.5}});
 }
 
-// The library on disk, made once per run.
-inline const Library &library()
+// A library folder with the number of items it holds.
+struct ItemsLibrary : Library
 {
-    static const std::unique_ptr<Library> made = [] {
-        auto library = std::make_unique<Library>();
+    explicit ItemsLibrary(int count) : itemCount(count) { }
+    int itemCount;
+};
+
+// Writes `itemCount` items made by `item` into `library`'s items file, a slice at a time, so that
+// a million items are never all in memory at once.
+template<typename MakeItem>
+void writeItems(Library *library, int itemCount, const QStringList &uuids,
+                const QStringList &types, MakeItem item)
+{
+    constexpr int kSlice = 50000;
+    ItemsFile file(&library->controller);
+    if (!file.openForReplacingItemsUsingAttributeUuidStrings(uuids, types, nullptr)) {
+        std::abort();
+    }
+    Items items;
+    for (int start = 0; start < itemCount; start += kSlice) {
+        items.clear();
+        for (int i = start; i < std::min(itemCount, start + kSlice); ++i) {
+            items.push_back(item(i));
+        }
+        if (!file.replaceItems(items, nullptr)) {
+            std::abort();
+        }
+    }
+    if (!file.closeAfterReplacingItems()) {
+        std::abort();
+    }
+}
+
+// The library of `itemCount` items on disk, made once per run.
+inline const ItemsLibrary &library(int itemCount)
+{
+    static std::map<int, std::unique_ptr<ItemsLibrary>> made;
+    std::unique_ptr<ItemsLibrary> &slot = made[itemCount];
+    if (!slot) {
+        auto library = std::make_unique<ItemsLibrary>(itemCount);
         QVariantList attributes;
         const QStringList names = {u"Notes"_s, u"Keywords"_s, u"Rating"_s};
         for (qsizetype i = 0; i < kAttributeUuids.size(); ++i) {
@@ -98,19 +155,11 @@ inline const Library &library()
         if (!platform::PropertyList::writeFile(library->path(u"attributes.plist"_s), attributes)) {
             std::abort();
         }
-        Items items;
-        for (int i = 0; i < kItemCount; ++i) {
-            items.push_back(libraryItem(i));
-        }
-        ItemsFile file(&library->controller);
-        if (!file.openForReplacingItemsUsingAttributeUuidStrings(kAttributeUuids, kAttributeTypes,
-                                                                 nullptr)
-            || !file.replaceItems(items, nullptr) || !file.closeAfterReplacingItems()) {
-            std::abort();
-        }
-        return library;
-    }();
-    return *made;
+        writeItems(library.get(), itemCount, kAttributeUuids, kAttributeTypes,
+                   [itemCount](int i) { return libraryItem(i, itemCount); });
+        slot = std::move(library);
+    }
+    return *slot;
 }
 
 inline InnerLibraryController *controllerOf(const Library &library)
@@ -136,7 +185,7 @@ struct PlainItem
     double rating = 0;
 };
 
-inline std::vector<PlainItem> rawLoad(const Library &library)
+inline std::vector<PlainItem> rawLoad(const ItemsLibrary &library)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(library.path(ItemsFile::kItemsFileName)).constData(), &db)
@@ -172,18 +221,18 @@ inline std::vector<PlainItem> rawLoad(const Library &library)
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
-    if (items.size() != size_t(kItemCount)) {
+    if (items.size() != size_t(library.itemCount)) {
         std::abort();
     }
     return items;
 }
 
-inline std::unique_ptr<ItemsHelper> ourLoad(const Library &library)
+inline std::unique_ptr<ItemsHelper> ourLoad(const ItemsLibrary &library)
 {
     auto helper = std::make_unique<ItemsHelper>(controllerOf(library));
     platform::Error error;
     if (!helper->loadAllItemsFromDiskWithProgressBlock({}, nullptr, &error)
-        || helper->allItemsSet().size() != size_t(kItemCount)) {
+        || helper->allItemsSet().size() != size_t(library.itemCount)) {
         std::abort();
     }
     return helper;
