@@ -115,8 +115,7 @@ void BM_LoadAllItems(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["ratio"] = ours.wall / baseline.wall;
-    state.counters["bytes_per_item"]
-        = after > before ? double(after - before) / lib.itemCount : 0;
+    state.counters["bytes_per_item"] = after > before ? double(after - before) / lib.itemCount : 0;
     state.counters["items"] = lib.itemCount;
 }
 

@@ -26,12 +26,12 @@
 // Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there.
 
 #include "BenchItems.h"
+#include "BenchWindows.h"
 #include "companion/TVKItemKeys.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Collation.h"
-#include "platform/widgets/WindowEvents.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
@@ -41,7 +41,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -117,14 +116,7 @@ struct List
     explicit List(int count) : itemCount(count)
     {
         const QString folder = home.filePath(u"Bench List.tqlib"_s);
-        const ItemsLibrary &items = library(itemCount);
-        if (!QDir().mkpath(folder)
-            || !QFile::copy(items.path(ItemsFile::kItemsFileName),
-                            folder + u'/' + ItemsFile::kItemsFileName)
-            || !QFile::copy(items.path(u"attributes.plist"_s), folder + u"/attributes.plist"_s)
-            || !platform::PropertyList::writeFile(
-                folder + u"/info.plist"_s,
-                QVariantMap{{u"name"_s, u"Bench List"_s}, {u"dataVersion"_s, qint64(1)}})) {
+        if (!copyAsLibraryFolder(library(itemCount), folder, u"Bench List"_s)) {
             fail("the library cannot be made");
         }
         platform::Error error;
@@ -356,7 +348,9 @@ std::vector<const PlainItem *> sortedNewestFirst(const std::vector<PlainItem> &p
 struct Plain
 {
     explicit Plain(const List &list)
-        : items(rawLoad(library(list.itemCount))), newestFirst(sortedNewestFirst(items)), painter(list)
+        : items(rawLoad(library(list.itemCount)))
+        , newestFirst(sortedNewestFirst(items))
+        , painter(list)
     {
     }
 
@@ -513,8 +507,7 @@ void BM_ResortByNameHeaderClick(benchmark::State &state)
 
 // Types the characters of "needle" from the `first`-th to the `last`-th into the filter field,
 // which holds the ones before them; each keystroke filters the list and paints it.
-void typeIntoFilterField(benchmark::State &state, qsizetype first, qsizetype last,
-                         const char *name)
+void typeIntoFilterField(benchmark::State &state, qsizetype first, qsizetype last, const char *name)
 {
     if (!haveTypes(state)) {
         return;
@@ -572,19 +565,9 @@ void BM_TypeNeedle(benchmark::State &state)
     typeIntoFilterField(state, 1, kSearchText.size(), "type");
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The smaller library's cases first: the window over the larger one replaces its window.
+void registerBenchmarks()
 {
-    // No display, and the program's folders in a temporary home of their own.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir base;
-    benchlibrary::useTemporaryHome(base);
-    QApplication application(argc, argv);
-    platform::widgets::WindowEvents::install();
-    // The smaller library's cases first: the window over the larger one replaces its window.
     for (const int count : {kSmallCount, kLargeCount}) {
         const bool large = count == kLargeCount;
         registerAtSize("BM_ShowLibraryItem", BM_ShowLibraryItem, count, large ? 3 : 10);
@@ -598,12 +581,11 @@ int main(int argc, char **argv)
             registerAtSize("BM_TypeNeedle", BM_TypeNeedle, count, 10);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    closeList();
-    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchwindows::main(argc, argv, registerBenchmarks, {}, closeList);
 }
