@@ -260,7 +260,7 @@ inline std::vector<PlainItem> rawLoad(const ItemsLibrary &library)
         query += u", \""_s + uuid + u'"';
     }
     query += u" from Item"_s;
-    const bool userLibrary = library.attributes.uuids.size() == kUserAttributes.uuids.size();
+    const bool userLibrary = library.attributes.uuids.contains(kAuthor);
     sqlite3_stmt *select = nullptr;
     if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &select, nullptr) != SQLITE_OK) {
         std::abort();
