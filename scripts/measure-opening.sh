@@ -5,11 +5,12 @@
 #
 # Starts <program> on the library under a private Xvfb display (or on Qt's offscreen platform with
 # --offscreen, or when Xvfb is missing), in a temporary home of its own so that the user's settings
-# and a running instance are left alone. Every 50 ms it reads the program's processor time from
-# /proc; once the window has appeared (under Xvfb: a viewable window of the program at least
-# 200x200; offscreen: at once) and the processor time has not moved for 1 s, the program is idle.
+# and a running instance are left alone (a first start, as a new user's: the welcome window shows
+# beside the library's). Every 50 ms it reads the program's processor time from /proc; once a
+# window has appeared (under Xvfb: a viewable window of the program at least 200x200; offscreen:
+# at once) and the processor time has not moved for 1 s, the program is idle.
 # Prints
-#   seconds_to_window  start to the window's appearance (Xvfb only)
+#   seconds_to_window  start to the first window's appearance (Xvfb only)
 #   seconds_to_idle    start to the last movement of the processor time
 #   rss_mb             the resident memory at idle (VmRSS)
 #   seconds_to_quit    from SIGTERM (the program's graceful quit) to its end
