@@ -551,7 +551,7 @@ void TVKInnerLibraryItemsHelper::
     const auto contains
         = [&matcher](const QString &text) { return !text.isEmpty() && matcher.indexIn(text) >= 0; };
     for (const std::shared_ptr<TVKItem> &item : m_filteredAndSortedItems) {
-        bool admitted = contains(item->name()) || item->lastResolvedFileNameContains(matcher)
+        bool admitted = item->nameOrLastResolvedFileNameContains(matcher)
             || contains(item->lastResolvedFilePath());
         for (size_t k = 0; !admitted && k < textAttributes.size(); ++k) {
             const QVariant *value = item->storedAttributeValue(textAttributes[k]);

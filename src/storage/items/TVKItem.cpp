@@ -178,6 +178,11 @@ std::optional<std::optional<qint64>> sizeFromVariant(const QVariant &value)
     }
 }
 
+bool holds(const QStringMatcher &matcher, QStringView text)
+{
+    return !text.isEmpty() && matcher.indexIn(text) >= 0;
+}
+
 class ItemKeyResolver final : public QLMKeyResolver
 {
 public:
@@ -356,28 +361,38 @@ void TVKItem::keepOwnFileName()
 
 bool TVKItem::lastResolvedFileNameContains(const QStringMatcher &matcher) const
 {
-    const auto contains = [&matcher](QStringView text) {
-        return !text.isEmpty() && matcher.indexIn(text) >= 0;
-    };
     if (!m_fileNameIsComposed) {
-        return contains(m_lastResolvedFileName);
+        return holds(matcher, m_lastResolvedFileName);
     }
-    if (contains(m_name)) {
+    return holds(matcher, m_name) || composedFileNameContainsBeyondName(matcher);
+}
+
+bool TVKItem::nameOrLastResolvedFileNameContains(const QStringMatcher &matcher) const
+{
+    if (holds(matcher, m_name)) {
         return true;
     }
+    if (!m_fileNameIsComposed) {
+        return holds(matcher, m_lastResolvedFileName);
+    }
+    return composedFileNameContainsBeyondName(matcher);
+}
+
+bool TVKItem::composedFileNameContainsBeyondName(const QStringMatcher &matcher) const
+{
     if (m_lastResolvedFileExtension.isEmpty()) {
         return false;
     }
     // What the name alone does not hold starts in its last (pattern length - 1) characters or
     // after them.
     const qsizetype patternSize = matcher.pattern().size();
-    const QStringView nameTail
-        = QStringView(m_name).last(std::min(m_name.size(), std::max<qsizetype>(patternSize - 1, 0)));
+    const QStringView nameTail = QStringView(m_name).last(
+        std::min(m_name.size(), std::max<qsizetype>(patternSize - 1, 0)));
     QVarLengthArray<QChar, 128> tail;
     tail.append(nameTail.data(), nameTail.size());
     tail.append(u'.');
     tail.append(m_lastResolvedFileExtension.constData(), m_lastResolvedFileExtension.size());
-    return contains(QStringView(tail.constData(), tail.size()));
+    return holds(matcher, QStringView(tail.constData(), tail.size()));
 }
 
 void TVKItem::setLastResolvedFilePath(const QString &filePath)

@@ -156,6 +156,9 @@ public:
     void setLastResolvedFileName(const QString &fileName);
     // Whether the file name holds `matcher`'s pattern, without composing the file name.
     bool lastResolvedFileNameContains(const QStringMatcher &matcher) const;
+    // Whether the name or the file name holds it: for a composed file name, beyond the name
+    // only what the name alone cannot hold is looked at.
+    bool nameOrLastResolvedFileNameContains(const QStringMatcher &matcher) const;
     // The folder that held the file.
     const QString &lastResolvedFilePath() const { return m_lastResolvedFilePath; }
     void setLastResolvedFilePath(const QString &filePath);
@@ -258,6 +261,8 @@ private:
     void composeFileNameWhenItMatches();
     // Gives the file name its own text again, before the name or the extension changes.
     void keepOwnFileName();
+    // For a composed file name: whether the pattern lies in it but not in the name alone.
+    bool composedFileNameContainsBeyondName(const QStringMatcher &matcher) const;
     void setPropertyValue(const QVariant &value, Property property, const QString &key);
 
     quint64 m_itemId;

@@ -182,9 +182,12 @@ TEST(TVKItem, AFileNameMadeOfTheNameAndTheExtensionStaysWhatItWas)
     for (const auto &each : items) {
         for (const QString &needle : needles) {
             const QStringMatcher matcher(needle, Qt::CaseInsensitive);
-            EXPECT_EQ(each->lastResolvedFileNameContains(matcher),
-                      each->lastResolvedFileName().contains(needle, Qt::CaseInsensitive))
+            const bool inFileName = each->lastResolvedFileName().contains(needle, Qt::CaseInsensitive);
+            EXPECT_EQ(each->lastResolvedFileNameContains(matcher), inFileName)
                 << each->lastResolvedFileName().toStdString() << " / " << needle.toStdString();
+            EXPECT_EQ(each->nameOrLastResolvedFileNameContains(matcher),
+                      inFileName || each->name().contains(needle, Qt::CaseInsensitive))
+                << each->name().toStdString() << " / " << needle.toStdString();
         }
     }
 }
