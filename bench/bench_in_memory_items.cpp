@@ -1,6 +1,7 @@
-// The in-memory items of a library of 100,000 items with two text attributes and one number
-// attribute: loading them from disk, a text search that admits 1% of them, sorting by name and by
-// the number attribute, and the items of a smart list of three conditions. Beside each run of
+// The in-memory items of a library with two text attributes and one number attribute: loading
+// them from disk and the items of a smart list of three conditions, at 100,000 and at 1,000,000
+// items; a text search that admits 1% of them and sorting by name and by the number attribute,
+// at 100,000. Each benchmark's argument is its item count. Beside each run of
 // ours, in the same iteration, a baseline does the same work on a flat std::vector of plain
 // structs with the best tool that such a vector allows, which is the one our code uses: raw SQLite
 // into structs, a linear scan with the same precompiled matcher, keys worked out once per item
@@ -96,7 +97,7 @@ void BM_LoadAllItems(benchmark::State &state)
     if (!haveTypes(state)) {
         return;
     }
-    const Library &lib = library();
+    const ItemsLibrary &lib = library(int(state.range(0)));
     // Warm: the interned keys and shared folder texts exist before memory is measured.
     ourLoad(lib);
 
@@ -114,8 +115,8 @@ void BM_LoadAllItems(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["ratio"] = ours.wall / baseline.wall;
-    state.counters["bytes_per_item"] = after > before ? double(after - before) / kItemCount : 0;
-    state.counters["items"] = kItemCount;
+    state.counters["bytes_per_item"] = after > before ? double(after - before) / lib.itemCount : 0;
+    state.counters["items"] = lib.itemCount;
 }
 
 // --- Text search
@@ -126,7 +127,7 @@ void BM_SearchOnePercent(benchmark::State &state)
     if (!haveTypes(state)) {
         return;
     }
-    const Library &lib = library();
+    const ItemsLibrary &lib = library(int(state.range(0)));
     std::unique_ptr<ItemsHelper> helper = ourLoad(lib);
     LibraryRow row;
     helper->filterAndSortForItem(&row, {});
@@ -212,7 +213,7 @@ void sortBenchmark(benchmark::State &state, SortBy by)
     if (!haveTypes(state)) {
         return;
     }
-    const Library &lib = library();
+    const ItemsLibrary &lib = library(int(state.range(0)));
     std::unique_ptr<ItemsHelper> helper = ourLoad(lib);
     LibraryRow row;
     const std::vector<PlainItem> plain = rawLoad(lib);
@@ -282,7 +283,7 @@ void BM_SmartListOfThreeConditions(benchmark::State &state)
     if (!haveTypes(state)) {
         return;
     }
-    const Library &lib = library();
+    const ItemsLibrary &lib = library(int(state.range(0)));
     std::unique_ptr<ItemsHelper> helper = ourLoad(lib);
     SmartListRow row(smartListFilter());
     const std::vector<PlainItem> plain = rawLoad(lib);
@@ -322,18 +323,23 @@ void BM_SmartListOfThreeConditions(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_LoadAllItems)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchOnePercent)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(5);
-// The baseline sorts 100,000 numbers in about 2 ms: at 10 runs the ratio moved by a third from
-// one program run to the next, at 50 by a few percent.
-BENCHMARK(BM_SortByNumberAttribute)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_SmartListOfThreeConditions)->Unit(benchmark::kMillisecond)->Iterations(10);
-
 int main(int argc, char **argv)
 {
     // The type plug-ins are Qt plug-ins; their loader wants the application object.
     QCoreApplication application(argc, argv);
+    for (const int count : {kSmallCount, kLargeCount}) {
+        const bool large = count == kLargeCount;
+        registerAtSize("BM_LoadAllItems", BM_LoadAllItems, count, large ? 2 : 5);
+        if (!large) {
+            registerAtSize("BM_SearchOnePercent", BM_SearchOnePercent, count, 20);
+            registerAtSize("BM_SortByName", BM_SortByName, count, 5);
+            // The baseline sorts 100,000 numbers in about 2 ms: at 10 runs the ratio moved by a
+            // third from one program run to the next, at 50 by a few percent.
+            registerAtSize("BM_SortByNumberAttribute", BM_SortByNumberAttribute, count, 50);
+        }
+        registerAtSize("BM_SmartListOfThreeConditions", BM_SmartListOfThreeConditions, count,
+                       large ? 3 : 10);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,13 +1,18 @@
-// The item list of a library of 100,000 items (two text attributes, one number attribute), in a
-// library window offscreen, its table 1200 by 800 with five columns (name, date added, the two
-// texts, the number):
+// The item list of a library of 100,000 or 1,000,000 items (two text attributes, one number
+// attribute; the benchmark's first argument), in a library window offscreen, its table 1200 by
+// 800 with five columns (name, date added, the two texts, the number):
 //
 // - BM_ShowLibraryItem: a selection of the Library row in the sidebar, with its stored layout and
 //   its sort by date added, newest first, until the list is painted;
 // - BM_ResortByNameHeaderClick: a click on the Name header with 1,000 rows selected, the same
 //   items selected again at their new rows, painted;
+// - BM_FilterKeystroke: one keystroke in the toolbar's filter field, filtering the whole list and
+//   painting it: the first one of "needle" (second argument 1: every item passes) or the last
+//   (6: from "needl", 1% pass);
 // - BM_TypeNeedle: "needle" typed into the toolbar's filter field one character at a time, each
 //   prefix filtering the list and painting it.
+//
+// The benchmarks of the smaller library run first: the window over the larger one replaces it.
 //
 // The window, its inner library controller, the list controller and their observers are the
 // program's own: each run is the work a user's action sets off, the saved sort order and the
@@ -21,12 +26,12 @@
 // Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there.
 
 #include "BenchItems.h"
+#include "BenchWindows.h"
 #include "companion/TVKItemKeys.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Collation.h"
-#include "platform/widgets/WindowEvents.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
@@ -36,7 +41,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -109,17 +113,10 @@ QVariantMap shownColumn(const QString &identifier, int width)
 // row's layout, as the user would have left them.
 struct List
 {
-    List()
+    explicit List(int count) : itemCount(count)
     {
         const QString folder = home.filePath(u"Bench List.tqlib"_s);
-        const Library &items = library();
-        if (!QDir().mkpath(folder)
-            || !QFile::copy(items.path(ItemsFile::kItemsFileName),
-                            folder + u'/' + ItemsFile::kItemsFileName)
-            || !QFile::copy(items.path(u"attributes.plist"_s), folder + u"/attributes.plist"_s)
-            || !platform::PropertyList::writeFile(
-                folder + u"/info.plist"_s,
-                QVariantMap{{u"name"_s, u"Bench List"_s}, {u"dataVersion"_s, qint64(1)}})) {
+        if (!copyAsLibraryFolder(library(itemCount), folder, u"Bench List"_s)) {
             fail("the library cannot be made");
         }
         platform::Error error;
@@ -163,7 +160,7 @@ struct List
         storeNewestFirst();
         showLibraryItem();
         paint();
-        if (shown().size() != size_t(kItemCount)) {
+        if (shown().size() != size_t(itemCount)) {
             fail("the list does not show the library");
         }
     }
@@ -231,6 +228,7 @@ struct List
         return image;
     }
 
+    int itemCount;
     QTemporaryDir home;
     std::unique_ptr<TVKLibraryWindowController> controller;
     TVKInnerLibraryViewController *inner = nullptr;
@@ -241,13 +239,22 @@ struct List
     PaintCounter paints;
 };
 
-// Made by the first benchmark that runs; gone before the application object.
+// Made by the first benchmark of its size that runs; gone before the application object.
 std::unique_ptr<List> theList;
 
-List &list()
+void closeList()
 {
-    if (!theList) {
-        theList = std::make_unique<List>();
+    if (theList) {
+        theList->controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
+    theList.reset();
+}
+
+List &list(int itemCount)
+{
+    if (!theList || theList->itemCount != itemCount) {
+        closeList();
+        theList = std::make_unique<List>(itemCount);
     }
     return *theList;
 }
@@ -341,7 +348,9 @@ std::vector<const PlainItem *> sortedNewestFirst(const std::vector<PlainItem> &p
 struct Plain
 {
     explicit Plain(const List &list)
-        : items(rawLoad(library())), newestFirst(sortedNewestFirst(items)), painter(list)
+        : items(rawLoad(library(list.itemCount)))
+        , newestFirst(sortedNewestFirst(items))
+        , painter(list)
     {
     }
 
@@ -363,6 +372,24 @@ void report(benchmark::State &state, const Times &ours, const Times &baseline,
     }
 }
 
+// The baseline's filter: the structs of `shown` that hold `text`, tested as our search tests.
+std::vector<const PlainItem *> searched(const std::vector<const PlainItem *> &shown,
+                                        const QString &text)
+{
+    const QStringMatcher matcher(text, Qt::CaseInsensitive);
+    const auto contains = [&matcher](const QString &field) {
+        return !field.isEmpty() && matcher.indexIn(field) >= 0;
+    };
+    std::vector<const PlainItem *> found;
+    for (const PlainItem *item : shown) {
+        if (contains(item->name) || contains(item->fileName) || contains(item->filePath)
+            || contains(item->notes) || contains(item->keywords)) {
+            found.push_back(item);
+        }
+    }
+    return found;
+}
+
 void expectSameRows(const std::vector<const PlainItem *> &plain, const Items &ours)
 {
     if (!std::equal(plain.cbegin(), plain.cend(), ours.cbegin(), ours.cend(),
@@ -381,7 +408,7 @@ void BM_ShowLibraryItem(benchmark::State &state)
     if (!haveTypes(state)) {
         return;
     }
-    List &l = list();
+    List &l = list(int(state.range(0)));
     const Plain plain(l);
     Times ours;
     Times baseline;
@@ -415,7 +442,7 @@ void BM_ResortByNameHeaderClick(benchmark::State &state)
     if (!haveTypes(state)) {
         return;
     }
-    List &l = list();
+    List &l = list(int(state.range(0)));
     const Plain plain(l);
     const platform::Collation collation;
     const int nameColumn = l.columns->indexOfIdentifier(TVKItemKeys::name);
@@ -478,25 +505,28 @@ void BM_ResortByNameHeaderClick(benchmark::State &state)
     report(state, ours, baseline, {l.picture(), baselineImage}, "resort");
 }
 
-void BM_TypeNeedle(benchmark::State &state)
+// Types the characters of "needle" from the `first`-th to the `last`-th into the filter field,
+// which holds the ones before them; each keystroke filters the list and paints it.
+void typeIntoFilterField(benchmark::State &state, qsizetype first, qsizetype last, const char *name)
 {
     if (!haveTypes(state)) {
         return;
     }
-    List &l = list();
+    List &l = list(int(state.range(0)));
     const Plain plain(l);
     Times ours;
     Times baseline;
     QImage baselineImage;
     l.showLibraryItem();
+    std::vector<size_t> shownCounts;
     for (auto _ : state) {
         state.PauseTiming();
-        l.searchField()->clear();
+        l.searchField()->setText(kSearchText.left(first - 1));
         l.paint();
+        shownCounts.clear();
         state.ResumeTiming();
-        std::vector<size_t> shownCounts;
         addTimes(&ours, [&] {
-            for (qsizetype length = 1; length <= kSearchText.size(); ++length) {
+            for (qsizetype length = first; length <= last; ++length) {
                 l.searchField()->setText(kSearchText.left(length));
                 l.paint();
                 shownCounts.push_back(l.shown().size());
@@ -505,18 +535,9 @@ void BM_TypeNeedle(benchmark::State &state)
         state.PauseTiming();
         std::vector<size_t> foundCounts;
         addTimes(&baseline, [&] {
-            for (qsizetype length = 1; length <= kSearchText.size(); ++length) {
-                const QStringMatcher matcher(kSearchText.left(length), Qt::CaseInsensitive);
-                const auto contains = [&matcher](const QString &text) {
-                    return !text.isEmpty() && matcher.indexIn(text) >= 0;
-                };
-                std::vector<const PlainItem *> found;
-                for (const PlainItem *item : plain.newestFirst) {
-                    if (contains(item->name) || contains(item->fileName) || contains(item->filePath)
-                        || contains(item->notes) || contains(item->keywords)) {
-                        found.push_back(item);
-                    }
-                }
+            for (qsizetype length = first; length <= last; ++length) {
+                const std::vector<const PlainItem *> found
+                    = searched(plain.newestFirst, kSearchText.left(length));
                 baselineImage = plain.painter.paint(found);
                 foundCounts.push_back(found.size());
             }
@@ -526,34 +547,45 @@ void BM_TypeNeedle(benchmark::State &state)
         }
         state.ResumeTiming();
     }
-    report(state, ours, baseline, {l.picture(), baselineImage}, "type");
+    state.counters["shown"] = shownCounts.empty() ? 0 : double(shownCounts.back());
+    const QImage ourPicture = l.picture();
+    l.searchField()->clear();
+    l.paint();
+    report(state, ours, baseline, {ourPicture, baselineImage}, name);
+}
+
+// The keystroke that the second argument counts: one character typed.
+void BM_FilterKeystroke(benchmark::State &state)
+{
+    typeIntoFilterField(state, state.range(1), state.range(1), "keystroke");
+}
+
+void BM_TypeNeedle(benchmark::State &state)
+{
+    typeIntoFilterField(state, 1, kSearchText.size(), "type");
+}
+
+// The smaller library's cases first: the window over the larger one replaces its window.
+void registerBenchmarks()
+{
+    for (const int count : {kSmallCount, kLargeCount}) {
+        const bool large = count == kLargeCount;
+        registerAtSize("BM_ShowLibraryItem", BM_ShowLibraryItem, count, large ? 3 : 10);
+        registerAtSize("BM_ResortByNameHeaderClick", BM_ResortByNameHeaderClick, count,
+                       large ? 2 : 5);
+        for (const int length : {1, int(kSearchText.size())}) {
+            registerAtSize("BM_FilterKeystroke", BM_FilterKeystroke, count, large ? 3 : 10,
+                           {length});
+        }
+        if (!large) {
+            registerAtSize("BM_TypeNeedle", BM_TypeNeedle, count, 10);
+        }
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_ShowLibraryItem)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ResortByNameHeaderClick)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_TypeNeedle)->Unit(benchmark::kMillisecond)->Iterations(10);
-
 int main(int argc, char **argv)
 {
-    // No display, and the program's folders in a temporary home of their own.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir base;
-    benchlibrary::useTemporaryHome(base);
-    QApplication application(argc, argv);
-    platform::widgets::WindowEvents::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (theList) {
-        theList->controller->closeLibraryGracefullyAndSetOpenStatusToNo();
-    }
-    theList.reset();
-    return 0;
+    return benchwindows::main(argc, argv, registerBenchmarks, {}, closeList);
 }

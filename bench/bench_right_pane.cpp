@@ -11,12 +11,11 @@
 // entries), and for each attribute the scan for a second distinct value. The counter "ratio" is
 // our wall-clock time over the baseline's.
 
-#include "BenchLibrary.h"
+#include "BenchWindows.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
-#include "platform/widgets/WindowEvents.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
@@ -26,7 +25,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
@@ -245,20 +243,5 @@ BENCHMARK(BM_RightPaneUpdate)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    // No display, and the program's folders in a temporary home of their own.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QTemporaryDir base;
-    benchlibrary::useTemporaryHome(base);
-    QApplication application(argc, argv);
-    platform::widgets::WindowEvents::install();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theWindow.reset();
-    return 0;
+    return benchwindows::main(argc, argv, {}, {}, [] { theWindow.reset(); });
 }

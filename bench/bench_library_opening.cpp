@@ -1,0 +1,252 @@
+// The opening of a user's library of 100,000 or 1,000,000 items (the benchmark's argument): six
+// attributes (three texts, two numbers, a date) and three regular lists of 1/1000, 1/50 and the
+// first tenth of the items. BM_OpenLibrary opens it in a library window offscreen, as the program
+// does when the user opens the library, and stops the clock when the window's item list shows the
+// rows: its table's model has every item and the table has painted them. The window then closes
+// down gracefully, outside the clock, and the next iteration opens the library again. Beside each
+// opening, in the same iteration, a baseline reads the same rows through raw SQLite into a vector
+// of plain structs. The counter "ratio" is our wall-clock time over the baseline's, "seconds" our
+// time of one opening, "faults_per_item" the page faults of our opening per item.
+//
+// Both sides start from a heap that has given its free memory back to the system, as the heap of
+// a program just started has none: on a virtual machine the first touch of a page can cost more
+// than the work done on it, and a heap kept warm by the iteration before would hide that.
+//
+// TAMSEL_BENCH_KEEP_LIBRARY=<folder ending in .tqlib> also writes the library of 1,000,000 items
+// at <folder>, before any benchmark runs (`--benchmark_filter=^$` writes it and runs nothing), for
+// `tamsel <folder>` and scripts/measure-opening.sh. A folder that exists already is left alone.
+
+#include "BenchItems.h"
+#include "BenchWindows.h"
+#include "companion/QLMPropertyListRepresentationChef.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKLibraryWindowController.h"
+#include "platform/FileSystem.h"
+#include "platform/PropertyList.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "views/list/TVKListTableView.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace benchitems;
+using benchlibrary::addTimes;
+using benchlibrary::Times;
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "benchmark: %s\n", what);
+    std::abort();
+}
+
+// The user's regular lists, as the program stores them in sidebar-items.plist.
+bool writeLists(const QString &folder, int itemCount)
+{
+    struct List
+    {
+        QString title;
+        int every;
+        int upTo;
+    };
+    const List lists[] = {{u"Favourites"_s, 1000, itemCount},
+                          {u"To read"_s, 50, itemCount},
+                          {u"Board papers"_s, 1, itemCount / 10}};
+    std::vector<std::shared_ptr<TVKInnerLibraryRegularListItem>> items;
+    for (const List &list : lists) {
+        QSet<quint64> ids;
+        for (int i = 0; i < list.upTo; i += list.every) {
+            ids.insert(quint64(i + 1));
+        }
+        auto item = std::make_shared<TVKInnerLibraryRegularListItem>(std::move(ids));
+        item->setTitle(list.title);
+        items.push_back(std::move(item));
+    }
+    using Chef = QLMPropertyListRepresentationChef;
+    const QVariant cooked
+        = Chef::cookedPropertyListRepresentationFromObject(Chef::variantListFromObjects(items));
+    platform::Error error;
+    const QByteArray data = platform::PropertyList::writeXml(cooked, &error);
+    return !data.isEmpty()
+        && platform::PropertyList::writeDataAtomically(
+            folder + u'/' + TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName, data,
+            &error);
+}
+
+bool writeUserLibrary(const QString &folder, int itemCount)
+{
+    return copyAsLibraryFolder(library(itemCount, kUserAttributes), folder, u"Reports"_s)
+        && writeLists(folder, itemCount);
+}
+
+// The user's library folder of `itemCount` items, made once per run.
+QString libraryFolder(int itemCount)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+    std::unique_ptr<QTemporaryDir> &slot = made[itemCount];
+    if (!slot) {
+        slot = std::make_unique<QTemporaryDir>();
+        if (!writeUserLibrary(slot->filePath(u"Reports.tqlib"_s), itemCount)) {
+            fail("the library cannot be made");
+        }
+    }
+    return slot->filePath(u"Reports.tqlib"_s);
+}
+
+// Sees the paintings of item lists' tables: `painted` once a table painted while its model had
+// `rows` rows.
+struct ListPaintWatcher final : QObject
+{
+    explicit ListPaintWatcher(int count) : rows(count) { }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            const auto *table = dynamic_cast<const TVKListTableView *>(watched->parent());
+            painted = table && table->viewport() == watched && table->model()
+                && table->model()->rowCount() == rows;
+        }
+        return false;
+    }
+
+    int rows;
+    bool painted = false;
+};
+
+// Opens the library at `folder` in a window and returns once its list has painted `rows` rows.
+std::unique_ptr<TVKLibraryWindowController> openUntilListed(const QString &folder, int rows)
+{
+    ListPaintWatcher watcher(rows);
+    qApp->installEventFilter(&watcher);
+    platform::Error error;
+    std::unique_ptr<TVKLibraryWindowController> controller
+        = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    if (!controller) {
+        fail("the library does not open");
+    }
+    controller->showWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!controller->isReady() || !watcher.painted) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (waited.elapsed() > 300000) {
+            fail("the library window does not list the items");
+        }
+    }
+    qApp->removeEventFilter(&watcher);
+    return controller;
+}
+
+void closeDown(std::unique_ptr<TVKLibraryWindowController> controller)
+{
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Gives the heap's free pages back to the system: the work that follows touches fresh pages.
+void giveFreeMemoryBack()
+{
+    malloc_trim(0);
+}
+
+long pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+void BM_OpenLibrary(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    const int count = int(state.range(0));
+    const QString folder = libraryFolder(count);
+    const ItemsLibrary &rows = library(count, kUserAttributes);
+    Times ours;
+    Times baseline;
+    long faults = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        giveFreeMemoryBack();
+        const long faultsBefore = pageFaults();
+        state.ResumeTiming();
+        std::unique_ptr<TVKLibraryWindowController> controller;
+        addTimes(&ours, [&] { controller = openUntilListed(folder, count); });
+        state.PauseTiming();
+        faults += pageFaults() - faultsBefore;
+        closeDown(std::move(controller));
+        giveFreeMemoryBack();
+        addTimes(&baseline, [&] { benchmark::DoNotOptimize(rawLoad(rows)); });
+        state.ResumeTiming();
+    }
+    const double iterations = double(state.iterations());
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["seconds"] = ours.wall / iterations;
+    state.counters["faults_per_item"] = double(faults) / iterations / count;
+    state.counters["items"] = count;
+}
+
+// Writes the larger library at $TAMSEL_BENCH_KEEP_LIBRARY when it is set; false when it cannot.
+bool keepLibraryWhenAsked()
+{
+    const QString asked = qEnvironmentVariable("TAMSEL_BENCH_KEEP_LIBRARY");
+    if (asked.isEmpty()) {
+        return true;
+    }
+    const QString folder = QDir::current().absoluteFilePath(asked);
+    if (!platform::FileSystem::libraryExtensions().contains(
+            platform::FileSystem::pathExtension(folder))) {
+        std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: %s does not end in .tqlib\n",
+                     qPrintable(folder));
+        return false;
+    }
+    if (QFileInfo::exists(folder)) {
+        std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: %s exists, left as it is\n",
+                     qPrintable(folder));
+        return true;
+    }
+    if (!TVKAppLevelTypeHelper::sharedInstance() || !writeUserLibrary(folder, kLargeCount)) {
+        std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: %s cannot be written\n",
+                     qPrintable(folder));
+        return false;
+    }
+    std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: wrote %s\n", qPrintable(folder));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchwindows::main(
+        argc, argv,
+        [] {
+            registerAtSize("BM_OpenLibrary", BM_OpenLibrary, kSmallCount, 3);
+            registerAtSize("BM_OpenLibrary", BM_OpenLibrary, kLargeCount, 2);
+        },
+        keepLibraryWhenAsked);
+}

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Measures the opening of a library in the running program:
+#
+#   scripts/measure-opening.sh [--offscreen] <program> <library folder>
+#
+# Starts <program> on the library under a private Xvfb display (or on Qt's offscreen platform with
+# --offscreen, or when Xvfb is missing), in a temporary home of its own so that the user's settings
+# and a running instance are left alone (a first start, as a new user's: the welcome window shows
+# beside the library's). Every 50 ms it reads the program's processor time from /proc; once a
+# window has appeared (under Xvfb: a viewable window of the program at least 200x200; offscreen:
+# at once) and the processor time has not moved for 1 s, the program is idle.
+# Prints
+#   seconds_to_window  start to the first window's appearance (Xvfb only)
+#   seconds_to_idle    start to the last movement of the processor time
+#   rss_mb             the resident memory at idle (VmRSS)
+#   seconds_to_quit    from SIGTERM (the program's graceful quit) to its end
+# then ends the program (SIGKILL when it has not quit after 60 s) and the display.
+#
+# A library of 1,000,000 items: TAMSEL_BENCH_KEEP_LIBRARY=/tmp/Reports.tqlib
+# build/release/bin/bench_library_opening --benchmark_filter='^$'. On a shared machine pin the
+# measurement, as the benchmarks: taskset -c 5-7 scripts/measure-opening.sh ...
+set -euo pipefail
+
+offscreen=0
+if [ "${1:-}" = "--offscreen" ]; then
+    offscreen=1
+    shift
+fi
+if [ $# -ne 2 ]; then
+    echo "usage: $0 [--offscreen] <program> <library folder>" >&2
+    exit 2
+fi
+program=$(realpath "$1")
+name=$(basename "$program")
+library=$(realpath "$2")
+[ -x "$program" ] || { echo "$0: $program is not a program" >&2; exit 2; }
+[ -d "$library" ] || { echo "$0: $library is not a folder" >&2; exit 2; }
+if [ $offscreen = 0 ] && ! command -v Xvfb > /dev/null; then
+    echo "$0: no Xvfb, measuring offscreen" >&2
+    offscreen=1
+fi
+
+home=$(mktemp -d)
+pid=""
+xvfb=""
+cleanup() {
+    if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
+        kill -KILL "$pid" 2> /dev/null || true
+    fi
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2> /dev/null || true
+        wait "$xvfb" 2> /dev/null || true
+    fi
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+for variable in XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
+    mkdir -m 700 "$home/$variable"
+    export "$variable=$home/$variable"
+done
+export HOME=$home
+
+if [ $offscreen = 1 ]; then
+    export QT_QPA_PLATFORM=offscreen
+else
+    display=""
+    for _ in $(seq 50); do
+        candidate=$((20 + RANDOM % 80))
+        if [ ! -e "/tmp/.X11-unix/X$candidate" ] && [ ! -e "/tmp/.X$candidate-lock" ]; then
+            display=$candidate
+            break
+        fi
+    done
+    [ -n "$display" ] || { echo "$0: no free display between :20 and :99" >&2; exit 1; }
+    Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp > "$home/xvfb.log" 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$display" ] && break
+        kill -0 "$xvfb" 2> /dev/null || { cat "$home/xvfb.log" >&2; exit 1; }
+        sleep 0.05
+    done
+    export DISPLAY=":$display"
+    export QT_QPA_PLATFORM=xcb
+fi
+
+now() { date +%s.%N; }
+# User and system processor time of the whole process, in clock ticks; fails once it has ended.
+ticks() {
+    local stat
+    stat=$(cat "/proc/$pid/stat" 2> /dev/null) || return 1
+    stat=${stat##*) }
+    # shellcheck disable=SC2086 # the fields of the line
+    set -- $stat
+    [ "$1" != Z ] || return 1
+    echo $((${12} + ${13}))
+}
+window_shown() {
+    [ $offscreen = 1 ] && return 0
+    local id
+    for id in $(xwininfo -root -tree 2> /dev/null | awk -v class="(\"$name\"" 'index($0, class) { print $1 }'); do
+        if xwininfo -id "$id" 2> /dev/null | awk '
+            /Width:/ { w = $2 } /Height:/ { h = $2 } /Map State: IsViewable/ { v = 1 }
+            END { exit !(v && w >= 200 && h >= 200) }'; then
+            return 0
+        fi
+    done
+    return 1
+}
+
+start=$(now)
+"$program" "$library" > "$home/program.log" 2>&1 &
+pid=$!
+
+window_at=""
+last_ticks=0
+last_move=$start
+while :; do
+    sleep 0.05
+    t=$(now)
+    if ! current=$(ticks); then
+        echo "$0: the program ended early; its output:" >&2
+        cat "$home/program.log" >&2
+        exit 1
+    fi
+    # A movement of one tick is noise (a cursor's blink); two or more are work.
+    if [ $((current - last_ticks)) -ge 2 ]; then
+        last_ticks=$current
+        last_move=$t
+    fi
+    if [ -z "$window_at" ]; then
+        if window_shown; then
+            window_at=$t
+        fi
+        continue
+    fi
+    if awk -v t="$t" -v m="$last_move" 'BEGIN { exit !(t - m >= 1) }'; then
+        break
+    fi
+    if awk -v t="$t" -v s="$start" 'BEGIN { exit !(t - s >= 600) }'; then
+        echo "$0: the program was not idle after 600 s" >&2
+        exit 1
+    fi
+done
+rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+
+quit_start=$(now)
+kill -TERM "$pid"
+for _ in $(seq 1200); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.05
+done
+quit_end=$(now)
+if kill -0 "$pid" 2> /dev/null; then
+    echo "$0: the program did not quit within 60 s" >&2
+    kill -KILL "$pid"
+fi
+wait "$pid" 2> /dev/null || true
+pid=""
+
+if [ $offscreen = 0 ]; then
+    awk -v w="$window_at" -v s="$start" 'BEGIN { printf "seconds_to_window=%.2f\n", w - s }'
+fi
+awk -v m="$last_move" -v s="$start" 'BEGIN { printf "seconds_to_idle=%.2f\n", m - s }'
+awk -v r="$rss_kb" 'BEGIN { printf "rss_mb=%.0f\n", r / 1024 }'
+awk -v e="$quit_end" -v s="$quit_start" 'BEGIN { printf "seconds_to_quit=%.2f\n", e - s }'
