@@ -50,14 +50,14 @@ struct Fixture
     {
         ids.reserve(kItemCount);
         all.reserve(kItemCount);
-        dictionary.reserve(qsizetype(kItemCount));
         for (quint64 id = 1; id <= kItemCount; ++id) {
             auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
                                                   std::nullopt, QVariantMap());
             ids.push_back(id);
             all.push_back(item);
-            dictionary.insert(id, item);
+            byId.insert(id, item);
         }
+        dictionary = ItemsDictionary(all);
         list = std::make_shared<TVKInnerLibraryRegularListItem>(
             QSet<quint64>(ids.begin(), ids.end()));
         raw = list->rawPropertyListRepresentation();
@@ -67,6 +67,8 @@ struct Fixture
     std::vector<quint64> ids;
     Items all;
     ItemsDictionary dictionary;
+    // The baselines' dictionary: a plain hash table.
+    QHash<quint64, std::shared_ptr<TVKItem>> byId;
     std::shared_ptr<TVKInnerLibraryRegularListItem> list;
     QVariantMap raw;
     QByteArray archive;
@@ -150,8 +152,8 @@ void BM_ListItems(benchmark::State &state)
             Items result;
             result.reserve(f.ids.size());
             for (const quint64 id : f.ids) {
-                const auto found = f.dictionary.constFind(id);
-                if (found != f.dictionary.constEnd()) {
+                const auto found = f.byId.constFind(id);
+                if (found != f.byId.constEnd()) {
                     result.push_back(found.value());
                 }
             }
@@ -181,8 +183,8 @@ void BM_ListFolderOfTwoLists(benchmark::State &state)
             Items result;
             for (int list = 0; list < 2; ++list) {
                 for (const quint64 id : f.ids) {
-                    const auto found = f.dictionary.constFind(id);
-                    if (found != f.dictionary.constEnd() && seen.insert(found->get()).second) {
+                    const auto found = f.byId.constFind(id);
+                    if (found != f.byId.constEnd() && seen.insert(found->get()).second) {
                         result.push_back(found.value());
                     }
                 }

@@ -90,7 +90,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openHandle(platform::Error *error
     m_replaceStatement = nullptr;
     m_replaceStatementsLeaving.clear();
     m_selectStatement = nullptr;
-    m_sharedTexts.clear();
+    m_sharedExtensions = {};
+    m_sharedFolders = {};
+    m_sharedAttributeTexts.clear();
     m_sqliteFileHandle = itemsFileHandleWithError(error);
     if (!m_sqliteFileHandle) {
         QLM_ERROR(u"Unable to obtain handle"_s);

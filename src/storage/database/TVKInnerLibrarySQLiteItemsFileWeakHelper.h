@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "storage/TVKInnerLibraryHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
+#include "storage/database/TVKSharedColumnTexts.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKTamsel10TypeProtocol.h"
 
@@ -184,11 +185,16 @@ private:
         // Extensions and folder paths from sharedColumnText(), for the items that keep them; a
         // reader that hands them out gets them as stored, which costs less than the lookup.
         bool sharedTexts = true;
+        // A file name that is the name, a dot and the extension as StoredValues marks it, not
+        // read; a reader that hands out file names gets them read.
+        bool composedFileNames = true;
     };
     // Steps to the next row with an integer itemId and decodes its `parts` into `values`.
     bool readRow(bool *available, const RowParts &parts, TVKItem::StoredValues *values);
-    // An extension or folder path of the current row, shared (TVKItem::sharedText).
-    QString sharedColumnText(int column, TVKItem::StoredValues *values);
+    // The text of `column` of the current row through `table`; null for NULL, "" and text that
+    // is not UTF-8 (`notUtf8` then says so). `runWide`: new texts go through
+    // TVKItem::sharedText, so that the items that keep them share them with later values.
+    QString sharedColumnText(TVKSharedColumnTexts &table, int column, bool runWide, bool *notUtf8);
     // Picks the attributes that have an installed plug-in and a column in the open file.
     bool attributeUuidStrings(const QStringList &attributeUuidStrings,
                               const QStringList &correspondingAttributeTypes,
@@ -211,11 +217,10 @@ private:
     // the first such item comes, so a few per save at most.
     QHash<QList<int>, sqlite3_stmt *> m_replaceStatementsLeaving;
     sqlite3_stmt *m_selectStatement = nullptr;
-    // The read group's extensions and folder paths by their stored bytes: a library has a few
-    // dozen extensions and a folder holds many items, so most rows find both texts here and skip
-    // their conversion and the run-wide table. At most kSharedTextLimit entries.
-    static constexpr qsizetype kSharedTextLimit = 4096;
-    QHash<QByteArray, QString> m_sharedTexts;
+    // The read group's extensions, folder paths and text attribute values (by kept attribute).
+    TVKSharedColumnTexts m_sharedExtensions;
+    TVKSharedColumnTexts m_sharedFolders;
+    std::vector<TVKSharedColumnTexts> m_sharedAttributeTexts;
     // The attribute values of the row being read; its capacity is kept from row to row, so that
     // each item's values get one allocation of their exact size.
     std::vector<TVKItem::AttributeValue> m_rowAttributes;

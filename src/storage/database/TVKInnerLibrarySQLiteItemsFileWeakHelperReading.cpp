@@ -87,6 +87,27 @@ QVariant storedValue(TVKSQLiteFile &file, int column, sqlite3_stmt *row)
     }
 }
 
+// Whether the stored file name is the stored name, a dot and the stored extension (the name
+// alone when there is no extension), with the name and the extension read into `values`: the
+// bytes are compared, which spares the file name's conversion. Only for a name and an extension
+// that were read as they stand, so that the composed text is the file name's.
+bool fileNameIsComposed(TVKSQLiteFile &file, sqlite3_stmt *row, const TVKItem::StoredValues &values)
+{
+    constexpr quint16 kParts = TVKItem::propertyBit(TVKItem::Property::Name)
+        | TVKItem::propertyBit(TVKItem::Property::LastResolvedFileExtension);
+    if (values.name.isEmpty() || (values.undecodedProperties & kParts) != 0) {
+        return false;
+    }
+    const QByteArrayView fileName = file.textBytesFromColumn(FileNameColumn, row);
+    const QByteArrayView name = file.textBytesFromColumn(NameColumn, row);
+    const QByteArrayView extension = file.textBytesFromColumn(ExtensionColumn, row);
+    if (extension.isEmpty()) {
+        return fileName == name;
+    }
+    return fileName.size() == name.size() + 1 + extension.size() && fileName.startsWith(name)
+        && fileName[name.size()] == '.' && fileName.endsWith(extension);
+}
+
 } // namespace
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttributeUuidStrings(
@@ -113,6 +134,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttrib
         }
     }
     keepAttributes(std::move(kept));
+    m_sharedAttributeTexts = std::vector<TVKSharedColumnTexts>(m_keptAttributes.size());
     // A statement of the group's own rather than the handle's select, so that its rows can be
     // read column by column (itemAvailable).
     QStringList quoted;
@@ -143,6 +165,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     parts.fileSystemAttributes = fileSystemAttributes != nullptr;
     parts.attributeValues = attributeValues != nullptr;
     parts.sharedTexts = false;
+    parts.composedFileNames = false;
     TVKItem::StoredValues values;
     if (!readRow(available, parts, &values)) {
         return false;
@@ -196,9 +219,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
         return false;
     }
     if (*available) {
-        // One allocation of the exact size: the item keeps this vector.
-        values.attributeValues.assign(std::make_move_iterator(m_rowAttributes.begin()),
-                                      std::make_move_iterator(m_rowAttributes.end()));
+        // One allocation of the exact size, which the item keeps.
+        values.attributeValues = TVKItemAttributeValues(m_rowAttributes);
         *item = std::make_shared<TVKItem>(std::move(values));
     }
     return true;
@@ -262,21 +284,42 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
             = date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate);
         values->lastResolvedFileCreationDate
             = date(CreationDateColumn, kLastResolvedFileCreationDate);
-        const auto folderOrExtension = [&](FixedColumn column) {
-            return parts.sharedTexts ? sharedColumnText(column, values) : text(column);
+        const auto folderOrExtension = [&](FixedColumn column, TVKSharedColumnTexts &table) {
+            if (!parts.sharedTexts) {
+                return text(column);
+            }
+            bool notUtf8 = false;
+            QString string = sharedColumnText(table, column, true, &notUtf8);
+            if (notUtf8) {
+                values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
+            }
+            return string;
         };
-        values->lastResolvedFileExtension = folderOrExtension(ExtensionColumn);
-        values->lastResolvedFileName = text(FileNameColumn);
-        values->lastResolvedFilePath = folderOrExtension(FilePathColumn);
+        values->lastResolvedFileExtension = folderOrExtension(ExtensionColumn, m_sharedExtensions);
+        if (parts.composedFileNames && parts.name && fileNameIsComposed(file, row, *values)) {
+            values->lastResolvedFileNameIsComposed = true;
+        } else {
+            values->lastResolvedFileName = text(FileNameColumn);
+        }
+        values->lastResolvedFilePath = folderOrExtension(FilePathColumn, m_sharedFolders);
         values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
     }
     // An attribute's value in memory: nothing when the row stores none; an invalid QVariant for a
     // stored value that reads as none or that the plug-in refuses, which was not decoded.
     const auto attributeValue = [&](size_t i) -> std::optional<QVariant> {
         const KeptAttribute &attribute = m_keptAttributes[i];
+        const int column = kFixedColumnCount + int(i);
         bool notUtf8 = false;
-        const QVariant object
-            = sqliteObject(file, kFixedColumnCount + int(i), attribute.sqliteType, row, &notUtf8);
+        QVariant object;
+        if (attribute.sqliteType == TVKSQLiteFile::TextColumn) {
+            const QString string
+                = sharedColumnText(m_sharedAttributeTexts[i], column, false, &notUtf8);
+            if (!string.isNull()) {
+                object = string;
+            }
+        } else {
+            object = sqliteObject(file, column, attribute.sqliteType, row, &notUtf8);
+        }
         if (notUtf8) {
             return QVariant();
         }
@@ -318,29 +361,31 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
     return true;
 }
 
-QString TVKInnerLibrarySQLiteItemsFileWeakHelper::sharedColumnText(int column,
-                                                                   TVKItem::StoredValues *values)
+QString TVKInnerLibrarySQLiteItemsFileWeakHelper::sharedColumnText(TVKSharedColumnTexts &table,
+                                                                   int column, bool runWide,
+                                                                   bool *notUtf8)
 {
     TVKSQLiteFile &file = *m_sqliteFileHandle;
+    *notUtf8 = false;
+    if (!table.isSharing()) {
+        return file.stringFromColumn(column, m_selectStatement, notUtf8);
+    }
     const QByteArrayView bytes = file.textBytesFromColumn(column, m_selectStatement);
     if (bytes.isEmpty()) {
         return {};
     }
-    const auto found = m_sharedTexts.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-    if (found != m_sharedTexts.cend()) {
+    if (const QString *found = table.find(bytes)) {
         return *found;
     }
-    bool notUtf8 = false;
-    const QString text = file.stringFromColumn(column, m_selectStatement, &notUtf8);
-    if (notUtf8) {
-        values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
+    QString text = file.stringFromColumn(column, m_selectStatement, notUtf8);
+    if (*notUtf8) {
         return {};
     }
-    QString shared = TVKItem::sharedText(text);
-    if (m_sharedTexts.size() < kSharedTextLimit) {
-        m_sharedTexts.insert(bytes.toByteArray(), shared);
+    if (runWide) {
+        text = TVKItem::sharedText(text);
     }
-    return shared;
+    table.insert(bytes, text);
+    return text;
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
@@ -350,7 +395,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     }
     const bool finalized = m_sqliteFileHandle->finalizePreparedStatement(m_selectStatement);
     m_selectStatement = nullptr;
-    m_sharedTexts = {};
+    m_sharedExtensions = {};
+    m_sharedFolders = {};
+    m_sharedAttributeTexts.clear();
     m_rowAttributes = {};
     if (!finalized) {
         QLM_ERROR(u"could not finalize getting all rows"_s);

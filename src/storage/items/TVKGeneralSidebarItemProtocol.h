@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "storage/items/TVKItemsDictionary.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -31,7 +32,7 @@ public:
     // Every item of a library, in load order; each item once, never null.
     using Items = std::vector<std::shared_ptr<TVKItem>>;
     // Item id -> the same item objects.
-    using ItemsDictionary = QHash<quint64, std::shared_ptr<TVKItem>>;
+    using ItemsDictionary = TVKItemsDictionary;
     // A row's children in display order. Shared, so that a group row shows the very array that
     // the stored sidebar items change in place.
     using Children = std::vector<std::shared_ptr<TVKGeneralSidebarItemProtocol>>;

@@ -238,8 +238,8 @@ private:
                  text);
             return;
         case Property::LastResolvedFileName:
-            each([](const TVKItem &item) -> const QString & { return item.lastResolvedFileName(); },
-                 text);
+            // Composed for most items: a text of their own, not a field.
+            each([](const TVKItem &item) { return item.lastResolvedFileName(); }, text);
             return;
         case Property::LastResolvedFilePath:
             each([](const TVKItem &item) -> const QString & { return item.lastResolvedFilePath(); },
@@ -425,20 +425,6 @@ QString changeActionName(const QString &name)
     return u"\u201C"_s + name + u"\u201D Change"_s;
 }
 
-// Adds `items`, whose ids differ, to `dictionary`. Each insert reads its item, which lies apart
-// from the others in memory: asking for the items 16 ahead keeps the loop from waiting on each.
-void addToDictionary(TVKInnerLibraryItemsHelper::ItemsDictionary *dictionary,
-                     std::span<const std::shared_ptr<TVKItem>> items)
-{
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size()) {
-            __builtin_prefetch(items[i + kAhead].get());
-        }
-        dictionary->insert(items[i]->itemId(), items[i]);
-    }
-}
-
 } // namespace
 
 TVKInnerLibraryItemsHelper::~TVKInnerLibraryItemsHelper() = default;
@@ -455,8 +441,10 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     QObject *controller = m_innerLibraryViewController.data();
 
     ItemsFile itemsFile(controller);
+    // Counting the rows reads the whole table once more, a tenth of a load: done only for a
+    // progress block, which reports against the total.
     quint64 total = 0;
-    if (!itemsFile.itemCount(&total, error)) {
+    if (progressBlock && !itemsFile.itemCount(&total, error)) {
         QLM_ERROR(u"Unable to obtain total count"_s);
         return false;
     }
@@ -474,18 +462,12 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         progressBlock(0, total);
     }
 
-    // Built aside: the items in memory change only when the whole file has been read.
+    // Built aside: the items in memory change only when the whole file has been read. The ids
+    // are kept beside the items as they come, so that the dictionary reads no item again.
     Items items;
-    ItemsDictionary dictionary;
+    std::vector<quint64> ids;
     items.reserve(size_t(total));
-    dictionary.reserve(qsizetype(total));
-    // A table of ours makes itemId its integer primary key, so its rows come in rising id order
-    // and no id can come twice. While the ids rise, the items go into the dictionary only after
-    // the last row, in one pass: inserted between rows, each insert waited for memory that the
-    // reading had pushed out of the caches, and the dictionary took an eighth of the load. At the
-    // first id that does not rise (a table that another program made), the items so far go in
-    // and every later one is inserted, and checked, as it comes.
-    bool idsRise = true;
+    ids.reserve(size_t(total));
     quint64 count = 0;
     for (;;) {
         if (cancelProgress && cancelProgress->load()) {
@@ -506,22 +488,8 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         if (!available) {
             break;
         }
-        const quint64 itemId = item->itemId();
-        idsRise = idsRise && (items.empty() || itemId > items.back()->itemId());
-        items.push_back(item);
-        if (!idsRise) {
-            if (dictionary.isEmpty()) {
-                addToDictionary(&dictionary, std::span(items).first(items.size() - 1));
-            }
-            // One lookup per item: the insert replaces an earlier item of the same id, which
-            // leaves the count as it was.
-            const qsizetype dictionaryCount = dictionary.size();
-            dictionary.insert(itemId, std::move(item));
-            if (dictionary.size() == dictionaryCount) {
-                QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
-                            + u". A count mismatch error is soon about to be produced."_s);
-            }
-        }
+        ids.push_back(item->itemId());
+        items.push_back(std::move(item));
         ++count;
         if (progressBlock) {
             progressBlock(count, std::max(total, count));
@@ -531,28 +499,40 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
             }
         }
     }
-    if (idsRise) {
-        addToDictionary(&dictionary, items);
-    }
-    if (count < total) {
+    if (progressBlock && count < total) {
         QLM_ERROR(u"WARNING: Fewer items than expected. Did someone else delete data during this "
                   u"process?"_s);
-    }
-    if (qsizetype(items.size()) != dictionary.size()) {
-        QLM_ERROR(u"Count mismatch. Set count: "_s + QString::number(items.size())
-                  + u". Dictionary count: "_s + QString::number(dictionary.size()));
-        if (!itemsFile.closeAfterGettingAllItems()) {
-            QLM_ERROR(u"Unable to close after mismatch."_s);
-        }
-        return false;
     }
     if (!itemsFile.closeAfterGettingAllItems()) {
         QLM_ERROR(u"Unable to close at end."_s);
         return false;
     }
-    m_allItemsSet.swap(items);
-    m_allItemsDictionary.swap(dictionary);
+    if (!progressBlock) {
+        items.shrink_to_fit();
+        ids.shrink_to_fit();
+    }
+    auto loaded = std::make_shared<const Items>(std::move(items));
+    ItemsDictionary dictionary(loaded, std::move(ids));
+    // A table of ours makes itemId its integer primary key, so no id can come twice; a table
+    // that another program made can repeat one.
+    if (qsizetype(loaded->size()) != dictionary.size()) {
+        for (const quint64 itemId : dictionary.repeatedIds()) {
+            QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
+                        + u". A count mismatch error is soon about to be produced."_s);
+        }
+        QLM_ERROR(u"Count mismatch. Set count: "_s + QString::number(loaded->size())
+                  + u". Dictionary count: "_s + QString::number(dictionary.size()));
+        return false;
+    }
+    m_allItemsSet = std::move(loaded);
+    m_allItemsDictionary = std::move(dictionary);
     return true;
+}
+
+const TVKInnerLibraryItemsHelper::Items &TVKInnerLibraryItemsHelper::allItemsSet() const
+{
+    static const Items none;
+    return m_allItemsSet ? *m_allItemsSet : none;
 }
 
 bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
@@ -562,7 +542,7 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
     QLM_ASSERT(sliceSize > 0, u"positive slice size expected"_s);
     platform::setError(error, {});
     Items modified;
-    for (const std::shared_ptr<TVKItem> &item : m_allItemsSet) {
+    for (const std::shared_ptr<TVKItem> &item : allItemsSet()) {
         if (item->modified()) {
             modified.push_back(item);
         }
@@ -631,9 +611,9 @@ void TVKInnerLibraryItemsHelper::filterAndSortForItem(
     TVKGeneralSidebarItemProtocol *item, const QList<TVKSortDescriptor> &sortDescriptors)
 {
     m_filteredAndSortedItems.clear();
-    if (item && !m_allItemsSet.empty()
-        && qsizetype(m_allItemsSet.size()) == m_allItemsDictionary.size()) {
-        std::optional<Items> filtered = item->filterAllItems(m_allItemsSet, m_allItemsDictionary,
+    if (item && !allItemsSet().empty()
+        && qsizetype(allItemsSet().size()) == m_allItemsDictionary.size()) {
+        std::optional<Items> filtered = item->filterAllItems(allItemsSet(), m_allItemsDictionary,
                                                              innerLibraryViewController());
         if (filtered && !filtered->empty()) {
             // A row that breaks its contract with a null entry must not bring the list down.
@@ -719,16 +699,18 @@ void TVKInnerLibraryItemsHelper::
                 });
         }
         for (size_t i = 0; i < count; ++i) {
+            // The file name is mostly composed of the name and the extension; one that is not
+            // is a text that only a copy would reach, so it is not asked for.
             if (i + kItemAhead < count) {
                 const TVKItem *ahead = block[i + kItemAhead].get();
                 __builtin_prefetch(&ahead->name());
-                __builtin_prefetch(&ahead->lastResolvedFileName());
+                __builtin_prefetch(&ahead->lastResolvedFileExtension());
                 __builtin_prefetch(&ahead->lastResolvedFilePath());
             }
             if (i + kTextsAhead < count) {
                 const TVKItem &ahead = *block[i + kTextsAhead];
                 prefetchText(ahead.name());
-                prefetchText(ahead.lastResolvedFileName());
+                prefetchText(ahead.lastResolvedFileExtension());
                 prefetchText(ahead.lastResolvedFilePath());
                 for (size_t k = 0; k < attributeCount; ++k) {
                     if (const QString *text = attributeTexts[(i + kTextsAhead) * attributeCount + k]) {
@@ -737,7 +719,7 @@ void TVKInnerLibraryItemsHelper::
                 }
             }
             const TVKItem &item = *block[i];
-            bool admitted = contains(item.name()) || contains(item.lastResolvedFileName())
+            bool admitted = contains(item.name()) || item.lastResolvedFileNameContains(matcher)
                 || contains(item.lastResolvedFilePath());
             for (size_t k = 0; !admitted && k < attributeCount; ++k) {
                 const QString *text = attributeTexts[i * attributeCount + k];

@@ -100,7 +100,7 @@ public:
     // True when an item of the filtered items (before the search) was last found missing.
     bool atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const;
 
-    const Items &allItemsSet() const { return m_allItemsSet; }
+    const Items &allItemsSet() const;
     const ItemsDictionary &allItemsDictionary() const { return m_allItemsDictionary; }
 
     // The single-value setter: sets `value` (invalid for nil) under `key` (a built-in key or an
@@ -129,7 +129,8 @@ private:
     // cannot be found.
     QString actionNameForKey(const QString &key, TVKInnerLibraryControllerInterface *controller);
 
-    Items m_allItemsSet;
+    // Shared with the dictionary, which looks ids up in it.
+    std::shared_ptr<const Items> m_allItemsSet;
     ItemsDictionary m_allItemsDictionary;
     Items m_filteredAndSortedItems;
     QString m_searchFilterString;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -207,24 +208,26 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
         m_hasLastResolvedFileSize = fileSystemAttributes->fileSize().has_value();
         m_lastResolvedFileSize = fileSystemAttributes->fileSize().value_or(0);
     }
-    // A QVariantMap iterates in key order, so the vector comes out sorted.
-    m_attributes.reserve(attributeValues.size() + undecodedValues.attributeKeys.size());
+    // A QVariantMap iterates in key order, so the entries come out sorted.
+    std::vector<Attribute> attributes;
+    attributes.reserve(size_t(attributeValues.size() + undecodedValues.attributeKeys.size()));
     for (auto it = attributeValues.cbegin(); it != attributeValues.cend(); ++it) {
         if (it.value().isValid()) {
-            m_attributes.push_back({internedAttributeKey(it.key()), it.value()});
+            attributes.push_back({internedAttributeKey(it.key()), it.value()});
         }
     }
     m_undecoded = undecodedValues.properties & quint16(~kUndecodedAttributeBit);
     for (const QString &key : undecodedValues.attributeKeys) {
         const auto it = std::lower_bound(
-            m_attributes.begin(), m_attributes.end(), key,
+            attributes.begin(), attributes.end(), key,
             [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
-        if (it == m_attributes.end() || *it->key != key) {
-            m_attributes.insert(it, {internedAttributeKey(key), QVariant()});
+        if (it == attributes.end() || *it->key != key) {
+            attributes.insert(it, {internedAttributeKey(key), QVariant()});
             m_undecoded |= kUndecodedAttributeBit;
         }
     }
-    m_attributes.shrink_to_fit();
+    m_attributes = TVKItemAttributeValues(attributes);
+    composeFileNameWhenItMatches();
 }
 
 TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded,
@@ -249,6 +252,7 @@ TVKItem::TVKItem(StoredValues &&values)
     , m_lastResolvedFileSize(values.lastResolvedFileSize.value_or(0))
     , m_hasLastResolvedFileSize(values.lastResolvedFileSize.has_value())
     , m_lastResolvedExistenceStatus(values.lastResolvedExistenceStatus)
+    , m_fileNameIsComposed(values.lastResolvedFileNameIsComposed)
     , m_undecoded(values.undecodedProperties & quint16(~kUndecodedAttributeBit))
     , m_attributes(std::move(values.attributeValues))
 {
@@ -256,16 +260,20 @@ TVKItem::TVKItem(StoredValues &&values)
                     [](const Attribute &attribute) { return !attribute.value.isValid(); })) {
         m_undecoded |= kUndecodedAttributeBit;
     }
-    m_attributes.shrink_to_fit();
+    composeFileNameWhenItMatches();
 }
 
 TVKItem::~TVKItem() = default;
 
 void TVKItem::setName(const QString &name)
 {
-    if (replaceString(m_name, name)) {
-        markChanged(Property::Name);
+    if (sameString(m_name, name)) {
+        return;
     }
+    keepOwnFileName();
+    m_name = name;
+    markChanged(Property::Name);
+    composeFileNameWhenItMatches();
 }
 
 void TVKItem::setLastResolvedExistenceStatus(bool status)
@@ -292,17 +300,84 @@ void TVKItem::setLastResolvedFileCreationDate(const QDateTime &date)
 
 void TVKItem::setLastResolvedFileExtension(const QString &extension)
 {
-    if (replaceString(m_lastResolvedFileExtension, extension)) {
-        m_lastResolvedFileExtension = sharedString(extension);
-        markChanged(Property::LastResolvedFileExtension);
+    if (sameString(m_lastResolvedFileExtension, extension)) {
+        return;
     }
+    keepOwnFileName();
+    m_lastResolvedFileExtension = sharedString(extension);
+    markChanged(Property::LastResolvedFileExtension);
+    composeFileNameWhenItMatches();
 }
 
 void TVKItem::setLastResolvedFileName(const QString &fileName)
 {
-    if (replaceString(m_lastResolvedFileName, fileName)) {
-        markChanged(Property::LastResolvedFileName);
+    if (sameString(lastResolvedFileName(), fileName)) {
+        return;
     }
+    m_lastResolvedFileName = fileName;
+    m_fileNameIsComposed = false;
+    markChanged(Property::LastResolvedFileName);
+    composeFileNameWhenItMatches();
+}
+
+QString TVKItem::composedFileName() const
+{
+    if (m_lastResolvedFileExtension.isEmpty()) {
+        return m_name;
+    }
+    return m_name + u'.' + m_lastResolvedFileExtension;
+}
+
+void TVKItem::composeFileNameWhenItMatches()
+{
+    if (m_fileNameIsComposed || m_lastResolvedFileName.isEmpty() || m_name.isEmpty()) {
+        return;
+    }
+    const QStringView fileName = m_lastResolvedFileName;
+    const QStringView extension = m_lastResolvedFileExtension;
+    const qsizetype nameSize = m_name.size();
+    const bool composed = extension.isEmpty()
+        ? fileName == m_name
+        : fileName.size() == nameSize + 1 + extension.size() && fileName.startsWith(m_name)
+            && fileName[nameSize] == u'.' && fileName.sliced(nameSize + 1) == extension;
+    if (composed) {
+        m_lastResolvedFileName = QString();
+        m_fileNameIsComposed = true;
+    }
+}
+
+void TVKItem::keepOwnFileName()
+{
+    if (m_fileNameIsComposed) {
+        m_lastResolvedFileName = composedFileName();
+        m_fileNameIsComposed = false;
+    }
+}
+
+bool TVKItem::lastResolvedFileNameContains(const QStringMatcher &matcher) const
+{
+    const auto contains = [&matcher](QStringView text) {
+        return !text.isEmpty() && matcher.indexIn(text) >= 0;
+    };
+    if (!m_fileNameIsComposed) {
+        return contains(m_lastResolvedFileName);
+    }
+    if (contains(m_name)) {
+        return true;
+    }
+    if (m_lastResolvedFileExtension.isEmpty()) {
+        return false;
+    }
+    // What the name alone does not hold starts in its last (pattern length - 1) characters or
+    // after them.
+    const qsizetype patternSize = matcher.pattern().size();
+    const QStringView nameTail
+        = QStringView(m_name).last(std::min(m_name.size(), std::max<qsizetype>(patternSize - 1, 0)));
+    QVarLengthArray<QChar, 128> tail;
+    tail.append(nameTail.data(), nameTail.size());
+    tail.append(u'.');
+    tail.append(m_lastResolvedFileExtension.constData(), m_lastResolvedFileExtension.size());
+    return contains(QStringView(tail.constData(), tail.size()));
 }
 
 void TVKItem::setLastResolvedFilePath(const QString &filePath)
@@ -335,7 +410,7 @@ TVKFileSystemAttributes TVKItem::fileSystemAttributes() const
 {
     return TVKFileSystemAttributes(m_lastResolvedFileContentModificationDate,
                                    m_lastResolvedFileCreationDate, m_lastResolvedFileExtension,
-                                   m_lastResolvedFileName, m_lastResolvedFilePath,
+                                   lastResolvedFileName(), m_lastResolvedFilePath,
                                    lastResolvedFileSize());
 }
 
@@ -375,7 +450,7 @@ bool TVKItem::hasUndecodedAttributeValue(const QLMResolvedKey &key) const
     return it != m_attributes.cend() && !it->value.isValid();
 }
 
-std::vector<TVKItem::Attribute>::const_iterator TVKItem::findAttribute(const QString &key) const
+const TVKItem::Attribute *TVKItem::findAttribute(const QString &key) const
 {
     const auto it = std::lower_bound(
         m_attributes.cbegin(), m_attributes.cend(), key,
@@ -386,8 +461,7 @@ std::vector<TVKItem::Attribute>::const_iterator TVKItem::findAttribute(const QSt
     return m_attributes.cend();
 }
 
-std::vector<TVKItem::Attribute>::const_iterator
-TVKItem::findAttribute(const QLMResolvedKey &key) const
+const TVKItem::Attribute *TVKItem::findAttribute(const QLMResolvedKey &key) const
 {
     if (!key.attribute) {
         return findAttribute(key.key);
@@ -568,7 +642,7 @@ QVariant TVKItem::propertyValue(Property property) const
     case Property::LastResolvedFileExtension:
         return variantFromString(m_lastResolvedFileExtension);
     case Property::LastResolvedFileName:
-        return variantFromString(m_lastResolvedFileName);
+        return variantFromString(lastResolvedFileName());
     case Property::LastResolvedFilePath:
         return variantFromString(m_lastResolvedFilePath);
     case Property::LastResolvedFileSize:

@@ -2,10 +2,12 @@
 
 #include "companion/QLMKeyedValues.h"
 #include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItemAttributeValues.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -81,11 +83,7 @@ public:
 
     // One attribute value: the attribute's key, interned (internedAttributeKey), and its value;
     // an invalid value stands for a stored value that could not be decoded.
-    struct AttributeValue
-    {
-        const QString *key;
-        QVariant value;
-    };
+    using AttributeValue = TVKItemAttributeValues::Entry;
 
     // The values of an item as the reader of a stored row has decoded them, to be moved into the
     // item: dates in UTC, the extension and the folder path from sharedText(), the attribute
@@ -102,9 +100,12 @@ public:
         QDateTime lastResolvedFileCreationDate;
         QString lastResolvedFileExtension;
         QString lastResolvedFileName;
+        // The file name is the name, a dot and the extension (the name alone without an
+        // extension); lastResolvedFileName is then null.
+        bool lastResolvedFileNameIsComposed = false;
         QString lastResolvedFilePath;
         std::optional<qint64> lastResolvedFileSize;
-        std::vector<AttributeValue> attributeValues;
+        TVKItemAttributeValues attributeValues;
         quint16 undecodedProperties = 0;
     };
 
@@ -145,9 +146,16 @@ public:
     void setLastResolvedFileCreationDate(const QDateTime &date);
     const QString &lastResolvedFileExtension() const { return m_lastResolvedFileExtension; }
     void setLastResolvedFileExtension(const QString &extension);
-    // The file's name with its extension.
-    const QString &lastResolvedFileName() const { return m_lastResolvedFileName; }
+    // The file's name with its extension. An import names an item after its file, so the file
+    // name is mostly the name, a dot and the extension; the item then keeps no text of its own
+    // for it and composes it here.
+    QString lastResolvedFileName() const
+    {
+        return m_fileNameIsComposed ? composedFileName() : m_lastResolvedFileName;
+    }
     void setLastResolvedFileName(const QString &fileName);
+    // Whether the file name holds `matcher`'s pattern, without composing the file name.
+    bool lastResolvedFileNameContains(const QStringMatcher &matcher) const;
     // The folder that held the file.
     const QString &lastResolvedFilePath() const { return m_lastResolvedFilePath; }
     void setLastResolvedFilePath(const QString &filePath);
@@ -206,7 +214,7 @@ public:
                 __builtin_prefetch(&items[i + kEntriesAhead]->m_attributes);
             }
             if (i + kValuesAhead < count) {
-                const std::vector<Attribute> &ahead = items[i + kValuesAhead]->m_attributes;
+                const TVKItemAttributeValues &ahead = items[i + kValuesAhead]->m_attributes;
                 if (!ahead.empty()) {
                     __builtin_prefetch(ahead.data());
                     __builtin_prefetch(&ahead.back().value);
@@ -241,10 +249,15 @@ private:
         m_modified = true;
         m_undecoded &= quint16(~propertyBit(property));
     }
-    std::vector<Attribute>::const_iterator findAttribute(const QString &key) const;
-    std::vector<Attribute>::const_iterator findAttribute(const QLMResolvedKey &key) const;
+    const Attribute *findAttribute(const QString &key) const;
+    const Attribute *findAttribute(const QLMResolvedKey &key) const;
     void setAttributeValue(const QVariant &value, const QString &key, const QString *interned);
     QVariant propertyValue(Property property) const;
+    QString composedFileName() const;
+    // Drops the file name's own text when the name and the extension compose it.
+    void composeFileNameWhenItMatches();
+    // Gives the file name its own text again, before the name or the extension changes.
+    void keepOwnFileName();
     void setPropertyValue(const QVariant &value, Property property, const QString &key);
 
     quint64 m_itemId;
@@ -253,15 +266,17 @@ private:
     QDateTime m_lastResolvedFileContentModificationDate;
     QDateTime m_lastResolvedFileCreationDate;
     QString m_lastResolvedFileExtension;
+    // Null while m_fileNameIsComposed.
     QString m_lastResolvedFileName;
     QString m_lastResolvedFilePath;
     qint64 m_lastResolvedFileSize = 0;
     bool m_hasLastResolvedFileSize = false;
     bool m_lastResolvedExistenceStatus;
     bool m_modified = false;
-    // Bits of Property, and kUndecodedAttributeBit. Lies in what would be padding before the
-    // vector.
+    bool m_fileNameIsComposed = false;
+    // Bits of Property, and kUndecodedAttributeBit. The flags lie in what would be padding
+    // before the vector.
     quint16 m_undecoded = 0;
-    // Sorted by key text; a handful of entries, so a vector beats any hash table in size.
-    std::vector<Attribute> m_attributes;
+    // Sorted by key text; a handful of entries, so an array beats any hash table in size.
+    TVKItemAttributeValues m_attributes;
 };

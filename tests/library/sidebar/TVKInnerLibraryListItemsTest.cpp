@@ -80,8 +80,8 @@ struct Library
             auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
                                                   std::nullopt, QVariantMap());
             all.push_back(item);
-            dictionary.insert(id, item);
         }
+        dictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary(all);
     }
 
     std::optional<Items> shownBy(TVKGeneralSidebarItemProtocol &row)

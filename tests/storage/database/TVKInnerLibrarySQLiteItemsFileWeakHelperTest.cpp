@@ -334,6 +334,38 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AttributeValuesOfEveryTypeS
               (QStringList{u"text|real|real"_s, u"null|real|real"_s, u"null|null|null"_s}));
 }
 
+// A load shares the texts that repeat between rows and stops looking up those that do not: past
+// that point every row still reads its own text.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RepeatedAndOwnTextsOfManyRowsReadAsStored)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    const QStringList uuids = {kTextUuid};
+    const QStringList types = {kTextType};
+    addColumns(uuids);
+    constexpr int kRows = 3000;
+    QStringList files;
+    for (int i = 0; i < kRows; ++i) {
+        files.append(u"file "_s + QString::number(i) + u".txt"_s);
+    }
+    ASSERT_EQ(insertFiles(files).size(), kRows);
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.run(u"update Item set \"%1\" = 'own ' || itemId, lastResolvedFilePath = "
+                          u"'/files/' || (itemId % 7)"_s.arg(kTextUuid)),
+                  SQLITE_DONE);
+    }
+    const std::vector<std::shared_ptr<TVKItem>> items = readItems(uuids, types, true);
+    ASSERT_EQ(items.size(), size_t(kRows));
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        ASSERT_EQ(item->valueForKey(kTextUuid), QVariant(u"own "_s + QString::number(item->itemId())));
+        ASSERT_EQ(item->lastResolvedFilePath(), u"/files/"_s + QString::number(item->itemId() % 7));
+    }
+    EXPECT_EQ(items[0]->lastResolvedFilePath().constData(),
+              items[7]->lastResolvedFilePath().constData());
+}
+
 // A save lists the attributes of attributes.plist whose plug-in is installed; every other column
 // of a stored row keeps its value, so that an installation without a plug-in (or one that does
 // not know an attribute yet) destroys nothing when it saves.
@@ -569,8 +601,10 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
     const QStringList uuids = {kTextUuid, kNumberUuid, kDateUuid};
     const QStringList types = {kTextType, kNumberType, kDateType};
     addColumns(uuids);
-    ASSERT_EQ(insertFiles({u"a.txt"_s, u"b.pdf"_s, u"c.pdf"_s, u"d.txt"_s}),
-              (QList<quint64>{1, 2, 3, 4}));
+    // The last four: file names made of the name and the extension, or not.
+    ASSERT_EQ(insertFiles({u"a.txt"_s, u"b.pdf"_s, u"c.pdf"_s, u"d.txt"_s, u"e"_s, u"f.tar.gz"_s,
+                           u"g.pdf"_s, u"h.pdf"_s}),
+              (QList<quint64>{1, 2, 3, 4, 5, 6, 7, 8}));
     const QString latin1 = u"CAST(x'52e970' AS TEXT)"_s; // "Rép" in Latin-1
     {
         RawDatabase raw(itemsPath());
@@ -583,6 +617,10 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
             u"lastResolvedFileExtension = 'pdf', lastResolvedFilePath = '/a/b', \"%1\" = "
             u"1e300"_s.arg(kDateUuid),
             u"lastResolvedFilePath = %1, lastResolvedFileSize = 7"_s.arg(latin1),
+            u"lastResolvedFileSize = 1"_s,
+            u"lastResolvedFileExtension = 'gz'"_s,
+            u"name = 'Renamed', lastResolvedFileExtension = 'pdf'"_s,
+            u"lastResolvedFileExtension = %1"_s.arg(latin1),
         };
         for (int i = 0; i < int(rows.size()); ++i) {
             ASSERT_EQ(raw.run(update.arg(rows[i]).arg(i + 1)), SQLITE_DONE);
@@ -592,7 +630,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
     const std::vector<std::shared_ptr<TVKItem>> fromValues = readItems(uuids, types);
     const std::vector<std::shared_ptr<TVKItem>> whole = readItems(uuids, types, true);
 
-    ASSERT_EQ(whole.size(), 4u);
+    ASSERT_EQ(whole.size(), 8u);
     ASSERT_EQ(fromValues.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {
         SCOPED_TRACE(i);
@@ -619,6 +657,13 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
     EXPECT_TRUE(whole[0]->hasUndecodedAttributeValue(TVKItem::resolveKey(kTextUuid)));
     EXPECT_TRUE(whole[2]->hasUndecodedAttributeValue(TVKItem::resolveKey(kDateUuid)));
     EXPECT_EQ(whole[1]->valueForKey(kTextUuid), QVariant(u"hello"_s));
+    const QStringList fileNames = {u"a.txt"_s, u"b.pdf"_s, u"c.pdf"_s, u"d.txt"_s,
+                                   u"e"_s,     u"f.tar.gz"_s, u"g.pdf"_s, u"h.pdf"_s};
+    for (size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(whole[i]->lastResolvedFileName(), fileNames.at(qsizetype(i)));
+    }
+    EXPECT_EQ(whole[6]->name(), u"Renamed"_s);
+    EXPECT_TRUE(whole[7]->hasUndecodedValue(Property::LastResolvedFileExtension));
     EXPECT_EQ(whole[1]->lastResolvedFilePath().constData(),
               whole[2]->lastResolvedFilePath().constData());
     EXPECT_EQ(whole[1]->lastResolvedFileExtension().constData(),

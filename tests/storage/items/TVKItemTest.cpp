@@ -136,6 +136,59 @@ TEST(TVKItem, StringSettersMarkOnlyRealChanges)
         cases);
 }
 
+// An import names an item after its file, and the item then composes its file name from its
+// name and extension: the file name stays what it was through changes of either, and the search
+// finds in it exactly what it finds in the text.
+TEST(TVKItem, AFileNameMadeOfTheNameAndTheExtensionStaysWhatItWas)
+{
+    const auto item = std::make_shared<TVKItem>(
+        1, u"Annual Report"_s, QDateTime(), true,
+        TVKFileSystemAttributes(QDateTime(), QDateTime(), u"pdf"_s, u"Annual Report.pdf"_s,
+                                u"/srv"_s, 1),
+        QVariantMap());
+    const auto fileName = [&] { return item->valueForKey(u"lastResolvedFileName"_s).toString(); };
+    EXPECT_EQ(item->lastResolvedFileName(), u"Annual Report.pdf"_s);
+
+    item->setName(u"Renamed"_s);
+    EXPECT_EQ(fileName(), u"Annual Report.pdf"_s);
+    item->setLastResolvedFileExtension(u"txt"_s);
+    EXPECT_EQ(item->fileSystemAttributes().fileName(), u"Annual Report.pdf"_s);
+    item->setName(u"Annual Report"_s);
+    item->setLastResolvedFileExtension(u"pdf"_s);
+    item->setModified(false);
+    item->setLastResolvedFileName(u"Annual "_s + u"Report.pdf"_s);
+    EXPECT_FALSE(item->modified()) << "the same file name";
+    item->setLastResolvedFileName(u"Annual Report.PDF"_s);
+    EXPECT_TRUE(item->modified());
+    EXPECT_EQ(fileName(), u"Annual Report.PDF"_s);
+    item->setLastResolvedFileName(QString());
+    EXPECT_TRUE(item->lastResolvedFileName().isNull());
+
+    const auto make = [](const QString &name, const QString &extension, const QString &file) {
+        return std::make_shared<TVKItem>(
+            2, name, QDateTime(), true,
+            TVKFileSystemAttributes(QDateTime(), QDateTime(), extension, file, u"/srv"_s, 1),
+            QVariantMap());
+    };
+    const std::shared_ptr<TVKItem> items[] = {
+        make(u"Annual Report"_s, u"pdf"_s, u"Annual Report.pdf"_s),
+        make(u"README"_s, QString(), u"README"_s),
+        make(u"Other"_s, u"pdf"_s, u"Annual Report.pdf"_s),
+        make(u"Annual Report"_s, u"pdf"_s, QString()),
+        make(u"a"_s, u"tar.gz"_s, u"a.tar.gz"_s),
+    };
+    const QString needles[] = {u"report"_s, u"t.p"_s, u".PDF"_s, u"pdf"_s, u"Annual Report.pdf"_s,
+                               u"x"_s,      u"rt.pdfx"_s, u"ME"_s, u"a.tar"_s, u"r.g"_s};
+    for (const auto &each : items) {
+        for (const QString &needle : needles) {
+            const QStringMatcher matcher(needle, Qt::CaseInsensitive);
+            EXPECT_EQ(each->lastResolvedFileNameContains(matcher),
+                      each->lastResolvedFileName().contains(needle, Qt::CaseInsensitive))
+                << each->lastResolvedFileName().toStdString() << " / " << needle.toStdString();
+        }
+    }
+}
+
 TEST(TVKItem, DateSizeAndStatusSettersMarkOnlyRealChanges)
 {
     const std::vector<ChangeCase> dates{

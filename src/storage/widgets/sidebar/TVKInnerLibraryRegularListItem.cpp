@@ -50,9 +50,8 @@ TVKInnerLibraryRegularListItem::filterAllItems(const Items &,
     result.reserve(size_t(m_itemIds.size()));
     std::vector<quint64> stale;
     for (const quint64 itemId : std::as_const(m_itemIds)) {
-        const auto found = allItemsDictionary.constFind(itemId);
-        if (found != allItemsDictionary.constEnd()) {
-            result.push_back(found.value());
+        if (const std::shared_ptr<TVKItem> *found = allItemsDictionary.find(itemId)) {
+            result.push_back(*found);
         } else {
             stale.push_back(itemId);
         }
