@@ -227,15 +227,18 @@ private:
                 date);
             return;
         case Property::LastResolvedFileCreationDate:
-            each([](const TVKItem &item)
-                     -> decltype(auto) { return item.lastResolvedFileCreationDate(); },
-                 date);
+            each(
+                [](const TVKItem &item) -> decltype(auto) {
+                    return item.lastResolvedFileCreationDate();
+                },
+                date);
             return;
         case Property::LastResolvedFileExtension:
-            each([](const TVKItem &item) -> const QString & {
-                return item.lastResolvedFileExtension();
-            },
-                 text);
+            each(
+                [](const TVKItem &item) -> const QString & {
+                    return item.lastResolvedFileExtension();
+                },
+                text);
             return;
         case Property::LastResolvedFileName:
             // Composed for most items: a text of their own, not a field.
@@ -713,7 +716,8 @@ void TVKInnerLibraryItemsHelper::
                 prefetchText(ahead.lastResolvedFileExtension());
                 prefetchText(ahead.lastResolvedFilePath());
                 for (size_t k = 0; k < attributeCount; ++k) {
-                    if (const QString *text = attributeTexts[(i + kTextsAhead) * attributeCount + k]) {
+                    if (const QString *text
+                        = attributeTexts[(i + kTextsAhead) * attributeCount + k]) {
                         prefetchText(*text);
                     }
                 }

@@ -904,16 +904,15 @@ TEST(TVKInnerLibraryItemsHelperSort, LaterDescriptorsBreakTiesAndTheSortIsStable
 TEST(TVKInnerLibraryItemsHelperSort, BuiltInKeysSortTheirMissingValuesFirst)
 {
     const Items items = {
-        std::make_shared<TVKItem>(0, QString(), utc(2023, 1, 1), true, std::nullopt,
-                                  QVariantMap()),
+        std::make_shared<TVKItem>(0, QString(), utc(2023, 1, 1), true, std::nullopt, QVariantMap()),
         std::make_shared<TVKItem>(1, u"b"_s, utc(2021, 1, 1), false,
                                   TVKFileSystemAttributes(utc(2020, 1, 1), utc(2019, 1, 1), u""_s,
                                                           u"b.txt"_s, u"/b"_s, 5),
                                   QVariantMap()),
-        std::make_shared<TVKItem>(2, u"A"_s, utc(2022, 1, 1), true,
-                                  TVKFileSystemAttributes(utc(2018, 1, 1), QDateTime(), u"txt"_s,
-                                                          u"a"_s, u"/c"_s, 9),
-                                  QVariantMap()),
+        std::make_shared<TVKItem>(
+            2, u"A"_s, utc(2022, 1, 1), true,
+            TVKFileSystemAttributes(utc(2018, 1, 1), QDateTime(), u"txt"_s, u"a"_s, u"/c"_s, 9),
+            QVariantMap()),
     };
     struct Case
     {
@@ -928,10 +927,14 @@ TEST(TVKInnerLibraryItemsHelperSort, BuiltInKeysSortTheirMissingValuesFirst)
         {u"name"_s, TVKSortComparison::LocalizedStandard, {0, 2, 1}, {1, 2, 0}},
         {u"dateAdded"_s, TVKSortComparison::Plain, {1, 2, 0}, {0, 2, 1}},
         {u"lastResolvedExistenceStatus"_s, TVKSortComparison::Plain, {1, 0, 2}, {0, 2, 1}},
-        {u"lastResolvedFileContentModificationDate"_s, TVKSortComparison::Plain, {0, 2, 1},
+        {u"lastResolvedFileContentModificationDate"_s,
+         TVKSortComparison::Plain,
+         {0, 2, 1},
          {1, 2, 0}},
         {u"lastResolvedFileCreationDate"_s, TVKSortComparison::Plain, {0, 2, 1}, {1, 0, 2}},
-        {u"lastResolvedFileExtension"_s, TVKSortComparison::LocalizedStandard, {0, 1, 2},
+        {u"lastResolvedFileExtension"_s,
+         TVKSortComparison::LocalizedStandard,
+         {0, 1, 2},
          {2, 1, 0}},
         {u"lastResolvedFileName"_s, TVKSortComparison::Plain, {0, 2, 1}, {1, 2, 0}},
         {u"lastResolvedFilePath"_s, TVKSortComparison::LocalizedStandard, {0, 1, 2}, {2, 1, 0}},
