@@ -21,6 +21,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -146,8 +147,9 @@ public:
         return m_ascending ? result : -result;
     }
 
-    // The key of the column's values as the sort compares them, when every value has the same
-    // kind; Mixed when they differ or a number needs the long double.
+    // What the sort compares when every value of the column has the same kind: doubles, texts
+    // or sort keys, or nothing (all nil); Mixed when kinds differ or a number needs the long
+    // double.
     enum class Uniform : quint8 { Nil, Doubles, Texts, SortKeys, Mixed };
     Uniform uniform() const
     {
