@@ -21,6 +21,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -114,6 +115,9 @@ public:
             // Read in place: a copy of every QVariant costs as much as the rest of the reading.
             TVKItem::forEachStoredAttributeValue(
                 items, m_key, [this](size_t i, const QVariant &value) { put(i, value); });
+        } else if (m_key.kind == QLMResolvedKey::Kind::Property && m_key.property >= 0
+                   && m_key.property < TVKItem::kPropertyCount) {
+            fillProperty(items, static_cast<TVKItem::Property>(m_key.property));
         } else {
             for (size_t i = 0; i < m_count; ++i) {
                 put(i, items[i]->valueForResolvedKey(m_key));
@@ -143,7 +147,136 @@ public:
         return m_ascending ? result : -result;
     }
 
+    // What the sort compares when every value of the column has the same kind: doubles, texts
+    // or sort keys, or nothing (all nil); Mixed when kinds differ or a number needs the long
+    // double.
+    enum class Uniform : quint8 { Nil, Doubles, Texts, SortKeys, Mixed };
+    Uniform uniform() const
+    {
+        switch (m_uniformRank) {
+        case NilRank:
+            return Uniform::Nil;
+        case NumberRank:
+        case DateRank:
+            return m_numbers.empty() ? Uniform::Doubles : Uniform::Mixed;
+        case TextRank:
+            return m_comparison == TVKSortComparison::Plain ? Uniform::Texts : Uniform::SortKeys;
+        default:
+            return Uniform::Mixed;
+        }
+    }
+    const std::vector<double> &doubles() const { return m_doubles; }
+    const std::vector<QString> &texts() const { return m_texts; }
+    const std::vector<platform::Collation::SortKey> &sortKeys() const { return m_sortKeys; }
+
 private:
+    // The built-in values, read from the items' fields: the values that valueForResolvedKey
+    // gives, without a QVariant made and destroyed for each. The items come in the list's
+    // order, anywhere in memory: the loop asks for each item's fields kItemAhead items ahead,
+    // and for the characters of its text kTextAhead ahead.
+    void fillProperty(const Items &items, TVKItem::Property property)
+    {
+        using Property = TVKItem::Property;
+        const auto each = [this, &items](auto read, auto store) {
+            constexpr size_t kItemAhead = 16;
+            constexpr size_t kTextAhead = 8;
+            for (size_t i = 0; i < m_count; ++i) {
+                if (i + kItemAhead < m_count) {
+                    const auto *ahead = reinterpret_cast<const char *>(items[i + kItemAhead].get());
+                    for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
+                        __builtin_prefetch(ahead + offset);
+                    }
+                }
+                if constexpr (std::is_same_v<decltype(read(*items[i])), const QString &>) {
+                    if (i + kTextAhead < m_count) {
+                        __builtin_prefetch(read(*items[i + kTextAhead]).constData());
+                    }
+                }
+                store(i, read(*items[i]));
+            }
+        };
+        const auto text = [this](size_t i, const QString &value) {
+            if (!value.isNull()) {
+                putText(i, value);
+            }
+        };
+        const auto date = [this](size_t i, const QDateTime &value) {
+            if (value.isValid()) {
+                setInteger(i, DateRank, value.toMSecsSinceEpoch());
+            }
+        };
+        switch (property) {
+        case Property::ItemId:
+            each([](const TVKItem &item) { return item.itemId(); },
+                 [this](size_t i, quint64 id) { setInteger(i, NumberRank, id); });
+            return;
+        case Property::Name:
+            each([](const TVKItem &item) -> const QString & { return item.name(); }, text);
+            return;
+        case Property::DateAdded:
+            each([](const TVKItem &item) -> decltype(auto) { return item.dateAdded(); }, date);
+            return;
+        case Property::LastResolvedExistenceStatus:
+            // A flag compares as the number 0 or 1, as put() takes a boolean.
+            each([](const TVKItem &item) { return item.lastResolvedExistenceStatus(); },
+                 [this](size_t i, bool flag) { setDouble(i, NumberRank, flag ? 1 : 0); });
+            return;
+        case Property::LastResolvedFileContentModificationDate:
+            each(
+                [](const TVKItem &item) -> decltype(auto) {
+                    return item.lastResolvedFileContentModificationDate();
+                },
+                date);
+            return;
+        case Property::LastResolvedFileCreationDate:
+            each(
+                [](const TVKItem &item) -> decltype(auto) {
+                    return item.lastResolvedFileCreationDate();
+                },
+                date);
+            return;
+        case Property::LastResolvedFileExtension:
+            each(
+                [](const TVKItem &item) -> const QString & {
+                    return item.lastResolvedFileExtension();
+                },
+                text);
+            return;
+        case Property::LastResolvedFileName:
+            // Composed for most items: a text of their own, not a field.
+            each([](const TVKItem &item) { return item.lastResolvedFileName(); }, text);
+            return;
+        case Property::LastResolvedFilePath:
+            each([](const TVKItem &item) -> const QString & { return item.lastResolvedFilePath(); },
+                 text);
+            return;
+        case Property::LastResolvedFileSize:
+            each([](const TVKItem &item) { return item.lastResolvedFileSize(); },
+                 [this](size_t i, std::optional<qint64> size) {
+                     if (size) {
+                         setInteger(i, NumberRank, *size);
+                     }
+                 });
+            return;
+        }
+    }
+
+    void putText(size_t i, const QString &text)
+    {
+        m_ranks[i] = TextRank;
+        if (m_comparison == TVKSortComparison::Plain) {
+            if (m_texts.empty()) {
+                m_texts.resize(m_count);
+            }
+            m_texts[i] = text;
+        } else {
+            if (m_sortKeys.empty()) {
+                m_sortKeys.resize(m_count);
+            }
+            m_sortKeys[i] = m_collation->sortKey(text);
+        }
+    }
+
     void put(size_t i, const QVariant &value)
     {
         switch (value.typeId()) {
@@ -186,22 +319,9 @@ private:
             }
             return;
         }
-        case QMetaType::QString: {
-            const auto &text = *static_cast<const QString *>(value.constData());
-            m_ranks[i] = TextRank;
-            if (m_comparison == TVKSortComparison::Plain) {
-                if (m_texts.empty()) {
-                    m_texts.resize(m_count);
-                }
-                m_texts[i] = text;
-            } else {
-                if (m_sortKeys.empty()) {
-                    m_sortKeys.resize(m_count);
-                }
-                m_sortKeys[i] = m_collation->sortKey(text);
-            }
+        case QMetaType::QString:
+            putText(i, *static_cast<const QString *>(value.constData()));
             return;
-        }
         default:
             m_ranks[i] = OtherRank;
             return;
@@ -550,16 +670,68 @@ void TVKInnerLibraryItemsHelper::
     const QStringMatcher matcher(m_searchFilterString, Qt::CaseInsensitive);
     const auto contains
         = [&matcher](const QString &text) { return !text.isEmpty() && matcher.indexIn(text) >= 0; };
-    for (const std::shared_ptr<TVKItem> &item : m_filteredAndSortedItems) {
-        bool admitted = item->nameOrLastResolvedFileNameContains(matcher)
-            || contains(item->lastResolvedFilePath());
-        for (size_t k = 0; !admitted && k < textAttributes.size(); ++k) {
-            const QVariant *value = item->storedAttributeValue(textAttributes[k]);
-            admitted = value && value->typeId() == QMetaType::QString
-                && contains(*static_cast<const QString *>(value->constData()));
+    // Each text of an item lies in a heap block of its own, and the items, in the list's order,
+    // lie anywhere in memory; read one after the other, every text is a wait for memory, which
+    // took half the time of a search in a list sorted by name. So the items are searched in
+    // blocks: first the texts of the block's text attributes are looked up, by the items' own
+    // prefetching walk; then, while one item is searched, the loop asks for the fields of the
+    // item kItemAhead ahead and for the characters of the item kTextsAhead ahead, whose fields
+    // have arrived by then. Only prefetches look ahead: a plain read of memory that has not
+    // arrived would hold the loop up as long as the wait it is meant to hide.
+    constexpr size_t kBlock = 1024;
+    constexpr size_t kItemAhead = 16;
+    constexpr size_t kTextsAhead = 8;
+    const auto prefetchText = [](const QString &text) { __builtin_prefetch(text.constData()); };
+    const size_t attributeCount = textAttributes.size();
+    std::vector<const QString *> attributeTexts(kBlock * attributeCount);
+    const std::span<const std::shared_ptr<TVKItem>> all(m_filteredAndSortedItems);
+    for (size_t start = 0; start < all.size(); start += kBlock) {
+        const std::span<const std::shared_ptr<TVKItem>> block
+            = all.subspan(start, std::min(kBlock, all.size() - start));
+        const size_t count = block.size();
+        // Item i's text of attribute k at i * attributeCount + k; null when it has none.
+        std::fill(attributeTexts.begin(), attributeTexts.end(), nullptr);
+        for (size_t k = 0; k < attributeCount; ++k) {
+            TVKItem::forEachStoredAttributeValue(
+                block, textAttributes[k],
+                [&attributeTexts, attributeCount, k](size_t i, const QVariant &value) {
+                    if (value.typeId() == QMetaType::QString) {
+                        attributeTexts[i * attributeCount + k]
+                            = static_cast<const QString *>(value.constData());
+                    }
+                });
         }
-        if (admitted) {
-            m_searchedItems.push_back(item);
+        for (size_t i = 0; i < count; ++i) {
+            // The file name is mostly composed of the name and the extension; one that is not
+            // is a text that only a copy would reach, so it is not asked for.
+            if (i + kItemAhead < count) {
+                const TVKItem *ahead = block[i + kItemAhead].get();
+                __builtin_prefetch(&ahead->name());
+                __builtin_prefetch(&ahead->lastResolvedFileExtension());
+                __builtin_prefetch(&ahead->lastResolvedFilePath());
+            }
+            if (i + kTextsAhead < count) {
+                const TVKItem &ahead = *block[i + kTextsAhead];
+                prefetchText(ahead.name());
+                prefetchText(ahead.lastResolvedFileExtension());
+                prefetchText(ahead.lastResolvedFilePath());
+                for (size_t k = 0; k < attributeCount; ++k) {
+                    if (const QString *text
+                        = attributeTexts[(i + kTextsAhead) * attributeCount + k]) {
+                        prefetchText(*text);
+                    }
+                }
+            }
+            const TVKItem &item = *block[i];
+            bool admitted = item.nameOrLastResolvedFileNameContains(matcher)
+                || contains(item.lastResolvedFilePath());
+            for (size_t k = 0; !admitted && k < attributeCount; ++k) {
+                const QString *text = attributeTexts[i * attributeCount + k];
+                admitted = text && contains(*text);
+            }
+            if (admitted) {
+                m_searchedItems.push_back(block[i]);
+            }
         }
     }
     m_shown = Shown::Searched;
@@ -602,6 +774,30 @@ void TVKInnerLibraryItemsHelper::sortItems(Items *items,
         columns.emplace_back(descriptor, &collation).fill(*items);
     }
 
+    // The columns whose values are all of one kind compare without looking at kinds; a column
+    // of nil values orders nothing.
+    struct UniformColumn
+    {
+        SortColumn::Uniform kind;
+        bool ascending;
+        const double *doubles;
+        const QString *texts;
+        const platform::Collation::SortKey *sortKeys;
+    };
+    std::vector<UniformColumn> uniformColumns;
+    bool allUniform = true;
+    for (const SortColumn &column : columns) {
+        const SortColumn::Uniform kind = column.uniform();
+        allUniform = allUniform && kind != SortColumn::Uniform::Mixed;
+        if (kind != SortColumn::Uniform::Nil) {
+            uniformColumns.push_back({kind, column.ascending(), column.doubles().data(),
+                                      column.texts().data(), column.sortKeys().data()});
+        }
+    }
+    if (allUniform && uniformColumns.empty()) {
+        return;
+    }
+
     std::vector<quint32> order(items->size());
     std::iota(order.begin(), order.end(), quint32(0));
     const double *keys = columns.size() == 1 ? columns.front().uniformDoubles() : nullptr;
@@ -612,6 +808,30 @@ void TVKInnerLibraryItemsHelper::sortItems(Items *items,
     } else if (keys) {
         std::stable_sort(order.begin(), order.end(),
                          [keys](quint32 a, quint32 b) { return keys[b] < keys[a]; });
+    } else if (allUniform) {
+        std::stable_sort(order.begin(), order.end(), [&uniformColumns](quint32 a, quint32 b) {
+            for (const UniformColumn &column : uniformColumns) {
+                int result = 0;
+                switch (column.kind) {
+                case SortColumn::Uniform::Doubles:
+                    result = compareNumbers(column.doubles[a], column.doubles[b]);
+                    break;
+                case SortColumn::Uniform::Texts:
+                    result = column.texts[a].compare(column.texts[b]);
+                    break;
+                case SortColumn::Uniform::SortKeys:
+                    result = column.sortKeys[a].compare(column.sortKeys[b]);
+                    break;
+                case SortColumn::Uniform::Nil:
+                case SortColumn::Uniform::Mixed:
+                    break;
+                }
+                if (result != 0) {
+                    return column.ascending ? result < 0 : result > 0;
+                }
+            }
+            return false;
+        });
     } else {
         std::stable_sort(order.begin(), order.end(), [&columns](quint32 a, quint32 b) {
             for (const SortColumn &column : columns) {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -298,11 +299,16 @@ qsizetype TVKListTableView::numberOfSelectedRows() const
 
 QList<int> TVKListTableView::selectedRows() const
 {
-    QList<int> rows;
-    for (const auto &[top, bottom] : selectedRowRanges(selectionModel())) {
-        for (int row = top; row <= bottom; ++row) {
-            rows.append(row);
-        }
+    const std::vector<std::pair<int, int>> ranges = selectedRowRanges(selectionModel());
+    qsizetype count = 0;
+    for (const auto &[top, bottom] : ranges) {
+        count += bottom - top + 1;
+    }
+    QList<int> rows(count);
+    int *row = rows.data();
+    for (const auto &[top, bottom] : ranges) {
+        std::iota(row, row + (bottom - top + 1), top);
+        row += bottom - top + 1;
     }
     return rows;
 }

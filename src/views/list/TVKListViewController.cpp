@@ -247,10 +247,8 @@ QList<quint64> TVKListViewController::selectedTableViewRowIndexes() const
         return rows;
     }
     const QList<int> selected = m_tableView->selectedRows();
-    rows.reserve(selected.size());
-    for (int row : selected) {
-        rows.append(quint64(row));
-    }
+    rows.resize(selected.size());
+    std::copy(selected.cbegin(), selected.cend(), rows.begin());
     return rows;
 }
 

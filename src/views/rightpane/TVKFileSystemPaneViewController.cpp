@@ -170,10 +170,16 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
     QSet<QString> paths;
     QSet<qint64> createdDays;
     QSet<qint64> modifiedDays;
-    // The day sets stop at two: a large selection looks up its days only until two differ.
+    // The sets stop at two, since the fields tell only none, one and several apart: a large
+    // selection looks up its days only until two differ, and holds no set of every file name.
     const auto addDay = [](QSet<qint64> &days, const QDateTime &date) {
         if (date.isValid() && days.size() < 2) {
             days.insert(startOfDay(date).toMSecsSinceEpoch());
+        }
+    };
+    const auto add = [](auto &set, const auto &value) {
+        if (set.size() < 2) {
+            set.insert(value);
         }
     };
     for (const std::shared_ptr<TVKItem> &item : selected) {
@@ -182,13 +188,13 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
         }
         // The item's own fields: the same facts as fileSystemAttributes(), without a copy.
         if (!item->lastResolvedFileName().isEmpty()) {
-            names.insert(item->lastResolvedFileName());
+            add(names, item->lastResolvedFileName());
         }
         if (const std::optional<qint64> size = item->lastResolvedFileSize()) {
-            sizes.insert(*size);
+            add(sizes, *size);
         }
         if (!item->lastResolvedFilePath().isEmpty()) {
-            paths.insert(item->lastResolvedFilePath());
+            add(paths, item->lastResolvedFilePath());
         }
         addDay(createdDays, item->lastResolvedFileCreationDate());
         addDay(modifiedDays, item->lastResolvedFileContentModificationDate());

@@ -586,6 +586,38 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SearchLooksIntoTextsOnlyIgnoringCase)
     EXPECT_EQ(innerController().genericAlerts, 0);
 }
 
+// The search goes through the list in blocks of items: matches on either side of a block's
+// edge, in the last, partial block, and by a text attribute or a built-in text, in list order.
+TEST_F(TVKInnerLibraryItemsHelperTest, SearchFindsMatchesAcrossALongList)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are not available";
+    }
+    declareAttributes();
+    const std::vector<quint64> notes = {1, 1023, 1024, 1025, 2049, 2500};
+    Items items;
+    for (quint64 id = 1; id <= 2500; ++id) {
+        QVariantMap attributes{{kRating, double(id)}};
+        if (std::find(notes.cbegin(), notes.cend(), id) != notes.cend()) {
+            attributes.insert(kNotes, u"a Needle"_s);
+        } else if (id % 2 == 0) {
+            attributes.insert(kTags, u"hay"_s);
+        }
+        items.push_back(makeItem(id, id == 1700 ? u"needlework"_s : u"Item"_s, attributes));
+    }
+    writeItems(items);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    helper.applySearchFilterString(u"needle"_s);
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              (std::vector<quint64>{1, 1023, 1024, 1025, 1700, 2049, 2500}));
+    helper.sortExistingFilteredItems({{u"itemId"_s, false, TVKSortComparison::Plain}});
+    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
+              (std::vector<quint64>{2500, 2049, 1700, 1025, 1024, 1023, 1}));
+}
+
 TEST_F(TVKInnerLibraryItemsHelperTest, SearchWithUnreadableAttributesShowsNothingAndAlerts)
 {
     writeNamedItems(2);
@@ -865,6 +897,54 @@ TEST(TVKInnerLibraryItemsHelperSort, LaterDescriptorsBreakTiesAndTheSortIsStable
     EXPECT_EQ(sortedIds(items, {{u"noSuchKey"_s, true, TVKSortComparison::Plain}}),
               (std::vector<quint64>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(sortedIds(items, {}), (std::vector<quint64>{0, 1, 2, 3, 4, 5}));
+}
+
+// The built-in values are read from the items' fields: missing values (no file, a missing
+// date, a null name) sort first, an empty text is a text, and the flag is the number 0 or 1.
+TEST(TVKInnerLibraryItemsHelperSort, BuiltInKeysSortTheirMissingValuesFirst)
+{
+    const Items items = {
+        std::make_shared<TVKItem>(0, QString(), utc(2023, 1, 1), true, std::nullopt, QVariantMap()),
+        std::make_shared<TVKItem>(1, u"b"_s, utc(2021, 1, 1), false,
+                                  TVKFileSystemAttributes(utc(2020, 1, 1), utc(2019, 1, 1), u""_s,
+                                                          u"b.txt"_s, u"/b"_s, 5),
+                                  QVariantMap()),
+        std::make_shared<TVKItem>(
+            2, u"A"_s, utc(2022, 1, 1), true,
+            TVKFileSystemAttributes(utc(2018, 1, 1), QDateTime(), u"txt"_s, u"a"_s, u"/c"_s, 9),
+            QVariantMap()),
+    };
+    struct Case
+    {
+        QString key;
+        TVKSortComparison comparison;
+        std::vector<quint64> ascending;
+        std::vector<quint64> descending;
+    };
+    const Case cases[] = {
+        {u"itemId"_s, TVKSortComparison::Plain, {0, 1, 2}, {2, 1, 0}},
+        {u"name"_s, TVKSortComparison::Plain, {0, 2, 1}, {1, 2, 0}},
+        {u"name"_s, TVKSortComparison::LocalizedStandard, {0, 2, 1}, {1, 2, 0}},
+        {u"dateAdded"_s, TVKSortComparison::Plain, {1, 2, 0}, {0, 2, 1}},
+        {u"lastResolvedExistenceStatus"_s, TVKSortComparison::Plain, {1, 0, 2}, {0, 2, 1}},
+        {u"lastResolvedFileContentModificationDate"_s,
+         TVKSortComparison::Plain,
+         {0, 2, 1},
+         {1, 2, 0}},
+        {u"lastResolvedFileCreationDate"_s, TVKSortComparison::Plain, {0, 2, 1}, {1, 0, 2}},
+        {u"lastResolvedFileExtension"_s,
+         TVKSortComparison::LocalizedStandard,
+         {0, 1, 2},
+         {2, 1, 0}},
+        {u"lastResolvedFileName"_s, TVKSortComparison::Plain, {0, 2, 1}, {1, 2, 0}},
+        {u"lastResolvedFilePath"_s, TVKSortComparison::LocalizedStandard, {0, 1, 2}, {2, 1, 0}},
+        {u"lastResolvedFileSize"_s, TVKSortComparison::Plain, {0, 1, 2}, {2, 1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " " + std::to_string(int(c.comparison)));
+        EXPECT_EQ(sortedIds(items, {{c.key, true, c.comparison}}), c.ascending);
+        EXPECT_EQ(sortedIds(items, {{c.key, false, c.comparison}}), c.descending);
+    }
 }
 
 TEST_F(TVKInnerLibraryItemsHelperTest, ResortingShowsThroughTheShownArray)
