@@ -18,6 +18,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,13 +53,41 @@ void showText(QLineEdit *field, const QString &text, bool disabledColour)
     field->setCursorPosition(0);
 }
 
-// The first moment of the day that holds `date` in the user's time zone; the date itself when
-// that day has none.
-QDateTime startOfDay(const QDateTime &date)
+// The days that dates fall on in the user's time zone, by their first moments, at most two.
+// Finding a date's day asks the C library for the zone, some microseconds each time, and a
+// selection of a million items on one day would wait seconds for it; so each day found also
+// keeps its span, and a date inside it is known to fall on it. A span is kept only for a day of
+// 24 hours whose offset from UTC is the same at both ends, which no change of the zone's offset
+// can pass through unseen.
+struct Days
 {
-    const QDateTime start = date.toLocalTime().date().startOfDay();
-    return start.isValid() ? start : date;
-}
+    QSet<qint64> starts;
+    std::vector<std::pair<qint64, qint64>> spans;
+
+    void add(const QDateTime &date)
+    {
+        if (!date.isValid() || starts.size() >= 2) {
+            return;
+        }
+        const qint64 moment = date.toMSecsSinceEpoch();
+        for (const auto &[first, end] : spans) {
+            if (moment >= first && moment < end) {
+                return;
+            }
+        }
+        const QDate day = date.toLocalTime().date();
+        const QDateTime start = day.startOfDay();
+        // A day without a first moment goes by the date itself.
+        starts.insert((start.isValid() ? start : date).toMSecsSinceEpoch());
+        constexpr qint64 kDay = 24 * 60 * 60 * 1000;
+        const QDateTime next = day.addDays(1).startOfDay();
+        if (start.isValid() && next.isValid()
+            && next.toMSecsSinceEpoch() - start.toMSecsSinceEpoch() == kDay
+            && start.offsetFromUtc() == next.addMSecs(-1).offsetFromUtc()) {
+            spans.emplace_back(start.toMSecsSinceEpoch(), next.toMSecsSinceEpoch());
+        }
+    }
+};
 
 // The day in the date cells' form, with the year in full.
 QString dayText(const QDateTime &day)
@@ -168,15 +199,10 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
     QSet<QString> names;
     QSet<qint64> sizes;
     QSet<QString> paths;
-    QSet<qint64> createdDays;
-    QSet<qint64> modifiedDays;
+    Days createdDays;
+    Days modifiedDays;
     // The sets stop at two, since the fields tell only none, one and several apart: a large
     // selection looks up its days only until two differ, and holds no set of every file name.
-    const auto addDay = [](QSet<qint64> &days, const QDateTime &date) {
-        if (date.isValid() && days.size() < 2) {
-            days.insert(startOfDay(date).toMSecsSinceEpoch());
-        }
-    };
     const auto add = [](auto &set, const auto &value) {
         if (set.size() < 2) {
             set.insert(value);
@@ -187,8 +213,11 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
             continue;
         }
         // The item's own fields: the same facts as fileSystemAttributes(), without a copy.
-        if (!item->lastResolvedFileName().isEmpty()) {
-            add(names, item->lastResolvedFileName());
+        if (names.size() < 2) {
+            const QString fileName = item->lastResolvedFileName();
+            if (!fileName.isEmpty()) {
+                names.insert(fileName);
+            }
         }
         if (const std::optional<qint64> size = item->lastResolvedFileSize()) {
             add(sizes, *size);
@@ -196,8 +225,8 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
         if (!item->lastResolvedFilePath().isEmpty()) {
             add(paths, item->lastResolvedFilePath());
         }
-        addDay(createdDays, item->lastResolvedFileCreationDate());
-        addDay(modifiedDays, item->lastResolvedFileContentModificationDate());
+        createdDays.add(item->lastResolvedFileCreationDate());
+        modifiedDays.add(item->lastResolvedFileContentModificationDate());
     }
 
     const auto stringValue = [](const QString &string) {
@@ -212,8 +241,8 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
             [](qint64 size) {
                 return std::pair{QVariant(size), sizeText(size)};
             });
-    showSet(m_fileCreatedTextField, createdDays, u"No date"_s, u"Multiple dates"_s, dayValue);
-    showSet(m_fileModifiedTextField, modifiedDays, u"No date"_s, u"Multiple dates"_s, dayValue);
+    showSet(m_fileCreatedTextField, createdDays.starts, u"No date"_s, u"Multiple dates"_s, dayValue);
+    showSet(m_fileModifiedTextField, modifiedDays.starts, u"No date"_s, u"Multiple dates"_s, dayValue);
 
     if (paths.size() == 1) {
         m_filePathPathControl->setUrl(QUrl::fromLocalFile(*paths.cbegin()));
