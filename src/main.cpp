@@ -1,7 +1,9 @@
 #include "app/TVKMainInterface.h"
+#include "platform/HugePages.h"
 #include "platform/widgets/ApplicationMain.h"
 
 int main(int argc, char **argv)
 {
+    platform::HugePages::restartWithHugePagesWhereUseful(argv);
     return platform::widgets::applicationMain(argc, argv, &TVKMainInterface::load);
 }
