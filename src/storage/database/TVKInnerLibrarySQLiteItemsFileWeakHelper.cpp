@@ -101,6 +101,22 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openHandle(platform::Error *error
     return true;
 }
 
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::endGroup(bool finalized,
+                                                        const QString &finalizeFailure,
+                                                        const QString &closeFailure)
+{
+    if (!finalized) {
+        QLM_ERROR(finalizeFailure);
+        return false;
+    }
+    if (!m_sqliteFileHandle->close()) {
+        QLM_ERROR(closeFailure);
+        return false;
+    }
+    m_sqliteFileHandle.reset();
+    return true;
+}
+
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeOneShotHandle()
 {
     const bool closed = m_sqliteFileHandle->close();
@@ -191,16 +207,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterInsertingNewItems()
     if (!m_sqliteFileHandle) {
         return true;
     }
-    if (!m_sqliteFileHandle->finalizeMultipleInserts()) {
-        QLM_ERROR(u"unable to finalize multiple inserts"_s);
-        return false;
-    }
-    if (!m_sqliteFileHandle->close()) {
-        QLM_ERROR(u"unable to close after multiple inserts"_s);
-        return false;
-    }
-    m_sqliteFileHandle.reset();
-    return true;
+    return endGroup(m_sqliteFileHandle->finalizeMultipleInserts(),
+                    u"unable to finalize multiple inserts"_s,
+                    u"unable to close after multiple inserts"_s);
 }
 
 // --- Picking the attributes ---------------------------------------------------------------------
@@ -444,16 +453,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterReplacingItems()
         finalized = m_sqliteFileHandle->finalizePreparedStatement(statement) && finalized;
     }
     m_replaceStatementsLeaving.clear();
-    if (!finalized) {
-        QLM_ERROR(u"unable to finalize multiple inserts"_s);
-        return false;
-    }
-    if (!m_sqliteFileHandle->close()) {
-        QLM_ERROR(u"unable to close after multiple inserts"_s);
-        return false;
-    }
-    m_sqliteFileHandle.reset();
-    return true;
+    return endGroup(finalized, u"unable to finalize multiple inserts"_s,
+                    u"unable to close after multiple inserts"_s);
 }
 
 // --- Delete group -------------------------------------------------------------------------------
@@ -509,16 +510,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterDeletingItems()
     if (!m_sqliteFileHandle) {
         return true;
     }
-    if (!m_sqliteFileHandle->finalizeDeleteRows()) {
-        QLM_ERROR(u"unable to finalize delete"_s);
-        return false;
-    }
-    if (!m_sqliteFileHandle->close()) {
-        QLM_ERROR(u"unable to close after delete"_s);
-        return false;
-    }
-    m_sqliteFileHandle.reset();
-    return true;
+    return endGroup(m_sqliteFileHandle->finalizeDeleteRows(), u"unable to finalize delete"_s,
+                    u"unable to close after delete"_s);
 }
 
 // --- One-shot operations ------------------------------------------------------------------------

@@ -202,6 +202,9 @@ private:
     void keepAttributes(std::vector<KeptAttribute> keptAttributes);
     // The one-shot operations' ending: closes the handle and drops it.
     bool closeOneShotHandle();
+    // A group's ending once its statements are finalized (`finalized`: all of them were): closes
+    // the handle and drops it; false, logging the failure's text, when either step failed.
+    bool endGroup(bool finalized, const QString &finalizeFailure, const QString &closeFailure);
 
     std::unique_ptr<TVKSQLiteFile> m_sqliteFileHandle;
     QStringList m_attributeUuidStrings;

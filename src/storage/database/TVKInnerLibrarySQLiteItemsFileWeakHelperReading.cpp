@@ -43,12 +43,11 @@ QDateTime dateFromSeconds(std::optional<double> seconds, const QString &column, 
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(value * 1000.0)), Qt::UTC);
 }
 
-// An attribute column's value in its storage kind: a number, a string or data; nil for NULL and
-// for text that is not UTF-8 (`notUtf8` then says so).
+// A number or data attribute column's value in its storage kind; nil for NULL. (Texts come
+// through the read group's shared texts.)
 QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType sqliteType,
-                      sqlite3_stmt *row, bool *notUtf8)
+                      sqlite3_stmt *row)
 {
-    *notUtf8 = false;
     switch (sqliteType) {
     case TVKSQLiteFile::IntegerColumn:
         if (const std::optional<qint64> value = file.integerFromColumn(column, row)) {
@@ -60,10 +59,7 @@ QVariant sqliteObject(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType
             return *value;
         }
         return {};
-    case TVKSQLiteFile::TextColumn: {
-        const QString text = file.stringFromColumn(column, row, notUtf8);
-        return text.isNull() ? QVariant() : QVariant(text);
-    }
+    case TVKSQLiteFile::TextColumn:
     case TVKSQLiteFile::BlobColumn:
         break;
     }
@@ -318,7 +314,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
                 object = string;
             }
         } else {
-            object = sqliteObject(file, column, attribute.sqliteType, row, &notUtf8);
+            object = sqliteObject(file, column, attribute.sqliteType, row);
         }
         if (notUtf8) {
             return QVariant();
@@ -399,14 +395,5 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     m_sharedFolders = {};
     m_sharedAttributeTexts.clear();
     m_rowAttributes = {};
-    if (!finalized) {
-        QLM_ERROR(u"could not finalize getting all rows"_s);
-        return false;
-    }
-    if (!m_sqliteFileHandle->close()) {
-        QLM_ERROR(u"unable to close"_s);
-        return false;
-    }
-    m_sqliteFileHandle.reset();
-    return true;
+    return endGroup(finalized, u"could not finalize getting all rows"_s, u"unable to close"_s);
 }

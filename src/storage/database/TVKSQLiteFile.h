@@ -193,6 +193,11 @@ private:
 
     QString errorString() const;
     int discardStatement(sqlite3_stmt *preparedStatement);
+    // After a failed `what` ("bind", "step", ...): drops the statement and closes the file,
+    // logging what fails of that; false. A step or reset that failed with `failedCode` makes the
+    // finalize hand that code back once more, which is no failure of the finalize.
+    bool giveUpStatementAfterError(sqlite3_stmt *preparedStatement, const QString &what,
+                                   int failedCode = 0);
     bool finalizeCrossMethodPreparedStatement();
     bool runStatement(const QString &query, const QVariantList &values,
                       const ColumnTypes &columnTypes, QVariant *firstValue);

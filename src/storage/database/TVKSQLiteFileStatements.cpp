@@ -173,6 +173,19 @@ bool TVKSQLiteFile::bindDataArray(const QVariantList &dataArray, const ColumnTyp
     return true;
 }
 
+bool TVKSQLiteFile::giveUpStatementAfterError(sqlite3_stmt *preparedStatement, const QString &what,
+                                              int failedCode)
+{
+    const int finalizeResult = discardStatement(preparedStatement);
+    if (finalizeResult != SQLITE_OK && finalizeResult != failedCode) {
+        QLM_ERROR(u"Unable to finalize prepared statement after error during " + what + u'.');
+    }
+    if (!close()) {
+        QLM_ERROR(u"Unable to close after error during " + what + u'.');
+    }
+    return false;
+}
+
 bool TVKSQLiteFile::bindInteger(std::optional<qint64> value, int parameter,
                                 sqlite3_stmt *preparedStatement)
 {
@@ -185,13 +198,7 @@ bool TVKSQLiteFile::bindInteger(std::optional<qint64> value, int parameter,
     QLM_ERROR(value ? QString(u"could not bind int. Int: " + QString::number(*value) + u". "
                               + errorString())
                     : QString(u"could not bind null. " + errorString()));
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(QStringLiteral("Unable to finalize prepared statement after error during bind."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind."));
-    }
-    return false;
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"));
 }
 
 bool TVKSQLiteFile::bindDouble(std::optional<double> value, int parameter,
@@ -206,13 +213,7 @@ bool TVKSQLiteFile::bindDouble(std::optional<double> value, int parameter,
     QLM_ERROR(value ? QString(u"could not bind double. Double: " + QString::number(*value) + u". "
                               + errorString())
                     : QString(u"could not bind null. " + errorString()));
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(QStringLiteral("Unable to finalize prepared statement after error during bind."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind."));
-    }
-    return false;
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"));
 }
 
 bool TVKSQLiteFile::bindString(const std::optional<QString> &value, int parameter,
@@ -234,14 +235,7 @@ bool TVKSQLiteFile::bindString(const std::optional<QString> &value, int paramete
     }
     QLM_ERROR(u"could not bind text. String: '" + value.value_or(QStringLiteral("(null)")) + u"'. "
               + errorString());
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(
-            QStringLiteral("Unable to finalize prepared statement after error during bind text."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind text."));
-    }
-    return false;
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind text"));
 }
 
 bool TVKSQLiteFile::bindData(const std::optional<QByteArray> &value, int parameter,
@@ -259,14 +253,7 @@ bool TVKSQLiteFile::bindData(const std::optional<QByteArray> &value, int paramet
         return true;
     }
     QLM_ERROR(u"could not bind blob. " + errorString());
-    if (discardStatement(preparedStatement) != SQLITE_OK) {
-        QLM_ERROR(
-            QStringLiteral("Unable to finalize prepared statement after error during bind blob."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during bind blob."));
-    }
-    return false;
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind blob"));
 }
 
 bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error *error,
@@ -310,15 +297,7 @@ bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error 
 
     QLM_ERROR(u"SQLite error: Error occurred during step. Return code: " + QString::number(rc)
               + u". " + errorString());
-    // After a failed step sqlite3_finalize hands back that step's code once more; only another
-    // code is a failure of the finalize itself.
-    const int finalizeResult = discardStatement(preparedStatement);
-    if (finalizeResult != SQLITE_OK && finalizeResult != rc) {
-        QLM_ERROR(QStringLiteral("Unable to finalize prepared statement after error during step."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during step."));
-    }
+    giveUpStatementAfterError(preparedStatement, QStringLiteral("step"), rc);
     switch (rc & 0xff) {
     case SQLITE_IOERR:
         platform::setError(error, ErrorCustom::specificErrorWithCode(0));
@@ -457,15 +436,7 @@ bool TVKSQLiteFile::resetPreparedStatement(sqlite3_stmt *preparedStatement)
         return true;
     }
     QLM_ERROR(u"Reset prepared statement failed. " + errorString());
-    const int finalizeResult = discardStatement(preparedStatement);
-    if (finalizeResult != SQLITE_OK && finalizeResult != rc) {
-        QLM_ERROR(
-            QStringLiteral("Unable to finalize prepared statement after error during reset ps."));
-    }
-    if (!close()) {
-        QLM_ERROR(QStringLiteral("Unable to close after error during reset ps."));
-    }
-    return false;
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("reset ps"), rc);
 }
 
 bool TVKSQLiteFile::finalizePreparedStatement(sqlite3_stmt *preparedStatement)
