@@ -19,7 +19,7 @@ class TVKSharedColumnTexts
 {
 public:
     static constexpr qsizetype kLimit = 4096;
-    static constexpr qsizetype kProbe = 2048;
+    static constexpr qsizetype kProbe = 2 * kLimit;
 
     bool isSharing() const { return m_sharing; }
     // The text stored for `bytes` (not empty); null when there is none. Counts the lookup.

@@ -114,7 +114,8 @@ public:
         if (m_key.kind == QLMResolvedKey::Kind::Attribute) {
             // Read in place: a copy of every QVariant costs as much as the rest of the reading.
             TVKItem::forEachStoredAttributeValue(
-                items, m_key, [this](size_t i, const QVariant &value) { put(i, value); });
+                items, m_key,
+                [this](size_t i, const TVKItem::StoredAttributeValue &value) { put(i, value); });
         } else if (m_key.kind == QLMResolvedKey::Kind::Property && m_key.property >= 0
                    && m_key.property < TVKItem::kPropertyCount) {
             fillProperty(items, static_cast<TVKItem::Property>(m_key.property));
@@ -274,6 +275,40 @@ private:
                 m_sortKeys.resize(m_count);
             }
             m_sortKeys[i] = m_collation->sortKey(text);
+        }
+    }
+
+    void put(size_t i, const TVKItem::StoredAttributeValue &value)
+    {
+        using Kind = TVKItem::StoredAttributeValue::Kind;
+        switch (value.kind()) {
+        case Kind::Undecoded:
+            return;
+        case Kind::Double:
+            if (std::isnan(value.number())) {
+                m_ranks[i] = NaNRank;
+            } else {
+                setDouble(i, NumberRank, value.number());
+            }
+            return;
+        case Kind::LongLong:
+        case Kind::Int:
+            setInteger(i, NumberRank, value.integer());
+            return;
+        case Kind::Bool:
+            // A boolean compares as the number 0 or 1, the way the original's numbers did.
+            setDouble(i, NumberRank, value.integer() != 0 ? 1 : 0);
+            return;
+        case Kind::UtcDate:
+            setInteger(i, DateRank, value.integer());
+            return;
+        case Kind::Text:
+        case Kind::EmptyText:
+            putText(i, value.string());
+            return;
+        case Kind::Other:
+            put(i, value.other());
+            return;
         }
     }
 
@@ -668,8 +703,9 @@ void TVKInnerLibraryItemsHelper::
 
     // Case-insensitive and nothing else: diacritics and character widths count.
     const QStringMatcher matcher(m_searchFilterString, Qt::CaseInsensitive);
-    const auto contains
-        = [&matcher](const QString &text) { return !text.isEmpty() && matcher.indexIn(text) >= 0; };
+    const auto contains = [&matcher](QStringView text) {
+        return !text.isEmpty() && matcher.indexIn(text) >= 0;
+    };
     // Each text of an item lies in a heap block of its own, and the items, in the list's order,
     // lie anywhere in memory; read one after the other, every text is a wait for memory, which
     // took half the time of a search in a list sorted by name. So the items are searched in
@@ -681,23 +717,29 @@ void TVKInnerLibraryItemsHelper::
     constexpr size_t kBlock = 1024;
     constexpr size_t kItemAhead = 16;
     constexpr size_t kTextsAhead = 8;
-    const auto prefetchText = [](const QString &text) { __builtin_prefetch(text.constData()); };
+    const auto prefetchText = [](QStringView text) { __builtin_prefetch(text.data()); };
     const size_t attributeCount = textAttributes.size();
-    std::vector<const QString *> attributeTexts(kBlock * attributeCount);
+    // Null views for the texts an item does not have.
+    std::vector<QStringView> attributeTexts(kBlock * attributeCount);
     const std::span<const std::shared_ptr<TVKItem>> all(m_filteredAndSortedItems);
     for (size_t start = 0; start < all.size(); start += kBlock) {
         const std::span<const std::shared_ptr<TVKItem>> block
             = all.subspan(start, std::min(kBlock, all.size() - start));
         const size_t count = block.size();
         // Item i's text of attribute k at i * attributeCount + k; null when it has none.
-        std::fill(attributeTexts.begin(), attributeTexts.end(), nullptr);
+        std::fill(attributeTexts.begin(), attributeTexts.end(), QStringView());
         for (size_t k = 0; k < attributeCount; ++k) {
             TVKItem::forEachStoredAttributeValue(
                 block, textAttributes[k],
-                [&attributeTexts, attributeCount, k](size_t i, const QVariant &value) {
-                    if (value.typeId() == QMetaType::QString) {
+                [&attributeTexts, attributeCount, k](size_t i,
+                                                     const TVKItem::StoredAttributeValue &value) {
+                    using Kind = TVKItem::StoredAttributeValue::Kind;
+                    if (value.kind() == Kind::Text) {
+                        attributeTexts[i * attributeCount + k] = value.text();
+                    } else if (value.kind() == Kind::Other
+                               && value.other().typeId() == QMetaType::QString) {
                         attributeTexts[i * attributeCount + k]
-                            = static_cast<const QString *>(value.constData());
+                            = *static_cast<const QString *>(value.other().constData());
                     }
                 });
         }
@@ -716,9 +758,10 @@ void TVKInnerLibraryItemsHelper::
                 prefetchText(ahead.lastResolvedFileExtension());
                 prefetchText(ahead.lastResolvedFilePath());
                 for (size_t k = 0; k < attributeCount; ++k) {
-                    if (const QString *text
-                        = attributeTexts[(i + kTextsAhead) * attributeCount + k]) {
-                        prefetchText(*text);
+                    if (const QStringView text
+                        = attributeTexts[(i + kTextsAhead) * attributeCount + k];
+                        !text.isNull()) {
+                        prefetchText(text);
                     }
                 }
             }
@@ -726,8 +769,7 @@ void TVKInnerLibraryItemsHelper::
             bool admitted = item.nameOrLastResolvedFileNameContains(matcher)
                 || contains(item.lastResolvedFilePath());
             for (size_t k = 0; !admitted && k < attributeCount; ++k) {
-                const QString *text = attributeTexts[i * attributeCount + k];
-                admitted = text && contains(*text);
+                admitted = contains(attributeTexts[i * attributeCount + k]);
             }
             if (admitted) {
                 m_searchedItems.push_back(block[i]);

@@ -18,29 +18,6 @@ namespace {
 
 using Property = TVKItem::Property;
 
-// Attribute keys, one copy per run. A node-based set keeps each string at one address for the
-// rest of the run, so items store a pointer and resolved keys compare by address. Only attribute
-// UUID strings come here, a few dozen per library.
-class InternTable
-{
-public:
-    const QString *intern(const QString &key)
-    {
-        QMutexLocker locker(&m_mutex);
-        return &*m_strings.insert(key).first;
-    }
-
-private:
-    QMutex m_mutex;
-    std::unordered_set<QString> m_strings;
-};
-
-InternTable &internTable()
-{
-    static InternTable table;
-    return table;
-}
-
 // Folder paths and extensions repeat across items: an import of a folder gives hundreds of items
 // the same folder, and a library has a few dozen extensions. Equal texts share one buffer through
 // this table, which saves about a hundred bytes per item. Unlike the attribute keys these are not
@@ -214,7 +191,7 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
         m_lastResolvedFileSize = fileSystemAttributes->fileSize().value_or(0);
     }
     // A QVariantMap iterates in key order, so the entries come out sorted.
-    std::vector<Attribute> attributes;
+    std::vector<AttributeValue> attributes;
     attributes.reserve(size_t(attributeValues.size() + undecodedValues.attributeKeys.size()));
     for (auto it = attributeValues.cbegin(); it != attributeValues.cend(); ++it) {
         if (it.value().isValid()) {
@@ -225,7 +202,9 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
     for (const QString &key : undecodedValues.attributeKeys) {
         const auto it = std::lower_bound(
             attributes.begin(), attributes.end(), key,
-            [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
+            [](const AttributeValue &attribute, const QString &text) {
+                return *attribute.key < text;
+            });
         if (it == attributes.end() || *it->key != key) {
             attributes.insert(it, {internedAttributeKey(key), QVariant()});
             m_undecoded |= kUndecodedAttributeBit;
@@ -262,7 +241,7 @@ TVKItem::TVKItem(StoredValues &&values)
     , m_attributes(std::move(values.attributeValues))
 {
     if (std::any_of(m_attributes.cbegin(), m_attributes.cend(),
-                    [](const Attribute &attribute) { return !attribute.value.isValid(); })) {
+                    [](const Cell &cell) { return cell.isUndecoded(); })) {
         m_undecoded |= kUndecodedAttributeBit;
     }
     composeFileNameWhenItMatches();
@@ -442,9 +421,9 @@ void TVKItem::setFileSystemAttributes(const TVKFileSystemAttributes &attributes)
 QVariantMap TVKItem::attributesDictionary() const
 {
     QVariantMap dictionary;
-    for (const Attribute &attribute : m_attributes) {
-        if (attribute.value.isValid()) {
-            dictionary.insert(*attribute.key, attribute.value);
+    for (const Cell &cell : m_attributes) {
+        if (!cell.isUndecoded()) {
+            dictionary.insert(*cell.key(), cell.value());
         }
     }
     return dictionary;
@@ -453,7 +432,7 @@ QVariantMap TVKItem::attributesDictionary() const
 qsizetype TVKItem::attributeCount() const
 {
     return std::count_if(m_attributes.cbegin(), m_attributes.cend(),
-                         [](const Attribute &attribute) { return attribute.value.isValid(); });
+                         [](const Cell &cell) { return !cell.isUndecoded(); });
 }
 
 bool TVKItem::hasUndecodedAttributeValue(const QLMResolvedKey &key) const
@@ -462,28 +441,38 @@ bool TVKItem::hasUndecodedAttributeValue(const QLMResolvedKey &key) const
         return false;
     }
     const auto it = findAttribute(key);
-    return it != m_attributes.cend() && !it->value.isValid();
+    return it != m_attributes.cend() && it->isUndecoded();
 }
 
-const TVKItem::Attribute *TVKItem::findAttribute(const QString &key) const
+const TVKItem::Cell *TVKItem::findAttribute(const QString &key) const
 {
     const auto it = std::lower_bound(
         m_attributes.cbegin(), m_attributes.cend(), key,
-        [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
-    if (it != m_attributes.cend() && *it->key == key) {
+        [](const Cell &cell, const QString &text) { return *cell.key() < text; });
+    if (it != m_attributes.cend() && *it->key() == key) {
         return it;
     }
     return m_attributes.cend();
 }
 
-const TVKItem::Attribute *TVKItem::findAttribute(const QLMResolvedKey &key) const
+const TVKItem::Cell *TVKItem::findAttribute(const QLMResolvedKey &key) const
 {
     if (!key.attribute) {
         return findAttribute(key.key);
     }
-    return std::find_if(
-        m_attributes.cbegin(), m_attributes.cend(),
-        [&key](const Attribute &attribute) { return attribute.key == key.attribute; });
+    return findAttribute(TVKItemAttributeValues::keyNumber(key.attribute));
+}
+
+const TVKItem::Cell *TVKItem::findAttribute(quint32 keyNumber) const
+{
+    return std::find_if(m_attributes.cbegin(), m_attributes.cend(),
+                        [keyNumber](const Cell &cell) { return cell.keyNumber() == keyNumber; });
+}
+
+const TVKItem::Cell *TVKItem::storedCell(quint32 keyNumber) const
+{
+    const Cell *cell = findAttribute(keyNumber);
+    return cell == m_attributes.cend() || cell->isUndecoded() ? nullptr : cell;
 }
 
 QVariant TVKItem::valueForKey(const QString &key) const
@@ -500,7 +489,7 @@ QVariant TVKItem::valueForKey(const QString &key) const
 QVariant TVKItem::valueForKeyAssumingUuidStringKey(const QString &key) const
 {
     const auto it = findAttribute(key);
-    return it == m_attributes.cend() ? QVariant() : it->value;
+    return it == m_attributes.cend() ? QVariant() : it->value();
 }
 
 void TVKItem::setValue(const QVariant &value, const QString &key)
@@ -519,11 +508,11 @@ void TVKItem::setValue(const QVariant &value, const QString &key)
 void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const QString *interned)
 {
     const auto it = std::lower_bound(
-        m_attributes.begin(), m_attributes.end(), key,
-        [](const Attribute &attribute, const QString &text) { return *attribute.key < text; });
-    const bool present = it != m_attributes.end() && *it->key == key;
+        m_attributes.cbegin(), m_attributes.cend(), key,
+        [](const Cell &cell, const QString &text) { return *cell.key() < text; });
+    const bool present = it != m_attributes.cend() && *it->key() == key;
     // A value that could not be decoded reads as nil, so nil over it changes nothing.
-    const bool undecoded = present && !it->value.isValid();
+    const bool undecoded = present && it->isUndecoded();
     if (!value.isValid()) {
         if (present && !undecoded) {
             m_attributes.erase(it);
@@ -532,19 +521,19 @@ void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const
         return;
     }
     if (!present) {
-        m_attributes.insert(it, {interned ? interned : internedAttributeKey(key), value});
+        m_attributes.insert(it, interned ? interned : internedAttributeKey(key), value);
         m_modified = true;
         return;
     }
     // Not QVariant's ==, which takes the text "5" for 5: storing the number over the text would
     // then be lost on save.
-    if (undecoded || !platform::ValueEquality::isEqual(it->value, value)) {
-        it->value = value;
+    if (undecoded || !platform::ValueEquality::isEqual(it->value(), value)) {
+        m_attributes.replace(it, value);
         m_modified = true;
     }
     if (undecoded
-        && std::all_of(m_attributes.cbegin(), m_attributes.cend(),
-                       [](const Attribute &attribute) { return attribute.value.isValid(); })) {
+        && std::none_of(m_attributes.cbegin(), m_attributes.cend(),
+                        [](const Cell &cell) { return cell.isUndecoded(); })) {
         m_undecoded &= quint16(~kUndecodedAttributeBit);
     }
 }
@@ -574,7 +563,7 @@ QVariant TVKItem::valueForResolvedKey(const QLMResolvedKey &key) const
     switch (key.kind) {
     case QLMResolvedKey::Kind::Attribute: {
         const auto it = findAttribute(key);
-        return it == m_attributes.cend() ? QVariant() : it->value;
+        return it == m_attributes.cend() ? QVariant() : it->value();
     }
     case QLMResolvedKey::Kind::Property:
         if (key.property >= 0 && key.property < kPropertyCount) {
@@ -587,13 +576,13 @@ QVariant TVKItem::valueForResolvedKey(const QLMResolvedKey &key) const
     return QVariant();
 }
 
-const QVariant *TVKItem::storedAttributeValue(const QLMResolvedKey &key) const
+const TVKItem::StoredAttributeValue *TVKItem::storedAttributeValue(const QLMResolvedKey &key) const
 {
     if (key.kind != QLMResolvedKey::Kind::Attribute) {
         return nullptr;
     }
     const auto it = findAttribute(key);
-    return it == m_attributes.cend() || !it->value.isValid() ? nullptr : &it->value;
+    return it == m_attributes.cend() || it->isUndecoded() ? nullptr : it;
 }
 
 void TVKItem::setValue(const QVariant &value, const QLMResolvedKey &key)
@@ -631,7 +620,7 @@ const QStringList &TVKItem::builtInKeys()
 
 const QString *TVKItem::internedAttributeKey(const QString &key)
 {
-    return internTable().intern(key);
+    return TVKItemAttributeValues::internedKey(key);
 }
 
 QString TVKItem::sharedText(const QString &text)

@@ -20,10 +20,11 @@
 // its custom attribute values, and a modified flag that tells the save which items to write.
 //
 // Items are identities (std::shared_ptr<TVKItem>, never copied). A library holds all its items,
-// 100,000 and more, so an item keeps only its own fields and a small sorted vector of attribute
-// values whose keys are interned: every item shares one copy of each attribute's UUID string.
-// Items also share the text of equal folder paths and extensions. About 700 bytes per item with
-// three attribute values and typical names (measured by bench/bench_in_memory_items.cpp).
+// a million and more, so an item keeps only its own fields and a small sorted block of attribute
+// cells (TVKItemAttributeValues) whose keys are interned: every item shares one copy of each
+// attribute's UUID string. Items also share the text of equal folder paths and extensions. About
+// 430 bytes per item with three attribute values and typical names (measured by
+// bench/bench_in_memory_items.cpp).
 //
 // Values are read and written by key, the same way for built-in values and attributes: the keys
 // of TVKItemKeys, or an attribute's UUID string. A key is an attribute key exactly when it parses
@@ -200,30 +201,36 @@ public:
     // The stored value of an attribute key without a copy, for code that reads one key of every
     // item (a sort, the search); null when the item has no value for it (or one that could not be
     // decoded) and for a key that is not an attribute key. Valid until the item's next change.
-    const QVariant *storedAttributeValue(const QLMResolvedKey &key) const;
+    using StoredAttributeValue = TVKItemAttributeValues::Cell;
+    const StoredAttributeValue *storedAttributeValue(const QLMResolvedKey &key) const;
     // Calls visit(i, value) for every item i of `items` that has a stored value for `key`, as
-    // storedAttributeValue() finds it. The items of a library lie apart in memory, about 700 bytes
-    // each, and reading one value of each of 100,000 of them is mostly waiting for memory; so this
-    // asks for each item's entries 32 items ahead and for their values 16 items ahead.
+    // storedAttributeValue() finds it. The items of a library lie apart in memory, and reading
+    // one value of each of 100,000 of them is mostly waiting for memory; so this asks for each
+    // item's values 32 items ahead and for their cells 16 items ahead.
     template<typename Visit>
     static void forEachStoredAttributeValue(std::span<const std::shared_ptr<TVKItem>> items,
                                             const QLMResolvedKey &key, Visit &&visit)
     {
-        constexpr size_t kEntriesAhead = 32;
-        constexpr size_t kValuesAhead = 16;
+        if (key.kind != QLMResolvedKey::Kind::Attribute) {
+            return;
+        }
+        const quint32 number = TVKItemAttributeValues::keyNumber(
+            key.attribute ? key.attribute : internedAttributeKey(key.key));
+        constexpr size_t kItemsAhead = 32;
+        constexpr size_t kCellsAhead = 16;
         const size_t count = items.size();
         for (size_t i = 0; i < count; ++i) {
-            if (i + kEntriesAhead < count) {
-                __builtin_prefetch(&items[i + kEntriesAhead]->m_attributes);
+            if (i + kItemsAhead < count) {
+                __builtin_prefetch(&items[i + kItemsAhead]->m_attributes);
             }
-            if (i + kValuesAhead < count) {
-                const TVKItemAttributeValues &ahead = items[i + kValuesAhead]->m_attributes;
+            if (i + kCellsAhead < count) {
+                const TVKItemAttributeValues &ahead = items[i + kCellsAhead]->m_attributes;
                 if (!ahead.empty()) {
                     __builtin_prefetch(ahead.data());
-                    __builtin_prefetch(&ahead.back().value);
+                    __builtin_prefetch(ahead.data() + (ahead.size() - 1));
                 }
             }
-            if (const QVariant *value = items[i]->storedAttributeValue(key)) {
+            if (const StoredAttributeValue *value = items[i]->storedCell(number)) {
                 visit(i, *value);
             }
         }
@@ -240,7 +247,7 @@ public:
     static QString sharedText(const QString &text);
 
 private:
-    using Attribute = AttributeValue;
+    using Cell = TVKItemAttributeValues::Cell;
 
     // An attribute whose stored value could not be decoded is an entry with an invalid value;
     // no other entry has one.
@@ -252,8 +259,11 @@ private:
         m_modified = true;
         m_undecoded &= quint16(~propertyBit(property));
     }
-    const Attribute *findAttribute(const QString &key) const;
-    const Attribute *findAttribute(const QLMResolvedKey &key) const;
+    const Cell *findAttribute(const QString &key) const;
+    const Cell *findAttribute(const QLMResolvedKey &key) const;
+    const Cell *findAttribute(quint32 keyNumber) const;
+    // The decoded cell of the key numbered `keyNumber`, or null.
+    const Cell *storedCell(quint32 keyNumber) const;
     void setAttributeValue(const QVariant &value, const QString &key, const QString *interned);
     QVariant propertyValue(Property property) const;
     QString composedFileName() const;
@@ -282,6 +292,6 @@ private:
     // Bits of Property, and kUndecodedAttributeBit. The flags lie in what would be padding
     // before the vector.
     quint16 m_undecoded = 0;
-    // Sorted by key text; a handful of entries, so an array beats any hash table in size.
+    // Sorted by key text; a handful of cells, so an array beats any hash table in size.
     TVKItemAttributeValues m_attributes;
 };

@@ -5,22 +5,85 @@
 
 #include <span>
 
-// The attribute values of one item: entries of an interned key (TVKItem::internedAttributeKey)
-// and a value, in the order the item keeps them, in one heap block of the exact size. A library
-// holds a million items and more, and a std::vector would add its capacity to each of them.
+// The attribute values of one item, in the order the item keeps them, in one heap block of the
+// exact size. A library holds a million items and more, and a std::vector would add its capacity
+// to each of them.
+//
+// Each value is a Cell of 16 bytes: the interned key's number, the value's kind and the value
+// itself. Numbers, flags and dates in UTC are kept as they are; a text keeps its character buffer
+// (shared with every QString of the same buffer) and its length; anything else, rare in a
+// library, keeps a QVariant of its own on the heap. A QVariant and a key pointer per value would
+// take 40 bytes, and the values are most of what a library holds in memory.
+//
+// Values are read back as the QVariant that was stored: the same type and value (a date as the
+// same moment in UTC, a text with the same characters, "" apart from nil).
 //
 // Values change one at a time (a user's edit), so inserting and erasing make a new block.
 class TVKItemAttributeValues
 {
 public:
+    // A value to store: the attribute's key, interned (TVKItem::internedAttributeKey), and the
+    // value; an invalid value stands for a stored value that could not be decoded.
     struct Entry
     {
         const QString *key;
         QVariant value;
     };
 
+    class Cell
+    {
+    public:
+        enum class Kind : quint8 {
+            Undecoded, // no value: the stored one could not be decoded
+            Double,
+            LongLong,
+            Int,
+            Bool,
+            UtcDate, // milliseconds since 1970 in UTC
+            Text, // a character buffer of its own and a length
+            EmptyText, // "", which is not nil
+            Other, // a QVariant on the heap
+        };
+
+        Kind kind() const { return Kind(m_keyAndKind & 0xf); }
+        quint32 keyNumber() const { return m_keyAndKind >> 4; }
+        // The interned key.
+        const QString *key() const;
+        bool isUndecoded() const { return kind() == Kind::Undecoded; }
+        // The value as it was stored; nil for Undecoded.
+        QVariant value() const;
+
+        // For Double.
+        double number() const { return m_double; }
+        // For LongLong, Int and Bool (0 or 1), and for UtcDate the milliseconds.
+        qint64 integer() const { return m_integer; }
+        // For Text and EmptyText; valid until the cell changes.
+        QStringView text() const;
+        // For Text and EmptyText: a QString that shares the cell's buffer.
+        QString string() const;
+        // For Other.
+        const QVariant &other() const { return *m_other; }
+
+    private:
+        friend class TVKItemAttributeValues;
+        Cell() = default;
+        // `value` may be left moved from.
+        static void construct(Cell *cell, quint32 keyNumber, QVariant &&value);
+        void destroy();
+
+        quint32 m_keyAndKind; // the key's number << 4 | the kind
+        quint32 m_size; // of Text
+        union {
+            double m_double;
+            qint64 m_integer;
+            QArrayData *m_text;
+            QVariant *m_other;
+        };
+    };
+    static_assert(sizeof(Cell) == 16);
+
     TVKItemAttributeValues() = default;
-    // Moves the entries in; `entries` is left with moved-from values.
+    // Moves the values in; `entries` is left with moved-from values.
     explicit TVKItemAttributeValues(std::span<Entry> entries);
     TVKItemAttributeValues(TVKItemAttributeValues &&other) noexcept;
     TVKItemAttributeValues &operator=(TVKItemAttributeValues &&other) noexcept;
@@ -30,24 +93,29 @@ public:
 
     bool empty() const { return m_count == 0; }
     size_t size() const { return m_count; }
-    Entry *begin() { return m_entries; }
-    Entry *end() { return m_entries + m_count; }
-    const Entry *begin() const { return m_entries; }
-    const Entry *end() const { return m_entries + m_count; }
-    const Entry *cbegin() const { return m_entries; }
-    const Entry *cend() const { return m_entries + m_count; }
-    const Entry *data() const { return m_entries; }
-    const Entry &back() const { return m_entries[m_count - 1]; }
+    const Cell *begin() const { return m_cells; }
+    const Cell *end() const { return m_cells + m_count; }
+    const Cell *cbegin() const { return m_cells; }
+    const Cell *cend() const { return m_cells + m_count; }
+    const Cell *data() const { return m_cells; }
 
-    // Puts `entry` before `position`; the new entry.
-    Entry *insert(const Entry *position, Entry entry);
-    // Removes the entry at `position`; the entry after it.
-    Entry *erase(const Entry *position);
+    // Puts a cell of `key` and `value` before `position`; the new cell.
+    const Cell *insert(const Cell *position, const QString *key, const QVariant &value);
+    // Removes the cell at `position`; the cell after it.
+    const Cell *erase(const Cell *position);
+    // Gives the cell at `position` a new value (invalid: undecoded).
+    void replace(const Cell *position, const QVariant &value);
+
+    // The number of an interned key (thread-safe), and the key of a number.
+    static quint32 keyNumber(const QString *internedKey);
+    static const QString *keyOfNumber(quint32 number);
+    // The run-wide copy of `key` (thread-safe): one per run, at one address for the rest of it.
+    static const QString *internedKey(const QString &key);
 
 private:
-    static Entry *allocate(size_t count);
+    static Cell *allocate(size_t count);
     void release();
 
-    Entry *m_entries = nullptr;
+    Cell *m_cells = nullptr;
     quint32 m_count = 0;
 };

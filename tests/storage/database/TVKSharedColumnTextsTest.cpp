@@ -58,6 +58,17 @@ TEST(TVKSharedColumnTexts, SharingEndsWhereTextsRarelyRepeat)
         }
     }
     EXPECT_TRUE(repeating.isSharing());
+
+    // A few thousand texts in turn (the authors of a library) come new for their first round.
+    TVKSharedColumnTexts cycling;
+    for (int i = 0; i < 3 * int(TVKSharedColumnTexts::kProbe); ++i) {
+        ASSERT_EQ(share(cycling, "author " + QByteArray::number(i % 3000)),
+                  u"author "_s + QString::number(i % 3000));
+    }
+    EXPECT_TRUE(cycling.isSharing());
+    const QString first = share(cycling, "author 7");
+    EXPECT_EQ(first.constData(), share(cycling, "author 7").constData());
+
     EXPECT_EQ(repeating.find(QByteArray("text " + QByteArray::number(count - 1))), nullptr)
         << "beyond the limit nothing is kept";
     ASSERT_NE(repeating.find("text 1"), nullptr);

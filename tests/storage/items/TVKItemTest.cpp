@@ -555,8 +555,8 @@ size_t bytesPerLoadedItem(int values, int nils)
 }
 
 // A library holds 100,000 items and more, so an item's memory is its layout: the object itself,
-// and for each attribute value only the value and a pointer to the one interned copy of its key,
-// in a vector that holds no spare room after a load, however many values it holds and however
+// and for each attribute value a cell of the value and the number of the one interned copy of
+// its key, in a block that holds no spare room after a load, however many values it holds and however
 // many NULL columns it skipped. (What this comes to per item is reported by the in-memory items
 // benchmark.)
 TEST(TVKItem, MemoryPerItem)
@@ -573,10 +573,9 @@ TEST(TVKItem, MemoryPerItem)
     // share the texts they were given.
     const size_t bare = bytesPerLoadedItem(0, 0);
     EXPECT_LE(bare, sizeof(TVKItem) + 2 * sizeof(void *));
-    // The value and the key pointer (a flag word more at the most), not a copy of the key text.
+    // The cell alone, not a copy of the key text.
     const size_t perValue = bytesPerLoadedItem(1, 0) - bare;
-    EXPECT_GE(perValue, sizeof(QVariant) + sizeof(void *));
-    EXPECT_LE(perValue, sizeof(QVariant) + 2 * sizeof(void *));
+    EXPECT_EQ(perValue, sizeof(TVKItemAttributeValues::Cell));
 
     const struct
     {
