@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <span>
@@ -117,6 +118,21 @@ public:
     // The same row made into an item at once (`item` is left alone when no row came): what a
     // library's load reads, with the values moved into the item instead of handed out and copied.
     bool itemAvailable(bool *available, std::shared_ptr<TVKItem> *item);
+    // Every row of the open read group made into items, as itemAvailable() makes them one by one
+    // and in the same order, with their ids beside them; read in up to `parts` parts side by
+    // side, each a range of rowids read through a read-only connection of its own on a thread of
+    // its own. A library's load is mostly decoding, which this spreads over the processor's cores.
+    // NotSplit (nothing read) when the table does not split into two parts of at least
+    // `minimumRowsPerPart` rowids, or has no rowid to range over (a table without rowids, or one
+    // whose columns take every name of the rowid); the caller then reads row by row. Failed
+    // (logged) when a part could not be read, Cancelled when `cancel` became true; `items` and
+    // `ids` are then left as they were. The read group stays open either way.
+    enum class PartsRead { NotSplit, Read, Failed, Cancelled };
+    // Fewer rows than this per part cost more in connections and threads than they save.
+    static constexpr qint64 kMinimumRowsPerPart = 50000;
+    PartsRead allItemsInParts(int parts, qint64 minimumRowsPerPart,
+                              std::vector<std::shared_ptr<TVKItem>> *items,
+                              std::vector<quint64> *ids, const std::atomic<bool> *cancel);
     bool closeAfterGettingAllItems();
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
@@ -191,6 +207,11 @@ private:
     };
     // Steps to the next row with an integer itemId and decodes its `parts` into `values`.
     bool readRow(bool *available, const RowParts &parts, TVKItem::StoredValues *values);
+    // A reader of the rows whose `rowid` (the name the table leaves to it) lies from `first` to
+    // `last`, with this read group's attributes, through a read-only connection of its own; null
+    // (logged) when it cannot be opened.
+    std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper>
+    partReader(const QString &rowid, qint64 first, qint64 last) const;
     // The text of `column` of the current row through `table`; null for NULL, "" and text that
     // is not UTF-8 (`notUtf8` then says so). `runWide`: new texts go through
     // TVKItem::sharedText, so that the items that keep them share them with later values.
@@ -220,6 +241,8 @@ private:
     // the first such item comes, so a few per save at most.
     QHash<QList<int>, sqlite3_stmt *> m_replaceStatementsLeaving;
     sqlite3_stmt *m_selectStatement = nullptr;
+    // The read group's query, without its ending semicolon.
+    QString m_selectQuery;
     // The read group's extensions, folder paths and text attribute values (by kept attribute).
     TVKSharedColumnTexts m_sharedExtensions;
     TVKSharedColumnTexts m_sharedFolders;

@@ -137,8 +137,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttrib
     for (const QString &column : std::as_const(columns)) {
         quoted.append(TVKSQLiteFile::quotedIdentifier(column));
     }
-    const QString query = u"select "_s + quoted.join(u',') + u" from "_s + kTableName + u';';
-    if (!m_sqliteFileHandle->prepareQuery(query, &m_selectStatement)) {
+    m_selectQuery = u"select "_s + quoted.join(u',') + u" from "_s + kTableName;
+    if (!m_sqliteFileHandle->prepareQuery(m_selectQuery + u';', &m_selectStatement)) {
         QLM_ERROR(u"unable to prepare getting all rows"_s);
         return false;
     }

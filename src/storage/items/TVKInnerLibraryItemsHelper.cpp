@@ -21,11 +21,19 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <thread>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The parts a large load is read in: one per core, up to four, beyond which the reading of the
+// file and the allocator's locks gain little more.
+int loadParts()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+}
 
 using Items = TVKInnerLibraryItemsHelper::Items;
 using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
@@ -511,7 +519,30 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     items.reserve(size_t(total));
     ids.reserve(size_t(total));
     quint64 count = 0;
-    for (;;) {
+    // Without a progress to report, a large table is read in parts side by side.
+    bool readRowByRow = true;
+    switch (progressBlock ? ItemsFile::PartsRead::NotSplit
+                          : itemsFile.allItemsInParts(loadParts(), ItemsFile::kMinimumRowsPerPart,
+                                                      &items, &ids, cancelProgress)) {
+    case ItemsFile::PartsRead::NotSplit:
+        break;
+    case ItemsFile::PartsRead::Read:
+        readRowByRow = false;
+        count = items.size();
+        break;
+    case ItemsFile::PartsRead::Failed:
+        itemsFile.closeAfterGettingAllItems();
+        QLM_ERROR(u"Unable to get item."_s);
+        return false;
+    case ItemsFile::PartsRead::Cancelled:
+        if (!itemsFile.closeAfterGettingAllItems()) {
+            QLM_ERROR(u"Unable to close before cancel."_s);
+            return false;
+        }
+        QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
+        return false;
+    }
+    while (readRowByRow) {
         if (cancelProgress && cancelProgress->load()) {
             if (!itemsFile.closeAfterGettingAllItems()) {
                 QLM_ERROR(u"Unable to close before cancel."_s);

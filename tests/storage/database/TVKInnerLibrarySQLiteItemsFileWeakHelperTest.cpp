@@ -8,10 +8,12 @@
 #include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QDir>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -62,6 +64,26 @@ std::shared_ptr<TVKItem> item(quint64 itemId, const QString &name,
         TVKFileSystemAttributes(utc(2022, 1, 2, 3, 4, 5, 678), QDateTime(), u"txt"_s,
                                 name + u".txt"_s, u"/home/user/Documents"_s, 42),
         attributeValues);
+}
+
+// Every value of `actual` as `expected` has it, and the same values undecoded.
+void expectSameItem(const TVKItem &actual, const TVKItem &expected, const QStringList &uuids)
+{
+    for (int p = 0; p < TVKItem::kPropertyCount; ++p) {
+        const QString &key = TVKItem::builtInKeys().at(p);
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(actual.valueForKey(key), expected.valueForKey(key));
+        EXPECT_EQ(actual.hasUndecodedValue(TVKItem::Property(p)),
+                  expected.hasUndecodedValue(TVKItem::Property(p)));
+    }
+    EXPECT_EQ(actual.attributesDictionary(), expected.attributesDictionary());
+    for (const QString &uuid : uuids) {
+        EXPECT_EQ(actual.hasUndecodedAttributeValue(TVKItem::resolveKey(uuid)),
+                  expected.hasUndecodedAttributeValue(TVKItem::resolveKey(uuid)))
+            << uuid.toStdString();
+    }
+    EXPECT_EQ(actual.hasUndecodedValues(), expected.hasUndecodedValues());
+    EXPECT_FALSE(actual.modified());
 }
 
 bool sameAttributes(const TVKFileSystemAttributes &a, const TVKFileSystemAttributes &b)
@@ -174,6 +196,35 @@ protected:
         }
         EXPECT_TRUE(helper.closeAfterGettingAllItems());
         return items;
+    }
+
+    // The items that a read group reads in parts, with their ids.
+    Helper::PartsRead readInParts(const QStringList &uuids, const QStringList &types, int parts,
+                                  qint64 minimumRowsPerPart,
+                                  std::vector<std::shared_ptr<TVKItem>> *items,
+                                  std::vector<quint64> *ids,
+                                  const std::atomic<bool> *cancel = nullptr)
+    {
+        Helper helper(controller());
+        EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, nullptr));
+        const Helper::PartsRead result
+            = helper.allItemsInParts(parts, minimumRowsPerPart, items, ids, cancel);
+        if (result == Helper::PartsRead::NotSplit) {
+            // The group is still whole for the reading row by row.
+            EXPECT_TRUE(items->empty());
+            for (;;) {
+                std::shared_ptr<TVKItem> item;
+                bool available = false;
+                EXPECT_TRUE(helper.itemAvailable(&available, &item));
+                if (!available) {
+                    break;
+                }
+                ids->push_back(item->itemId());
+                items->push_back(std::move(item));
+            }
+        }
+        EXPECT_TRUE(helper.closeAfterGettingAllItems());
+        return result;
     }
 };
 
@@ -634,23 +685,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
     ASSERT_EQ(fromValues.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {
         SCOPED_TRACE(i);
-        const TVKItem &expected = *fromValues[i];
-        const TVKItem &actual = *whole[i];
-        for (int p = 0; p < TVKItem::kPropertyCount; ++p) {
-            const QString &key = TVKItem::builtInKeys().at(p);
-            SCOPED_TRACE(key.toStdString());
-            EXPECT_EQ(actual.valueForKey(key), expected.valueForKey(key));
-            EXPECT_EQ(actual.hasUndecodedValue(Property(p)),
-                      expected.hasUndecodedValue(Property(p)));
-        }
-        EXPECT_EQ(actual.attributesDictionary(), expected.attributesDictionary());
-        for (const QString &uuid : uuids) {
-            EXPECT_EQ(actual.hasUndecodedAttributeValue(TVKItem::resolveKey(uuid)),
-                      expected.hasUndecodedAttributeValue(TVKItem::resolveKey(uuid)))
-                << uuid.toStdString();
-        }
-        EXPECT_EQ(actual.hasUndecodedValues(), expected.hasUndecodedValues());
-        EXPECT_FALSE(actual.modified());
+        expectSameItem(*whole[i], *fromValues[i], uuids);
     }
     EXPECT_TRUE(whole[0]->hasUndecodedValue(Property::LastResolvedFilePath));
     EXPECT_TRUE(whole[3]->hasUndecodedValue(Property::LastResolvedFilePath));
@@ -668,6 +703,119 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
               whole[2]->lastResolvedFilePath().constData());
     EXPECT_EQ(whole[1]->lastResolvedFileExtension().constData(),
               whole[2]->lastResolvedFileExtension().constData());
+}
+
+// Read in parts side by side, the rows come as they come one by one: the same items in the same
+// order, undecoded values and gaps between the ids included, however many parts.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadInPartsEqualItemsReadRowByRow)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    const QStringList uuids = {kTextUuid, kNumberUuid, kDateUuid};
+    const QStringList types = {kTextType, kNumberType, kDateType};
+    addColumns(uuids);
+    QStringList files;
+    for (int i = 0; i < 60; ++i) {
+        files.append(u"file %1.%2"_s.arg(i).arg(i % 3 == 0 ? u"pdf"_s : u"txt"_s));
+    }
+    ASSERT_EQ(insertFiles(files).size(), 60);
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.exec(u"delete from Item where itemId between 10 and 25"_s), SQLITE_OK);
+        ASSERT_EQ(raw.exec(u"update Item set \"%1\" = 'author ' || (itemId % 4), \"%2\" = itemId "
+                           u"* 0.5, \"%3\" = 86400 * itemId where itemId % 2 = 0"_s
+                               .arg(kTextUuid, kNumberUuid, kDateUuid)),
+                  SQLITE_OK);
+        ASSERT_EQ(raw.exec(u"update Item set \"%1\" = CAST(x'52e970' AS TEXT), \"%2\" = 1e300 "
+                           u"where itemId = 33"_s.arg(kTextUuid, kDateUuid)),
+                  SQLITE_OK);
+    }
+    const std::vector<std::shared_ptr<TVKItem>> rowByRow = readItems(uuids, types, true);
+    ASSERT_EQ(rowByRow.size(), 44u);
+    ASSERT_EQ(rowByRow[16]->itemId(), 33u);
+    ASSERT_TRUE(rowByRow[16]->hasUndecodedValues());
+
+    for (const int parts : {2, 3, 7, 60}) {
+        SCOPED_TRACE(parts);
+        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<quint64> ids;
+        ASSERT_EQ(readInParts(uuids, types, parts, 1, &items, &ids), Helper::PartsRead::Read);
+        ASSERT_EQ(items.size(), rowByRow.size());
+        ASSERT_EQ(ids.size(), items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ids[i], items[i]->itemId());
+            expectSameItem(*items[i], *rowByRow[i], uuids);
+        }
+    }
+
+    // Too few rows for two parts, or one part asked for: nothing read, the caller reads.
+    for (const auto &[parts, minimum] : {std::pair(4, 31), std::pair(1, 1)}) {
+        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<quint64> ids;
+        EXPECT_EQ(readInParts(uuids, types, parts, minimum, &items, &ids),
+                  Helper::PartsRead::NotSplit);
+        EXPECT_EQ(items.size(), rowByRow.size());
+    }
+    std::vector<std::shared_ptr<TVKItem>> items;
+    std::vector<quint64> ids;
+    const std::atomic<bool> cancelled(true);
+    EXPECT_EQ(readInParts(uuids, types, 4, 1, &items, &ids, &cancelled),
+              Helper::PartsRead::Cancelled);
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(ids.empty());
+}
+
+// Another program's table: a column of its own named "rowid" leaves the rowid to another of its
+// names, and a table without rowids is read row by row.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, PartsFollowTheRowidWhateverItsName)
+{
+    const QString columns = u"name text, dateAdded real, lastResolvedExistenceStatus integer, "
+                            u"lastResolvedFileContentModificationDate real, "
+                            u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+                            u"lastResolvedFileName text, lastResolvedFilePath text, "
+                            u"lastResolvedFileSize integer"_s;
+    const struct
+    {
+        const char *name;
+        QString create;
+        Helper::PartsRead result;
+    } cases[] = {
+        {"a column named rowid",
+         u"create table Item (itemId integer, %1, rowid text, OID text)"_s.arg(columns),
+         Helper::PartsRead::Read},
+        {"every name of the rowid taken",
+         u"create table Item (itemId integer, %1, rowid text, _rowid_ text, oid text)"_s.arg(columns),
+         Helper::PartsRead::NotSplit},
+        {"no rowid",
+         u"create table Item (itemId integer primary key, %1) without rowid"_s.arg(columns),
+         Helper::PartsRead::NotSplit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(itemsPath());
+        {
+            RawDatabase raw(itemsPath());
+            ASSERT_EQ(raw.exec(c.create), SQLITE_OK);
+            for (int i = 0; i < 12; ++i) {
+                // Ids against the order of the rows.
+                ASSERT_EQ(raw.run(u"insert into Item (itemId, name) values (?1, ?2)"_s,
+                                  {qint64(100 - i), u"item %1"_s.arg(i)}),
+                          SQLITE_DONE);
+            }
+        }
+        const std::vector<std::shared_ptr<TVKItem>> rowByRow = readItems({}, {}, true);
+        ASSERT_EQ(rowByRow.size(), 12u);
+        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<quint64> ids;
+        ASSERT_EQ(readInParts({}, {}, 3, 1, &items, &ids), c.result);
+        ASSERT_EQ(items.size(), rowByRow.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->itemId(), rowByRow[i]->itemId());
+            EXPECT_EQ(items[i]->name(), rowByRow[i]->name());
+        }
+    }
 }
 
 // Every write call is one transaction: a statement failing in the middle of a call leaves none

@@ -1,0 +1,199 @@
+// The read group of TVKInnerLibrarySQLiteItemsFileWeakHelper in parts: ranges of rowids read side
+// by side, each through a read-only connection and on a thread of its own.
+
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <system_error>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The names under which SQLite knows a table's rowid; a declared column of one of these names
+// takes it over.
+const QStringList &rowidNames()
+{
+    static const QStringList names{u"rowid"_s, u"_rowid_"_s, u"oid"_s};
+    return names;
+}
+
+} // namespace
+
+std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper>
+TVKInnerLibrarySQLiteItemsFileWeakHelper::partReader(const QString &rowid, qint64 first,
+                                                     qint64 last) const
+{
+    auto part = std::make_unique<TVKInnerLibrarySQLiteItemsFileWeakHelper>(nullptr);
+    part->m_sqliteFileHandle = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(
+        m_sqliteFileHandle->currentUrl(), kTableName);
+    if (!part->m_sqliteFileHandle) {
+        QLM_ERROR(u"Unable to open the items file for reading a part."_s);
+        return nullptr;
+    }
+    part->m_attributeUuidStrings = m_attributeUuidStrings;
+    part->m_correspondingAttributeTypes = m_correspondingAttributeTypes;
+    part->m_keptAttributes = m_keptAttributes;
+    part->m_readOrder = m_readOrder;
+    part->m_sharedAttributeTexts = std::vector<TVKSharedColumnTexts>(m_keptAttributes.size());
+    part->m_selectQuery = m_selectQuery + u" where "_s + rowid + u" between ?1 and ?2"_s;
+    TVKSQLiteFile &file = *part->m_sqliteFileHandle;
+    if (!file.prepareQuery(part->m_selectQuery + u';', &part->m_selectStatement)
+        || !file.bindInteger(first, 1, part->m_selectStatement)
+        || !file.bindInteger(last, 2, part->m_selectStatement)) {
+        QLM_ERROR(u"Unable to prepare reading a part of the items."_s);
+        return nullptr;
+    }
+    return part;
+}
+
+TVKInnerLibrarySQLiteItemsFileWeakHelper::PartsRead
+TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
+    int parts, qint64 minimumRowsPerPart, std::vector<std::shared_ptr<TVKItem>> *items,
+    std::vector<quint64> *ids, const std::atomic<bool> *cancel)
+{
+    QLM_ASSERT(items && ids, u"pointers expected"_s);
+    if (parts < 2 || !m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !m_selectStatement) {
+        return PartsRead::NotSplit;
+    }
+    // Asked through a connection of its own: a statement that fails closes its connection, and
+    // the read group's must stay open for a table that is read row by row.
+    const std::unique_ptr<TVKSQLiteFile> probe = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(
+        m_sqliteFileHandle->currentUrl(), kTableName);
+    if (!probe) {
+        return PartsRead::NotSplit;
+    }
+    TVKSQLiteFile &file = *probe;
+    const std::optional<QStringList> columns = file.columnNames();
+    if (!columns) {
+        return PartsRead::NotSplit;
+    }
+    const auto free = std::find_if(rowidNames().cbegin(), rowidNames().cend(),
+                                   [&columns](const QString &name) {
+                                       return !columns->contains(name, Qt::CaseInsensitive);
+                                   });
+    if (free == rowidNames().cend()) {
+        return PartsRead::NotSplit;
+    }
+    const QString &rowid = *free;
+
+    // A table without rowids refuses the query; an empty one answers NULL.
+    sqlite3_stmt *bounds = nullptr;
+    if (!file.prepareQuery(u"select min("_s + rowid + u"), max("_s + rowid + u") from "_s
+                               + kTableName + u';',
+                           &bounds)) {
+        QLM_WARNING(u"The items table has no rowids to read it by. Reading it row by row."_s);
+        return PartsRead::NotSplit;
+    }
+    bool gotRow = false;
+    qint64 first = 0;
+    qint64 last = 0;
+    bool empty = true;
+    if (file.executeNext(nullptr, &gotRow, nullptr, bounds) && gotRow) {
+        const std::optional<qint64> low = file.integerFromColumn(0, bounds);
+        const std::optional<qint64> high = file.integerFromColumn(1, bounds);
+        empty = !low || !high;
+        first = low.value_or(0);
+        last = high.value_or(0);
+    }
+    file.close();
+    if (empty) {
+        return PartsRead::NotSplit;
+    }
+    // The rowids from first to last number last - first + 1, which can be 2^64: counted here
+    // less one.
+    const quint64 spanLessOne = quint64(last) - quint64(first);
+    const quint64 minimum = quint64(std::max<qint64>(1, minimumRowsPerPart));
+    const quint64 fullParts = spanLessOne / minimum + (spanLessOne % minimum == minimum - 1 ? 1 : 0);
+    const int count = int(std::min<quint64>(quint64(parts), fullParts));
+    if (count < 2) {
+        return PartsRead::NotSplit;
+    }
+
+    struct Part
+    {
+        std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper> reader;
+        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<quint64> ids;
+        PartsRead result = PartsRead::Failed;
+    };
+    std::vector<Part> readers(static_cast<size_t>(count));
+    // Part k holds the rowids from first + k * step on; the last one goes up to `last`.
+    const quint64 step = spanLessOne / quint64(count);
+    for (int k = 0; k < count; ++k) {
+        const quint64 start = quint64(first) + quint64(k) * step;
+        const quint64 end = k + 1 == count ? quint64(last) : start + step - 1;
+        readers[size_t(k)].reader = partReader(rowid, qint64(start), qint64(end));
+        if (!readers[size_t(k)].reader) {
+            return PartsRead::Failed;
+        }
+    }
+    const auto read = [cancel](Part &part) {
+        for (;;) {
+            if (cancel && cancel->load()) {
+                part.result = PartsRead::Cancelled;
+                return;
+            }
+            bool available = false;
+            std::shared_ptr<TVKItem> item;
+            if (!part.reader->itemAvailable(&available, &item)) {
+                part.result = PartsRead::Failed;
+                return;
+            }
+            if (!available) {
+                part.result = PartsRead::Read;
+                return;
+            }
+            part.ids.push_back(item->itemId());
+            part.items.push_back(std::move(item));
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t k = 1; k < readers.size(); ++k) {
+        try {
+            threads.emplace_back(read, std::ref(readers[k]));
+        } catch (const std::system_error &) {
+            // No thread to be had: the part is read here, after the first.
+            QLM_WARNING(u"Unable to start a thread for a part of the items. Reading it here."_s);
+            break;
+        }
+    }
+    read(readers[0]);
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (size_t k = threads.size() + 1; k < readers.size(); ++k) {
+        read(readers[k]);
+    }
+
+    PartsRead result = PartsRead::Read;
+    size_t total = 0;
+    for (Part &part : readers) {
+        if (part.result != PartsRead::Read) {
+            result = result == PartsRead::Failed ? result : part.result;
+        } else if (!part.reader->closeAfterGettingAllItems()) {
+            result = PartsRead::Failed;
+        }
+        total += part.items.size();
+    }
+    if (result == PartsRead::Failed) {
+        QLM_ERROR(u"Unable to read the items in parts."_s);
+    }
+    if (result != PartsRead::Read) {
+        return result;
+    }
+    items->clear();
+    ids->clear();
+    items->reserve(total);
+    ids->reserve(total);
+    for (Part &part : readers) {
+        std::move(part.items.begin(), part.items.end(), std::back_inserter(*items));
+        ids->insert(ids->end(), part.ids.begin(), part.ids.end());
+    }
+    return PartsRead::Read;
+}
