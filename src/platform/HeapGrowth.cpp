@@ -34,4 +34,9 @@ bool growInLargeSteps()
     return mallopt(M_TOP_PAD, kTopPad) == 1;
 }
 
+void returnFreeMemory()
+{
+    malloc_trim(0);
+}
+
 } // namespace platform::HeapGrowth

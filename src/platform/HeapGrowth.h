@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-// How the program's heap grows.
+// How the program's heap grows, and gives back what it no longer uses.
 //
 // A large library's load decodes its rows on several threads at once, each allocating from an
 // arena of glibc's allocator of its own. glibc grows such an arena a few pages at a time, each
@@ -20,5 +20,10 @@ bool userChoosesTopPad(QByteArrayView tunables, bool topPadVariableSet);
 // Called at the start of main(), after the huge pages' restart: sets the top pad to kTopPad
 // unless the user chooses it. True when it was set.
 bool growInLargeSteps();
+
+// Gives the memory that the heap holds free back to the system. A large library's opening frees
+// its reading's temporaries between the items that stay, where the heap keeps them resident: a
+// few dozen megabytes at a million items.
+void returnFreeMemory();
 
 } // namespace platform::HeapGrowth

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
 namespace {
 
 using namespace platform::HeapGrowth;
@@ -26,6 +31,46 @@ TEST(HeapGrowth, TheUsersOwnTopPadStands)
     for (const auto &c : cases) {
         EXPECT_EQ(userChoosesTopPad(c.tunables, c.variableSet), c.usersOwn) << c.tunables;
     }
+}
+
+// The resident size in pages (the second number of /proc/self/statm).
+long residentPages()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> numbers = statm.readAll().split(' ');
+    return numbers.size() > 1 ? numbers[1].toLong() : -1;
+}
+
+// Blocks freed between blocks still in use stay resident until the heap is asked to give them
+// back.
+TEST(HeapGrowth, FreedMemoryBetweenLiveBlocksGoesBack)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
+#endif
+    constexpr size_t kBlocks = 200000;
+    constexpr size_t kBlockSize = 256;
+    std::vector<std::unique_ptr<char[]>> blocks(kBlocks);
+    for (auto &block : blocks) {
+        block = std::make_unique<char[]>(kBlockSize);
+        block[0] = 1;
+        block[kBlockSize - 1] = 1;
+    }
+    // Every hundredth block stays, so that no freed run reaches the top of the heap.
+    for (size_t i = 0; i < kBlocks; ++i) {
+        if (i % 100 != 0) {
+            blocks[i].reset();
+        }
+    }
+    const long before = residentPages();
+    returnFreeMemory();
+    const long after = residentPages();
+    ASSERT_GT(before, 0);
+    const long freedPages = long(kBlocks * kBlockSize / 4096);
+    EXPECT_LT(after, before - freedPages / 2) << before << " pages before, " << after << " after";
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
+#include "platform/HeapGrowth.h"
 #include "platform/Log.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Sheet.h"
@@ -625,6 +626,8 @@ void TVKLibraryWindowController::performFullOpening()
         showGenericAlertAndCheckStillOpen();
         return;
     }
+    // The reading's temporaries lie freed between the items.
+    platform::HeapGrowth::returnFreeMemory();
 
     const QString marker = urlForFile(kMigratedMarkerFileName, &error);
     if (marker.isEmpty()) {

@@ -186,7 +186,8 @@ private:
     void fillProperty(const Items &items, TVKItem::Property property)
     {
         using Property = TVKItem::Property;
-        const auto each = [this, &items](auto read, auto store) {
+        // `prefetch` asks for the characters of a text that `read` will share.
+        const auto each = [this, &items](auto read, auto store, auto prefetch) {
             constexpr size_t kItemAhead = 16;
             constexpr size_t kTextAhead = 8;
             for (size_t i = 0; i < m_count; ++i) {
@@ -196,14 +197,13 @@ private:
                         __builtin_prefetch(ahead + offset);
                     }
                 }
-                if constexpr (std::is_same_v<decltype(read(*items[i])), const QString &>) {
-                    if (i + kTextAhead < m_count) {
-                        __builtin_prefetch(read(*items[i + kTextAhead]).constData());
-                    }
+                if (i + kTextAhead < m_count) {
+                    prefetch(*items[i + kTextAhead]);
                 }
                 store(i, read(*items[i]));
             }
         };
+        const auto none = [](const TVKItem &) {};
         const auto text = [this](size_t i, const QString &value) {
             if (!value.isNull()) {
                 putText(i, value);
@@ -217,47 +217,50 @@ private:
         switch (property) {
         case Property::ItemId:
             each([](const TVKItem &item) { return item.itemId(); },
-                 [this](size_t i, quint64 id) { setInteger(i, NumberRank, id); });
+                 [this](size_t i, quint64 id) { setInteger(i, NumberRank, id); }, none);
             return;
         case Property::Name:
-            each([](const TVKItem &item) -> const QString & { return item.name(); }, text);
+            each([](const TVKItem &item) { return item.name(); }, text,
+                 [](const TVKItem &item) { __builtin_prefetch(item.nameView().data()); });
             return;
         case Property::DateAdded:
-            each([](const TVKItem &item) -> decltype(auto) { return item.dateAdded(); }, date);
+            each([](const TVKItem &item) -> decltype(auto) { return item.dateAdded(); }, date,
+                 none);
             return;
         case Property::LastResolvedExistenceStatus:
             // A flag compares as the number 0 or 1, as put() takes a boolean.
             each([](const TVKItem &item) { return item.lastResolvedExistenceStatus(); },
-                 [this](size_t i, bool flag) { setDouble(i, NumberRank, flag ? 1 : 0); });
+                 [this](size_t i, bool flag) { setDouble(i, NumberRank, flag ? 1 : 0); }, none);
             return;
         case Property::LastResolvedFileContentModificationDate:
             each(
                 [](const TVKItem &item) -> decltype(auto) {
                     return item.lastResolvedFileContentModificationDate();
                 },
-                date);
+                date, none);
             return;
         case Property::LastResolvedFileCreationDate:
             each(
                 [](const TVKItem &item) -> decltype(auto) {
                     return item.lastResolvedFileCreationDate();
                 },
-                date);
+                date, none);
             return;
         case Property::LastResolvedFileExtension:
-            each(
-                [](const TVKItem &item) -> const QString & {
-                    return item.lastResolvedFileExtension();
-                },
-                text);
+            each([](const TVKItem &item) { return item.lastResolvedFileExtension(); }, text,
+                 [](const TVKItem &item) {
+                     __builtin_prefetch(item.lastResolvedFileExtensionView().data());
+                 });
             return;
         case Property::LastResolvedFileName:
             // Composed for most items: a text of their own, not a field.
-            each([](const TVKItem &item) { return item.lastResolvedFileName(); }, text);
+            each([](const TVKItem &item) { return item.lastResolvedFileName(); }, text, none);
             return;
         case Property::LastResolvedFilePath:
-            each([](const TVKItem &item) -> const QString & { return item.lastResolvedFilePath(); },
-                 text);
+            each([](const TVKItem &item) { return item.lastResolvedFilePath(); }, text,
+                 [](const TVKItem &item) {
+                     __builtin_prefetch(item.lastResolvedFilePathView().data());
+                 });
             return;
         case Property::LastResolvedFileSize:
             each([](const TVKItem &item) { return item.lastResolvedFileSize(); },
@@ -265,7 +268,8 @@ private:
                      if (size) {
                          setInteger(i, NumberRank, *size);
                      }
-                 });
+                 },
+                 none);
             return;
         }
     }
@@ -778,16 +782,16 @@ void TVKInnerLibraryItemsHelper::
             // The file name is mostly composed of the name and the extension; one that is not
             // is a text that only a copy would reach, so it is not asked for.
             if (i + kItemAhead < count) {
-                const TVKItem *ahead = block[i + kItemAhead].get();
-                __builtin_prefetch(&ahead->name());
-                __builtin_prefetch(&ahead->lastResolvedFileExtension());
-                __builtin_prefetch(&ahead->lastResolvedFilePath());
+                const auto *ahead = reinterpret_cast<const char *>(block[i + kItemAhead].get());
+                for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
+                    __builtin_prefetch(ahead + offset);
+                }
             }
             if (i + kTextsAhead < count) {
                 const TVKItem &ahead = *block[i + kTextsAhead];
-                prefetchText(ahead.name());
-                prefetchText(ahead.lastResolvedFileExtension());
-                prefetchText(ahead.lastResolvedFilePath());
+                prefetchText(ahead.nameView());
+                prefetchText(ahead.lastResolvedFileExtensionView());
+                prefetchText(ahead.lastResolvedFilePathView());
                 for (size_t k = 0; k < attributeCount; ++k) {
                     if (const QStringView text
                         = attributeTexts[(i + kTextsAhead) * attributeCount + k];
@@ -798,7 +802,7 @@ void TVKInnerLibraryItemsHelper::
             }
             const TVKItem &item = *block[i];
             bool admitted = item.nameOrLastResolvedFileNameContains(matcher)
-                || contains(item.lastResolvedFilePath());
+                || contains(item.lastResolvedFilePathView());
             for (size_t k = 0; !admitted && k < attributeCount; ++k) {
                 admitted = contains(attributeTexts[i * attributeCount + k]);
             }

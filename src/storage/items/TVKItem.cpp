@@ -1,5 +1,7 @@
 #include "storage/items/TVKItem.h"
 
+#include "storage/items/TVKPackedText.h"
+
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/Log.h"
@@ -42,8 +44,11 @@ public:
             }
             m_sweepAt = std::max<qsizetype>(kMinimumSweepSize, 2 * m_strings.size());
         }
-        m_strings.insert(string);
-        return string;
+        // A literal's or raw text has no buffer to share: the table keeps one of its own.
+        const QString shared
+            = string.data_ptr().d ? string : QString(string.constData(), string.size());
+        m_strings.insert(shared);
+        return shared;
     }
 
 private:
@@ -91,15 +96,6 @@ QDateTime utcOrNull(const QDateTime &date)
 bool sameString(const QString &stored, const QString &value)
 {
     return stored.isNull() == value.isNull() && stored == value;
-}
-
-bool replaceString(QString &stored, const QString &value)
-{
-    if (sameString(stored, value)) {
-        return false;
-    }
-    stored = value;
-    return true;
 }
 
 bool replaceDate(QDateTime &stored, const QDateTime &value)
@@ -176,7 +172,6 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
                  const std::optional<TVKFileSystemAttributes> &fileSystemAttributes,
                  const QVariantMap &attributeValues, const UndecodedValues &undecodedValues)
     : m_itemId(itemId)
-    , m_name(name)
     , m_dateAdded(utcOrNull(dateAdded))
     , m_lastResolvedExistenceStatus(lastResolvedExistenceStatus)
 {
@@ -184,12 +179,13 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
         m_lastResolvedFileContentModificationDate
             = utcOrNull(fileSystemAttributes->fileContentModificationDate());
         m_lastResolvedFileCreationDate = utcOrNull(fileSystemAttributes->fileCreationDate());
-        m_lastResolvedFileExtension = sharedString(fileSystemAttributes->fileExtension());
-        m_lastResolvedFileName = fileSystemAttributes->fileName();
-        m_lastResolvedFilePath = sharedString(fileSystemAttributes->filePath());
+        setText(Text::Extension, sharedString(fileSystemAttributes->fileExtension()));
+        setOwnFileName(fileSystemAttributes->fileName());
+        setText(Text::Path, sharedString(fileSystemAttributes->filePath()));
         m_hasLastResolvedFileSize = fileSystemAttributes->fileSize().has_value();
         m_lastResolvedFileSize = fileSystemAttributes->fileSize().value_or(0);
     }
+    setText(Text::Name, name);
     // A QVariantMap iterates in key order, so the entries come out sorted.
     std::vector<AttributeValue> attributes;
     attributes.reserve(size_t(attributeValues.size() + undecodedValues.attributeKeys.size()));
@@ -225,21 +221,21 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
 
 TVKItem::TVKItem(StoredValues &&values)
     : m_itemId(values.itemId)
-    , m_name(std::move(values.name))
     , m_dateAdded(std::move(values.dateAdded))
     , m_lastResolvedFileContentModificationDate(
           std::move(values.lastResolvedFileContentModificationDate))
     , m_lastResolvedFileCreationDate(std::move(values.lastResolvedFileCreationDate))
-    , m_lastResolvedFileExtension(std::move(values.lastResolvedFileExtension))
-    , m_lastResolvedFileName(std::move(values.lastResolvedFileName))
-    , m_lastResolvedFilePath(std::move(values.lastResolvedFilePath))
     , m_lastResolvedFileSize(values.lastResolvedFileSize.value_or(0))
-    , m_hasLastResolvedFileSize(values.lastResolvedFileSize.has_value())
+    , m_undecoded(values.undecodedProperties & quint16(~kUndecodedAttributeBit))
     , m_lastResolvedExistenceStatus(values.lastResolvedExistenceStatus)
     , m_fileNameIsComposed(values.lastResolvedFileNameIsComposed)
-    , m_undecoded(values.undecodedProperties & quint16(~kUndecodedAttributeBit))
+    , m_hasLastResolvedFileSize(values.lastResolvedFileSize.has_value())
     , m_attributes(std::move(values.attributeValues))
 {
+    setText(Text::Name, std::move(values.name));
+    setText(Text::Extension, std::move(values.lastResolvedFileExtension));
+    setOwnFileName(std::move(values.lastResolvedFileName));
+    setText(Text::Path, std::move(values.lastResolvedFilePath));
     if (std::any_of(m_attributes.cbegin(), m_attributes.cend(),
                     [](const Cell &cell) { return cell.isUndecoded(); })) {
         m_undecoded |= kUndecodedAttributeBit;
@@ -247,15 +243,68 @@ TVKItem::TVKItem(StoredValues &&values)
     composeFileNameWhenItMatches();
 }
 
-TVKItem::~TVKItem() = default;
+// A million items and more: every field counts. (With its shared_ptr's control block an item
+// then fills one 128-byte block of the allocator.)
+static_assert(sizeof(TVKItem) <= 104);
+
+TVKItem::~TVKItem()
+{
+    for (int i = 0; i < kTextCount; ++i) {
+        if (m_textData[i]) {
+            TVKPackedText::release(m_textData[i], m_textSizes[i]);
+        }
+    }
+}
+
+QString TVKItem::text(Text which) const
+{
+    const int i = int(which);
+    if (m_textData[i]) {
+        return TVKPackedText::share(m_textData[i], m_textSizes[i]);
+    }
+    return isNullText(which) ? QString() : QStringLiteral("");
+}
+
+QStringView TVKItem::textView(Text which) const
+{
+    const int i = int(which);
+    if (m_textData[i]) {
+        return TVKPackedText::view(m_textData[i], m_textSizes[i]);
+    }
+    return isNullText(which) ? QStringView() : QStringView(u"", 0);
+}
+
+void TVKItem::setText(Text which, QString text)
+{
+    const int i = int(which);
+    if (m_textData[i]) {
+        TVKPackedText::release(std::exchange(m_textData[i], nullptr), m_textSizes[i]);
+    }
+    m_textSizes[i] = 0;
+    const auto bit = quint8(1u << i);
+    m_nonNullTexts = quint8(text.isNull() ? m_nonNullTexts & ~bit : m_nonNullTexts | bit);
+    if (!text.isEmpty()) {
+        TVKPackedText::take(std::move(text), &m_textData[i], &m_textSizes[i]);
+    }
+}
+
+bool TVKItem::sameText(Text which, const QString &value) const
+{
+    return isNullText(which) == value.isNull() && textView(which) == value;
+}
+
+void TVKItem::setOwnFileName(QString fileName)
+{
+    m_ownFileName = fileName.isNull() ? nullptr : std::make_unique<QString>(std::move(fileName));
+}
 
 void TVKItem::setName(const QString &name)
 {
-    if (sameString(m_name, name)) {
+    if (sameText(Text::Name, name)) {
         return;
     }
     keepOwnFileName();
-    m_name = name;
+    setText(Text::Name, name);
     markChanged(Property::Name);
     composeFileNameWhenItMatches();
 }
@@ -284,11 +333,11 @@ void TVKItem::setLastResolvedFileCreationDate(const QDateTime &date)
 
 void TVKItem::setLastResolvedFileExtension(const QString &extension)
 {
-    if (sameString(m_lastResolvedFileExtension, extension)) {
+    if (sameText(Text::Extension, extension)) {
         return;
     }
     keepOwnFileName();
-    m_lastResolvedFileExtension = sharedString(extension);
+    setText(Text::Extension, sharedString(extension));
     markChanged(Property::LastResolvedFileExtension);
     composeFileNameWhenItMatches();
 }
@@ -298,7 +347,7 @@ void TVKItem::setLastResolvedFileName(const QString &fileName)
     if (sameString(lastResolvedFileName(), fileName)) {
         return;
     }
-    m_lastResolvedFileName = fileName;
+    setOwnFileName(fileName);
     m_fileNameIsComposed = false;
     markChanged(Property::LastResolvedFileName);
     composeFileNameWhenItMatches();
@@ -306,26 +355,28 @@ void TVKItem::setLastResolvedFileName(const QString &fileName)
 
 QString TVKItem::composedFileName() const
 {
-    if (m_lastResolvedFileExtension.isEmpty()) {
-        return m_name;
+    const QStringView extension = lastResolvedFileExtensionView();
+    if (extension.isEmpty()) {
+        return name();
     }
-    return m_name + u'.' + m_lastResolvedFileExtension;
+    return nameView() + u'.' + extension;
 }
 
 void TVKItem::composeFileNameWhenItMatches()
 {
-    if (m_fileNameIsComposed || m_lastResolvedFileName.isEmpty() || m_name.isEmpty()) {
+    const QStringView name = nameView();
+    if (m_fileNameIsComposed || !m_ownFileName || m_ownFileName->isEmpty() || name.isEmpty()) {
         return;
     }
-    const QStringView fileName = m_lastResolvedFileName;
-    const QStringView extension = m_lastResolvedFileExtension;
-    const qsizetype nameSize = m_name.size();
+    const QStringView fileName = *m_ownFileName;
+    const QStringView extension = lastResolvedFileExtensionView();
+    const qsizetype nameSize = name.size();
     const bool composed = extension.isEmpty()
-        ? fileName == m_name
-        : fileName.size() == nameSize + 1 + extension.size() && fileName.startsWith(m_name)
+        ? fileName == name
+        : fileName.size() == nameSize + 1 + extension.size() && fileName.startsWith(name)
             && fileName[nameSize] == u'.' && fileName.sliced(nameSize + 1) == extension;
     if (composed) {
-        m_lastResolvedFileName = QString();
+        m_ownFileName.reset();
         m_fileNameIsComposed = true;
     }
 }
@@ -333,7 +384,7 @@ void TVKItem::composeFileNameWhenItMatches()
 void TVKItem::keepOwnFileName()
 {
     if (m_fileNameIsComposed) {
-        m_lastResolvedFileName = composedFileName();
+        setOwnFileName(composedFileName());
         m_fileNameIsComposed = false;
     }
 }
@@ -341,43 +392,45 @@ void TVKItem::keepOwnFileName()
 bool TVKItem::lastResolvedFileNameContains(const QStringMatcher &matcher) const
 {
     if (!m_fileNameIsComposed) {
-        return holds(matcher, m_lastResolvedFileName);
+        return m_ownFileName && holds(matcher, *m_ownFileName);
     }
-    return holds(matcher, m_name) || composedFileNameContainsBeyondName(matcher);
+    return holds(matcher, nameView()) || composedFileNameContainsBeyondName(matcher);
 }
 
 bool TVKItem::nameOrLastResolvedFileNameContains(const QStringMatcher &matcher) const
 {
-    if (holds(matcher, m_name)) {
+    if (holds(matcher, nameView())) {
         return true;
     }
     if (!m_fileNameIsComposed) {
-        return holds(matcher, m_lastResolvedFileName);
+        return m_ownFileName && holds(matcher, *m_ownFileName);
     }
     return composedFileNameContainsBeyondName(matcher);
 }
 
 bool TVKItem::composedFileNameContainsBeyondName(const QStringMatcher &matcher) const
 {
-    if (m_lastResolvedFileExtension.isEmpty()) {
+    const QStringView extension = lastResolvedFileExtensionView();
+    if (extension.isEmpty()) {
         return false;
     }
     // What the name alone does not hold starts in its last (pattern length - 1) characters or
     // after them.
     const qsizetype patternSize = matcher.pattern().size();
-    const QStringView nameTail = QStringView(m_name).last(
-        std::min(m_name.size(), std::max<qsizetype>(patternSize - 1, 0)));
+    const QStringView name = nameView();
+    const QStringView nameTail
+        = name.last(std::min(name.size(), std::max<qsizetype>(patternSize - 1, 0)));
     QVarLengthArray<QChar, 128> tail;
     tail.append(nameTail.data(), nameTail.size());
     tail.append(u'.');
-    tail.append(m_lastResolvedFileExtension.constData(), m_lastResolvedFileExtension.size());
+    tail.append(extension.data(), extension.size());
     return holds(matcher, QStringView(tail.constData(), tail.size()));
 }
 
 void TVKItem::setLastResolvedFilePath(const QString &filePath)
 {
-    if (replaceString(m_lastResolvedFilePath, filePath)) {
-        m_lastResolvedFilePath = sharedString(filePath);
+    if (!sameText(Text::Path, filePath)) {
+        setText(Text::Path, sharedString(filePath));
         markChanged(Property::LastResolvedFilePath);
     }
 }
@@ -403,8 +456,8 @@ void TVKItem::setLastResolvedFileSize(std::optional<qint64> size)
 TVKFileSystemAttributes TVKItem::fileSystemAttributes() const
 {
     return TVKFileSystemAttributes(m_lastResolvedFileContentModificationDate,
-                                   m_lastResolvedFileCreationDate, m_lastResolvedFileExtension,
-                                   lastResolvedFileName(), m_lastResolvedFilePath,
+                                   m_lastResolvedFileCreationDate, lastResolvedFileExtension(),
+                                   lastResolvedFileName(), lastResolvedFilePath(),
                                    lastResolvedFileSize());
 }
 
@@ -634,7 +687,7 @@ QVariant TVKItem::propertyValue(Property property) const
     case Property::ItemId:
         return QVariant(m_itemId);
     case Property::Name:
-        return variantFromString(m_name);
+        return variantFromString(name());
     case Property::DateAdded:
         return variantFromDate(m_dateAdded);
     case Property::LastResolvedExistenceStatus:
@@ -644,11 +697,11 @@ QVariant TVKItem::propertyValue(Property property) const
     case Property::LastResolvedFileCreationDate:
         return variantFromDate(m_lastResolvedFileCreationDate);
     case Property::LastResolvedFileExtension:
-        return variantFromString(m_lastResolvedFileExtension);
+        return variantFromString(lastResolvedFileExtension());
     case Property::LastResolvedFileName:
         return variantFromString(lastResolvedFileName());
     case Property::LastResolvedFilePath:
-        return variantFromString(m_lastResolvedFilePath);
+        return variantFromString(lastResolvedFilePath());
     case Property::LastResolvedFileSize:
         return m_hasLastResolvedFileSize ? QVariant(m_lastResolvedFileSize) : QVariant();
     }

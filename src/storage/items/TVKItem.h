@@ -132,7 +132,10 @@ public:
     void setModified(bool modified) { m_modified = modified; }
 
     quint64 itemId() const { return m_itemId; }
-    const QString &name() const { return m_name; }
+    QString name() const { return text(Text::Name); }
+    // The texts without a copy, valid until the item's next change: for code that reads the
+    // texts of every item (a sort, the search).
+    QStringView nameView() const { return textView(Text::Name); }
     void setName(const QString &name);
     const QDateTime &dateAdded() const { return m_dateAdded; }
     bool lastResolvedExistenceStatus() const { return m_lastResolvedExistenceStatus; }
@@ -145,14 +148,18 @@ public:
     void setLastResolvedFileContentModificationDate(const QDateTime &date);
     const QDateTime &lastResolvedFileCreationDate() const { return m_lastResolvedFileCreationDate; }
     void setLastResolvedFileCreationDate(const QDateTime &date);
-    const QString &lastResolvedFileExtension() const { return m_lastResolvedFileExtension; }
+    QString lastResolvedFileExtension() const { return text(Text::Extension); }
+    QStringView lastResolvedFileExtensionView() const { return textView(Text::Extension); }
     void setLastResolvedFileExtension(const QString &extension);
     // The file's name with its extension. An import names an item after its file, so the file
     // name is mostly the name, a dot and the extension; the item then keeps no text of its own
     // for it and composes it here.
     QString lastResolvedFileName() const
     {
-        return m_fileNameIsComposed ? composedFileName() : m_lastResolvedFileName;
+        if (m_fileNameIsComposed) {
+            return composedFileName();
+        }
+        return m_ownFileName ? *m_ownFileName : QString();
     }
     void setLastResolvedFileName(const QString &fileName);
     // Whether the file name holds `matcher`'s pattern, without composing the file name.
@@ -161,7 +168,8 @@ public:
     // only what the name alone cannot hold is looked at.
     bool nameOrLastResolvedFileNameContains(const QStringMatcher &matcher) const;
     // The folder that held the file.
-    const QString &lastResolvedFilePath() const { return m_lastResolvedFilePath; }
+    QString lastResolvedFilePath() const { return text(Text::Path); }
+    QStringView lastResolvedFilePathView() const { return textView(Text::Path); }
     void setLastResolvedFilePath(const QString &filePath);
     std::optional<qint64> lastResolvedFileSize() const;
     void setLastResolvedFileSize(std::optional<qint64> size);
@@ -275,23 +283,38 @@ private:
     bool composedFileNameContainsBeyondName(const QStringMatcher &matcher) const;
     void setPropertyValue(const QVariant &value, Property property, const QString &key);
 
+    // The name, the extension and the folder path, kept packed (TVKPackedText): an item's texts
+    // would otherwise take half of it.
+    enum class Text : quint8 { Name, Extension, Path };
+    static constexpr int kTextCount = 3;
+    QString text(Text which) const;
+    QStringView textView(Text which) const;
+    bool isNullText(Text which) const { return (m_nonNullTexts & (1u << int(which))) == 0; }
+    // Stores `text` as it is (nil and "" apart), without marking a change.
+    void setText(Text which, QString text);
+    // Whether the text is `value`, nil and "" apart.
+    bool sameText(Text which, const QString &value) const;
+    void setOwnFileName(QString fileName);
+
     quint64 m_itemId;
-    QString m_name;
     QDateTime m_dateAdded;
     QDateTime m_lastResolvedFileContentModificationDate;
     QDateTime m_lastResolvedFileCreationDate;
-    QString m_lastResolvedFileExtension;
-    // Null while m_fileNameIsComposed.
-    QString m_lastResolvedFileName;
-    QString m_lastResolvedFilePath;
     qint64 m_lastResolvedFileSize = 0;
-    bool m_hasLastResolvedFileSize = false;
-    bool m_lastResolvedExistenceStatus;
-    bool m_modified = false;
-    bool m_fileNameIsComposed = false;
-    // Bits of Property, and kUndecodedAttributeBit. The flags lie in what would be padding
-    // before the vector.
+    // Null without a buffer: a null or empty text (m_nonNullTexts tells which).
+    QArrayData *m_textData[kTextCount] = {};
+    // The file name while it is not composed of the name and the extension and not nil; most
+    // items keep none.
+    std::unique_ptr<QString> m_ownFileName;
+    quint32 m_textSizes[kTextCount] = {};
+    // Bits of Property, and kUndecodedAttributeBit.
     quint16 m_undecoded = 0;
+    bool m_lastResolvedExistenceStatus : 1;
+    bool m_modified : 1 = false;
+    bool m_fileNameIsComposed : 1 = false;
+    bool m_hasLastResolvedFileSize : 1 = false;
+    // Bit (1 << Text) for the texts that are not nil.
+    quint8 m_nonNullTexts : kTextCount = 0;
     // Sorted by key text; a handful of cells, so an array beats any hash table in size.
     TVKItemAttributeValues m_attributes;
 };

@@ -1,8 +1,11 @@
 #include "storage/items/TVKItemAttributeValues.h"
 
+#include "storage/items/TVKPackedText.h"
+
 #include <QDateTime>
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <limits>
@@ -15,16 +18,10 @@ namespace {
 
 using Cell = TVKItemAttributeValues::Cell;
 using Kind = Cell::Kind;
-using TextData = QTypedArrayData<char16_t>;
 
 constexpr quint32 kKindBits = 4;
 constexpr quint32 kKindMask = (1u << kKindBits) - 1;
 static_assert(quint32(Kind::Other) <= kKindMask);
-
-char16_t *textStart(QArrayData *data)
-{
-    return TextData::dataStart(data, alignof(TextData::AlignmentDummy));
-}
 
 // Attribute keys, one copy per run, numbered in the order they come. A library has a few dozen
 // attributes, so the keys stay few; they live in blocks that never move, the first of 1024 keys
@@ -130,7 +127,7 @@ QVariant TVKItemAttributeValues::Cell::value() const
 QStringView TVKItemAttributeValues::Cell::text() const
 {
     if (kind() == Kind::Text) {
-        return QStringView(textStart(m_text), qsizetype(m_size));
+        return TVKPackedText::view(m_text, m_size);
     }
     return QStringView(u"", 0);
 }
@@ -140,9 +137,7 @@ QString TVKItemAttributeValues::Cell::string() const
     if (kind() != Kind::Text) {
         return QStringLiteral("");
     }
-    m_text->ref();
-    return QString(QString::DataPointer(static_cast<TextData *>(m_text), textStart(m_text),
-                                        qsizetype(m_size)));
+    return TVKPackedText::share(m_text, m_size);
 }
 
 void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVariant &&value)
@@ -194,20 +189,8 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
         if (text.size() > qsizetype(std::numeric_limits<quint32>::max())) {
             break;
         }
-        // A buffer of its own whose characters start where its allocation puts them: a literal
-        // or raw data has no buffer, and a text that grew at its front starts further on.
-        if (!text.data_ptr().d_ptr() || text.data_ptr().freeSpaceAtBegin() != 0) {
-            text = QString(text.constData(), text.size());
-            if (!text.data_ptr().d_ptr() || text.data_ptr().freeSpaceAtBegin() != 0) {
-                break;
-            }
-        }
         set(Kind::Text);
-        QString::DataPointer &data = text.data_ptr();
-        cell->m_size = quint32(data.size);
-        cell->m_text = std::exchange(data.d, nullptr);
-        data.ptr = nullptr;
-        data.size = 0;
+        TVKPackedText::take(std::move(text), &cell->m_text, &cell->m_size);
         return;
     }
     default:
@@ -220,11 +203,9 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
 void TVKItemAttributeValues::Cell::destroy()
 {
     switch (kind()) {
-    case Kind::Text: {
-        // Takes the reference over and lets it go.
-        QString::DataPointer(static_cast<TextData *>(m_text), textStart(m_text), qsizetype(m_size));
+    case Kind::Text:
+        TVKPackedText::release(m_text, m_size);
         break;
-    }
     case Kind::Other:
         delete m_other;
         break;
@@ -233,35 +214,62 @@ void TVKItemAttributeValues::Cell::destroy()
     }
 }
 
-TVKItemAttributeValues::Cell *TVKItemAttributeValues::allocate(size_t count)
+TVKItemAttributeValues::Cell *TVKItemAttributeValues::allocate(quint32 count)
 {
-    return count == 0 ? nullptr : std::allocator<Cell>().allocate(count);
+    if (count == 0) {
+        return nullptr;
+    }
+    if (count < kCountInHeader) {
+        return std::allocator<Cell>().allocate(count);
+    }
+    Cell *block = std::allocator<Cell>().allocate(size_t(count) + 1);
+    block->m_size = count;
+    return block + 1;
+}
+
+void TVKItemAttributeValues::deallocate(Cell *cells, quint32 count)
+{
+    if (count == 0) {
+        return;
+    }
+    if (count < kCountInHeader) {
+        std::allocator<Cell>().deallocate(cells, count);
+    } else {
+        std::allocator<Cell>().deallocate(cells - 1, size_t(count) + 1);
+    }
+}
+
+void TVKItemAttributeValues::adopt(Cell *cells, quint32 count)
+{
+    Q_ASSERT((reinterpret_cast<quintptr>(cells) & kCountBits) == 0);
+    m_bits = count == 0
+        ? 0
+        : reinterpret_cast<quintptr>(cells) | std::min<quintptr>(count, kCountInHeader);
 }
 
 void TVKItemAttributeValues::release()
 {
-    if (m_cells) {
-        for (quint32 i = 0; i < m_count; ++i) {
-            m_cells[i].destroy();
-        }
-        std::allocator<Cell>().deallocate(m_cells, m_count);
+    Cell *const first = cells();
+    const quint32 n = count();
+    for (quint32 i = 0; i < n; ++i) {
+        first[i].destroy();
     }
-    m_cells = nullptr;
-    m_count = 0;
+    deallocate(first, n);
+    m_bits = 0;
 }
 
 TVKItemAttributeValues::TVKItemAttributeValues(std::span<Entry> entries)
-    : m_cells(allocate(entries.size()))
-    , m_count(quint32(entries.size()))
 {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        Cell::construct(m_cells + i, keyNumber(entries[i].key), std::move(entries[i].value));
+    const auto n = quint32(entries.size());
+    Cell *const first = allocate(n);
+    for (quint32 i = 0; i < n; ++i) {
+        Cell::construct(first + i, keyNumber(entries[i].key), std::move(entries[i].value));
     }
+    adopt(first, n);
 }
 
 TVKItemAttributeValues::TVKItemAttributeValues(TVKItemAttributeValues &&other) noexcept
-    : m_cells(std::exchange(other.m_cells, nullptr))
-    , m_count(std::exchange(other.m_count, 0))
+    : m_bits(std::exchange(other.m_bits, 0))
 {
 }
 
@@ -269,8 +277,7 @@ TVKItemAttributeValues &TVKItemAttributeValues::operator=(TVKItemAttributeValues
 {
     if (this != &other) {
         release();
-        m_cells = std::exchange(other.m_cells, nullptr);
-        m_count = std::exchange(other.m_count, 0);
+        m_bits = std::exchange(other.m_bits, 0);
     }
     return *this;
 }
@@ -284,35 +291,35 @@ TVKItemAttributeValues::~TVKItemAttributeValues()
 const TVKItemAttributeValues::Cell *
 TVKItemAttributeValues::insert(const Cell *position, const QString *key, const QVariant &value)
 {
-    const size_t index = size_t(position - m_cells);
-    Cell *cells = allocate(m_count + 1);
-    std::copy(m_cells, m_cells + index, cells);
-    Cell::construct(cells + index, keyNumber(key), QVariant(value));
-    std::copy(m_cells + index, m_cells + m_count, cells + index + 1);
-    if (m_cells) {
-        std::allocator<Cell>().deallocate(m_cells, m_count);
-    }
-    m_cells = cells;
-    ++m_count;
-    return m_cells + index;
+    Cell *const old = cells();
+    const quint32 n = count();
+    const auto index = quint32(position - old);
+    Cell *const fresh = allocate(n + 1);
+    std::copy(old, old + index, fresh);
+    Cell::construct(fresh + index, keyNumber(key), QVariant(value));
+    std::copy(old + index, old + n, fresh + index + 1);
+    deallocate(old, n);
+    adopt(fresh, n + 1);
+    return fresh + index;
 }
 
 const TVKItemAttributeValues::Cell *TVKItemAttributeValues::erase(const Cell *position)
 {
-    const size_t index = size_t(position - m_cells);
-    m_cells[index].destroy();
-    Cell *cells = allocate(m_count - 1);
-    std::copy(m_cells, m_cells + index, cells);
-    std::copy(m_cells + index + 1, m_cells + m_count, cells + index);
-    std::allocator<Cell>().deallocate(m_cells, m_count);
-    m_cells = cells;
-    --m_count;
-    return m_cells + index;
+    Cell *const old = cells();
+    const quint32 n = count();
+    const auto index = quint32(position - old);
+    old[index].destroy();
+    Cell *const fresh = allocate(n - 1);
+    std::copy(old, old + index, fresh);
+    std::copy(old + index + 1, old + n, fresh + index);
+    deallocate(old, n);
+    adopt(fresh, n - 1);
+    return fresh + index;
 }
 
 void TVKItemAttributeValues::replace(const Cell *position, const QVariant &value)
 {
-    Cell &cell = m_cells[position - m_cells];
+    Cell &cell = cells()[position - cells()];
     const quint32 number = cell.keyNumber();
     cell.destroy();
     Cell::construct(&cell, number, QVariant(value));

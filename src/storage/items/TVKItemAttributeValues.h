@@ -30,7 +30,7 @@ public:
         QVariant value;
     };
 
-    class Cell
+    class alignas(16) Cell
     {
     public:
         enum class Kind : quint8 {
@@ -91,13 +91,13 @@ public:
     TVKItemAttributeValues &operator=(const TVKItemAttributeValues &) = delete;
     ~TVKItemAttributeValues();
 
-    bool empty() const { return m_count == 0; }
-    size_t size() const { return m_count; }
-    const Cell *begin() const { return m_cells; }
-    const Cell *end() const { return m_cells + m_count; }
-    const Cell *cbegin() const { return m_cells; }
-    const Cell *cend() const { return m_cells + m_count; }
-    const Cell *data() const { return m_cells; }
+    bool empty() const { return m_bits == 0; }
+    size_t size() const { return count(); }
+    const Cell *begin() const { return cells(); }
+    const Cell *end() const { return cells() + count(); }
+    const Cell *cbegin() const { return begin(); }
+    const Cell *cend() const { return end(); }
+    const Cell *data() const { return cells(); }
 
     // Puts a cell of `key` and `value` before `position`; the new cell.
     const Cell *insert(const Cell *position, const QString *key, const QVariant &value);
@@ -113,9 +113,24 @@ public:
     static const QString *internedKey(const QString &key);
 
 private:
-    static Cell *allocate(size_t count);
+    // The address of the cells (16-byte aligned, as the allocator aligns every block) with, in
+    // its low four bits, their count while it is below kCountInHeader: an item with a handful of
+    // values pays no word for their count. From that count on, the block starts with a header
+    // cell that holds the count, and the bits hold kCountInHeader.
+    static constexpr quintptr kCountBits = 0xf;
+    static constexpr quint32 kCountInHeader = 0xf;
+
+    Cell *cells() const { return reinterpret_cast<Cell *>(m_bits & ~kCountBits); }
+    quint32 count() const
+    {
+        const auto bits = quint32(m_bits & kCountBits);
+        return bits == kCountInHeader ? cells()[-1].m_size : bits;
+    }
+    // Room for `count` cells (null for none), after a header when the count needs one.
+    static Cell *allocate(quint32 count);
+    static void deallocate(Cell *cells, quint32 count);
+    void adopt(Cell *cells, quint32 count);
     void release();
 
-    Cell *m_cells = nullptr;
-    quint32 m_count = 0;
+    quintptr m_bits = 0;
 };

@@ -139,6 +139,24 @@ TEST(TVKItemAttributeValues, InsertAndEraseKeepTheOtherCells)
     values.erase(values.begin());
     EXPECT_TRUE(values.empty());
 
+    // Beyond a handful of values the block keeps their count itself.
+    std::vector<const QString *> keys;
+    for (int i = 0; i < 20; ++i) {
+        keys.push_back(TVKItemAttributeValues::internedKey(
+            QString::fromLatin1("20000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0'))));
+        values.insert(values.end(), keys.back(), QVariant(double(i)));
+        ASSERT_EQ(values.size(), size_t(i + 1));
+    }
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(values.begin()[i].key(), keys[size_t(i)]);
+        EXPECT_EQ(values.begin()[i].number(), double(i));
+    }
+    while (!values.empty()) {
+        const size_t before = values.size();
+        values.erase(values.begin() + qsizetype(before / 2));
+        ASSERT_EQ(values.size(), before - 1);
+    }
+
     // An undecoded value is a cell without a value.
     TVKItemAttributeValues::Entry undecoded{a, QVariant()};
     const TVKItemAttributeValues withUndecoded({&undecoded, 1});

@@ -136,6 +136,35 @@ TEST(TVKItem, StringSettersMarkOnlyRealChanges)
         cases);
 }
 
+// Texts of every make come back as they were given, as QStrings and as views: a literal's, raw
+// data, one that grew at its front, one shared with its caller.
+TEST(TVKItem, TextsOfEveryMakeReadBackAsGiven)
+{
+    QString grown = u"report"_s;
+    grown.prepend(u"annual "_s);
+    const QChar raw[] = {u'r', u'a', u'w'};
+    QString shared = u"/home/user/shared"_s;
+    shared.detach();
+    TVKItem item(1, grown, QDateTime(), true,
+                 TVKFileSystemAttributes(QDateTime(), QDateTime(), QString::fromRawData(raw, 3),
+                                         u"annual report.raw"_s, shared, std::nullopt),
+                 {});
+    EXPECT_EQ(item.name(), u"annual report"_s);
+    EXPECT_EQ(item.nameView(), u"annual report");
+    EXPECT_EQ(item.lastResolvedFileExtension(), u"raw"_s);
+    EXPECT_EQ(item.lastResolvedFileName(), u"annual report.raw"_s);
+    EXPECT_EQ(item.lastResolvedFilePath(), shared);
+    EXPECT_EQ(item.lastResolvedFilePathView(), shared);
+    item.setName(u""_s);
+    EXPECT_FALSE(item.name().isNull());
+    EXPECT_TRUE(item.nameView().isEmpty());
+    EXPECT_FALSE(item.nameView().isNull());
+    EXPECT_EQ(item.lastResolvedFileName(), u"annual report.raw"_s) << "kept when the name went";
+    item.setName(QString());
+    EXPECT_TRUE(item.name().isNull());
+    EXPECT_TRUE(item.nameView().isNull());
+}
+
 // An import names an item after its file, and the item then composes its file name from its
 // name and extension: the file name stays what it was through changes of either, and the search
 // finds in it exactly what it finds in the text.
@@ -532,7 +561,9 @@ QString measuredKey(int index)
 size_t bytesPerLoadedItem(int values, int nils)
 {
     constexpr int kItems = 32;
-    const QString name = u"Quarterly report 1042"_s;
+    // A name in a buffer of its own, as a load reads it, of which the file name is composed.
+    QString name = u"Report"_s;
+    name.detach();
     const std::optional<TVKFileSystemAttributes> file = sampleAttributes();
     std::vector<std::shared_ptr<TVKItem>> items;
     items.reserve(kItems);
@@ -570,7 +601,7 @@ TEST(TVKItem, MemoryPerItem)
     sampleItem(); // the file's folder and extension join the shared texts
 
     // The item and its shared_ptr control block, no buffer of its own: name and file values
-    // share the texts they were given.
+    // share the texts they were given, and the file name is the name and the extension.
     const size_t bare = bytesPerLoadedItem(0, 0);
     EXPECT_LE(bare, sizeof(TVKItem) + 2 * sizeof(void *));
     // The cell alone, not a copy of the key text.
