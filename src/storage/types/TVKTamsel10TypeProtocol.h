@@ -61,7 +61,8 @@ public:
     virtual QVariant sqliteObjectFromItemObject(const QVariant &itemObject) const = 0;
 
     // The value in memory for a stored object (nil for SQL NULL); nil means no value. Anything
-    // that is not nil must be of itemValueType().
+    // that is not nil must be of itemValueType(). Called from several threads at once: a large
+    // library's load reads its rows in parts side by side.
     virtual QVariant itemObjectFromSqliteObject(const QVariant &sqliteObject) const = 0;
 
     // The class of the smart-list filters that compare values of this type, by its name in the
