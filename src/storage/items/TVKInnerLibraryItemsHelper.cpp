@@ -35,6 +35,15 @@ int loadParts()
     return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
 }
 
+// Asks for every cache line of `item`, for the loops over every item that read its fields.
+void prefetchItem(const TVKItem *item)
+{
+    const auto *bytes = reinterpret_cast<const char *>(item);
+    for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
+        __builtin_prefetch(bytes + offset);
+    }
+}
+
 using Items = TVKInnerLibraryItemsHelper::Items;
 using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
 using AttributesFile = TVKInnerLibraryAttributesFileWeakHelper;
@@ -192,10 +201,7 @@ private:
             constexpr size_t kTextAhead = 8;
             for (size_t i = 0; i < m_count; ++i) {
                 if (i + kItemAhead < m_count) {
-                    const auto *ahead = reinterpret_cast<const char *>(items[i + kItemAhead].get());
-                    for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
-                        __builtin_prefetch(ahead + offset);
-                    }
+                    prefetchItem(items[i + kItemAhead].get());
                 }
                 if (i + kTextAhead < m_count) {
                     prefetch(*items[i + kTextAhead]);
@@ -768,13 +774,9 @@ void TVKInnerLibraryItemsHelper::
                 block, textAttributes[k],
                 [&attributeTexts, attributeCount, k](size_t i,
                                                      const TVKItem::StoredAttributeValue &value) {
-                    using Kind = TVKItem::StoredAttributeValue::Kind;
-                    if (value.kind() == Kind::Text) {
+                    // Only a text with characters can hold the pattern.
+                    if (value.kind() == TVKItem::StoredAttributeValue::Kind::Text) {
                         attributeTexts[i * attributeCount + k] = value.text();
-                    } else if (value.kind() == Kind::Other
-                               && value.other().typeId() == QMetaType::QString) {
-                        attributeTexts[i * attributeCount + k]
-                            = *static_cast<const QString *>(value.other().constData());
                     }
                 });
         }
@@ -782,10 +784,7 @@ void TVKInnerLibraryItemsHelper::
             // The file name is mostly composed of the name and the extension; one that is not
             // is a text that only a copy would reach, so it is not asked for.
             if (i + kItemAhead < count) {
-                const auto *ahead = reinterpret_cast<const char *>(block[i + kItemAhead].get());
-                for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
-                    __builtin_prefetch(ahead + offset);
-                }
+                prefetchItem(block[i + kItemAhead].get());
             }
             if (i + kTextsAhead < count) {
                 const TVKItem &ahead = *block[i + kTextsAhead];

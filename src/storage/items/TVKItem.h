@@ -23,7 +23,7 @@
 // a million and more, so an item keeps only its own fields and a small sorted block of attribute
 // cells (TVKItemAttributeValues) whose keys are interned: every item shares one copy of each
 // attribute's UUID string. Items also share the text of equal folder paths and extensions. About
-// 430 bytes per item with three attribute values and typical names (measured by
+// 370 bytes per item with three attribute values and typical names (measured by
 // bench/bench_in_memory_items.cpp).
 //
 // Values are read and written by key, the same way for built-in values and attributes: the keys
@@ -214,7 +214,7 @@ public:
     // Calls visit(i, value) for every item i of `items` that has a stored value for `key`, as
     // storedAttributeValue() finds it. The items of a library lie apart in memory, and reading
     // one value of each of 100,000 of them is mostly waiting for memory; so this asks for each
-    // item's values 32 items ahead and for their cells 16 items ahead.
+    // item 32 items ahead and for its cells 16 items ahead.
     template<typename Visit>
     static void forEachStoredAttributeValue(std::span<const std::shared_ptr<TVKItem>> items,
                                             const QLMResolvedKey &key, Visit &&visit)
@@ -257,8 +257,7 @@ public:
 private:
     using Cell = TVKItemAttributeValues::Cell;
 
-    // An attribute whose stored value could not be decoded is an entry with an invalid value;
-    // no other entry has one.
+    // An attribute whose stored value could not be decoded is a cell of kind Undecoded.
     static constexpr quint16 kUndecodedAttributeBit = 0x8000;
 
     // A setter stored a new value: the item is modified, and the value is one to save.

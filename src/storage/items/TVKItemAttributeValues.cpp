@@ -1,5 +1,6 @@
 #include "storage/items/TVKItemAttributeValues.h"
 
+#include "platform/Log.h"
 #include "storage/items/TVKPackedText.h"
 
 #include <QDateTime>
@@ -8,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -59,17 +62,18 @@ public:
         return m_blocks[block].load(std::memory_order_acquire) + index;
     }
 
-    quint32 number(const QString *key) const
+    // The number of `key` when it is one of the table's keys.
+    std::optional<quint32> number(const QString *key) const
     {
+        const std::less<const QString *> before;
         for (int block = 0; block < kBlockCount; ++block) {
             const QString *keys = m_blocks[block].load(std::memory_order_acquire);
             const size_t size = size_t(kFirstBlockSize) << block;
-            if (keys && key >= keys && key < keys + size) {
+            if (keys && !before(key, keys) && before(key, keys + size)) {
                 return quint32(kFirstBlockSize * ((1u << block) - 1) + quint32(key - keys));
             }
         }
-        Q_UNREACHABLE();
-        return 0;
+        return std::nullopt;
     }
 
 private:
@@ -327,7 +331,13 @@ void TVKItemAttributeValues::replace(const Cell *position, const QVariant &value
 
 quint32 TVKItemAttributeValues::keyNumber(const QString *internedKey)
 {
-    return keyTable().number(internedKey);
+    KeyTable &table = keyTable();
+    if (const std::optional<quint32> number = table.number(internedKey)) {
+        return *number;
+    }
+    // A caller's error; the key's text still finds its number.
+    QLM_UNLIKELY_CONTINUE(u"Attribute key '" + *internedKey + u"' was not interned.");
+    return *table.number(table.intern(*internedKey));
 }
 
 const QString *TVKItemAttributeValues::keyOfNumber(quint32 number)

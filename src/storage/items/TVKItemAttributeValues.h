@@ -106,7 +106,8 @@ public:
     // Gives the cell at `position` a new value (invalid: undecoded).
     void replace(const Cell *position, const QVariant &value);
 
-    // The number of an interned key (thread-safe), and the key of a number.
+    // The number of an interned key (thread-safe; a key that was not interned is, with a
+    // warning), and the key of a number.
     static quint32 keyNumber(const QString *internedKey);
     static const QString *keyOfNumber(quint32 number);
     // The run-wide copy of `key` (thread-safe): one per run, at one address for the rest of it.
