@@ -268,11 +268,43 @@ bool removeAt(int parentFd, const QByteArray &name, const QByteArray &path, Erro
             }
         }
     }
+    if (hooks().removeEntry) {
+        if (const int code = hooks().removeEntry(decode(path))) {
+            setError(error, errorFor(code, QStringLiteral("Unable to remove"), path));
+            return false;
+        }
+    }
     if (::unlinkat(parentFd, name.constData(), facts.isDirectory() ? AT_REMOVEDIR : 0) != 0) {
         setError(error, errorFor(errno, QStringLiteral("Unable to remove"), path));
         return false;
     }
     return true;
+}
+
+RemovalAside removeSettingAsideFirst(const QByteArray &path, const QByteArray &prefix,
+                                     bool honoursCrossingHook, QByteArray *aside, Error *error)
+{
+    const QByteArray folder = parentOf(path);
+    // Short, so that it fits wherever the item's own name does; random, so that two removals in
+    // one folder never meet. A name taken meanwhile is never replaced: another one is tried.
+    constexpr int Attempts = 8;
+    for (int attempt = 1;; ++attempt) {
+        *aside = joined(folder,
+                        prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
+        Error renameError;
+        if (honoursCrossingHook && hooks().movesCrossFileSystems) {
+            renameError = errorFor(EXDEV, QStringLiteral("Unable to rename"), path, *aside);
+        } else if (renameWithoutReplacing(path, *aside, &renameError)) {
+            break;
+        }
+        if (!FileSystem::isAlreadyExistsError(renameError) || attempt == Attempts) {
+            setError(error, renameError);
+            aside->clear();
+            return RemovalAside::NotSetAside;
+        }
+    }
+    return removeAt(AT_FDCWD, *aside, *aside, error) ? RemovalAside::Removed
+                                                     : RemovalAside::LeftOver;
 }
 
 } // namespace FileSystemPosix
@@ -448,34 +480,13 @@ bool FileSystem::removeItemSettingItAsideFirst(const QString &path, QString *lef
     if (leftOver) {
         leftOver->clear();
     }
-    const QByteArray bytes = withoutTrailingSlashes(encode(path));
-    const QByteArray folder = parentOf(bytes);
-    // Short, so that it fits wherever the item's own name does; random, so that two removals in
-    // one folder never meet. A name taken meanwhile is never replaced: another one is tried.
-    constexpr int Attempts = 8;
     QByteArray aside;
-    for (int attempt = 1;; ++attempt) {
-        aside = joined(folder,
-                       ".tamsel-removing-"
-                           + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
-        Error renameError;
-        if (hooks().movesCrossFileSystems) {
-            renameError = errorFor(EXDEV, QStringLiteral("Unable to rename"), bytes, aside);
-        } else if (renameWithoutReplacing(bytes, aside, &renameError)) {
-            break;
-        }
-        if (!isAlreadyExistsError(renameError) || attempt == Attempts) {
-            setError(error, renameError);
-            return false;
-        }
-    }
-    if (removeAt(AT_FDCWD, aside, aside, error)) {
-        return true;
-    }
-    if (leftOver) {
+    const RemovalAside removal = removeSettingAsideFirst(withoutTrailingSlashes(encode(path)),
+                                                         ".tamsel-removing-", true, &aside, error);
+    if (removal == RemovalAside::LeftOver && leftOver) {
         *leftOver = decode(aside);
     }
-    return false;
+    return removal == RemovalAside::Removed;
 }
 
 bool FileSystem::isAlreadyExistsError(const Error &error)

@@ -101,11 +101,20 @@ public:
     // (and the umask), intermediate ones too.
     static bool createDirectory(const QString &path, bool withIntermediateDirectories, quint32 mode,
                                 Error *error);
-    // Moves `from` to `to`, which must not exist (EEXIST otherwise). A folder moved between file
-    // systems whose original could not be removed whole (part of it may be gone already) leaves
-    // its whole copy at `to`: the error then names it under KeptCopyPathKey in its user info.
-    static bool moveItem(const QString &from, const QString &to, Error *error);
+    // Moves `from` to `to`, which must not exist (EEXIST otherwise). Between file systems the
+    // item is copied and the original removed, unless `between` is Refuse: the move then fails
+    // with EXDEV and nothing is copied, so that a caller can run the copy elsewhere (a bind mount
+    // of one file system counts as another, as it does for rename). A folder moved between file
+    // systems is set aside under a hidden name in its own folder before it is removed, so that
+    // its name never holds a half-removed folder: when it cannot be set aside it is still whole
+    // and the copy goes again; when it cannot be removed whole its whole copy stays at `to`, and
+    // the error names the copy under KeptCopyPathKey and what is left of the original under
+    // LeftOverPathKey in its user info.
+    enum class BetweenFileSystems { Copy, Refuse };
+    static bool moveItem(const QString &from, const QString &to, Error *error,
+                         BetweenFileSystems between = BetweenFileSystems::Copy);
     static inline const QString KeptCopyPathKey = QStringLiteral("keptCopyPath");
+    static inline const QString LeftOverPathKey = QStringLiteral("leftOverPath");
     // Copies `from` to `to`, which must not exist: files with their permissions and dates,
     // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
     // inside a folder are left out (a socket means nothing without its server, and a user
@@ -132,7 +141,9 @@ public:
     // walk or a copy) fails, or 0; `renameNoReplaceUnsupported` makes moves take the way used on
     // file systems that refuse RENAME_NOREPLACE (EINVAL); `movesCrossFileSystems` makes every
     // move take the way used between file systems (EXDEV), where `beforeRenamingMovedCopy` is
-    // called with the whole copy's temporary path before it takes its final name. Only for
+    // called with the whole copy's temporary path before it takes its final name (the setting
+    // aside of a moved folder's original stays a rename in its own folder); `removeEntry`
+    // answers an errno value with which removing that file, link or folder fails, or 0. Only for
     // tests; not thread-safe.
     struct TestHooks
     {
@@ -140,6 +151,7 @@ public:
         bool renameNoReplaceUnsupported = false;
         bool movesCrossFileSystems = false;
         std::function<void(const QString &temporaryPath)> beforeRenamingMovedCopy{};
+        std::function<int(const QString &path)> removeEntry{};
     };
     static void setTestHooks(const TestHooks &hooks);
 

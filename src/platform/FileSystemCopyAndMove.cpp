@@ -444,29 +444,46 @@ bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *
         return false;
     }
     Error removeError;
-    Descriptor parent(::open(parentOf(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (parent.fd >= 0 && removeAt(parent.fd, nameOf(from), from, &removeError)) {
-        return true;
-    }
-    if (parent.fd < 0) {
-        removeError = errorFor(errno, QStringLiteral("Unable to open the folder of"), from);
-    }
-    // A file that could not be removed is still whole where it was, so the copy goes again. A
-    // folder may have lost part of its contents already: the copy is then the only whole one and
-    // stays.
     if (!facts.isDirectory()) {
+        // A file goes at once or stays whole where it was; then the copy goes again.
+        Descriptor parent(::open(parentOf(from).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parent.fd >= 0 && removeAt(parent.fd, nameOf(from), from, &removeError)) {
+            return true;
+        }
+        if (parent.fd < 0) {
+            removeError = errorFor(errno, QStringLiteral("Unable to open the folder of"), from);
+        }
         removeAt(AT_FDCWD, to, to, nullptr);
-    } else {
-        removeError.message += QStringLiteral(" (the copy at ") + quoted(to) + u" is kept)";
-        removeError.userInfo.insert(FileSystem::KeptCopyPathKey, decode(to));
+        setError(error, removeError);
+        return false;
     }
+    // A folder is removed entry by entry, and a removal failing half-way would leave a half
+    // folder under its name, where it would be found, listed and opened again as the item. Set
+    // aside first, it is either whole at its place or no longer under its name.
+    QByteArray aside;
+    switch (removeSettingAsideFirst(from, ".tamsel-moved-", false, &aside, &removeError)) {
+    case RemovalAside::Removed:
+        return true;
+    case RemovalAside::NotSetAside:
+        removeAt(AT_FDCWD, to, to, nullptr);
+        setError(error, removeError);
+        return false;
+    case RemovalAside::LeftOver:
+        break;
+    }
+    // Part of the original is gone already: the copy is the only whole one and stays.
+    removeError.message += QStringLiteral(" (the whole copy at ") + quoted(to)
+        + QStringLiteral(" is kept; what is left of the original is at ") + quoted(aside) + u')';
+    removeError.userInfo.insert(FileSystem::KeptCopyPathKey, decode(to));
+    removeError.userInfo.insert(FileSystem::LeftOverPathKey, decode(aside));
     setError(error, removeError);
     return false;
 }
 
 } // namespace
 
-bool FileSystem::moveItem(const QString &from, const QString &to, Error *error)
+bool FileSystem::moveItem(const QString &from, const QString &to, Error *error,
+                          BetweenFileSystems between)
 {
     const QByteArray source = withoutTrailingSlashes(encode(from));
     const QByteArray target = withoutTrailingSlashes(encode(to));
@@ -476,7 +493,8 @@ bool FileSystem::moveItem(const QString &from, const QString &to, Error *error)
     } else if (renameWithoutReplacing(source, target, &renameError)) {
         return true;
     }
-    if (renameError.domain == ErrorDomain::Posix && renameError.code == EXDEV) {
+    if (renameError.domain == ErrorDomain::Posix && renameError.code == EXDEV
+        && between == BetweenFileSystems::Copy) {
         return moveAcrossFileSystems(source, target, error);
     }
     setError(error, renameError);

@@ -52,6 +52,13 @@ struct Descriptor
 
 bool removeAt(int parentFd, const QByteArray &name, const QByteArray &path, Error *error);
 
+// Renames the item at `path` to a short hidden name in its own folder (`*aside`) and removes it
+// there. `prefix` starts the hidden name. With `honoursCrossingHook` the rename fails as between
+// file systems while the test hooks ask for that.
+enum class RemovalAside { Removed, NotSetAside, LeftOver };
+RemovalAside removeSettingAsideFirst(const QByteArray &path, const QByteArray &prefix,
+                                     bool honoursCrossingHook, QByteArray *aside, Error *error);
+
 // Renames within one file system without replacing what is at `to`: RENAME_NOREPLACE, or a claim
 // of the new name where the file system refuses the flag. An item on another file system fails
 // with EXDEV.

@@ -11,6 +11,9 @@ public:
 
     // The running application's holder (its delegate), or null.
     static TVKAppLevelTerminationHolder *sharedHolder();
+    // Tests, which run no application: `holder` answers sharedHolder() while it is set (null
+    // restores the application's).
+    static void setSharedHolderForTesting(TVKAppLevelTerminationHolder *holder);
 
 protected:
     ~TVKAppLevelTerminationHolder() = default;

@@ -427,10 +427,12 @@ TEST_F(ImportFilesWeakHelperTest, AMovedPackageWhoseOriginalStaysHalfRemovedIsNa
     bool copied = false;
     platform::FileSystem::TestHooks hooks;
     hooks.movesCrossFileSystems = true;
-    // Once the copy is whole, the original's subfolder can no longer be opened.
+    // Once the copy is whole, the original's subfolder (set aside under a hidden name before it
+    // is removed) can no longer be opened.
     hooks.beforeRenamingMovedCopy = [&](const QString &) { copied = true; };
-    hooks.openDirectory
-        = [&](const QString &folder) { return copied && folder == package + u"/stuck" ? EIO : 0; };
+    hooks.openDirectory = [&](const QString &folder) {
+        return copied && folder.endsWith(u"/stuck"_s) && !folder.startsWith(destination) ? EIO : 0;
+    };
     platform::FileSystem::setTestHooks(hooks);
 
     Worker worker(controller(), kOurs);

@@ -368,6 +368,60 @@ TEST_F(FileSystemTest, AMoveBetweenFileSystemsGivesTheFinalNameOnlyToAWholeCopy)
     EXPECT_EQ(leftovers(), QStringList());
 }
 
+// The original of a move between file systems that cannot be removed whole: a folder has lost
+// part of its contents, so its whole copy stays and what is left of it goes out of its name; a
+// file is still whole, so its copy goes again.
+TEST_F(FileSystemTest, AMoveBetweenFileSystemsWhoseOriginalCannotBeRemovedWholeKeepsOneWholeCopy)
+{
+    const QString target = path(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    writeFile(path(QStringLiteral("Library.tqlib/a-data")), "a");
+    writeFile(path(QStringLiteral("Library.tqlib/b-locked")), "b");
+    writeFile(path(QStringLiteral("Library.tqlib/c-data")), "c");
+    writeFile(path(QStringLiteral("b-locked")), "file");
+    FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    hooks.removeEntry = [&target](const QString &p) {
+        return p.endsWith(u"/b-locked") && !p.startsWith(target) ? EPERM : 0;
+    };
+    FileSystem::setTestHooks(hooks);
+
+    // Refused, the move between file systems copies nothing.
+    Error error;
+    EXPECT_FALSE(FileSystem::moveItem(path(QStringLiteral("Library.tqlib")),
+                                      target + u"/Library.tqlib", &error,
+                                      FileSystem::BetweenFileSystems::Refuse));
+    EXPECT_EQ(error.code, EXDEV);
+    EXPECT_TRUE(FileSystem::contentsOfDirectory(target, nullptr)->isEmpty());
+
+    EXPECT_FALSE(FileSystem::moveItem(path(QStringLiteral("Library.tqlib")),
+                                      target + u"/Library.tqlib", &error));
+    EXPECT_EQ(error.code, EPERM);
+    const QString kept = error.userInfo.value(FileSystem::KeptCopyPathKey).toString();
+    const QString leftOver = error.userInfo.value(FileSystem::LeftOverPathKey).toString();
+    EXPECT_EQ(kept, target + u"/Library.tqlib");
+    for (const char *name : {"a-data", "b-locked", "c-data"}) {
+        EXPECT_TRUE(FileSystem::exists(kept + u'/' + QLatin1StringView(name))) << name;
+    }
+    EXPECT_FALSE(FileSystem::exists(path(QStringLiteral("Library.tqlib"))))
+        << "a half-removed folder under the library's name";
+    EXPECT_EQ(QFileInfo(leftOver).absolutePath(), m_folder.path());
+    EXPECT_TRUE(QFileInfo(leftOver).fileName().startsWith(u'.'));
+    const QStringList rest = *FileSystem::contentsOfDirectory(leftOver, nullptr);
+    EXPECT_TRUE(rest.contains(u"b-locked"_s) && !rest.contains(u"a-data"_s))
+        << qPrintable(rest.join(u", "));
+    EXPECT_TRUE(error.description().contains(kept) && error.description().contains(leftOver))
+        << qPrintable(error.description());
+
+    error = {};
+    EXPECT_FALSE(
+        FileSystem::moveItem(path(QStringLiteral("b-locked")), target + u"/b-locked", &error));
+    EXPECT_EQ(error.code, EPERM);
+    EXPECT_TRUE(error.userInfo.isEmpty());
+    EXPECT_EQ(readFile(path(QStringLiteral("b-locked"))), "file");
+    EXPECT_FALSE(FileSystem::exists(target + u"/b-locked"));
+}
+
 // --- facts and rules -----------------------------------------------------------------------------
 
 TEST_F(FileSystemTest, FactsTellTypesWithoutFollowingLinksUnlessAsked)

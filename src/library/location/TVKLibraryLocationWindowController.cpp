@@ -28,17 +28,12 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TVKLibraryLocationWindowController::VolumeIdentifier &volumeIdentifierForTesting()
-{
-    static TVKLibraryLocationWindowController::VolumeIdentifier identifier;
-    return identifier;
-}
 
 std::function<bool(const QString &)> &writableFolderCheckForTesting()
 {
@@ -47,16 +42,6 @@ std::function<bool(const QString &)> &writableFolderCheckForTesting()
 }
 
 int g_animationDuration = 200;
-
-std::optional<quint64> volumeIdentifier(const QString &path, platform::Error *error)
-{
-    if (volumeIdentifierForTesting()) {
-        return volumeIdentifierForTesting()(path, error);
-    }
-    const std::optional<platform::FileFacts> facts
-        = platform::FileSystem::facts(path, platform::FileSystem::Links::Follow, error);
-    return facts ? std::optional<quint64>(facts->device) : std::nullopt;
-}
 
 bool userMayWriteInto(const QString &folder)
 {
@@ -105,12 +90,6 @@ TVKLibraryLocationWindowController::~TVKLibraryLocationWindowController()
 platform::widgets::OpenPanel *TVKLibraryLocationWindowController::openPanel() const
 {
     return m_openPanel.data();
-}
-
-void TVKLibraryLocationWindowController::setVolumeIdentifierForTesting(
-    VolumeIdentifier volumeIdentifier)
-{
-    volumeIdentifierForTesting() = std::move(volumeIdentifier);
 }
 
 void TVKLibraryLocationWindowController::setWritableFolderCheckForTesting(
@@ -325,56 +304,39 @@ void TVKLibraryLocationWindowController::holdTermination(bool hold)
     }
 }
 
-bool TVKLibraryLocationWindowController::takeOutEntries(const QString &url, Entries *entries)
+bool TVKLibraryLocationWindowController::readEntries(const QString &url, Entries *entries)
 {
     platform::Error error;
-    if (!TVKFileLibrariesFileGlobal::exists(&entries->fileMenu, url, &error)) {
+    bool listed = false;
+    if (!TVKFileLibrariesFileGlobal::exists(&listed, url, &error, &entries->fileMenu)) {
         failAndEnd(u"Unable to determine file menu status. Error: "_s, error);
         return false;
     }
-    if (!TVKStartupLibrariesFileGlobal::exists(&entries->startup, url, &error)) {
+    if (!TVKStartupLibrariesFileGlobal::exists(&listed, url, &error, &entries->startup)) {
         failAndEnd(u"Unable to determine shows on startup status. Error: "_s, error);
-        return false;
-    }
-    if (entries->fileMenu
-        && !TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(url, &error)) {
-        failAndEnd(u"Unable to remove from file libraries. Error: "_s, error);
-        return false;
-    }
-    if (entries->startup
-        && !TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(url,
-                                                                                      &error)) {
-        // The File-menu entry taken out a moment ago goes back where it was.
-        putBackEntries({entries->fileMenu, false}, url, false);
-        failAndEnd(u"Unable to remove from startup libraries. Error: "_s, error);
         return false;
     }
     return true;
 }
 
-bool TVKLibraryLocationWindowController::putBackEntries(const Entries &entries, const QString &url,
-                                                        bool logAsFailure)
+bool TVKLibraryLocationWindowController::entriesFollow(const Entries &entries, const QString &url)
 {
-    // Each list is tried on its own: one that cannot be written must not keep the library out
-    // of the other.
-    bool allBack = true;
+    // Each list on its own: one that cannot be written must not keep the other from following.
+    bool followed = true;
     platform::Error error;
-    if (entries.fileMenu
-        && !TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(url, &error)) {
-        if (logAsFailure) {
-            QLM_ERROR(u"Unable to add back into file libraries. Error: "_s + error.description());
-        }
-        allBack = false;
+    if (!entries.fileMenu.isNull()
+        && !TVKFileLibrariesFileGlobal::replaceInFileLibrariesFileItemWithData(entries.fileMenu,
+                                                                               url, &error)) {
+        QLM_ERROR(u"Unable to add back into file libraries. Error: "_s + error.description());
+        followed = false;
     }
-    if (entries.startup
-        && !TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(url, &error)) {
-        if (logAsFailure) {
-            QLM_ERROR(u"Unable to add back into startup libraries. Error: "_s
-                      + error.description());
-        }
-        allBack = false;
+    if (!entries.startup.isNull()
+        && !TVKStartupLibrariesFileGlobal::replaceInStartupLibrariesFileItemWithData(
+            entries.startup, url, &error)) {
+        QLM_ERROR(u"Unable to add back into startup libraries. Error: "_s + error.description());
+        followed = false;
     }
-    return allBack;
+    return followed;
 }
 
 void TVKLibraryLocationWindowController::ok()
@@ -405,27 +367,22 @@ void TVKLibraryLocationWindowController::ok()
         destinationFolder = m_chosenFolder;
     }
     const QString destination = destinationFolder + u'/' + packageName;
-    const std::optional<quint64> originalVolume = volumeIdentifier(url, &error);
-    if (!originalVolume) {
-        failAndEnd(u"Unable to obtain original volume. Error: "_s, error);
-        return;
-    }
-    const std::optional<quint64> destinationVolume = volumeIdentifier(destinationFolder, &error);
-    if (!destinationVolume) {
-        failAndEnd(u"Unable to obtain destination volume. Error: "_s, error);
-        return;
-    }
 
     Entries entries;
-    if (!takeOutEntries(url, &entries)) {
+    if (!readEntries(url, &entries)) {
         return;
     }
     m_moving = true;
     holdTermination(true);
-    if (*originalVolume == *destinationVolume) {
-        platform::Error moveError;
-        const QString finalUrl = libraryWindowController->moveLibraryToUrl(destination, &moveError);
-        moveEnded(finalUrl, moveError, entries, false);
+    // The rename decides: device numbers would call a bind mount one file system, and the copy
+    // across it would then run here, with the window frozen and no spinner.
+    platform::Error moveError;
+    QString leftOver;
+    const QString renamedUrl = libraryWindowController->moveLibraryToUrl(
+        destination, &moveError, platform::FileSystem::BetweenFileSystems::Refuse, &leftOver);
+    if (!renamedUrl.isEmpty() || moveError.domain != platform::ErrorDomain::Posix
+        || moveError.code != EXDEV) {
+        moveEnded(renamedUrl, moveError, leftOver, entries, false);
         return;
     }
     setControlsEnabled(false);
@@ -434,14 +391,17 @@ void TVKLibraryLocationWindowController::ok()
     const QPointer<TVKLibraryLocationWindowController> guard(this);
     const QPointer<TVKLibraryWindowController> owner(libraryWindowController);
     platform::Dispatch::globalAsync([guard, owner, destination, entries] {
-        platform::Error moveError;
+        platform::Error copyError;
+        QString copyLeftOver;
         // The window controller lives as long as the sheet on its window, which ends only here.
-        const QString finalUrl
-            = owner ? owner->moveLibraryToUrl(destination, &moveError) : QString();
+        const QString finalUrl = owner
+            ? owner->moveLibraryToUrl(destination, &copyError,
+                                      platform::FileSystem::BetweenFileSystems::Copy, &copyLeftOver)
+            : QString();
         // The lists are the main thread's.
-        platform::Dispatch::mainAsync([guard, finalUrl, moveError, entries] {
+        platform::Dispatch::mainAsync([guard, finalUrl, copyError, copyLeftOver, entries] {
             if (guard) {
-                guard->moveEnded(finalUrl, moveError, entries, true);
+                guard->moveEnded(finalUrl, copyError, copyLeftOver, entries, true);
             }
         });
     });
@@ -449,32 +409,42 @@ void TVKLibraryLocationWindowController::ok()
 
 void TVKLibraryLocationWindowController::moveEnded(const QString &finalUrl,
                                                    const platform::Error &moveError,
-                                                   const Entries &entries, bool animated)
+                                                   const QString &leftOver, const Entries &entries,
+                                                   bool animated)
 {
-    const auto fail
-        = [this, animated, &entries](const QString &message, const platform::Error &error) {
-              // Entries that were taken out go back under wherever the library is now.
-              platform::Error trackerError;
-              TVKFileOrFolderTracker *tracker = m_libraryWindowController
-                  ? m_libraryWindowController->libraryFolderTracker()
-                  : nullptr;
-              const QString current
-                  = tracker ? tracker->currentUrlAfterUpdatingWithError(&trackerError) : QString();
-              if (!current.isEmpty()) {
-                  putBackEntries(entries, current, false);
-              }
-              if (animated) {
-                  m_progressIndicator->stopAnimationImmediately();
-              }
-              m_moving = false;
-              failAndEnd(message, error);
-          };
+    const auto stopAndEnd = [this, animated](const std::function<void()> &tell) {
+        if (animated) {
+            m_progressIndicator->stopAnimationImmediately();
+        }
+        m_moving = false;
+        tell();
+        endSheet();
+    };
     if (finalUrl.isEmpty()) {
-        fail(u"Unable to move library. Error: "_s, moveError);
+        // The library is whole where it was, and its entries still name it there.
+        stopAndEnd([&] {
+            QLM_ERROR(u"Unable to move library. Error: "_s + moveError.description());
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        });
         return;
     }
-    if (!putBackEntries(entries, finalUrl, true)) {
-        fail(u"Unable to add back the library's entries. Error: "_s, platform::Error());
+    // `finalUrl` holds the whole library, also when the original could not be removed whole.
+    const bool listsFollowed = entriesFollow(entries, finalUrl);
+    if (!leftOver.isEmpty()) {
+        stopAndEnd([&] {
+            AlertCustom::modalAlertWithMessage(
+                u"The library could not be removed whole from where it was"_s,
+                u"The whole library is now at “%1” and stays open from there. What is left of "
+                u"the original, which Tamsel no longer uses, is at “%2”."_s.arg(finalUrl,
+                                                                                leftOver));
+            if (!listsFollowed) {
+                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            }
+        });
+        return;
+    }
+    if (!listsFollowed) {
+        stopAndEnd([] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
         return;
     }
     if (!animated) {

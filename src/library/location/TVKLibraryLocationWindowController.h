@@ -2,13 +2,13 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QCheckBox;
 class QDialog;
@@ -24,13 +24,17 @@ class OpenPanel;
 
 // The location sheet ("LibraryLocationWindow") of an open library: it moves the library package
 // into the application's own Libraries folder (the checkbox) or into another writable folder the
-// user chooses. A move on one file system runs at once; a move to another one runs on a
-// background thread while the spinner turns, with every control disabled and the quit held off.
+// user chooses. The rename itself decides the way: a rename runs at once; one that the kernel
+// refuses between file systems (EXDEV, also across a bind mount, whose device number is the same
+// on both sides) becomes a copy on a background thread while the spinner turns, with every
+// control disabled and the quit held off.
 //
 // The File menu's and the start-up lists name a library by bookmark data, which does not follow a
-// folder moved far, so every move takes the library's entries out under its old location and
-// puts them back under the new one; when the move or the putting back fails, the entries go back
-// under where the library is then.
+// folder moved far, so after every move the library's entries are made to name it where it is
+// whole now, each list in one write. Nothing in the lists changes before the move has ended: a
+// move cut short (a kill, a power cut during a long copy) leaves them naming the original, which
+// is still whole then. A copy whose original could not be removed whole is the library from then
+// on: the window, the lists and the message to the user follow it.
 //
 // Outlets (object names): checkbox, box, pathControl, chooseLocationButton, okButton,
 // cancelButton, progressIndicator. Escape and the window's close act as Cancel, except while a
@@ -89,11 +93,8 @@ public:
     void resizeToEverythingAnimating(bool animate);
     void resizeToContentViewHeight(int height, bool animate);
 
-    // Tests: the volume of a path (null: statx's device), whether a folder is writable (null:
-    // access(W_OK)), and the length of the layout animations.
-    using VolumeIdentifier
-        = std::function<std::optional<quint64>(const QString &path, platform::Error *error)>;
-    static void setVolumeIdentifierForTesting(VolumeIdentifier volumeIdentifier);
+    // Tests: whether a folder is writable (null: access(W_OK)), and the length of the layout
+    // animations.
     static void setWritableFolderCheckForTesting(std::function<bool(const QString &)> check);
     static void setAnimationDurationForTesting(int milliseconds);
 
@@ -105,17 +106,19 @@ private:
     // Logs "Error(%s): %@", shows the generic alert and ends the sheet.
     void failAndEnd(const QString &message, const platform::Error &error);
     void setControlsEnabled(bool enabled);
-    // The library's entries in the two lists, taken out before a move.
+    // The bookmark data of the library's entries in the two lists before a move (null: not
+    // listed there).
     struct Entries
     {
-        bool fileMenu = false;
-        bool startup = false;
+        QByteArray fileMenu;
+        QByteArray startup;
     };
-    bool takeOutEntries(const QString &url, Entries *entries);
-    // Puts the entries back under `url`; false (logged) when one could not be added.
-    bool putBackEntries(const Entries &entries, const QString &url, bool logAsFailure);
+    bool readEntries(const QString &url, Entries *entries);
+    // Makes the entries name the library at `url`; false (logged) when a list could not be
+    // written.
+    bool entriesFollow(const Entries &entries, const QString &url);
     void moveEnded(const QString &finalUrl, const platform::Error &moveError,
-                   const Entries &entries, bool animated);
+                   const QString &leftOver, const Entries &entries, bool animated);
     void holdTermination(bool hold);
 
     QPointer<TVKLibraryWindowController> m_libraryWindowController;

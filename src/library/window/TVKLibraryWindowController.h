@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/PreviewPanel.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
@@ -214,11 +215,19 @@ public:
     // "Library not found": Locate… (a package not held by another open window) or Close.
     void relocateOrCloseLibraryAfterShowingNoLongerFoundOnFileSystemSheet();
     // Moves the library folder to `url`, or beside it under " 2", " 3"... when the name is taken;
-    // the final URL, or null. When the tracker did not follow the move a new one is made on the
-    // final URL; when that fails too the window closes without touching the library's files.
-    // Callable from a background thread: the tracker is replaced on the main thread, and no
-    // frame is written into the folder while the move runs.
-    QString moveLibraryToUrl(const QString &url, platform::Error *error);
+    // the URL of the library's whole folder afterwards, or null. When the tracker does not
+    // follow the library there a new one is made on that URL; when that fails too the window
+    // closes without touching the library's files. Callable from a background thread: the
+    // tracker is replaced on the main thread, and no frame is written into the folder while the
+    // move runs. `between` Refuse: a move to another file system fails with EXDEV and copies
+    // nothing, so that the caller can run it on a background thread. Between file systems, an
+    // original that cannot be removed whole leaves the library whole in its copy, which the
+    // window follows and which is answered, with the removal's error in `error` and what is left
+    // of the original named in `leftOver` (may be null).
+    QString moveLibraryToUrl(const QString &url, platform::Error *error,
+                             platform::FileSystem::BetweenFileSystems between
+                             = platform::FileSystem::BetweenFileSystems::Copy,
+                             QString *leftOver = nullptr);
     // Removes the library folder at once (no Trash); the window stays. Whether it is gone from
     // its place: a folder that is gone already or that cannot be set aside (logged) answers false.
     // The folder is renamed aside before it is removed; when the removal fails half-way, what is

@@ -4,8 +4,8 @@
 
 #include "library/window/TVKLibraryWindowController.h"
 
-#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
 #include "platform/Alert.h"
@@ -197,10 +197,16 @@ void TVKLibraryWindowController::relocateLibraryToUrl(const QString &url)
     replaceLibraryFolderTracker(std::move(tracker));
 }
 
-QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error *error)
+QString
+TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error *error,
+                                             platform::FileSystem::BetweenFileSystems between,
+                                             QString *leftOver)
 {
     if (error) {
         *error = {};
+    }
+    if (leftOver) {
+        leftOver->clear();
     }
     m_moveInProgress.store(true);
     const QPointer<TVKLibraryWindowController> guard(this);
@@ -231,17 +237,42 @@ QString TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platfor
     }
     const QString source
         = libraryFolderTrackerSnapshot()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
-    const QString finalUrl
-        = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, error);
+    platform::Error moveError;
+    QString finalUrl
+        = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, &moveError, between);
     if (finalUrl.isEmpty()) {
-        QLM_ERROR(u"Unable to move library"_s);
-        return {};
+        if (error) {
+            *error = moveError;
+        }
+        // Moved to another file system, the library's original could not be removed whole: part
+        // of it is gone, and the whole copy is the library now. The window follows the copy, so
+        // that nothing is ever written into what is left of the original.
+        finalUrl = moveError.userInfo.value(platform::FileSystem::KeptCopyPathKey).toString();
+        if (finalUrl.isEmpty()) {
+            if (!FileManagerSuffix::detail::isRefusedCrossing(between, &moveError)) {
+                QLM_ERROR(u"Unable to move library"_s);
+            }
+            return {};
+        }
+        const QString rest
+            = moveError.userInfo.value(platform::FileSystem::LeftOverPathKey).toString();
+        QLM_ERROR(u"Unable to remove the library whole from where it was. Its whole copy is at: "_s
+                  + finalUrl + u"\nWhat is left of the original is at: "_s + rest + u"\nError: "_s
+                  + moveError.description());
+        if (leftOver) {
+            *leftOver = rest;
+        }
     }
     if (afterMovingHook()) {
         afterMovingHook()(finalUrl);
     }
-    // On the same file system the tracker has followed the move already.
-    if (checkLibraryFolderExistence()) {
+    // On the same file system the tracker has followed the move already. It may also have found
+    // what is left of an original that could not be removed whole: only the whole folder counts.
+    if (checkLibraryFolderExistence()
+        && platform::Paths::standardizedPath(
+               libraryFolderTrackerSnapshot()
+                   ->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil())
+            == platform::Paths::standardizedPath(finalUrl)) {
         return finalUrl;
     }
     // Moved between file systems the folder is a new one: a new tracker on it, made and put in

@@ -5,6 +5,8 @@
 #include "platform/Paths.h"
 #include "storage/ArrayString.h"
 
+#include <cerrno>
+
 namespace FileManagerSuffix {
 
 namespace {
@@ -126,8 +128,16 @@ QString parentOf(const QString &standardizedPath)
     return slash == 0 ? QStringLiteral("/") : standardizedPath.left(slash);
 }
 
+bool isRefusedCrossing(platform::FileSystem::BetweenFileSystems between,
+                       const platform::Error *error)
+{
+    return between == platform::FileSystem::BetweenFileSystems::Refuse && error
+        && error->domain == platform::ErrorDomain::Posix && error->code == EXDEV;
+}
+
 Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QString &destination,
-                                const NameChooser &choose, platform::Error *error)
+                                const NameChooser &choose, platform::Error *error,
+                                platform::FileSystem::BetweenFileSystems between)
 {
     const QString from = platform::Paths::standardizedPath(source);
     const QString wanted = platform::Paths::standardizedPath(destination);
@@ -155,7 +165,7 @@ Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QS
         }
         platform::Error failure;
         const bool done = shouldMove
-            ? platform::FileSystem::moveItem(from, target, &failure)
+            ? platform::FileSystem::moveItem(from, target, &failure, between)
             : platform::FileSystem::copyItem(from, target, &failure,
                                              platform::FileSystem::Durability::Unsynced);
         if (done) {
@@ -172,7 +182,8 @@ Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QS
 } // namespace detail
 
 QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
-                   const QString &toUrl, FolderNames *names, platform::Error *error)
+                   const QString &toUrl, FolderNames *names, platform::Error *error,
+                   platform::FileSystem::BetweenFileSystems between)
 {
     const QString destination = platform::Paths::standardizedPath(toUrl);
     const QString wantedName = platform::FileSystem::lastPathComponent(destination);
@@ -194,7 +205,7 @@ QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
             foundTaken = alsoTaken;
             return std::optional<QString>(names->firstFreeName(wantedName, alsoTaken, ownName));
         },
-        error);
+        error, between);
     // What a try found taken is there now, whatever the outcome.
     for (const QString &taken : std::as_const(foundTaken)) {
         names->add(taken);
@@ -213,8 +224,10 @@ QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
         QLM_ERROR(u"Unable to get filename by suffixing if needed, based on: " + destination);
         return {};
     case detail::Outcome::Failed:
-        QLM_ERROR(u"Unable to move or copy item from: " + fileBySuffixingIfNeededAtUrl + u"\nto: "
-                  + outcome.attemptedPath);
+        if (!detail::isRefusedCrossing(between, error)) {
+            QLM_ERROR(u"Unable to move or copy item from: " + fileBySuffixingIfNeededAtUrl
+                      + u"\nto: " + outcome.attemptedPath);
+        }
         return {};
     }
     return {};
@@ -228,10 +241,11 @@ QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
 }
 
 QString moveFileBySuffixingIfNeededAtUrl(const QString &url, const QString &toUrl,
-                                         platform::Error *error)
+                                         platform::Error *error,
+                                         platform::FileSystem::BetweenFileSystems between)
 {
-    const QString result = shouldMove(true, url, toUrl, error);
-    if (result.isEmpty()) {
+    const QString result = FileManagerSuffix::shouldMove(true, url, toUrl, nullptr, error, between);
+    if (result.isEmpty() && !detail::isRefusedCrossing(between, error)) {
         QLM_ERROR(u"Could not move file: " + url);
     }
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "storage/ArrayString.h"
 
 #include <QHash>
@@ -68,15 +69,21 @@ QString filenameBySuffixingIfNeededAtDirectory(const QString &directory,
 // the first free name based on `toUrl`'s last component; the final path, or null with the error.
 QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
                    const QString &toUrl, platform::Error *error);
+// `between`: whether a move to another file system copies (platform::FileSystem::moveItem) or
+// fails with EXDEV.
 QString moveFileBySuffixingIfNeededAtUrl(const QString &url, const QString &toUrl,
-                                         platform::Error *error);
+                                         platform::Error *error,
+                                         platform::FileSystem::BetweenFileSystems between
+                                         = platform::FileSystem::BetweenFileSystems::Copy);
 QString copyFileBySuffixingIfNeededAtUrl(const QString &url, const QString &toUrl,
                                          platform::Error *error);
 // shouldMove for one of a run of moves or copies into the folder of `names`, which must be
 // `toUrl`'s folder: the name is chosen from it, and what arrived and what left is recorded
 // there. Null `names`: the folder is listed for this call alone.
 QString shouldMove(bool shouldMove, const QString &fileBySuffixingIfNeededAtUrl,
-                   const QString &toUrl, FolderNames *names, platform::Error *error);
+                   const QString &toUrl, FolderNames *names, platform::Error *error,
+                   platform::FileSystem::BetweenFileSystems between
+                   = platform::FileSystem::BetweenFileSystems::Copy);
 
 // The candidate with `number` (2, 3, ...): the name without its extension, " %ld", and the
 // extension again when there is one ("archive.tar.gz" -> "archive.tar 2.gz").
@@ -99,6 +106,11 @@ QString parentOf(const QString &standardizedPath);
 using NameChooser = std::function<std::optional<QString>(
     const QStringList &alsoTaken, const QString &ownName, platform::Error *error)>;
 
+// A move that `between` kept from crossing file systems (EXDEV in `error`): the caller's cue to
+// move another way, not a failure to log.
+bool isRefusedCrossing(platform::FileSystem::BetweenFileSystems between,
+                       const platform::Error *error);
+
 struct Outcome
 {
     enum Kind { Done, NoName, Failed };
@@ -111,7 +123,9 @@ struct Outcome
 // alone; a target that appeared meanwhile (EEXIST) makes the chooser pick again with that name
 // taken.
 Outcome moveOrCopyUnderFreeName(bool shouldMove, const QString &source, const QString &destination,
-                                const NameChooser &choose, platform::Error *error);
+                                const NameChooser &choose, platform::Error *error,
+                                platform::FileSystem::BetweenFileSystems between
+                                = platform::FileSystem::BetweenFileSystems::Copy);
 
 } // namespace detail
 

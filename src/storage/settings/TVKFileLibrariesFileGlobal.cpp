@@ -141,6 +141,20 @@ TVKFileLibrariesFileGlobal::nameAndDataArrayFromFileLibrariesFileWithError(platf
 bool TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(const QString &url,
                                                                       platform::Error *error)
 {
+    return putIntoFileLibrariesFile(url, nullptr, error);
+}
+
+bool TVKFileLibrariesFileGlobal::replaceInFileLibrariesFileItemWithData(const QByteArray &data,
+                                                                        const QString &url,
+                                                                        platform::Error *error)
+{
+    return putIntoFileLibrariesFile(url, &data, error);
+}
+
+bool TVKFileLibrariesFileGlobal::putIntoFileLibrariesFile(const QString &url,
+                                                          const QByteArray *replacedData,
+                                                          platform::Error *error)
+{
     platform::setError(error, {});
     QString name;
     if (!TVKLibraryInfoObtainer::name(&name, url, error)) {
@@ -162,11 +176,18 @@ bool TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(const QStr
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    entries->append(QVariant(QVariantList{name, data}));
+    const QVariant entry(QVariantList{name, data});
+    if (replacedData) {
+        *entries = Registry::entriesReplacingItemWithData(
+            *entries, *replacedData, fileName(), [&entry](const QVariant *) { return entry; });
+    } else {
+        entries->append(entry);
+    }
     if (!writeIntoFileLibrariesFileNameAndDataArray(*entries, error)) {
         QLM_ERROR(u"Unable to write name and data."_s);
         return false;
     }
+    // Drops the new entry again when the library was listed already, and sorts it into place.
     if (!cleaningRead(&fileIsUnreadable, error)) {
         QLM_ERROR(u"Unable to read again."_s);
         return false;
@@ -187,14 +208,10 @@ bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileItemWithData(const Q
     // it was stale (the library was renamed or moved), so only data that no longer resolves is
     // still compared byte for byte.
     QVariantList kept;
-    const Registry::Resolution resolution = Registry::resolve(data, false, fileName());
-    if (resolution.isResolved) {
-        kept = Registry::entriesWithoutLibraryAtUrl(*entries, resolution.url, fileName());
-    } else {
-        for (const QVariant &entry : *entries) {
-            if (Registry::dataOfEntry(entry) != data) {
-                kept.append(entry);
-            }
+    const QList<bool> marks = Registry::entriesStandingForData(*entries, data, fileName());
+    for (qsizetype i = 0; i < entries->size(); ++i) {
+        if (!marks[i]) {
+            kept.append(entries->at(i));
         }
     }
     if (kept.size() == entries->size()) {
@@ -227,10 +244,13 @@ bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(const Q
 
 bool TVKFileLibrariesFileGlobal::exists(bool *exists,
                                         const QString &inFileLibrariesFileLibraryAtUrl,
-                                        platform::Error *error)
+                                        platform::Error *error, QByteArray *data)
 {
     QLM_ASSERT(exists, u"pointer expected"_s);
     *exists = false;
+    if (data) {
+        *data = QByteArray();
+    }
     bool fileIsUnreadable = false;
     const std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
     if (!entries) {
@@ -242,7 +262,11 @@ bool TVKFileLibrariesFileGlobal::exists(bool *exists,
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    *exists = Registry::entriesContainLibraryAtUrl(*entries, inFileLibrariesFileLibraryAtUrl,
-                                                   fileName());
+    const QByteArray found = Registry::dataOfEntryNamingLibraryAtUrl(
+        *entries, inFileLibrariesFileLibraryAtUrl, fileName());
+    *exists = !found.isNull();
+    if (data) {
+        *data = found;
+    }
     return true;
 }

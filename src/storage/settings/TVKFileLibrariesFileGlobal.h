@@ -55,10 +55,18 @@ public:
     // Removes every entry that resolves to the library's standardized path; true also when none
     // does.
     static bool removeFromFileLibrariesFileLibraryAtUrl(const QString &url, platform::Error *error);
-    // `*exists` (must be given): whether an entry resolves to the library's standardized path.
-    // An unreadable file answers false.
+    // The entry that `data` stands for (as for removeFromFileLibrariesFileItemWithData) names the
+    // library at `url` from now on, under that library's name; when none does, the library is
+    // added. One write, so that the list never lacks the library in between: a library moved far
+    // (its old data no longer leads to it) keeps its entry. A library without a name is refused
+    // and the list stays as it is.
+    static bool replaceInFileLibrariesFileItemWithData(const QByteArray &data, const QString &url,
+                                                       platform::Error *error);
+    // `*exists` (must be given): whether an entry resolves to the library's standardized path;
+    // `data` (may be null) receives that entry's bookmark data (null when none). An unreadable
+    // file answers false.
     static bool exists(bool *exists, const QString &inFileLibrariesFileLibraryAtUrl,
-                       platform::Error *error);
+                       platform::Error *error, QByteArray *data = nullptr);
 
     static QString fileLibrariesFileUrlWithError(platform::Error *error);
 
@@ -69,4 +77,8 @@ public:
 
 private:
     static std::optional<QVariantList> cleaningRead(bool *fileIsUnreadable, platform::Error *error);
+    // Adds the library at `url` or, with `replacedData`, puts it in place of what that data
+    // stands for.
+    static bool putIntoFileLibrariesFile(const QString &url, const QByteArray *replacedData,
+                                         platform::Error *error);
 };

@@ -11,8 +11,6 @@
 
 #include <QSet>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
 
 namespace TVKLibraryRegistryFile {
@@ -168,13 +166,52 @@ QVariantList entriesWithoutLibraryAtUrl(const QVariantList &entries, const QStri
     return kept;
 }
 
-bool entriesContainLibraryAtUrl(const QVariantList &entries, const QString &url,
-                                const QString &fileName)
+QByteArray dataOfEntryNamingLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                         const QString &fileName)
 {
     const QString identity = identityOfUrl(url);
-    return std::any_of(entries.cbegin(), entries.cend(), [&](const QVariant &entry) {
-        return entryNamesLibrary(entry, identity, fileName);
-    });
+    for (const QVariant &entry : entries) {
+        if (entryNamesLibrary(entry, identity, fileName)) {
+            return dataOfEntry(entry);
+        }
+    }
+    return {};
+}
+
+QList<bool> entriesStandingForData(const QVariantList &entries, const QByteArray &data,
+                                   const QString &fileName)
+{
+    QList<bool> marks;
+    marks.reserve(entries.size());
+    const Resolution resolution = resolve(data, false, fileName);
+    const QString identity = resolution.isResolved ? identityOfUrl(resolution.url) : QString();
+    for (const QVariant &entry : entries) {
+        marks.append(resolution.isResolved ? entryNamesLibrary(entry, identity, fileName)
+                                           : dataOfEntry(entry) == data);
+    }
+    return marks;
+}
+
+QVariantList
+entriesReplacingItemWithData(const QVariantList &entries, const QByteArray &data,
+                             const QString &fileName,
+                             const std::function<QVariant(const QVariant *replaced)> &replacement)
+{
+    const QList<bool> marks = entriesStandingForData(entries, data, fileName);
+    QVariantList result;
+    bool replaced = false;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!marks[i]) {
+            result.append(entries[i]);
+        } else if (!replaced) {
+            result.append(replacement(&entries[i]));
+            replaced = true;
+        }
+    }
+    if (!replaced) {
+        result.append(replacement(nullptr));
+    }
+    return result;
 }
 
 } // namespace TVKLibraryRegistryFile

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -79,8 +80,24 @@ QVariantList withOneEntryPerLibrary(
 QVariantList entriesWithoutLibraryAtUrl(const QVariantList &entries, const QString &url,
                                         const QString &fileName);
 
-// Whether one of the entries names the library at `url` (by identity).
-bool entriesContainLibraryAtUrl(const QVariantList &entries, const QString &url,
-                                const QString &fileName);
+// The bookmark data of the first entry naming the library at `url` (by identity); a null
+// QByteArray when none does.
+QByteArray dataOfEntryNamingLibraryAtUrl(const QVariantList &entries, const QString &url,
+                                         const QString &fileName);
+
+// Whether each entry is one that `data`, got from an earlier read, stands for: when the data
+// resolves, every entry naming that library (a read in between may have renewed the entry's
+// data); otherwise (the library is gone from where the data leads) every entry whose data is
+// byte-equal to it.
+QList<bool> entriesStandingForData(const QVariantList &entries, const QByteArray &data,
+                                   const QString &fileName);
+
+// The entries with the first one that `data` stands for replaced by `replacement(that entry)` in
+// its place and the others that it stands for dropped; when it stands for none,
+// `replacement(nullptr)` is appended.
+QVariantList
+entriesReplacingItemWithData(const QVariantList &entries, const QByteArray &data,
+                             const QString &fileName,
+                             const std::function<QVariant(const QVariant *replaced)> &replacement);
 
 } // namespace TVKLibraryRegistryFile

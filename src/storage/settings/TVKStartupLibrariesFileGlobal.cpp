@@ -127,28 +127,7 @@ TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(platform::E
 bool TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(const QString &url,
                                                                             platform::Error *error)
 {
-    platform::setError(error, {});
-    const QByteArray data = UrlBookmarkData::bookmarkDataWithError(url, error);
-    if (data.isNull()) {
-        QLM_ERROR(u"Unable to create bookmark data from library: " + url);
-        return false;
-    }
-    bool fileIsUnreadable = false;
-    std::optional<QVariantList> entries = cleaningRead(false, &fileIsUnreadable, error);
-    if (!entries) {
-        QLM_ERROR(u"Unable to get date and data array."_s);
-        return false;
-    }
-    entries->append(QVariant(QVariantList{QDateTime::currentDateTimeUtc(), data}));
-    if (!writeIntoStartupLibrariesFileDateAndDataArray(*entries, error)) {
-        QLM_ERROR(u"Unable to write name and data."_s);
-        return false;
-    }
-    if (!cleaningRead(false, &fileIsUnreadable, error)) {
-        QLM_ERROR(u"Unable to read again."_s);
-        return false;
-    }
-    return true;
+    return putIntoStartupLibrariesFile(url, nullptr, error);
 }
 
 bool TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(
@@ -168,12 +147,60 @@ bool TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(
     return true;
 }
 
+bool TVKStartupLibrariesFileGlobal::replaceInStartupLibrariesFileItemWithData(
+    const QByteArray &data, const QString &url, platform::Error *error)
+{
+    return putIntoStartupLibrariesFile(url, &data, error);
+}
+
+bool TVKStartupLibrariesFileGlobal::putIntoStartupLibrariesFile(const QString &url,
+                                                                const QByteArray *replacedData,
+                                                                platform::Error *error)
+{
+    platform::setError(error, {});
+    const QByteArray data = UrlBookmarkData::bookmarkDataWithError(url, error);
+    if (data.isNull()) {
+        QLM_ERROR(u"Unable to create bookmark data from library: " + url);
+        return false;
+    }
+    bool fileIsUnreadable = false;
+    std::optional<QVariantList> entries = cleaningRead(false, &fileIsUnreadable, error);
+    if (!entries) {
+        QLM_ERROR(u"Unable to get date and data array."_s);
+        return false;
+    }
+    const auto entryDated = [&data](const QVariant *replaced) {
+        const QVariant date
+            = replaced ? replaced->toList().at(0) : QVariant(QDateTime::currentDateTimeUtc());
+        return QVariant(QVariantList{date, data});
+    };
+    if (replacedData) {
+        *entries = Registry::entriesReplacingItemWithData(*entries, *replacedData, fileName(),
+                                                          entryDated);
+    } else {
+        entries->append(entryDated(nullptr));
+    }
+    if (!writeIntoStartupLibrariesFileDateAndDataArray(*entries, error)) {
+        QLM_ERROR(u"Unable to write name and data."_s);
+        return false;
+    }
+    // Drops the new entry again when the library was listed already (the earlier entry stays).
+    if (!cleaningRead(false, &fileIsUnreadable, error)) {
+        QLM_ERROR(u"Unable to read again."_s);
+        return false;
+    }
+    return true;
+}
+
 bool TVKStartupLibrariesFileGlobal::exists(bool *exists,
                                            const QString &inStartupLibrariesFileLibraryAtUrl,
-                                           platform::Error *error)
+                                           platform::Error *error, QByteArray *data)
 {
     QLM_ASSERT(exists, u"pointer expected"_s);
     *exists = false;
+    if (data) {
+        *data = QByteArray();
+    }
     bool fileIsUnreadable = false;
     const std::optional<QVariantList> entries = cleaningRead(false, &fileIsUnreadable, error);
     if (!entries) {
@@ -185,7 +212,11 @@ bool TVKStartupLibrariesFileGlobal::exists(bool *exists,
         QLM_ERROR(u"Unable to get name and data array."_s);
         return false;
     }
-    *exists = Registry::entriesContainLibraryAtUrl(*entries, inStartupLibrariesFileLibraryAtUrl,
-                                                   fileName());
+    const QByteArray found = Registry::dataOfEntryNamingLibraryAtUrl(
+        *entries, inStartupLibrariesFileLibraryAtUrl, fileName());
+    *exists = !found.isNull();
+    if (data) {
+        *data = found;
+    }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -47,10 +48,19 @@ public:
     // does.
     static bool removeFromStartupLibrariesFileLibraryAtUrl(const QString &url,
                                                            platform::Error *error);
-    // `*exists` (must be given): whether an entry resolves to the library's standardized path.
-    // An unreadable file answers false.
+    // The entry that `data`, got from an earlier read, stands for names the library at `url` from
+    // now on, keeping its date and its place; when none does, the library is added. The entry
+    // `data` stands for: when the data resolves, every entry naming that library; otherwise every
+    // entry whose data is byte-equal to it. One write, so that the list never lacks the library
+    // in between: a library moved far (its old data no longer leads to it) keeps its entry.
+    static bool replaceInStartupLibrariesFileItemWithData(const QByteArray &data,
+                                                          const QString &url,
+                                                          platform::Error *error);
+    // `*exists` (must be given): whether an entry resolves to the library's standardized path;
+    // `data` (may be null) receives that entry's bookmark data (null when none). An unreadable
+    // file answers false.
     static bool exists(bool *exists, const QString &inStartupLibrariesFileLibraryAtUrl,
-                       platform::Error *error);
+                       platform::Error *error, QByteArray *data = nullptr);
 
     static QString startupLibrariesFileUrlWithError(platform::Error *error);
 
@@ -69,4 +79,8 @@ public:
 private:
     static std::optional<QVariantList> cleaningRead(bool updatingDates, bool *fileIsUnreadable,
                                                     platform::Error *error);
+    // Adds the library at `url` or, with `replacedData`, puts it in place of what that data
+    // stands for.
+    static bool putIntoStartupLibrariesFile(const QString &url, const QByteArray *replacedData,
+                                            platform::Error *error);
 };

@@ -1,10 +1,14 @@
 #include "LibraryTestSupport.h"
 
+#include "app/TVKAppDelegate.h"
+
 #include "controls/TVKKvProgressIndicator.h"
 #include "library/location/TVKLibraryLocationWindowController.h"
+#include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
+#include "services/TVKAppLevelTerminationHolder.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
@@ -15,6 +19,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -41,6 +46,18 @@ bool atStartup(const QString &url)
     return exists;
 }
 
+// What the sheet shows while the copy to another file system runs, seen from the copying
+// thread once the copy is whole.
+struct DuringTheCopy
+{
+    bool copied = false;
+    bool onTheMainThread = false;
+    bool spinnerTurning = false;
+    bool sheetShown = false;
+    bool quitHeld = false;
+    bool listedAtTheOriginal = false;
+};
+
 class TVKLibraryLocationSheet : public ::testing::Test
 {
 protected:
@@ -50,12 +67,13 @@ protected:
         Location::setAnimationDurationForTesting(0);
         Location::setWritableFolderCheckForTesting(
             [this](const QString &folder) { return !m_unwritable.contains(folder); });
+        TVKAppLevelTerminationHolder::setSharedHolderForTesting(&m_application);
     }
     void TearDown() override
     {
         Location::setAnimationDurationForTesting(200);
         Location::setWritableFolderCheckForTesting({});
-        Location::setVolumeIdentifierForTesting({});
+        TVKAppLevelTerminationHolder::setSharedHolderForTesting(nullptr);
         platform::FileSystem::setTestHooks({});
         for (const QString &list :
              {TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr),
@@ -109,8 +127,42 @@ protected:
         return !platform::widgets::Sheet::hasAttachedSheet(m_controller->window());
     }
 
+    // Every move crosses file systems, as across a bind mount, whose device number is the same
+    // on both sides; `during` records the sheet and the lists at the end of the copy, with
+    // `fileMenu` and `startup` saying which lists name the original.
+    void crossFileSystems(DuringTheCopy *during, const QString &original, bool fileMenu,
+                          bool startup, std::function<int(const QString &)> removeEntry = {})
+    {
+        platform::FileSystem::TestHooks hooks;
+        hooks.movesCrossFileSystems = true;
+        hooks.removeEntry = std::move(removeEntry);
+        hooks.beforeRenamingMovedCopy
+            = [this, during, original, fileMenu, startup](const QString &) {
+                  during->copied = true;
+                  during->onTheMainThread = platform::Dispatch::isMainThread();
+                  const auto look = [&] {
+                      auto *sheet = qobject_cast<Location *>(m_controller->windowController());
+                      during->sheetShown = sheet && !sheetEnded();
+                      during->spinnerTurning = sheet && sheet->progressIndicator()->isVisible()
+                          && sheet->progressIndicator()->animationRunning();
+                      during->quitHeld = m_application.disallowTermination();
+                      // A kill now must leave the lists naming the original, which is still whole.
+                      during->listedAtTheOriginal
+                          = inFileMenu(original) == fileMenu && atStartup(original) == startup;
+                  };
+                  if (during->onTheMainThread) {
+                      look();
+                  } else {
+                      QMetaObject::invokeMethod(qApp, look, Qt::BlockingQueuedConnection);
+                  }
+              };
+        platform::FileSystem::setTestHooks(hooks);
+    }
+
     librarytest::SheetPresenter m_presenter;
     librarytest::ShortDelays m_delays;
+    QMenu m_menu;
+    TVKAppDelegate m_application{m_menu.addAction(u"About Tamsel"_s)};
     QTemporaryDir m_elsewhere{testsupport::processTemporaryFolder() + u"/Elsewhere-XXXXXX"_s};
     QSet<QString> m_unwritable;
     QString m_folder;
@@ -209,7 +261,9 @@ TEST_F(TVKLibraryLocationSheet, Layouts)
 }
 
 // Moves over the lists' membership: every entry the library had follows it to its new place,
-// also on one file system, where the bookmark data would not find a folder moved far.
+// also on one file system, where the bookmark data would not find a folder moved far. A move the
+// rename refuses between file systems is copied on another thread with the spinner turning and
+// the quit held, and the lists change only once it has ended.
 TEST_F(TVKLibraryLocationSheet, MovesKeepTheListEntries)
 {
     struct Case
@@ -217,13 +271,13 @@ TEST_F(TVKLibraryLocationSheet, MovesKeepTheListEntries)
         const char *name;
         bool fileMenu;
         bool startup;
-        bool otherVolume;
+        bool otherFileSystem;
     };
     const Case cases[] = {
-        {"start-up only, other volume", false, true, true},
-        {"file menu only, other volume", true, false, true},
-        {"both, same volume", true, true, false},
-        {"none, other volume", false, false, true},
+        {"start-up only, other file system", false, true, true},
+        {"file menu only, other file system", true, false, true},
+        {"both, same file system", true, true, false},
+        {"none, other file system", false, false, true},
     };
     int number = 0;
     for (const Case &c : cases) {
@@ -241,22 +295,19 @@ TEST_F(TVKLibraryLocationSheet, MovesKeepTheListEntries)
         }
         const QString destinationFolder = m_elsewhere.filePath(QString::number(number));
         ASSERT_TRUE(QDir().mkpath(destinationFolder));
-        Location::setVolumeIdentifierForTesting(
-            [&, other = c.otherVolume](const QString &path, platform::Error *) {
-                return std::optional<quint64>(other && path.startsWith(m_elsewhere.path()) ? 2 : 1);
-            });
-        platform::FileSystem::TestHooks hooks;
-        hooks.movesCrossFileSystems = c.otherVolume;
-        platform::FileSystem::setTestHooks(hooks);
+        DuringTheCopy during;
+        if (c.otherFileSystem) {
+            crossFileSystems(&during, original, c.fileMenu, c.startup);
+        }
 
         Location *sheet = showSheet();
         ASSERT_NE(sheet, nullptr);
         sheet->progressIndicator()->setSecondsPerTurn(0.05);
         sheet->folderChosen(destinationFolder);
         sheet->okButton()->click();
-        if (c.otherVolume) {
+        if (c.otherFileSystem) {
             EXPECT_TRUE(sheet->isMoving());
-            EXPECT_TRUE(sheet->holdsTermination()) << "no quit while the library moves";
+            EXPECT_TRUE(m_application.disallowTermination()) << "no quit while the library moves";
             EXPECT_FALSE(sheet->cancelButton()->isEnabled());
             sheet->window()->reject();
             EXPECT_FALSE(sheetEnded()) << "Escape does not end a move";
@@ -273,24 +324,102 @@ TEST_F(TVKLibraryLocationSheet, MovesKeepTheListEntries)
                 return sheetEnded();
             },
             30000));
-        // The sheet and its spinner may go within the very turn of the event loop in which the
-        // spinner completed its round; the indicator's own tests hold the whole turn.
-        if (c.otherVolume) {
-            EXPECT_TRUE(turned || !spinner) << "a move to another volume shows one whole turn";
+        EXPECT_FALSE(m_application.disallowTermination()) << "the quit is allowed again";
+        EXPECT_EQ(during.copied, c.otherFileSystem);
+        if (c.otherFileSystem) {
+            EXPECT_FALSE(during.onTheMainThread) << "the copy froze the window";
+            EXPECT_TRUE(during.sheetShown && during.spinnerTurning && during.quitHeld)
+                << "while the copy runs: the sheet, the turning spinner and the held quit";
+            EXPECT_TRUE(during.listedAtTheOriginal) << "the lists changed before the move ended";
+            EXPECT_TRUE(turned || !spinner) << "a move to another file system shows a whole turn";
         } else {
-            EXPECT_FALSE(turned) << "a move on one volume shows no spinner";
+            EXPECT_FALSE(turned) << "a rename shows no spinner";
         }
         const QString moved = destinationFolder + u'/' + QFileInfo(original).fileName();
         EXPECT_EQ(currentUrl(), moved);
         EXPECT_TRUE(QFileInfo::exists(moved + u"/info.plist"_s));
+        EXPECT_FALSE(QFileInfo::exists(original));
         EXPECT_EQ(inFileMenu(moved), c.fileMenu);
         EXPECT_EQ(atStartup(moved), c.startup);
         EXPECT_FALSE(inFileMenu(original));
         EXPECT_FALSE(atStartup(original));
         EXPECT_TRUE(m_presenter.modalAlerts.empty());
         m_controller->closeLibrary();
+        platform::FileSystem::setTestHooks({});
         QDir(moved).removeRecursively();
     }
+}
+
+// Moved to another file system, a library whose original cannot be removed whole (one file in it
+// cannot be deleted, after others were) lives on in its whole copy: the window, both lists and
+// the next opening follow the copy, the user learns where the copy and the rest of the original
+// are, and nothing is written into that rest.
+TEST_F(TVKLibraryLocationSheet, AnOriginalThatCannotBeRemovedWholeLeavesTheLibraryInItsCopy)
+{
+    open(u"Half removed"_s);
+    const QString original = m_folder;
+    ASSERT_TRUE(
+        TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(original, nullptr));
+    ASSERT_TRUE(
+        TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(original, nullptr));
+    {
+        QFile locked(original + u"/zz-locked"_s);
+        ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
+    }
+    const QStringList files = QDir(original).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_TRUE(files.contains(u"info.plist"_s));
+    DuringTheCopy during;
+    crossFileSystems(&during, original, true, true, [this](const QString &path) {
+        return path.endsWith(u"/zz-locked"_s) && !path.startsWith(m_elsewhere.path()) ? EPERM : 0;
+    });
+
+    Location *sheet = showSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->progressIndicator()->setSecondsPerTurn(0.05);
+    sheet->folderChosen(m_elsewhere.path());
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return sheetEnded(); }, 30000));
+    platform::FileSystem::setTestHooks({});
+    ASSERT_TRUE(during.copied);
+
+    const QString copy = m_elsewhere.filePath(QFileInfo(original).fileName());
+    EXPECT_EQ(currentUrl(), copy);
+    EXPECT_EQ(QDir(copy).entryList(QDir::Files | QDir::Hidden), files);
+    EXPECT_FALSE(QFileInfo::exists(original)) << "a half library under the library's name";
+    const QStringList rest = QDir(QFileInfo(original).absolutePath())
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                 .filter(u".tamsel-"_s);
+    ASSERT_EQ(rest.size(), 1);
+    const QString leftOver = QFileInfo(original).absolutePath() + u'/' + rest.first();
+    EXPECT_TRUE(QFileInfo::exists(leftOver + u"/zz-locked"_s));
+
+    ASSERT_EQ(m_presenter.modalAlerts.size(), 1u);
+    const platform::Alert &told = m_presenter.modalAlerts.front();
+    EXPECT_EQ(told.messageText, u"The library could not be removed whole from where it was"_s);
+    EXPECT_TRUE(told.informativeText.contains(copy) && told.informativeText.contains(leftOver))
+        << qPrintable(told.informativeText);
+
+    EXPECT_TRUE(inFileMenu(copy));
+    EXPECT_TRUE(atStartup(copy));
+    EXPECT_EQ(TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(nullptr),
+              QStringList{copy});
+    const std::optional<QVariantList> menu
+        = TVKFileLibrariesFileGlobal::nameAndDataArrayFromFileLibrariesFileWithError(nullptr);
+    ASSERT_TRUE(menu && menu->size() == 1);
+    EXPECT_EQ(menu->first().toList().first().toString(), u"Half removed"_s);
+
+    // Quitting writes into the copy, never into the rest of the original.
+    m_controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    EXPECT_EQ(librarytest::isOpenOf(copy), u"NO"_s);
+    EXPECT_EQ(QDir(leftOver).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"zz-locked"_s});
+    m_controller.reset();
+    m_controller = librarytest::openShown(copy);
+    ASSERT_NE(m_controller, nullptr);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_controller->isReady(); }));
+    EXPECT_FALSE(m_controller->isClosed());
+    m_controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    QDir(leftOver).removeRecursively();
 }
 
 // A taken name gives a suffixed one, which the lists receive; a failing move leaves the library
@@ -317,13 +446,11 @@ TEST_F(TVKLibraryLocationSheet, SuffixedAndFailingMoves)
     ASSERT_NE(sheet, nullptr);
     sheet->folderChosen(vanishing);
     ASSERT_TRUE(QDir(vanishing).removeRecursively());
-    Location::setVolumeIdentifierForTesting(
-        [](const QString &, platform::Error *) { return std::optional<quint64>(1); });
     sheet->okButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheetEnded(); }));
     EXPECT_EQ(m_presenter.modalMessages(), QStringList{AlertCustom::genericMessageText()});
     EXPECT_EQ(currentUrl(), suffixed);
-    EXPECT_TRUE(atStartup(suffixed)) << "the entry taken out goes back";
+    EXPECT_TRUE(atStartup(suffixed)) << "the entry stays";
 }
 
 // The move went well but the File menu's list cannot be written: the start-up list still
@@ -345,8 +472,6 @@ TEST_F(TVKLibraryLocationSheet, AFailingReAddKeepsTheOtherList)
         TVKLibraryWindowController::setAfterMovingLibraryHookForTesting({});
         QDir(fileMenuList).removeRecursively();
     });
-    Location::setVolumeIdentifierForTesting(
-        [](const QString &, platform::Error *) { return std::optional<quint64>(1); });
     Location *sheet = showSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->folderChosen(m_elsewhere.path());

@@ -123,7 +123,10 @@ struct Operation
 };
 
 const Operation Operations[] = {
-    {"move", true, FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl},
+    {"move", true,
+     [](const QString &url, const QString &toUrl, platform::Error *error) {
+         return FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(url, toUrl, error);
+     }},
     {"copy", false, FileManagerSuffix::copyFileBySuffixingIfNeededAtUrl},
     {"new-way move", true, FileManagerNewWaySuffix::newWayMoveFileBySuffixingIfNeededAtUrl},
     {"new-way copy", false, FileManagerNewWaySuffix::newWayCopyFileBySuffixingIfNeededAtUrl},

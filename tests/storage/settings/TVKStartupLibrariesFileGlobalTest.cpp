@@ -129,6 +129,36 @@ TEST_F(StartupLibrariesFileTest, RemovingDropsTheLibraryAndKeepsEntriesThatLeadN
     EXPECT_EQ(Startup::urlsFromStartupLibrariesFileWithError(nullptr), QStringList());
 }
 
+// A library moved far (its old data leads nowhere) or nearby (its old data finds it) keeps its
+// entry, date and place; one whose entry is gone meanwhile is added at the end.
+TEST_F(StartupLibrariesFileTest, ReplacingAnEntryKeepsItsDateAndPlace)
+{
+    const QString far = makeLibrary(QStringLiteral("Far.tqlib"));
+    const QString near = makeLibrary(QStringLiteral("Near.tqlib"));
+    const QString b = makeLibrary(QStringLiteral("B.tqlib"));
+    const QByteArray dataFar = dataFor(far);
+    const QByteArray dataNear = dataFor(near);
+    writeAppLevelFile(kFile,
+                      {entry(kLongAgo, dataFar), entry(kLongAgo.addDays(1), dataNear),
+                       entry(kLongAgo.addDays(2), dataFor(b))});
+    const QString farCopy = makeLibrary(QStringLiteral("Far copy.tqlib"));
+    ASSERT_TRUE(QDir(far).removeRecursively());
+    const QString nearMoved = rootPath(QStringLiteral("Near moved.tqlib"));
+    ASSERT_TRUE(QDir().rename(near, nearMoved));
+
+    ASSERT_TRUE(Startup::replaceInStartupLibrariesFileItemWithData(dataFar, farCopy, nullptr));
+    ASSERT_TRUE(Startup::replaceInStartupLibrariesFileItemWithData(dataNear, nearMoved, nullptr));
+    const QString unlisted = makeLibrary(QStringLiteral("Unlisted.tqlib"));
+    ASSERT_TRUE(
+        Startup::replaceInStartupLibrariesFileItemWithData(dataFor(unlisted), unlisted, nullptr));
+    const QVariantList after = stored();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(dateOf(after.at(0)), kLongAgo);
+    EXPECT_EQ(dateOf(after.at(1)), kLongAgo.addDays(1));
+    EXPECT_EQ(Startup::urlsFromStartupLibrariesFileWithError(nullptr),
+              (QStringList{farCopy, nearMoved, b, unlisted}));
+}
+
 // Read at every launch: a file that cannot be read must not end every launch, and must not be
 // written over either, so that nothing in it is lost.
 TEST_F(StartupLibrariesFileTest, AnUnreadableFileReadsAsEmptyAndIsNeverWrittenOver)
