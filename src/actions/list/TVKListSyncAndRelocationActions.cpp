@@ -316,12 +316,18 @@ void TVKListSyncAndRelocationActions::runSync(std::vector<std::shared_ptr<TVKIte
                 return;
             }
             m_context.refreshViewsAfterItemChanges();
-            // A failed slice was told by the runner; files that kept their names are told here.
-            if (tally->notRenamed() > 0 && !tally->sliceFailed.load()) {
-                QLM_ERROR(QString::number(tally->failedMoves.load())
-                          + u" file(s) could not be moved and "_s
-                          + QString::number(tally->unusableNames.load())
-                          + u" name(s) give no file name: those files keep their names."_s);
+            if (tally->failures() == 0) {
+                return;
+            }
+            QLM_ERROR(QString::number(tally->failedMoves.load())
+                      + u" file(s) could not be moved and "_s
+                      + QString::number(tally->unusableNames.load())
+                      + u" name(s) give no file name: those files keep their names. "_s
+                      + QString::number(tally->notMovedBack.load())
+                      + u" renamed file(s) could not be moved back: their items name them under "
+                        u"their new names."_s);
+            // A failed slice was told by the runner already.
+            if (!tally->sliceFailed.load()) {
                 AlertCustom::genericShouldNotHaveOccurredModalAlert();
             }
         });
