@@ -37,7 +37,7 @@ TVKGeneralProgressSheetViewController::~TVKGeneralProgressSheetViewController() 
 
 void TVKGeneralProgressSheetViewController::cancel()
 {
-    m_canceled.store(true, std::memory_order_release);
+    m_canceled->store(true, std::memory_order_release);
 }
 
 void TVKGeneralProgressSheetViewController::reject()

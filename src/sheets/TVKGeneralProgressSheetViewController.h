@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -31,9 +32,10 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
 
     // NO at creation, YES from the first Cancel on; never reset.
-    bool canceled() const { return m_canceled.load(std::memory_order_acquire); }
-    // The flag itself, for work that takes a cancel pointer.
-    const std::atomic<bool> *canceledFlag() const { return &m_canceled; }
+    bool canceled() const { return m_canceled->load(std::memory_order_acquire); }
+    // The flag itself, for work that takes a cancel pointer: shared, so that work still running
+    // when the sheet goes can read it safely.
+    std::shared_ptr<const std::atomic<bool>> canceledFlag() const { return m_canceled; }
 
     // Action of the Cancel button.
     void cancel();
@@ -46,5 +48,6 @@ private:
     TVKKvProgressIndicator *m_progressIndicator = nullptr;
     QLabel *m_textField = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    std::atomic<bool> m_canceled{false};
+    const std::shared_ptr<std::atomic<bool>> m_canceled
+        = std::make_shared<std::atomic<bool>>(false);
 };

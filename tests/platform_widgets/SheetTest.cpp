@@ -156,6 +156,85 @@ TEST(Sheet, ASheetBegunWhileAnotherShowsWaitsForItsTurn)
     EXPECT_FALSE(called);
 }
 
+// A queued sheet that its work finishes before its turn is never shown: its completion runs
+// with the code then, and the sheets behind it keep their turns.
+TEST(Sheet, AQueuedSheetFinishedBeforeItsTurnCompletesUnshown)
+{
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    QWidget *window = shown.window.get();
+    std::vector<QString> ended;
+    auto *up = new QDialog;
+    auto *finishedEarly = new QDialog;
+    auto *behind = new QDialog;
+    Sheet::begin(window, up, [&ended](int) { ended.push_back(QStringLiteral("up")); });
+    Sheet::begin(window, finishedEarly, [&ended](int code) {
+        ended.push_back(QStringLiteral("early ") + QString::number(code));
+    });
+    Sheet::begin(window, behind, [&ended](int) { ended.push_back(QStringLiteral("behind")); });
+
+    finishedEarly->done(7);
+    EXPECT_EQ(ended, std::vector<QString>{QStringLiteral("early 7")});
+    EXPECT_EQ(Sheet::attachedSheet(window), up);
+    EXPECT_EQ(Sheet::queuedSheetCount(window), 1);
+
+    up->accept();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return Sheet::attachedSheet(window) == behind; }));
+    EXPECT_FALSE(finishedEarly->isVisible());
+    behind->accept();
+    EXPECT_EQ(ended,
+              (std::vector<QString>{QStringLiteral("early 7"), QStringLiteral("up"),
+                                    QStringLiteral("behind")}));
+    EXPECT_FALSE(Sheet::hasAttachedSheet(window));
+    EXPECT_EQ(Sheet::queuedSheetCount(window), 0);
+}
+
+// However a sheet ends without its completion running, the completion is destroyed then, and
+// with it what it holds (a hold on quitting, say).
+TEST(Sheet, ADroppedCompletionReleasesWhatItHoldsAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool queued;
+        bool windowGoes; // else the dialog
+    };
+    const Case cases[] = {
+        {"shown, its dialog destroyed", false, false},
+        {"queued, its dialog destroyed", true, false},
+        {"shown, its window destroyed", false, true},
+        {"queued, its window destroyed", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownWindow shown;
+        ASSERT_TRUE(shown.exposed);
+        QWidget *window = shown.window.get();
+        bool called = false;
+        auto held = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = held;
+        // A sheet in front that stays up while the one under test waits behind it.
+        QPointer<QDialog> front = c.queued ? new QDialog : nullptr;
+        if (front) {
+            Sheet::begin(window, front, [](int) {});
+        }
+        QPointer<QDialog> dialog = new QDialog;
+        Sheet::begin(window, dialog, [&called, held = std::move(held)](int) { called = true; });
+        ASSERT_FALSE(watch.expired());
+        if (c.windowGoes) {
+            shown.window.reset();
+        } else {
+            delete dialog.data();
+        }
+        EXPECT_TRUE(watch.expired());
+        EXPECT_FALSE(called);
+        if (!c.windowGoes) {
+            EXPECT_EQ(Sheet::queuedSheetCount(window), 0);
+            delete front.data();
+        }
+    }
+}
+
 // Will-begin when a sheet shows (a queued one at its turn), did-end before its completion runs.
 TEST(Sheet, BeginAndEndAreToldWithTheWindowAsObject)
 {

@@ -161,14 +161,32 @@ bool storeBookmarks(QObject *innerLibraryController, const QList<QByteArray> &bo
     return true;
 }
 
-// Puts a renamed file back under its old name, so that file and item keep agreeing.
-void moveBack(const QString &renamed, const QString &original)
+// Puts a renamed file back under its old name, so that file and item keep agreeing; false
+// (logged) when the file stays where it is.
+bool moveBack(const QString &renamed, const QString &original)
 {
     platform::Error error;
     if (!platform::FileSystem::moveItem(renamed, original, &error)) {
         QLM_ERROR(u"Unable to move file back from '"_s + renamed + u"' to '"_s + original
                   + u"'. Error: "_s + error.description());
+        return false;
     }
+    return true;
+}
+
+// The facts of a renamed file for its item: read anew, or else the item's last known ones
+// under the file's new name.
+TVKFileSystemAttributes attributesOfRenamedFile(const TVKItem &item, const QString &renamed)
+{
+    if (const std::optional<TVKFileSystemAttributes> read
+        = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(renamed, nullptr)) {
+        return *read;
+    }
+    return TVKFileSystemAttributes(item.lastResolvedFileContentModificationDate(),
+                                   item.lastResolvedFileCreationDate(),
+                                   platform::FileSystem::pathExtension(renamed),
+                                   platform::FileSystem::lastPathComponent(renamed),
+                                   item.lastResolvedFilePath(), item.lastResolvedFileSize());
 }
 
 } // namespace
@@ -223,16 +241,27 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
                 continue;
             }
             const QByteArray bookmarkData = UrlBookmarkData::bookmarkDataWithError(moved, error);
+            std::optional<TVKFileSystemAttributes> attributes;
             if (bookmarkData.isNull()) {
                 QLM_ERROR(u"Unable to create bookmark for file: "_s + moved);
-                moveBack(moved, source);
-                return failSlice();
+            } else {
+                attributes
+                    = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(moved, error);
+                if (!attributes) {
+                    QLM_ERROR(u"Unable to obtain its filesystem attributes for file: "_s + moved);
+                }
             }
-            const std::optional<TVKFileSystemAttributes> attributes
-                = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(moved, error);
             if (!attributes) {
-                QLM_ERROR(u"Unable to obtain its filesystem attributes for file: "_s + moved);
-                moveBack(moved, source);
+                if (!moveBack(moved, source)) {
+                    // The file stays under its new name: its item follows it there rather than
+                    // name a file that is gone, with the file's bookmark when there is one.
+                    tally->notMovedBack.fetch_add(1);
+                    renamed->push_back({item, attributesOfRenamedFile(*item, moved)});
+                    if (!bookmarkData.isNull()) {
+                        itemIds.append(item->itemId());
+                        bookmarkDatas.append(bookmarkData);
+                    }
+                }
                 return failSlice();
             }
             renamed->push_back({item, *attributes});

@@ -48,10 +48,18 @@ struct Tally
     // Files that could not be moved, and items whose names give no file name.
     std::atomic<quint64> failedMoves{0};
     std::atomic<quint64> unusableNames{0};
+    // Renamed files that had to go back under their old names (their bookmark or attributes
+    // could not be had) and could not: their items follow them, without a fresh bookmark when
+    // it was the bookmark that failed.
+    std::atomic<quint64> notMovedBack{0};
     // A slice failed: the runner has shown the generic alert already.
     std::atomic<bool> sliceFailed{false};
 
-    quint64 notRenamed() const { return failedMoves.load() + unusableNames.load(); }
+    // What the user is told about after the run.
+    quint64 failures() const
+    {
+        return failedMoves.load() + unusableNames.load() + notMovedBack.load();
+    }
 };
 
 // The batch operation of the name-to-file-name sync for the library of
@@ -59,7 +67,8 @@ struct Tally
 // Each item's file is moved, never replacing another, to its target name (or a suffixed one)
 // in its folder; the item gets the renamed file's bookmark and attributes in the slice's `apply`.
 // When the bookmark or the attributes of a renamed file cannot be had, the file is moved back, the
-// bookmarks of the slice's earlier files are stored, and the slice fails.
+// bookmarks of the slice's earlier files are stored, and the slice fails; a file that cannot be
+// moved back keeps its new name and its item follows it (counted in `notMovedBack`).
 TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_ptr<Tally> tally);
 
 // The item name that a file name gives: the name without its last extension.

@@ -32,23 +32,16 @@ std::function<void(bool disallow)> &terminationHoldForTesting()
     return hold;
 }
 
-void setDisallowTermination(bool disallow)
-{
-    if (terminationHoldForTesting()) {
-        terminationHoldForTesting()(disallow);
-    } else if (TVKAppLevelTerminationHolder *delegate
-               = TVKAppLevelTerminationHolder::sharedHolder()) {
-        delegate->setDisallowTermination(disallow);
-    }
-}
-
 // Holds the application's termination while it lives. A child of the sheet: released when the
 // sheet ends, and also when the sheet goes without ending (its window closed under it).
 class TerminationHold final : public QObject
 {
 public:
-    explicit TerminationHold(QObject *parent) : QObject(parent) { setDisallowTermination(true); }
-    ~TerminationHold() override { setDisallowTermination(false); }
+    explicit TerminationHold(QObject *parent) : QObject(parent)
+    {
+        TVKListActionBatchRunner::setDisallowTermination(true);
+    }
+    ~TerminationHold() override { TVKListActionBatchRunner::setDisallowTermination(false); }
 };
 
 } // namespace
@@ -103,6 +96,16 @@ QString TVKListActionBatchRunner::progressText(const QString &title, quint64 don
 {
     const QLocale locale;
     return title + u" ("_s + locale.toString(done) + u" of "_s + locale.toString(total) + u')';
+}
+
+void TVKListActionBatchRunner::setDisallowTermination(bool disallow)
+{
+    if (terminationHoldForTesting()) {
+        terminationHoldForTesting()(disallow);
+    } else if (TVKAppLevelTerminationHolder *delegate
+               = TVKAppLevelTerminationHolder::sharedHolder()) {
+        delegate->setDisallowTermination(disallow);
+    }
 }
 
 void TVKListActionBatchRunner::setTerminationHoldForTesting(std::function<void(bool disallow)> hold)

@@ -95,7 +95,11 @@ public:
     // Tests: `observer` is told each progress text as the sheet shows it (main thread); null ends
     // that.
     static void setProgressTextObserverForTesting(std::function<void(const QString &)> observer);
-    // Tests: the sheets' holds on termination go to `hold` instead of the application delegate
-    // (true: disallow, false: allow again); null ends that.
+    // Holds (true) or releases (false) the application's termination for work on the library's
+    // items, as a run behind a sheet does; other list actions that work behind a sheet use it too.
+    static void setDisallowTermination(bool disallow);
+
+    // Tests: the holds on termination of the sheets of list actions go to `hold` instead of the
+    // application delegate (true: disallow, false: allow again); null ends that.
     static void setTerminationHoldForTesting(std::function<void(bool disallow)> hold);
 };

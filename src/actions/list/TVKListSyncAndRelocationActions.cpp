@@ -3,6 +3,7 @@
 #include "actions/list/TVKInnerLibraryNameSync.h"
 #include "actions/list/TVKInnerLibraryOpenPanelDelegate.h"
 #include "actions/list/TVKInnerLibrarySyncOpenPanelDelegate.h"
+#include "actions/list/TVKListActionBatchRunner.h"
 #include "actions/list/TVKListActionContext.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
 #include "companion/TVKItemKeys.h"
@@ -17,7 +18,6 @@
 #include "platform/widgets/Sheet.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
 #include "services/TVKAppLevelSandboxPathsHelper.h"
-#include "services/TVKAppLevelTerminationHolder.h"
 #include "services/TVKAppLevelUuidHelper.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/AlertCustom.h"
@@ -131,11 +131,21 @@ QString bookmarksUuid()
     return uuids ? uuids->appLevelBookmarksUuid() : QString();
 }
 
-void holdTermination(bool hold)
+// Holds the application's termination while it lives: a quit would close the library under the
+// items that a relocation by name changes.
+class RelocationQuitHold final
 {
-    if (TVKAppLevelTerminationHolder *delegate = TVKAppLevelTerminationHolder::sharedHolder()) {
-        delegate->setDisallowTermination(hold);
-    }
+public:
+    RelocationQuitHold() { TVKListActionBatchRunner::setDisallowTermination(true); }
+    ~RelocationQuitHold() { TVKListActionBatchRunner::setDisallowTermination(false); }
+    RelocationQuitHold(const RelocationQuitHold &) = delete;
+    RelocationQuitHold &operator=(const RelocationQuitHold &) = delete;
+};
+
+std::function<void()> &relocationWorkerStartHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 } // namespace
@@ -163,6 +173,19 @@ platform::widgets::OpenPanel *TVKListSyncAndRelocationActions::openPanel() const
 TVKGeneralProgressSheetViewController *TVKListSyncAndRelocationActions::progressSheet() const
 {
     return m_progressSheet.data();
+}
+
+QString TVKListSyncAndRelocationActions::restartMessage()
+{
+    return u"Due to a limitation of the system's file chooser, you must now quit and relaunch "
+           u"Tamsel before relocating more files.\n\n"
+           u"Unfortunately, there is nothing the developer of Tamsel can do about this problem."_s;
+}
+
+void TVKListSyncAndRelocationActions::setRelocationWorkerStartHookForTesting(
+    std::function<void()> hook)
+{
+    relocationWorkerStartHook() = std::move(hook);
 }
 
 QString TVKListSyncAndRelocationActions::ambiguousNamesMessage(quint64 count)
@@ -316,12 +339,18 @@ void TVKListSyncAndRelocationActions::runSync(std::vector<std::shared_ptr<TVKIte
                 return;
             }
             m_context.refreshViewsAfterItemChanges();
-            // A failed slice was told by the runner; files that kept their names are told here.
-            if (tally->notRenamed() > 0 && !tally->sliceFailed.load()) {
-                QLM_ERROR(QString::number(tally->failedMoves.load())
-                          + u" file(s) could not be moved and "_s
-                          + QString::number(tally->unusableNames.load())
-                          + u" name(s) give no file name: those files keep their names."_s);
+            if (tally->failures() == 0) {
+                return;
+            }
+            QLM_ERROR(QString::number(tally->failedMoves.load())
+                      + u" file(s) could not be moved and "_s
+                      + QString::number(tally->unusableNames.load())
+                      + u" name(s) give no file name: those files keep their names. "_s
+                      + QString::number(tally->notMovedBack.load())
+                      + u" renamed file(s) could not be moved back: their items name them under "
+                        u"their new names."_s);
+            // A failed slice was told by the runner already.
+            if (!tally->sliceFailed.load()) {
                 AlertCustom::genericShouldNotHaveOccurredModalAlert();
             }
         });
@@ -395,14 +424,9 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
     if (platform::FileChooser::hasSelectionLimits()
         && TVKAppLevelOpenDialogCount::sharedInstance()->openDialogCount()
             >= TVKAppLevelOpenDialogCount::kFilesRequiringRestart) {
-        platform::Alerts::beginSheet(
-            AlertCustom::rawInformationalAlertWithMessage(
-                u"Please restart Tamsel"_s,
-                u"Due to a bug in OS X, you must now quit and relaunch Tamsel before relocating "
-                u"more files.\n\nUnfortunately, there is nothing the developer of Tamsel can do "
-                u"about this problem; hopefully Apple fixes it in the future."_s,
-                u"OK"_s),
-            window, [](int) {});
+        platform::Alerts::beginSheet(AlertCustom::rawInformationalAlertWithMessage(
+                                         u"Please restart Tamsel"_s, restartMessage(), u"OK"_s),
+                                     window, [](int) {});
         return;
     }
     platform::widgets::OpenPanel::Options options;
@@ -533,12 +557,13 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
     std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
     auto *sheet = new TVKGeneralProgressSheetViewController(window);
     m_progressSheet = sheet;
-    // A quit would close the library under the items that the run changes.
-    holdTermination(true);
+    // Held by the sheet's completion and by the worker's end, so that quitting is allowed again
+    // once both are done, however the sheet ends: a completion that its sheet drops (the dialog
+    // or the window gone first) is destroyed, and the hold with it.
+    const auto hold = std::make_shared<const RelocationQuitHold>();
     const std::weak_ptr<bool> alive = m_alive;
     auto ambiguous = std::make_shared<std::atomic<quint64>>(0);
-    platform::widgets::Sheet::begin(window, sheet, [this, alive, sheet, ambiguous](int) {
-        holdTermination(false);
+    platform::widgets::Sheet::begin(window, sheet, [this, alive, sheet, ambiguous, hold](int) {
         sheet->deleteLater();
         if (alive.expired()) {
             return;
@@ -577,26 +602,30 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
             }
         });
     };
+    // The worker shares the sheet's cancel flag: the sheet may go before the worker ends.
     auto worker = std::make_shared<TVKRelocationByNameWorker>(
         m_library->innerLibraryController(), folder, std::move(items), sheet->canceledFlag(),
         std::move(callbacks));
-    platform::Dispatch::globalAsync([worker, guard, window = QPointer<QWidget>(window), ambiguous] {
-        const TVKRelocationByNameWorker::Outcome outcome = worker->run();
-        ambiguous->store(worker->ambiguousCount());
-        platform::Dispatch::mainAsync([guard, window, outcome] {
-            if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
-                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    platform::Dispatch::globalAsync(
+        [worker, guard, ambiguous, hold, started = relocationWorkerStartHook()]() mutable {
+            if (started) {
+                started();
             }
-            if (!guard) {
-                return;
-            }
-            guard->progressIndicator()->stopAnimationWithBlock([guard, window] {
-                if (guard && window) {
-                    platform::widgets::Sheet::end(window, 0);
-                } else if (guard) {
-                    guard->done(0);
+            const TVKRelocationByNameWorker::Outcome outcome = worker->run();
+            ambiguous->store(worker->ambiguousCount());
+            platform::Dispatch::mainAsync([guard, outcome, hold = std::move(hold)] {
+                if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
+                    AlertCustom::genericShouldNotHaveOccurredModalAlert();
                 }
+                if (!guard) {
+                    return;
+                }
+                // This run's own sheet ends, whether it shows or still waits for its turn.
+                guard->progressIndicator()->stopAnimationWithBlock([guard] {
+                    if (guard) {
+                        guard->done(0);
+                    }
+                });
             });
         });
-    });
 }

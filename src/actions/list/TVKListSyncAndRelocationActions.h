@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
 
     // The informational alert after a relocation by name that left items alone.
     static QString ambiguousNamesMessage(quint64 count);
+    // The text of "Please restart Tamsel" in place of a relocation panel, where the file chooser
+    // has selection limits.
+    static QString restartMessage();
+
+    // Tests: `hook` runs on the thread of each relocation by name, before its worker; null ends
+    // that.
+    static void setRelocationWorkerStartHookForTesting(std::function<void()> hook);
 
 private:
     void askPermissionAndSync(std::vector<std::shared_ptr<TVKItem>> items, bool several);

@@ -42,7 +42,7 @@ struct TVKRelocationByNameWorker::Private
     QPointer<QObject> innerLibraryController;
     QString folder;
     std::vector<std::shared_ptr<TVKItem>> items;
-    const std::atomic<bool> *canceled;
+    std::shared_ptr<const std::atomic<bool>> canceled;
     Callbacks callbacks;
     QLocale locale;
 
@@ -157,17 +157,15 @@ struct TVKRelocationByNameWorker::Private
     }
 };
 
-TVKRelocationByNameWorker::TVKRelocationByNameWorker(QObject *innerLibraryController,
-                                                     QString folder,
-                                                     std::vector<std::shared_ptr<TVKItem>> items,
-                                                     const std::atomic<bool> *canceled,
-                                                     Callbacks callbacks)
+TVKRelocationByNameWorker::TVKRelocationByNameWorker(
+    QObject *innerLibraryController, QString folder, std::vector<std::shared_ptr<TVKItem>> items,
+    std::shared_ptr<const std::atomic<bool>> canceled, Callbacks callbacks)
     : d(std::make_unique<Private>())
 {
     d->innerLibraryController = innerLibraryController;
     d->folder = std::move(folder);
     d->items = std::move(items);
-    d->canceled = canceled;
+    d->canceled = std::move(canceled);
     d->callbacks = std::move(callbacks);
 }
 
@@ -193,7 +191,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
     const QStringList skipFolders = platform::RefusedLocations::systemPrefixes();
     platform::Error error;
     std::optional<QStringList> files = FileManagerTVKEnumerate::allFileUrlsInFolder(
-        d->folder, nullptr, &skipFolders, nullptr, {}, progress, d->canceled, &error);
+        d->folder, nullptr, &skipFolders, nullptr, {}, progress, d->canceled.get(), &error);
     if (!files) {
         QLM_ERROR(u"Error occurred when reading folder: "_s + d->folder + u"\nError: "_s
                   + error.description());

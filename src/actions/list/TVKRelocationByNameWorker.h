@@ -39,10 +39,11 @@ public:
     };
 
     // `innerLibraryController` locates the library's files (storage's helpers); `canceled` may
-    // be null.
+    // be null. The worker shares the flag, since its sheet may go while the worker still runs.
     TVKRelocationByNameWorker(QObject *innerLibraryController, QString folder,
                               std::vector<std::shared_ptr<TVKItem>> items,
-                              const std::atomic<bool> *canceled, Callbacks callbacks);
+                              std::shared_ptr<const std::atomic<bool>> canceled,
+                              Callbacks callbacks);
     ~TVKRelocationByNameWorker();
     TVKRelocationByNameWorker(const TVKRelocationByNameWorker &) = delete;
     TVKRelocationByNameWorker &operator=(const TVKRelocationByNameWorker &) = delete;

@@ -34,7 +34,7 @@ public:
     virtual void libraryLocation(TVKLibraryWindowController *controller) = 0;
 
     // Whether the menu item or shortcut of `action` (the controller's action name) is enabled; the
-    // commands that this interface does not yet carry out keep theirs disabled.
+    // commands keep theirs disabled while their library is missing or not ready for them.
     virtual bool validateCommand(TVKLibraryWindowController *controller, const QString &action) = 0;
 
     // The commands of every library window: TVKLibraryWindowCommands until replaced (a null

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace platform::widgets::Sheet {
 
 const QString kWindowWillBeginSheetNotification
@@ -32,9 +34,19 @@ struct Attachment
 
 struct Queued
 {
+    // For finding the entry when the dialog is destroyed; never used as a pointer.
+    const QDialog *key = nullptr;
     QPointer<QDialog> dialog;
     std::function<void(int returnCode)> completion;
+    QList<QMetaObject::Connection> connections;
 };
+
+void disconnectAll(const QList<QMetaObject::Connection> &connections)
+{
+    for (const QMetaObject::Connection &connection : connections) {
+        QObject::disconnect(connection);
+    }
+}
 
 QHash<const QWidget *, Attachment> &attachments()
 {
@@ -53,10 +65,38 @@ QHash<const QWidget *, QList<Queued>> &queues()
 Attachment detach(const QWidget *window)
 {
     Attachment attachment = attachments().take(window);
-    for (const QMetaObject::Connection &connection : std::as_const(attachment.connections)) {
-        QObject::disconnect(connection);
-    }
+    disconnectAll(attachment.connections);
     return attachment;
+}
+
+// Takes the queued entry of `dialog` out of the window's queue (the queue goes when it is left
+// empty), and cuts its connections.
+std::optional<Queued> takeQueued(const QWidget *host, const QDialog *dialog)
+{
+    const auto found = queues().find(host);
+    if (found == queues().end()) {
+        return std::nullopt;
+    }
+    for (qsizetype i = 0; i < found->size(); ++i) {
+        if (found->at(i).key == dialog) {
+            Queued taken = found->takeAt(i);
+            if (found->isEmpty()) {
+                queues().erase(found);
+            }
+            disconnectAll(taken.connections);
+            return taken;
+        }
+    }
+    return std::nullopt;
+}
+
+// Drops the window's queue: its completions are destroyed unrun.
+void dropQueue(const QWidget *host)
+{
+    const QList<Queued> dropped = queues().take(host);
+    for (const Queued &queued : dropped) {
+        disconnectAll(queued.connections);
+    }
 }
 
 void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> completion);
@@ -65,23 +105,28 @@ void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> 
 // completion may have begun the next sheet itself).
 void beginNextQueued(QWidget *host)
 {
-    const auto found = queues().find(host);
-    if (found == queues().end()) {
+    if (!queues().contains(host)) {
         return;
     }
     // A window that was closed meanwhile shows no more sheets.
     if (!host->isVisible()) {
-        queues().erase(found);
+        dropQueue(host);
         return;
     }
-    while (!attachments().contains(host) && !found->isEmpty()) {
-        Queued next = found->takeFirst();
-        if (next.dialog) {
-            attach(host, next.dialog, std::move(next.completion));
+    // Looked up anew each time: the observers of a sheet's beginning may queue sheets elsewhere.
+    while (!attachments().contains(host)) {
+        const auto found = queues().find(host);
+        if (found == queues().end()) {
+            return;
         }
-    }
-    if (found->isEmpty()) {
-        queues().erase(found);
+        if (found->isEmpty()) {
+            queues().erase(found);
+            return;
+        }
+        std::optional<Queued> next = takeQueued(host, found->first().key);
+        if (next && next->dialog) {
+            attach(host, next->dialog, std::move(next->completion));
+        }
     }
 }
 
@@ -131,7 +176,7 @@ void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> 
     attachment.connections.append(QObject::connect(
         dialog, &QDialog::finished, host, [host](int returnCode) { complete(host, returnCode); }));
     // The completion is dropped, not run, when the window or the dialog goes first: the work
-    // it would finish belonged to them.
+    // it would finish belonged to them. Dropped, it is destroyed at once with what it holds.
     attachment.connections.append(QObject::connect(dialog, &QObject::destroyed, [host] {
         detach(host);
         postForWindow(kWindowDidEndSheetNotification, host);
@@ -157,9 +202,21 @@ void begin(QWidget *window, QDialog *dialog, std::function<void(int returnCode)>
     adopt(host, dialog);
     dialog->hide();
     if (!queues().contains(host)) {
-        QObject::connect(host, &QObject::destroyed, [host] { queues().remove(host); });
+        QObject::connect(host, &QObject::destroyed, [host] { dropQueue(host); });
     }
-    queues()[host].append(Queued{dialog, std::move(completion)});
+    Queued queued{dialog, dialog, std::move(completion), {}};
+    // Finished before its turn (its work ended it): it is not shown, its completion runs now.
+    queued.connections.append(
+        QObject::connect(dialog, &QDialog::finished, host, [host, dialog](int returnCode) {
+            if (std::optional<Queued> taken = takeQueued(host, dialog);
+                taken && taken->completion) {
+                taken->completion(returnCode);
+            }
+        }));
+    // Destroyed before its turn: its completion goes now, not when the turn would come.
+    queued.connections.append(QObject::connect(dialog, &QObject::destroyed, host,
+                                               [host, dialog] { takeQueued(host, dialog); }));
+    queues()[host].append(std::move(queued));
 }
 
 void end(QWidget *window, int returnCode)

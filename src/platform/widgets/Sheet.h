@@ -26,8 +26,13 @@ extern const QString kWindowDidEndSheetNotification; // "NSWindowDidEndSheetNoti
 // queued (its dialog becomes the window's child and stays hidden) and begins at the turn of the
 // event loop after the sheets before it have ended, in the order they were begun. Sheets that
 // follow events the user did not just cause (a library found missing, a delayed question) can
-// so meet without either being lost. A queued dialog that is destroyed before its turn is
-// dropped, and so is the queue of a window that is destroyed or hidden (closed) by then.
+// so meet without either being lost. A queued dialog that is finished before its turn (its work
+// ended it) is never shown: its completion runs then. A queued dialog that is destroyed before
+// its turn is dropped, and so is the queue of a window that is destroyed or hidden (closed) by
+// then.
+//
+// A completion that is not run, because the dialog or the window went first, is destroyed as
+// soon as it is dropped: what it holds is released however the sheet ends.
 void begin(QWidget *window, QDialog *dialog, std::function<void(int returnCode)> completion);
 
 // Ends the sheet shown on `window` with the return code (runs its completion).

@@ -161,6 +161,7 @@ protected:
     void TearDown() override
     {
         platform::Bookmark::setCreationRefusedForTesting(false);
+        platform::FileSystem::setTestHooks({});
         platform::Sandbox::setEnforcedForTesting(false);
         TVKAppLevelSandboxPathsHelper::sharedInstance()->removeAllPathsForTesting();
     }
@@ -253,7 +254,47 @@ TEST_F(TVKListNameSync, ARefusedBookmarkAfterTheMovePutsTheFileBack)
     EXPECT_EQ(second->lastResolvedFileName(), u"b.txt"_s);
     EXPECT_EQ(second->lastResolvedFileContentModificationDate(), secondDate);
     EXPECT_TRUE(tally->sliceFailed.load());
+    EXPECT_EQ(tally->failures(), 0u);
     EXPECT_EQ(bookmarkedItemIds(), QStringList{u"1"_s});
+}
+
+// A bookmark refused after the move, and the old name taken meanwhile by another file: the
+// renamed file stays, its item follows it there instead of naming a file that is gone, and the
+// run counts it with the failures it tells.
+TEST_F(TVKListNameSync, AFileThatCannotGoBackKeepsItsItem)
+{
+    const auto item = itemForFile(1, u"Renamed"_s, u"Docs/old.txt"_s, "mine");
+    const QString original = path(u"Docs/old.txt"_s);
+    // Moves copy and then rename, so that the old name can be taken before the way back ends.
+    int moves = 0;
+    platform::FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    hooks.beforeRenamingMovedCopy = [&](const QString &) {
+        if (++moves == 2) {
+            makeFile(u"Docs/old.txt"_s, "someone else's");
+        }
+    };
+    platform::FileSystem::setTestHooks(hooks);
+    platform::Bookmark::setCreationRefusedForTesting(true);
+    auto tally = std::make_shared<NameSync::Tally>();
+    std::function<void()> apply;
+    platform::Error error;
+    const std::vector<std::shared_ptr<TVKItem>> slice{item};
+    EXPECT_FALSE(NameSync::syncBatchBlock(controller(), tally)(slice, &apply, &error));
+    ASSERT_EQ(moves, 2);
+    ASSERT_TRUE(apply);
+    apply();
+
+    EXPECT_EQ(contentsOf(path(u"Docs/Renamed.txt"_s)), "mine");
+    EXPECT_EQ(contentsOf(original), "someone else's");
+    EXPECT_EQ(item->lastResolvedFileName(), u"Renamed.txt"_s);
+    EXPECT_EQ(item->lastResolvedFilePath(), path(u"Docs"_s));
+    EXPECT_EQ(item->lastResolvedFileSize(), std::optional<qint64>(4));
+    EXPECT_TRUE(item->lastResolvedExistenceStatus());
+    EXPECT_EQ(tally->notMovedBack.load(), 1u);
+    EXPECT_EQ(tally->failures(), 1u);
+    EXPECT_TRUE(tally->sliceFailed.load());
+    EXPECT_FALSE(bookmarkedItemIds().contains(u"1"_s)) << "no bookmark could be had";
 }
 
 // With the sandbox enforced the folder must be granted: only the common folder can be chosen,

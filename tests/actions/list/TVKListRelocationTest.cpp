@@ -1,6 +1,7 @@
 #include "ListActionTestSupport.h"
 
 #include "actions/list/TVKInnerLibraryOpenPanelDelegate.h"
+#include "actions/list/TVKListActionBatchRunner.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/OpenPanel.h"
@@ -13,8 +14,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace listactiontest;
@@ -56,14 +61,48 @@ TEST(TVKInnerLibraryOpenPanelDelegate, RefusedLocationsAndPackages)
     }
 }
 
+// Whether something opens `folder` while `run` runs.
+template<typename Run>
+bool opensFolder(const QString &folder, Run run)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    run();
+    char events[4096];
+    const bool opened = ::read(watch, events, sizeof events) > 0;
+    ::close(watch);
+    return opened;
+}
+
 class TVKListRelocation : public ListActionFixture
 {
 protected:
+    void SetUp() override
+    {
+        ListActionFixture::SetUp();
+        TVKListActionBatchRunner::setTerminationHoldForTesting(
+            [this](bool disallow) { m_quitHolds += disallow ? 1 : -1; });
+    }
     void TearDown() override
     {
+        TVKListActionBatchRunner::setTerminationHoldForTesting({});
+        TVKListSyncAndRelocationActions::setRelocationWorkerStartHookForTesting({});
         platform::FileChooser::setHasSelectionLimitsForTesting(false);
         TVKAppLevelOpenDialogCount::sharedInstance()->resetOpenDialogCountForTesting();
         TVKRelocationByNameWorker::setInsertRetryDelayForTesting(0.1);
+    }
+
+    // Chooses `folder` in the relocation-by-name panel.
+    void relocateByNameIn(TVKListSyncAndRelocationActions &actions, const QString &folder)
+    {
+        actions.relocateBasedOnLastKnownFileName();
+        platform::widgets::OpenPanel *panel = actions.openPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(actions.innerLibraryOpenPanelDelegate()->allowPackages());
+        panel->dialog()->setDirectory(path(QString()));
+        panel->dialog()->selectFile(folder);
+        static_cast<QDialog *>(panel->dialog())->accept();
     }
 
     // An item whose file went missing: it knows the name, size and date it had.
@@ -87,7 +126,7 @@ protected:
     };
     // Runs the worker here, its changes applied at once.
     Outcome runWorker(const QString &folder, const std::vector<std::shared_ptr<TVKItem>> &items,
-                      const std::atomic<bool> *canceled = nullptr,
+                      std::shared_ptr<const std::atomic<bool>> canceled = nullptr,
                       std::function<void(const QString &)> onText = {})
     {
         QStringList texts;
@@ -99,12 +138,14 @@ protected:
             }
         };
         callbacks.apply = [](std::function<void()> change) { change(); };
-        TVKRelocationByNameWorker worker(controller(), folder, items, canceled, callbacks);
+        TVKRelocationByNameWorker worker(controller(), folder, items, std::move(canceled),
+                                         callbacks);
         const TVKRelocationByNameWorker::Outcome outcome = worker.run();
         return {outcome, worker.ambiguousCount(), texts};
     }
 
     testsupport::RecordingAlertPresenter m_alerts;
+    std::atomic<int> m_quitHolds{0};
 };
 
 // By name: a unique name is taken; among two files of one name only the one with the item's
@@ -190,28 +231,36 @@ TEST_F(TVKListRelocation, BatchTexts)
     }
 }
 
-// Cancel is seen while the walk goes through folders without files, and between batches, where
-// the batches already done stay done.
+// Cancel is seen while the walk goes through folders without files (it stops before it opens the
+// folders below), and between batches, where the batches already done stay done.
 TEST_F(TVKListRelocation, CancelWhileReadingAndBetweenBatches)
 {
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(QDir().mkpath(path(u"Empty/"_s + QString::number(i) + u"/deeper"_s)));
     }
-    std::atomic<bool> canceled{true};
+    const QString deep = path(u"Empty/29/deeper"_s);
     const auto item = missingItem(1, u"x.txt"_s);
-    const Outcome reading = runWorker(path(u"Empty"_s), {item}, &canceled);
+    // Uncancelled, the walk opens every folder.
+    EXPECT_TRUE(opensFolder(deep, [&] {
+        EXPECT_EQ(runWorker(path(u"Empty"_s), {item}).outcome,
+                  TVKRelocationByNameWorker::Outcome::Done);
+    }));
+    const auto canceled = std::make_shared<std::atomic<bool>>(true);
+    Outcome reading;
+    EXPECT_FALSE(
+        opensFolder(deep, [&] { reading = runWorker(path(u"Empty"_s), {item}, canceled); }));
     EXPECT_EQ(reading.outcome, TVKRelocationByNameWorker::Outcome::Canceled);
     EXPECT_TRUE(reading.texts.isEmpty());
 
     makeFile(u"Tree/x.txt"_s);
-    canceled = false;
+    *canceled = false;
     std::vector<std::shared_ptr<TVKItem>> items;
     for (int i = 1; i <= 120; ++i) {
         items.push_back(missingItem(quint64(i), u"x.txt"_s));
     }
-    const Outcome between = runWorker(path(u"Tree"_s), items, &canceled, [&](const QString &text) {
+    const Outcome between = runWorker(path(u"Tree"_s), items, canceled, [&](const QString &text) {
         if (text.startsWith(u"Processing items… (50 of"_s)) {
-            canceled = true;
+            *canceled = true;
         }
     });
     EXPECT_EQ(between.outcome, TVKRelocationByNameWorker::Outcome::Canceled);
@@ -273,8 +322,8 @@ TEST_F(TVKListRelocation, RelocateFileThroughThePanel)
     EXPECT_EQ(m_context.viewRefreshes, 1);
 }
 
-// With the chooser's limits on, the 1001st file asks for a restart instead of a panel; without
-// them the panel opens whatever the count.
+// With the chooser's limits on, the 1001st file asks for a restart instead of a panel, worded as
+// the import's; without them the panel opens whatever the count.
 TEST_F(TVKListRelocation, RestartAlertOnlyWithSelectionLimits)
 {
     m_context.selected = {missingItem(1, u"a.txt"_s)};
@@ -290,7 +339,9 @@ TEST_F(TVKListRelocation, RestartAlertOnlyWithSelectionLimits)
     EXPECT_EQ(actions->openPanel(), nullptr);
     ASSERT_EQ(m_alerts.alerts.size(), 1u);
     EXPECT_EQ(m_alerts.alerts[0].messageText, u"Please restart Tamsel"_s);
-    EXPECT_TRUE(m_alerts.alerts[0].informativeText.contains(u"before relocating more files"_s));
+    QString importText = TVKAppLevelOpenDialogCount::restartTamselMessage();
+    EXPECT_EQ(m_alerts.alerts[0].informativeText,
+              importText.replace(u"before importing"_s, u"before relocating"_s));
 }
 
 // The whole relocation by name behind its sheet: the items change on the main thread, the
@@ -304,17 +355,13 @@ TEST_F(TVKListRelocation, ByNameBehindTheSheet)
     const auto ambiguous = missingItem(2, u"a.txt"_s);
     m_context.selected = {unique, ambiguous};
     const auto actions = makeActions();
-    actions->relocateBasedOnLastKnownFileName();
-    platform::widgets::OpenPanel *panel = actions->openPanel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_FALSE(actions->innerLibraryOpenPanelDelegate()->allowPackages());
-    panel->dialog()->setDirectory(path(QString()));
-    panel->dialog()->selectFile(path(u"Tree"_s));
-    static_cast<QDialog *>(panel->dialog())->accept();
+    relocateByNameIn(*actions, path(u"Tree"_s));
     ASSERT_NE(actions->progressSheet(), nullptr);
     EXPECT_TRUE(actions->progressSheet()->cancelButton()->isEnabled());
+    EXPECT_EQ(m_quitHolds.load(), 1);
 
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_context.viewRefreshes == 1; }));
+    EXPECT_EQ(m_quitHolds.load(), 0);
     EXPECT_TRUE(unique->lastResolvedExistenceStatus());
     EXPECT_FALSE(ambiguous->lastResolvedExistenceStatus());
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(&m_window));
@@ -322,6 +369,31 @@ TEST_F(TVKListRelocation, ByNameBehindTheSheet)
     EXPECT_EQ(m_alerts.alerts[0].style, platform::Alert::Style::Informational);
     EXPECT_EQ(m_alerts.alerts[0].informativeText,
               TVKListSyncAndRelocationActions::ambiguousNamesMessage(1));
+}
+
+// The sheet's dialog goes while the worker still runs (its window closing under it, say): the
+// worker goes on reading the cancel flag it shares with the sheet, and quitting is allowed again
+// once the worker is done, although the sheet's completion never ran.
+TEST_F(TVKListRelocation, ByNameWhenTheSheetGoesFirst)
+{
+    makeFile(u"Tree/unique.txt"_s);
+    const auto unique = missingItem(1, u"unique.txt"_s);
+    m_context.selected = {unique};
+    QSemaphore sheetGone;
+    TVKListSyncAndRelocationActions::setRelocationWorkerStartHookForTesting(
+        [&sheetGone] { sheetGone.tryAcquire(1, 10000); });
+    const auto actions = makeActions();
+    relocateByNameIn(*actions, path(u"Tree"_s));
+    ASSERT_NE(actions->progressSheet(), nullptr);
+    EXPECT_EQ(m_quitHolds.load(), 1);
+
+    delete actions->progressSheet();
+    EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(&m_window));
+    EXPECT_EQ(m_quitHolds.load(), 1) << "the worker still runs";
+    sheetGone.release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_quitHolds.load() == 0; }));
+    EXPECT_TRUE(unique->lastResolvedExistenceStatus());
+    EXPECT_EQ(bookmarkedItemIds(), QStringList{u"1"_s});
 }
 
 } // namespace
