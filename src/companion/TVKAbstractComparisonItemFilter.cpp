@@ -55,7 +55,7 @@ TVKAbstractComparisonItemFilter::leftHandSideFromRawPropertyListRepresentation(
         problem = u"Invalid left hand side '" + key + u"'.";
     }
     if (rule.fallbackKey.isEmpty()) {
-        QLM_WARNING(problem + u" Dropping the filter.");
+        QLM_WARNING(problem + u" Refusing the filter.");
         return std::nullopt;
     }
     QLM_WARNING(problem + u" Using '" + rule.fallbackKey + u"'.");

@@ -18,6 +18,11 @@
 //
 // Raw form: "mode" (the mode's stored name, TVKItemFilterConstants) and "subfilters" (the array
 // of the subfilter objects themselves; the chef cooks them).
+//
+// What a stored node holds that cannot be read is kept as it stood and written back in its place:
+// a subfilter that is no item filter (as a TVKUnreadItemFilter among the subfilters), a mode that
+// is no known name (until setMode), subfilters that are no array (while the node has none of its
+// own). A node holding any of them, at any depth, matches no item (holdsUnreadCondition).
 class TVKCompoundItemFilter final : public TVKItemFilter
 {
 public:
@@ -28,18 +33,21 @@ public:
     TVKCompoundItemFilter();
     ~TVKCompoundItemFilter() override;
 
+    // "all" while a stored mode that could not be read is kept.
     quint64 mode() const { return static_cast<quint64>(m_mode); }
     Mode compoundMode() const { return m_mode; }
     // A number outside the table is refused with a warning and leaves the mode as it was, so that
-    // a tree in memory always holds valid modes.
+    // a tree in memory always holds valid modes. A valid one replaces a stored mode kept unread.
     void setMode(quint64 mode);
-    void setMode(Mode mode) { m_mode = mode; }
+    void setMode(Mode mode);
 
     // Changed in place by callers. Null entries are skipped by every operation.
     Subfilters &subfilters() { return m_subfilters; }
     const Subfilters &subfilters() const { return m_subfilters; }
 
+    // Matches no item while the node holds an unread condition at any depth.
     Predicate predicate(const QLMKeyResolver &resolver) const override;
+    bool holdsUnreadCondition() const override;
 
     // The union of the leaves' associatedUuidStrings over the whole subtree.
     QSet<QString> recursivelyAggregatedAssociatedUuidStrings() const override;
@@ -54,9 +62,9 @@ public:
     QString cookedClassName() const override;
     static QString classNameInCookedPropertyListRepresentation();
 
-    // Repairs what it can, with a warning: a missing or unknown mode becomes "all", subfilters
-    // that are not an array become none, and elements that are not item filters are dropped.
-    // Never null.
+    // Repairs what it can, with a warning: a missing mode becomes "all" and missing subfilters
+    // none. What is there but cannot be read (see above) is kept, with a warning unless the chef
+    // has told already. Never null.
     static std::shared_ptr<TVKCompoundItemFilter>
     initWithRawPropertyListRepresentation(const QVariantMap &raw);
 
@@ -64,6 +72,15 @@ public:
     static inline const QString kSubfiltersKey = QStringLiteral("subfilters");
 
 private:
+    bool keepsUnreadSubfilters() const
+    {
+        return m_unreadSubfilters.isValid() && m_subfilters.empty();
+    }
+
     Mode m_mode = Mode::AllOf;
     Subfilters m_subfilters;
+    // What the raw form held under "mode" and "subfilters" that could not be read; invalid for
+    // none.
+    QVariant m_unreadMode;
+    QVariant m_unreadSubfilters;
 };

@@ -35,6 +35,11 @@ public:
     // The UUID strings that this filter (a compound node: its whole subtree) refers to.
     virtual QSet<QString> recursivelyAggregatedAssociatedUuidStrings() const = 0;
 
+    // Whether this filter, or any node below it, is a condition that could not be read
+    // (TVKUnreadItemFilter) or a compound node whose own mode or subfilters could not be. Such a
+    // tree matches no item: what it would select is unknown, and guessing could only widen it.
+    virtual bool holdsUnreadCondition() const { return false; }
+
     // One item, keys looked up by name. For many items use filterItems or predicate().
     bool matches(const QLMKeyedValues &item) const;
 

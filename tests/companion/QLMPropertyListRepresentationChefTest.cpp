@@ -1,3 +1,5 @@
+#include "FakeItem.h"
+
 #include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKFileSizeItemFilter.h"
@@ -245,6 +247,19 @@ std::function<void(const QVariant &)> expectKept(const QVariant &cooked)
     };
 }
 
+// A compound node that keeps what it could not read: it holds an unread condition, so it matches
+// nothing, and it cooks back as it was read.
+std::function<void(const QVariant &)> expectCompoundKept(const QVariant &cooked, size_t subfilters)
+{
+    return [cooked, subfilters](const QVariant &rebuilt) {
+        const auto filter = firstObject<TVKCompoundItemFilter>(rebuilt);
+        ASSERT_TRUE(filter);
+        EXPECT_TRUE(filter->holdsUnreadCondition());
+        EXPECT_EQ(filter->subfilters().size(), subfilters);
+        EXPECT_EQ(Chef::cookedPropertyListRepresentationFromObject(rebuilt), cooked);
+    };
+}
+
 template<typename T>
 std::function<void(const QVariant &)> expectFilter(std::function<void(const T &)> check)
 {
@@ -266,6 +281,23 @@ std::vector<DamageCase> damageCases()
     const QVariant extraKeyInObject = QVariantList{
         QVariantMap{{u"class"_s, kStringClass}, {u"raw"_s, stringRaw({})}, {u"x"_s, true}}};
     const QVariant refusingFactory = one(u"Note"_s, {{u"refuse"_s, true}});
+    const QVariant modeNotAString
+        = compoundWith({{u"mode"_s, qint64(1)}, {u"subfilters"_s, validSubfilter}});
+    const QVariant unknownMode
+        = compoundWith({{u"mode"_s, u"sometimes"_s}, {u"subfilters"_s, validSubfilter}});
+    const QVariant subfiltersNotAnArray
+        = compoundWith({{u"mode"_s, u"any"_s}, {u"subfilters"_s, u"x"_s}});
+    const QVariant subfilterNotAFilter = compoundWith(
+        {{u"mode"_s, u"all"_s},
+         {u"subfilters"_s,
+          QVariantList{u"x"_s, cookedObject(u"Note"_s, {}),
+                       QVariantMap{{u"dictionary"_s, QVariantMap()}}, validSubfilter.first()}}});
+    const QVariant refusedLeaf = compoundWith(
+        {{u"mode"_s, u"all"_s},
+         {u"subfilters"_s,
+          QVariantList{cookedObject(u"com.quillmarsh.Tamsel.itemfilter.builtin.NumberItemFilter"_s,
+                                    {{u"leftHandSideRepresentedObject"_s, u"name"_s},
+                                     {u"operator"_s, u"isEqualTo"_s}})}}});
     return {
         {"unknownClass", unknownClass,
          u"Warning: Unknown class name 'com.example.Unknown' in cooked property list. Keeping the "
@@ -294,44 +326,39 @@ std::vector<DamageCase> damageCases()
          u"Warning: Unable to make an object of class 'Note' from its raw property list. Keeping "
          u"the object as it stands.",
          expectKept(refusingFactory)},
-        {"modeNotAString",
-         compoundWith({{u"mode"_s, qint64(1)}, {u"subfilters"_s, validSubfilter}}),
+        {"modeMissing", compoundWith({{u"subfilters"_s, validSubfilter}}),
          u"Warning: Invalid mode (not a string). Defaulting to 'all'.",
          expectFilter<TVKCompoundItemFilter>([](const TVKCompoundItemFilter &f) {
              EXPECT_EQ(f.compoundMode(), TVKCompoundItemFilter::Mode::AllOf);
              EXPECT_EQ(f.subfilters().size(), 1u);
+             EXPECT_FALSE(f.holdsUnreadCondition());
          })},
-        {"unknownMode",
-         compoundWith({{u"mode"_s, u"sometimes"_s}, {u"subfilters"_s, validSubfilter}}),
-         u"Warning: Invalid mode string 'sometimes'. Defaulting to 'all'.",
-         expectFilter<TVKCompoundItemFilter>([](const TVKCompoundItemFilter &f) {
-             EXPECT_EQ(f.compoundMode(), TVKCompoundItemFilter::Mode::AllOf);
-         })},
-        {"subfiltersNotAnArray", compoundWith({{u"mode"_s, u"any"_s}, {u"subfilters"_s, u"x"_s}}),
+        {"modeNotAString", modeNotAString,
+         u"Warning: Invalid mode (not a string). Keeping it as it stands; the filter matches "
+         u"nothing.",
+         expectCompoundKept(modeNotAString, 1)},
+        {"unknownMode", unknownMode,
+         u"Warning: Invalid mode string 'sometimes'. Keeping it as it stands; the filter matches "
+         u"nothing.",
+         expectCompoundKept(unknownMode, 1)},
+        {"subfiltersMissing", compoundWith({{u"mode"_s, u"any"_s}}),
          u"Warning: Invalid subfilters (not an array). Using no subfilters.",
          expectFilter<TVKCompoundItemFilter>([](const TVKCompoundItemFilter &f) {
              EXPECT_EQ(f.compoundMode(), TVKCompoundItemFilter::Mode::AnyOf);
              EXPECT_TRUE(f.subfilters().empty());
+             EXPECT_FALSE(f.holdsUnreadCondition());
          })},
-        {"subfilterNotAFilter",
-         compoundWith({{u"mode"_s, u"all"_s},
-                       {u"subfilters"_s,
-                        QVariantList{u"x"_s, cookedObject(u"Note"_s, {}),
-                                     QVariantMap{{u"dictionary"_s, QVariantMap()}},
-                                     validSubfilter.first()}}}),
-         u"Warning: Subfilter that is not an item filter. Dropping it.",
-         expectFilter<TVKCompoundItemFilter>(
-             [](const TVKCompoundItemFilter &f) { EXPECT_EQ(f.subfilters().size(), 1u); })},
-        {"refusedLeafLeavesItsParent",
-         compoundWith({{u"mode"_s, u"all"_s},
-                       {u"subfilters"_s,
-                        QVariantList{cookedObject(
-                            u"com.quillmarsh.Tamsel.itemfilter.builtin.NumberItemFilter"_s,
-                            {{u"leftHandSideRepresentedObject"_s, u"name"_s},
-                             {u"operator"_s, u"isEqualTo"_s}})}}}),
-         u"Warning: Invalid left hand side 'name'. Dropping the filter.",
-         expectFilter<TVKCompoundItemFilter>(
-             [](const TVKCompoundItemFilter &f) { EXPECT_TRUE(f.subfilters().empty()); })},
+        {"subfiltersNotAnArray", subfiltersNotAnArray,
+         u"Warning: Invalid subfilters (not an array). Keeping them as they stand; the filter "
+         u"matches nothing.",
+         expectCompoundKept(subfiltersNotAnArray, 0)},
+        {"subfilterNotAFilter", subfilterNotAFilter,
+         u"Warning: Subfilter that is not an item filter. Keeping it as it stands; the filter "
+         u"matches nothing.",
+         expectCompoundKept(subfilterNotAFilter, 4)},
+        {"refusedLeafStaysInItsParent", refusedLeaf,
+         u"Warning: Invalid left hand side 'name'. Refusing the filter.",
+         expectCompoundKept(refusedLeaf, 1)},
         {"leftHandSideNotAString",
          one(kStringClass, stringRaw({{u"leftHandSideRepresentedObject"_s, qint64(4)}})),
          u"Warning: Invalid left hand side (not a string). Using 'name'.",
@@ -465,7 +492,8 @@ TEST(QLMPropertyListRepresentationChef, NestingIsBounded)
         EXPECT_TRUE(log.lines().isEmpty());
     }
     // A thousand, deeper than any property-list file holds, are cut off at the limit with one
-    // warning (the filter there drops the unread part); the rest is a usable tree.
+    // warning; the filter there keeps the unread part, so the tree matches nothing, and it is
+    // never written back without it: cooking refuses what lies too deep.
     {
         testsupport::LogCapture log;
         const auto root
@@ -479,7 +507,9 @@ TEST(QLMPropertyListRepresentationChef, NestingIsBounded)
             depthWarnings += line.contains(u"nested deeper than 512 levels"_s);
         }
         EXPECT_EQ(depthWarnings, 1);
-        EXPECT_TRUE(cook(root).isValid()) << "a tree that was read can be written back";
+        EXPECT_TRUE(root->holdsUnreadCondition());
+        EXPECT_FALSE(root->matches(*fakeItem(u"name"_s, u"a"_s)));
+        EXPECT_FALSE(cook(root).isValid());
     }
     // Plain arrays far deeper than the limit are cut off, not followed.
     {

@@ -3,6 +3,7 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKNumberItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
+#include "companion/TVKUnreadItemFilter.h"
 
 #include "support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 
 using namespace Qt::StringLiterals;
 using Mode = TVKCompoundItemFilter::Mode;
+using Subfilters = TVKCompoundItemFilter::Subfilters;
 
 namespace {
 
@@ -150,6 +152,54 @@ TEST(TVKCompoundItemFilter, InvalidModeIsRefusedWithAWarning)
     filter.setMode(quint64(3));
     EXPECT_EQ(filter.compoundMode(), Mode::NoneOf);
     EXPECT_TRUE(log.contains(u"Warning: Invalid compound filter mode 3. Keeping 'none'."_s));
+}
+
+// A condition that could not be read might have excluded any item: the tree that holds it, at any
+// depth and in any mode, matches nothing, where the readable rest alone would match. It survives
+// the pruning of conditions on attributes that are gone.
+TEST(TVKCompoundItemFilter, AnUnreadConditionNeverWidensTheTree)
+{
+    const auto unread
+        = [] { return std::make_shared<TVKUnreadItemFilter>(QVariant(u"another writer's"_s)); };
+    const auto item = fakeItem(u"name"_s, u"abc"_s);
+    const struct
+    {
+        const char *name;
+        std::function<std::shared_ptr<TVKCompoundItemFilter>(bool withUnread)> tree;
+    } cases[] = {
+        {"all",
+         [&](bool u) {
+             return compound(Mode::AllOf,
+                             u ? Subfilters{leaf(true), unread()} : Subfilters{leaf(true)});
+         }},
+        {"any",
+         [&](bool u) {
+             return compound(Mode::AnyOf,
+                             u ? Subfilters{unread(), leaf(true)} : Subfilters{leaf(true)});
+         }},
+        {"none",
+         [&](bool u) { return compound(Mode::NoneOf, u ? Subfilters{unread()} : Subfilters{}); }},
+        {"none above any",
+         [&](bool u) {
+             return compound(
+                 Mode::NoneOf,
+                 {compound(Mode::AnyOf,
+                           u ? Subfilters{leaf(false), unread()} : Subfilters{leaf(false)})});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto readable = c.tree(false);
+        ASSERT_TRUE(readable->matches(*item));
+        EXPECT_FALSE(readable->holdsUnreadCondition());
+        const auto tree = c.tree(true);
+        EXPECT_TRUE(tree->holdsUnreadCondition());
+        EXPECT_FALSE(tree->matches(*item));
+        tree->removeItemFiltersThatHaveAtLeastOneAssociatedUuidStringThatIsNotInTheWholeGamutOfUuidStrings(
+            {});
+        EXPECT_TRUE(tree->holdsUnreadCondition());
+        EXPECT_FALSE(tree->matches(*item));
+    }
 }
 
 TEST(TVKCompoundItemFilter, AggregatesAndPrunesUuidStringsAtAnyDepth)

@@ -372,29 +372,60 @@ void TVKInnerLibraryViewController::editSmartListItem(
     QLM_ASSERT(smartListItem, u"smart list item expected"_s);
     std::weak_ptr<TVKInnerLibrarySmartListItem> weakItem = smartListItem;
     QPointer<TVKInnerLibraryViewController> self(this);
-    // The sheet refuses a tree too deep to be stored where the list lies.
-    const int listFolders = m_innerLibraryStoredSidebarItemsHelper
-        ? m_innerLibraryStoredSidebarItemsHelper->listFoldersAroundStoredItem(smartListItem)
-        : 0;
-    showSmartListSheetWithCompoundItemFilterInsideListFolders(
-        smartListItem->compoundItemFilter(), listFolders,
-        [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> filter) {
-            const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
-            if (!self || !item || !filter) {
-                return;
-            }
-            item->setCompoundItemFilter(filter);
-            TVKSidebarViewControllerInterface *sidebar = self->m_sidebarViewController.get();
-            if (!sidebar) {
-                return;
-            }
-            if (sidebar->selectedItem() == item) {
-                self->refreshListForSidebarItem(item);
-            } else {
-                // Its selection lists the edited list's items.
-                sidebar->selectItem(item);
-            }
-        });
+    // Shows the editor on `filter` (none: a new list's) and gives the list what it ends with.
+    const auto edit = [self, weakItem](const std::shared_ptr<TVKCompoundItemFilter> &filter) {
+        const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
+        if (!self || !item) {
+            return;
+        }
+        // The sheet refuses a tree too deep to be stored where the list lies.
+        const int listFolders = self->m_innerLibraryStoredSidebarItemsHelper
+            ? self->m_innerLibraryStoredSidebarItemsHelper->listFoldersAroundStoredItem(item)
+            : 0;
+        self->showSmartListSheetWithCompoundItemFilterInsideListFolders(
+            filter, listFolders, [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> edited) {
+                const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
+                if (!self || !item || !edited) {
+                    return;
+                }
+                const bool toldUnreadConditions = item->holdsUnreadConditions();
+                item->setCompoundItemFilter(edited);
+                TVKSidebarViewControllerInterface *sidebar = self->m_sidebarViewController.get();
+                if (!sidebar) {
+                    return;
+                }
+                if (toldUnreadConditions) {
+                    // Its row's tooltip said that it could not be read.
+                    sidebar->reloadSidebar();
+                }
+                if (sidebar->selectedItem() == item) {
+                    self->refreshListForSidebarItem(item);
+                } else {
+                    // Its selection lists the edited list's items.
+                    sidebar->selectItem(item);
+                }
+            });
+    };
+    if (!smartListItem->keepsUnreadFilter()) {
+        edit(smartListItem->compoundItemFilter());
+        return;
+    }
+    // The editor cannot show a filter it could not read, and its OK would write what it shows
+    // over the one that is kept: only a yes lets it replace them, starting afresh.
+    QWidget *window = m_libraryWindowController ? m_libraryWindowController->window() : nullptr;
+    if (!window) {
+        return;
+    }
+    if (m_windowController) {
+        QLM_WARNING(u"A sheet is shown already."_s);
+        return;
+    }
+    platform::Alerts::beginSheet(TVKSmartListSheetWindowController::unreadConditionsQuestion(),
+                                 window, [edit](int returnCode) {
+                                     if (returnCode == platform::AlertFirstButtonReturn) {
+                                         edit(nullptr);
+                                     }
+                                 });
 }
 
 bool TVKInnerLibraryViewController::libraryDeletionWillShowSheet(bool *willShowSheet,

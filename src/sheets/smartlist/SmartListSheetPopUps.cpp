@@ -38,10 +38,11 @@ int selectedTag(const QComboBox *popUpButton)
     return ok ? tag : kUnknownTag;
 }
 
-void addAndSelectUnknownItem(QComboBox *popUpButton, const QString &title)
+void addAndSelectUnknownItem(QComboBox *popUpButton, const QString &title,
+                             const QVariant &representedObject)
 {
     const QSignalBlocker blocker(popUpButton);
-    popUpButton->insertItem(0, title);
+    popUpButton->insertItem(0, title, representedObject);
     popUpButton->setItemData(0, kUnknownTag, kTagRole);
     popUpButton->insertSeparator(1);
     popUpButton->setItemData(1, kUnknownTag, kTagRole);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <Qt>
 
 class QComboBox;
@@ -21,9 +22,10 @@ bool isItemEnabled(const QComboBox *popUpButton, int index);
 int indexOfTag(const QComboBox *popUpButton, int tag);
 // The current item's tag; nothing selected reads as kUnknownTag.
 int selectedTag(const QComboBox *popUpButton);
-// Puts a disabled `title` and a disabled separator, both tagged kUnknownTag, at the top and
-// selects the title.
-void addAndSelectUnknownItem(QComboBox *popUpButton, const QString &title);
+// Puts a disabled `title` (represented object `representedObject`) and a disabled separator,
+// both tagged kUnknownTag, at the top and selects the title.
+void addAndSelectUnknownItem(QComboBox *popUpButton, const QString &title,
+                             const QVariant &representedObject = QVariant());
 // Removes every item tagged kUnknownTag; answers whether there were any.
 bool removeUnknownItems(QComboBox *popUpButton);
 

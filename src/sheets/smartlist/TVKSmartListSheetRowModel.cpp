@@ -22,7 +22,8 @@ void flattenInto(const TVKCompoundItemFilter &node, quint64 depthLevel, std::vec
         } else if (auto comparison
                    = std::dynamic_pointer_cast<TVKAbstractComparisonItemFilter>(subfilter)) {
             nodes.push_back({{depthLevel + 1, Kind::Comparison}, 0, std::move(comparison)});
-        } else {
+        } else if (!subfilter->holdsUnreadCondition()) {
+            // A condition that could not be read has been told about when it was read.
             QLM_WARNING(u"Invalid subfilter class. Skipping."_s);
         }
     }

@@ -44,9 +44,10 @@ struct Node
 };
 
 // flattenedRowViewControllersFromCompoundItemFilter:startingAtDepthLevel: without the widgets:
-// the node and its subtrees in pre-order, from `depthLevel`. Null subfilters are skipped, and so,
-// with a warning, anything that is neither a compound node nor a comparison, so that a tree in
-// memory never ends the program. The tree is not changed.
+// the node and its subtrees in pre-order, from `depthLevel`. Null subfilters are skipped, and so
+// are conditions that could not be read (told when they were read) and, with a warning, anything
+// else that is neither a compound node nor a comparison, so that a tree in memory never ends the
+// program. The tree is not changed.
 std::vector<Node> flattenedNodes(const TVKCompoundItemFilter &compoundItemFilter,
                                  quint64 depthLevel = 0);
 QList<Row> rowsOfNodes(const std::vector<Node> &nodes);

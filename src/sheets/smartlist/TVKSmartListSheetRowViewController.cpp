@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMenu>
 
 using namespace Qt::StringLiterals;
 
@@ -91,9 +92,18 @@ void TVKSmartListSheetRowViewController::buildView()
     innerLayout->addWidget(m_viewBox);
     layout->addWidget(m_leftInset);
     layout->addWidget(m_innerBox, 1);
-    FolderAccessRowViews::addMinusAndPlusButtons(m_outerBox, layout, u"Remove this condition"_s,
-                                                 u"Add a condition (hold Alt to add a group)"_s,
-                                                 &m_minusButton, &m_plusButton);
+    FolderAccessRowViews::addMinusAndPlusButtons(
+        m_outerBox, layout, u"Remove this condition"_s,
+        u"Add a condition (right-click, or hold Alt, to add a group)"_s, &m_minusButton,
+        &m_plusButton);
+    // Window managers take Alt and a click (to move the window), so a group has a way in of its
+    // own: the plus button's menu.
+    m_plusButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_plusButton, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu *menu = newPlusButtonMenu(m_plusButton);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(m_plusButton->mapToGlobal(at));
+    });
     connect(m_plusButton, &QPushButton::clicked, this, [this] {
         if (m_showsDots) {
             dotsButtonClicked();
@@ -104,6 +114,25 @@ void TVKSmartListSheetRowViewController::buildView()
     connect(m_minusButton, &QPushButton::clicked, this,
             &TVKSmartListSheetRowViewController::minusButtonClicked);
     FolderAccessRowViews::setBoxColor(m_outerBox, m_backgroundColor);
+}
+
+QMenu *TVKSmartListSheetRowViewController::newPlusButtonMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(u"plusButtonMenu"_s);
+    const QPointer<TVKSmartListSheetRowViewController> self(this);
+    menu->addAction(u"Add Condition"_s, menu, [self] {
+        if (self) {
+            self->plusButtonClicked();
+        }
+    });
+    QAction *group = menu->addAction(u"Add Group of Conditions"_s, menu, [self] {
+        if (self) {
+            self->dotsButtonClicked();
+        }
+    });
+    group->setEnabled(TVKSmartListSheetRowModel::offersDots(row()));
+    return menu;
 }
 
 void TVKSmartListSheetRowViewController::setContentView(QWidget *contentView)

@@ -11,6 +11,7 @@
 
 class QFrame;
 class QLMRoundRectButton;
+class QMenu;
 class QWidget;
 class TVKFullAndIntrinsicHeightView;
 class TVKSmartListSheetComparisonViewController;
@@ -26,10 +27,10 @@ extern const QString kTVKSmartListSheetWindowAltKeyDownNotification;
 extern const QString kTVKSmartListSheetWindowAltKeyUpNotification;
 
 // One row of the smart-list sheet: the row shell that indents its content by 30 points per
-// level of depth and carries the plus (dots while Alt is held, within the depth limits) and
-// minus buttons, around a compound row content or a comparison row content. Built in place of
-// the interface file "SmartListSheetRowView", 34 points high; its outlets are widgets named
-// "outerBox", "innerBox", "viewBox", "plusButton" and "minusButton".
+// level of depth and carries the plus (dots while Alt is held, within the depth limits; its
+// context menu offers both) and minus buttons, around a compound row content or a comparison row
+// content. Built in place of the interface file "SmartListSheetRowView", 34 points high; its
+// outlets are widgets named "outerBox", "innerBox", "viewBox", "plusButton" and "minusButton".
 //
 // Backgrounds: 0 white, 1 light blue (237, 243, 254). Alt notifications of another window leave
 // the row alone. Main thread only.
@@ -85,6 +86,11 @@ public:
     void plusButtonClicked();
     void minusButtonClicked();
     void dotsButtonClicked();
+
+    // The plus button's context menu: "Add Condition" (as plus) and "Add Group of Conditions" (as
+    // dots, enabled within the same depth limits), the way to a group that needs no Alt and
+    // click. Owned by `parent`.
+    QMenu *newPlusButtonMenu(QWidget *parent);
 
 private:
     explicit TVKSmartListSheetRowViewController(quint64 depthLevel);

@@ -184,7 +184,7 @@ void TVKSmartListSheetTypeComparisonRightViewController::applyRightHandSide(
             }
         }
         warnNoHarm(3);
-        addAndSelectUnknownGroupMenuItemToInGroupViewPopUpButton();
+        addAndSelectUnknownGroupMenuItemToInGroupViewPopUpButton(string);
         break;
     }
     default:
@@ -252,9 +252,10 @@ void TVKSmartListSheetTypeComparisonRightViewController::inGroupViewPopUpButtonM
 }
 
 void TVKSmartListSheetTypeComparisonRightViewController::
-    addAndSelectUnknownGroupMenuItemToInGroupViewPopUpButton()
+    addAndSelectUnknownGroupMenuItemToInGroupViewPopUpButton(const QString &storedGroup)
 {
-    addAndSelectUnknownItem(m_inGroupViewPopUpButton, u"Unknown Group"_s);
+    addAndSelectUnknownItem(m_inGroupViewPopUpButton, u"Unknown Group"_s,
+                            storedGroup.isEmpty() ? QVariant() : QVariant(storedGroup));
 }
 
 void TVKSmartListSheetTypeComparisonRightViewController::
@@ -300,6 +301,10 @@ TVKSmartListSheetTypeComparisonRightViewController::
             filter->setRightHandSide(uuid);
         } else {
             QLM_ASSERT(tag == kUnknownTag, u"invalid tag"_s);
+            const QVariant storedGroup = m_inGroupViewPopUpButton->currentData();
+            if (storedGroup.isValid()) {
+                filter->setRightHandSide(storedGroup);
+            }
         }
         break;
     }

@@ -23,10 +23,11 @@ class QLMTokenTextField;
 //
 // A stored comparison always opens: an operator on a disabled item logs warning (1); a group
 // right-hand side that is missing (2) or names no group (3) shows a disabled "Unknown Group" with
-// a separator (tag -3) at the top, removed once another group is chosen, and yields no right-hand
-// side; a group UUID string in lower case finds its group by the canonical form, as the filter
-// does; a right-hand side that does not suit its operator is taken as none, with a warning, as
-// TVKTypeItemFilter's reader takes it.
+// a separator (tag -3) at the top, removed once another group is chosen, and yields the stored
+// group as it was (none for none): the group may be one of a types.plist that could not be read,
+// and a row the user left alone keeps what it held; a group UUID string in lower case finds its
+// group by the canonical form, as the filter does; a right-hand side that does not suit its
+// operator is taken as none, with a warning, as TVKTypeItemFilter's reader takes it.
 class TVKSmartListSheetTypeComparisonRightViewController final
     : public TVKSharedSmartListSheetComparisonRightViewController
 {
@@ -65,7 +66,9 @@ public:
     int rightViewFromSelectedOperatorPopUpButtonMenuItem() const;
     // Shows the view of the selected operator; whether the box's content changed.
     bool setProperRightBoxViewBasedOnSelectedOperatorPopUpButtonMenuItem();
-    void addAndSelectUnknownGroupMenuItemToInGroupViewPopUpButton();
+    // `storedGroup`: the right-hand side that names no known group, yielded while it shows.
+    void addAndSelectUnknownGroupMenuItemToInGroupViewPopUpButton(const QString &storedGroup
+                                                                  = QString());
     void removeIfExistsUnknownGroupMenuItemFromInGroupViewPopUpButton();
 
 private:

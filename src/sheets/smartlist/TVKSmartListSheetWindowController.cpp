@@ -24,6 +24,7 @@
 #include "sheets/smartlist/TVKSmartListSheetRowViewController.h"
 #include "sheets/smartlist/TVKSmartListSheetWindow.h"
 #include "storage/AlertCustom.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
@@ -75,6 +76,8 @@ TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
         TVKSmartListSheetAttributes::readForInnerLibraryViewController(innerLibraryViewController));
     m_attributes = attributes;
     m_okButton->setEnabled(!attributes->readFailed);
+    m_givenTreeHoldsUnreadConditions
+        = compoundItemFilter && compoundItemFilter->holdsUnreadCondition();
     refreshRowsContainerWithCompoundItemFilter(
         compoundItemFilter ? compoundItemFilter : std::make_shared<TVKCompoundItemFilter>());
     resize(width(),
@@ -86,7 +89,16 @@ TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
     m_rowObserver = std::make_unique<TVKSmartListSheetRowNotificationObserver>(this);
     // Alt is a modifier: it reaches the focused field, not the sheet.
     qApp->installEventFilter(this);
-    if (attributes->readFailed) {
+    // The type editors then have no groups to offer; a group condition still keeps its group.
+    const TVKInnerLibraryTypesHelper *types = innerLibraryViewController
+        ? innerLibraryViewController->innerLibraryTypesHelper()
+        : nullptr;
+    const bool typesReadFailed = types && types->typesFileCouldNotBeRead();
+    if (typesReadFailed) {
+        QLM_ERROR(u"Unable to read types file. Showing no type groups."_s);
+    }
+    // One alert for whatever could not be read.
+    if (attributes->readFailed || typesReadFailed) {
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
     }
 }
@@ -542,7 +554,26 @@ void TVKSmartListSheetWindowController::ok()
             focus);
         return;
     }
+    if (m_givenTreeHoldsUnreadConditions) {
+        const QPointer<TVKSmartListSheetWindowController> guard(this);
+        platform::Alerts::beginSheet(unreadConditionsQuestion(), this, [guard](int returnCode) {
+            if (guard && returnCode == platform::AlertFirstButtonReturn) {
+                guard->endSheetWithReturnCode(0);
+            }
+        });
+        return;
+    }
     endSheetWithReturnCode(0);
+}
+
+platform::Alert TVKSmartListSheetWindowController::unreadConditionsQuestion()
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    alert.messageText = u"The conditions of this smart list could not be read. Replace them?"_s;
+    // Cancel answers Escape and the close box.
+    alert.buttonTitles = {u"Replace"_s, u"Cancel"_s};
+    return alert;
 }
 
 void TVKSmartListSheetWindowController::cancel()

@@ -23,8 +23,9 @@ class TVKSmartListSheetWindowOurDelegate;
 struct TVKSmartListSheetAttributes;
 
 namespace platform {
+struct Alert;
 struct Notification;
-}
+} // namespace platform
 
 // The smart-list sheet ("SmartListSheetWindow"): the filter tree of one smart list as a flat,
 // indented list of rows (TVKSmartListSheetRowModel keeps their depths and kinds), edited with the
@@ -42,9 +43,13 @@ struct Notification;
 //     on that text;
 //   - a tree nested deeper than sidebar-items.plist can hold where the smart list lies (inside
 //     `listFolders` list folders), naming the first row that lies too deep.
+// A given tree that holds conditions the program could not read (TVKUnreadItemFilter, a group
+// whose mode could not be read) shows what it could read; OK then asks first whether to replace
+// them (unreadConditionsQuestion), and without a yes the sheet stays open.
 // When attributes.plist cannot be read the sheet says so once and its OK stays disabled: it
-// could not show the conditions on attributes. Empty groups are kept: an empty "all" or "none"
-// matches every item, an empty "any" none (TVKItemFilterConstants).
+// could not show the conditions on attributes. When types.plist cannot be read it says so once
+// too; a group condition keeps its group, which it then shows as unknown. Empty groups are kept: an
+// empty "all" or "none" matches every item, an empty "any" none (TVKItemFilterConstants).
 //
 // Alt held turns the rows' plus buttons into dots buttons (platform::widgets::Modifiers, read when
 // a key goes down or up in the sheet). Main thread only.
@@ -105,6 +110,10 @@ public:
     // platform::widgets::Modifiers tells.
     void flagsChanged();
 
+    // "The conditions of this smart list could not be read. Replace them?", with Replace and
+    // Cancel: asked before the editor writes over conditions that could not be read.
+    static platform::Alert unreadConditionsQuestion();
+
     // Both the identity on 0, 1 and 2 ("invalid mode" otherwise).
     static quint64 compoundViewControllerModeFromCompoundItemFilterMode(quint64 mode);
     static quint64 compoundItemFilterModeFromCompoundViewControllerMode(quint64 mode);
@@ -135,6 +144,8 @@ private:
 
     QPointer<TVKInnerLibraryViewControllerInterface> m_innerLibraryViewController;
     int m_listFolders = 0;
+    // The given tree held conditions that could not be read, which the rows cannot show.
+    bool m_givenTreeHoldsUnreadConditions = false;
     std::shared_ptr<const TVKSmartListSheetAttributes> m_attributes;
     TVKSmartListSheetWindowContentView *m_contentView = nullptr;
     TVKSmartListSheetWindowOurDelegate *m_ourDelegate = nullptr;

@@ -4,9 +4,9 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "storage/ArrayString.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
-#include "storage/TVKLibraryWindowControllerInterface.h"
 
 #include <QFileInfo>
 #include <QMetaType>
@@ -260,6 +260,7 @@ bool TVKInnerLibraryTypesHelper::loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *t
     // A new library has no types.plist. A folder in its place cannot have been written by us
     // either; both read as the default without a warning, and neither is touched.
     std::optional<TVKTypesSheetInfo> info;
+    bool couldNotBeRead = false;
     if (!TVKDictionaryFileHelper::somethingExistsAtPath(url) || QFileInfo(url).isDir()) {
         info = defaultTypesSheetInfo();
     } else {
@@ -270,6 +271,7 @@ bool TVKInnerLibraryTypesHelper::loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *t
         if (!info) {
             QLM_WARNING(u"Badly formed information in types file. Using sensible defaults."_s);
             info = defaultTypesSheetInfo();
+            couldNotBeRead = true;
         }
     }
 
@@ -277,12 +279,14 @@ bool TVKInnerLibraryTypesHelper::loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *t
         *typesSheetInfo = *info;
     }
     cacheTypesSheetInfo(*info);
+    m_typesFileCouldNotBeRead = couldNotBeRead;
     return true;
 }
 
 void TVKInnerLibraryTypesHelper::cacheTypesSheetInfo(const TVKTypesSheetInfo &info)
 {
     m_cachedTypesSheetInfo = info;
+    m_typesFileCouldNotBeRead = false;
     m_extensionsMode = info.extensionsMode;
 
     if (info.extensionsMode) {

@@ -32,7 +32,8 @@
 // restriction) with the warning "Badly formed information in types file. Using sensible
 // defaults.", at every load, and left on disk as it is until the user saves the types sheet. A
 // group with an empty name or without extensions, and a blank extension, is only left out, with
-// a warning of its own; a file without any group left reads as the default. Only a library folder that cannot be located makes loading fail.
+// a warning of its own; a file without any group left reads as the default. Only a library folder
+// that cannot be located makes loading fail.
 //
 // One extension in several groups is valid: the type column names the last of them, every
 // group's table lists it, and the import restriction holds it once.
@@ -75,6 +76,10 @@ public:
     // (cacheTypesSheetInfo) and hands it out through `typesSheetInfo` (may be null). Never writes
     // the file. False only when the library folder cannot be located; `error` as for saving.
     bool loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *typesSheetInfo, platform::Error *error);
+
+    // The last load found a types.plist that it could not read, and cached the defaults in its
+    // place (the file itself is left as it is). False after any other load or cacheTypesSheetInfo.
+    bool typesFileCouldNotBeRead() const { return m_typesFileCouldNotBeRead; }
 
     // cacheTypesSheetInfo: — replaces the cached settings and recomputes every table. In groups
     // mode the three group arrays must have equal counts (a broken invariant, "count mismatch",
@@ -142,4 +147,5 @@ private:
     std::optional<GroupTable> m_groupUuidStringsToLowercaseAndDecomposedExtensionsArraysDictionary;
     std::optional<ExtensionSet> m_allLowercaseAndDecomposedTypeGroupExtensions;
     std::optional<TVKTypesSheetInfo> m_cachedTypesSheetInfo;
+    bool m_typesFileCouldNotBeRead = false;
 };

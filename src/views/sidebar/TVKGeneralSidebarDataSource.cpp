@@ -222,6 +222,10 @@ QVariant TVKGeneralSidebarDataSource::data(const QModelIndex &index, int role) c
         const QPixmap &image = cellContent(item).image;
         return image.isNull() ? QVariant() : QVariant(image);
     }
+    case Qt::ToolTipRole: {
+        const QString &toolTip = cellContent(item).toolTip;
+        return toolTip.isEmpty() ? QVariant() : QVariant(toolTip);
+    }
     case Qt::SizeHintRole:
         if (const std::optional<double> height = item->height()) {
             return QSize(-1, int(*height));

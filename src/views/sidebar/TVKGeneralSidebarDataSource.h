@@ -16,6 +16,7 @@ struct TVKSidebarCellContent
     QString title;
     QPixmap image;
     double textShift = 0;
+    QString toolTip;
 };
 
 // The outline's model: the sidebar tree as rows of one column, whose internal pointers are the

@@ -115,6 +115,9 @@ TVKSidebarCellContent TVKGeneralSidebarDelegate::cellContent(const TVKSidebarIte
 {
     TVKSidebarCellContent content;
     QWidget *view = viewForItem(item);
+    if (view) {
+        content.toolTip = view->toolTip();
+    }
     if (auto *cell = qobject_cast<platform::widgets::TableCellView *>(view)) {
         content.title = cell->textField()->text();
         content.image = cell->imageView()->pixmap();

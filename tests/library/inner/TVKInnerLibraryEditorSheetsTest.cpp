@@ -1,5 +1,6 @@
 #include "InnerLibraryTestSupport.h"
 
+#include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/QLMUuid.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
@@ -21,7 +22,9 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QScopeGuard>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -303,6 +306,70 @@ TEST_F(EditorSheetsTest, EditingASmartListTakesTheEditorsFilter)
     ASSERT_NE(onName, nullptr);
     EXPECT_EQ(onName->leftHandSideRepresentedObject(), TVKItemKeys::name);
     EXPECT_TRUE(inner->storedSidebarItemsArray()->empty());
+}
+
+// A smart list whose stored filter could not be read is edited only after a yes: Cancel and
+// Escape leave it as it is, kept for writing back; Replace opens the editor afresh, as for a new
+// list, and its OK gives the list the editor's filter.
+TEST_F(EditorSheetsTest, EditingASmartListWhoseFilterCouldNotBeReadAsksFirst)
+{
+    std::shared_ptr<TVKCompoundItemFilter> handedToEditor;
+    const auto answer = std::make_shared<TVKCompoundItemFilter>();
+    TVKInnerLibraryViewController::setSmartListSheetStandInForTesting(
+        [&](const std::shared_ptr<TVKCompoundItemFilter> &filter) {
+            handedToEditor = filter;
+            return answer;
+        });
+    const QVariant theirs = QLMPropertyListRepresentationChef::variantFromUnreadValue(
+        QVariantMap{{u"predicate"_s, u"name CONTAINS 'x'"_s}});
+    enum Answer { Cancel, Escape, Replace };
+    for (const Answer given : {Cancel, Escape, Replace}) {
+        SCOPED_TRACE(int(given));
+        handedToEditor = nullptr;
+        const auto smartList
+            = addStored(TVKInnerLibrarySmartListItem::initWithRawPropertyListRepresentation(
+                {{u"title"_s, u"Theirs"_s},
+                 {u"identifier"_s, QLMUuid::createUuidString()},
+                 {u"filter"_s, theirs}}));
+        ASSERT_TRUE(smartList->keepsUnreadFilter());
+
+        inner->editSmartListItem(smartList);
+        EXPECT_EQ(handedToEditor, nullptr) << "asked first";
+        QMessageBox *question = librarytest::waitForAlertSheet(
+            window, u"The conditions of this smart list could not be read. Replace them?"_s);
+        ASSERT_NE(question, nullptr);
+        switch (given) {
+        case Cancel:
+            librarytest::clickButton(question, u"Cancel"_s);
+            break;
+        case Escape:
+            QTest::keyClick(question, Qt::Key_Escape);
+            break;
+        case Replace:
+            librarytest::clickButton(question, u"Replace"_s);
+            break;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !librarytest::shownAlertSheet(window); }));
+        QCoreApplication::processEvents();
+        if (given == Replace) {
+            ASSERT_NE(handedToEditor, nullptr);
+            EXPECT_EQ(handedToEditor->subfilters().size(), 1u) << "a new list's condition";
+            EXPECT_EQ(smartList->compoundItemFilter(), answer);
+            EXPECT_FALSE(smartList->holdsUnreadConditions());
+        } else {
+            EXPECT_EQ(handedToEditor, nullptr);
+            EXPECT_TRUE(smartList->keepsUnreadFilter());
+            EXPECT_EQ(smartList->rawPropertyListRepresentation()
+                          .value(u"filter"_s)
+                          .value<QLMPropertyListRepresentationChef::UnreadValue>()
+                          .cooked,
+                      theirs.value<QLMPropertyListRepresentationChef::UnreadValue>().cooked);
+        }
+        inner->sidebarViewController()->selectLibraryItem();
+        inner->storedSidebarItemsArray()->clear();
+        showStoredItems(inner);
+    }
+    EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
 // A sheet taller than the screen leaves below the library window's title bar and toolbar is cut

@@ -9,6 +9,7 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKStringItemFilter.h"
+#include "companion/TVKUnreadItemFilter.h"
 #include "platform/KeyedArchive.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/TableCellView.h"
@@ -406,7 +407,7 @@ TEST(TVKInnerLibraryListItems, WhatARawFormCannotUseIsWrittenBackAsItWas)
                  TVKInnerLibraryRegularListItem::initWithRawPropertyListRepresentation(raw));
          },
          {{u"title"_s, qint64(7)},
-          {u"identifier"_s, uuid},
+          {u"identifier"_s, u"list-7"_s},
           {u"itemIds"_s, u"1,2,3"_s},
           {u"colour"_s, u"teal"_s}},
          [](TVKInnerLibraryStoredSidebarItem &item) {
@@ -460,6 +461,47 @@ TEST(TVKInnerLibraryListItems, WhatARawFormCannotUseIsWrittenBackAsItWas)
                 EXPECT_EQ(cooked(own.value(it.key())), cooked(it.value())) << qPrintable(it.key());
             }
         }
+    }
+}
+
+// A smart list whose filter, or a condition of it, could not be read shows no item, where the
+// empty or partial filter it goes by would show some or all, and its row says why; a filter of
+// its own (the editor's) shows its items again.
+TEST(TVKInnerLibraryListItems, ASmartListWithUnreadConditionsShowsNothingAndSaysWhy)
+{
+    using Chef = QLMPropertyListRepresentationChef;
+    testsupport::LogCapture log;
+    const QVariant foreign
+        = Chef::variantFromUnreadValue(QVariantMap{{u"predicate"_s, u"name CONTAINS '1'"_s}});
+    const auto withFilter = [](const QVariant &filter) {
+        return TVKInnerLibrarySmartListItem::initWithRawPropertyListRepresentation(
+            {{u"title"_s, u"S"_s},
+             {u"identifier"_s, QLMUuid::createUuidString()},
+             {u"filter"_s, filter}});
+    };
+    // "any" of a readable condition and one of another writer: the readable one alone shows 1.
+    const auto partial = std::make_shared<TVKCompoundItemFilter>();
+    partial->setMode(TVKCompoundItemFilter::Mode::AnyOf);
+    partial->subfilters() = {nameContains(u"Item 1"_s)->subfilters().front(),
+                             std::make_shared<TVKUnreadItemFilter>(foreign)};
+    const std::shared_ptr<TVKInnerLibrarySmartListItem> lists[] = {
+        withFilter(foreign),
+        withFilter(Chef::variantFromObject(partial)),
+    };
+    Library library{1, 2};
+    platform::widgets::TableCellView cell;
+    for (const auto &list : lists) {
+        EXPECT_TRUE(list->holdsUnreadConditions());
+        EXPECT_EQ(idsOf(library.shownBy(*list)), std::vector<quint64>{});
+        list->populateExistingCellView(&cell);
+        EXPECT_EQ(cell.toolTip(), u"Some conditions of this smart list could not be read."_s);
+        EXPECT_FALSE(list->canDeleteWithoutWarning());
+
+        list->setCompoundItemFilter(nameContains(u"Item 2"_s));
+        EXPECT_FALSE(list->holdsUnreadConditions());
+        EXPECT_EQ(idsOf(library.shownBy(*list)), std::vector<quint64>{2});
+        list->populateExistingCellView(&cell);
+        EXPECT_TRUE(cell.toolTip().isEmpty()) << "cells are reused from row to row";
     }
 }
 

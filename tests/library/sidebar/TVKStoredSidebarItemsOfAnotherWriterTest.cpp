@@ -4,11 +4,18 @@
 
 #include "../LibraryTestSupport.h"
 
+#include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/QLMUuid.h"
+#include "companion/TVKItemKeys.h"
+#include "companion/TVKStringItemFilter.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/KeyedArchive.h"
 #include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
+#include "views/sidebar/TVKSidebarDataSource.h"
+#include "views/sidebar/TVKSidebarOutlineView.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +26,21 @@ namespace {
 QVariantMap cookedObject(const QString &className, const QVariantMap &raw)
 {
     return {{u"class"_s, className}, {u"raw"_s, raw}};
+}
+
+// The library at `folder` with `written` as its sidebar-items.plist, opened and ready; its inner
+// controller in `inner`.
+std::unique_ptr<TVKLibraryWindowController>
+openWithStoredItems(const QString &folder, const QVariantList &written,
+                    TVKInnerLibraryViewController **inner)
+{
+    EXPECT_TRUE(platform::PropertyList::writeFile(folder + u"/sidebar-items.plist"_s, written));
+    auto window = librarytest::openShown(folder);
+    EXPECT_TRUE(window && window->isReady());
+    *inner = window
+        ? dynamic_cast<TVKInnerLibraryViewController *>(window->innerLibraryViewController())
+        : nullptr;
+    return window;
 }
 
 TEST(TVKStoredSidebarItemsOfAnotherWriter, EveryEntryOutlivesAnOpeningAndAClose)
@@ -48,14 +70,9 @@ TEST(TVKStoredSidebarItemsOfAnotherWriter, EveryEntryOutlivesAnOpeningAndAClose)
                                                 {u"children"_s, QVariantList{theirList, ourList}}});
     const QVariantList written{theirFolder, ourFolder, theirList};
     const QString file = folder + u"/sidebar-items.plist"_s;
-    ASSERT_TRUE(platform::PropertyList::writeFile(file, written));
-
     {
-        const auto window = librarytest::openShown(folder);
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(window->isReady());
-        auto *inner
-            = dynamic_cast<TVKInnerLibraryViewController *>(window->innerLibraryViewController());
+        TVKInnerLibraryViewController *inner = nullptr;
+        const auto window = openWithStoredItems(folder, written, &inner);
         ASSERT_NE(inner, nullptr);
         const TVKGeneralSidebarItemProtocol::ChildrenPointer lists
             = inner->storedSidebarItemsArray();
@@ -82,6 +99,75 @@ TEST(TVKStoredSidebarItemsOfAnotherWriter, EveryEntryOutlivesAnOpeningAndAClose)
             children[1].toMap().value(u"raw"_s).toMap().value(u"itemIds"_s).toByteArray());
     ASSERT_TRUE(ids.has_value());
     EXPECT_EQ(ids->values, (std::vector<quint64>{2, 9}));
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// Smart lists with conditions that this program cannot read, and a list whose identifier it
+// cannot read: the lists show no items and say why, and the close-down writes them back as they
+// were, conditions and identifier included.
+TEST(TVKStoredSidebarItemsOfAnotherWriter, UnreadConditionsAndIdentifiersOutliveAnOpeningAndAClose)
+{
+    using Chef = QLMPropertyListRepresentationChef;
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+    const QString folder
+        = librarytest::makeLibrary(u"Their Conditions.tqlib"_s, librarytest::namedInfo(u"Ours"_s));
+    auto readable = std::make_shared<TVKStringItemFilter>(TVKItemKeys::name);
+    readable->setRightHandSide(u"report"_s);
+    const QVariant readableCooked
+        = Chef::cookedPropertyListRepresentationFromObject(Chef::variantFromObject(readable));
+    const QVariantMap theirCondition = cookedObject(u"com.example.itemfilter.TagItemFilter"_s,
+                                                    {{u"tag"_s, u"urgent"_s}, {u"weight"_s, 2.5}});
+    // Two conditions, one of them another writer's, in an "any" group.
+    const QVariantMap partly = cookedObject(
+        u"SmartList"_s,
+        {{u"title"_s, u"Partly"_s},
+         {u"identifier"_s, QLMUuid::createUuidString()},
+         {u"filter"_s,
+          cookedObject(u"com.quillmarsh.Tamsel.itemfilter.builtin.CompoundItemFilter"_s,
+                       {{u"mode"_s, u"any"_s},
+                        {u"subfilters"_s, QVariantList{readableCooked, theirCondition}}})}});
+    // A whole filter of another writer's.
+    const QVariantMap wholly = cookedObject(u"SmartList"_s,
+                                            {{u"title"_s, u"Wholly"_s},
+                                             {u"identifier"_s, QLMUuid::createUuidString()},
+                                             {u"filter"_s, theirCondition}});
+    const QVariantMap unnamed = cookedObject(
+        u"RegularList"_s, {{u"title"_s, u"Unnamed"_s}, {u"identifier"_s, u"list-7"_s}});
+    const QVariantList written{partly, wholly, unnamed};
+    const QString file = folder + u"/sidebar-items.plist"_s;
+    {
+        TVKInnerLibraryViewController *inner = nullptr;
+        const auto window = openWithStoredItems(folder, written, &inner);
+        ASSERT_NE(inner, nullptr);
+        const TVKGeneralSidebarItemProtocol::ChildrenPointer lists
+            = inner->storedSidebarItemsArray();
+        ASSERT_EQ(lists->size(), 3u);
+        auto *outline
+            = qobject_cast<TVKSidebarOutlineView *>(inner->sidebarViewController()->outlineView());
+        ASSERT_NE(outline, nullptr);
+        for (size_t i = 0; i < 2; ++i) {
+            const auto smartList
+                = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(lists->at(i));
+            ASSERT_NE(smartList, nullptr);
+            EXPECT_TRUE(smartList->holdsUnreadConditions());
+            EXPECT_EQ(
+                outline->sidebarDataSource()->indexForItem(smartList.get()).data(Qt::ToolTipRole),
+                QVariant(u"Some conditions of this smart list could not be read."_s));
+        }
+        EXPECT_FALSE(outline->sidebarDataSource()
+                         ->indexForItem(lists->at(2).get())
+                         .data(Qt::ToolTipRole)
+                         .isValid());
+        window->closeLibraryGracefullyAndSetOpenStatusToNo();
+    }
+
+    const QVariantList stored = platform::PropertyList::readFile(file).toList();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0], QVariant(partly));
+    EXPECT_EQ(stored[1], QVariant(wholly));
+    EXPECT_EQ(stored[2].toMap().value(u"raw"_s).toMap().value(u"identifier"_s),
+              QVariant(u"list-7"_s));
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 

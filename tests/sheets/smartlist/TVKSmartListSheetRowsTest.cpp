@@ -7,9 +7,13 @@
 #include "controls/QLMRoundRectButton.h"
 #include "sheets/smartlist/SmartListSheetPopUps.h"
 #include "sheets/smartlist/TVKSmartListSheetReadOnlyComparisonRightViewController.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,14 @@ QString classOf(const std::shared_ptr<TVKAbstractComparisonItemFilter> &filter)
 
 class SmartListSheetRowsTest : public SmartListSheetTest
 {
+protected:
+    // Puts what is no property list into the library's file `name`.
+    void damage(const QString &name) const
+    {
+        QFile file(opened.folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a property list");
+    }
 };
 
 } // namespace
@@ -135,10 +147,7 @@ TEST_F(SmartListSheetRowsTest, ChoosingAFieldReplacesTheEditor)
 TEST_F(SmartListSheetRowsTest, FailedAttributeReadAlertsOnceAndDisablesOk)
 {
     open(u"Unreadable"_s);
-    QFile file(opened.folder + u"/attributes.plist"_s);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("not a property list");
-    file.close();
+    damage(u"attributes.plist"_s);
     presenter.modalAlerts.clear();
     begin(group({numberAbove(kRating, 1), std::make_shared<TVKStringItemFilter>(kNotes),
                  nameContains(u"x"_s)}));
@@ -193,5 +202,95 @@ TEST_F(SmartListSheetRowsTest, AltTurnsPlusIntoDotsWithinTheLimits)
     sheet->flagsChanged();
     for (TVKSmartListSheetRowViewController *each : sheet->rowViewControllers()) {
         EXPECT_FALSE(each->showsDotsButton());
+    }
+}
+
+// The plus button's context menu adds a condition or a group of conditions, the group within the
+// depth limits that dots keep: a way to nest that needs no Alt and click, which window managers
+// take for moving the window.
+TEST_F(SmartListSheetRowsTest, ThePlusButtonsMenuAddsAConditionOrAGroup)
+{
+    open(u"PlusMenu"_s);
+    auto deepest = group({nameContains(u"a"_s)});
+    begin(group({nameContains(u"b"_s), group({group({group({deepest})})})}));
+    // Right-clicks the row's plus button and triggers the entry `title` of the menu it shows;
+    // whether the entry was enabled.
+    const auto choose = [this](qsizetype index, const QString &title) {
+        QLMRoundRectButton *plus = row(index)->plusButton();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(3, 3),
+                                plus->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(plus, &click);
+        QMenu *menu = plus->findChild<QMenu *>(u"plusButtonMenu"_s);
+        EXPECT_NE(menu, nullptr);
+        if (!menu) {
+            return false;
+        }
+        EXPECT_TRUE(testsupport::waitUntil([menu] { return menu->isVisible(); }));
+        bool enabled = false;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == title) {
+                enabled = action->isEnabled();
+                if (enabled) {
+                    action->trigger();
+                }
+            }
+        }
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return enabled;
+    };
+    using Model = TVKSmartListSheetRowModel::Row;
+    using Kind = TVKSmartListSheetRowModel::Kind;
+    ASSERT_TRUE(choose(1, u"Add Group of Conditions"_s));
+    EXPECT_EQ(row(2)->row(), (Model{1, Kind::Compound}));
+    EXPECT_EQ(row(3)->row(), (Model{2, Kind::Comparison}));
+    ASSERT_TRUE(choose(2, u"Add Condition"_s));
+    EXPECT_EQ(row(3)->row(), (Model{2, Kind::Comparison}));
+    EXPECT_EQ(row(4)->row(), (Model{2, Kind::Comparison}));
+    // The group at depth 4 offers no group below it, as it offers no dots.
+    const qsizetype deep = 8;
+    ASSERT_EQ(row(deep)->row(), (Model{4, Kind::Compound}));
+    const qsizetype before = sheet->rowViewControllers().size();
+    EXPECT_FALSE(choose(deep, u"Add Group of Conditions"_s));
+    EXPECT_EQ(sheet->rowViewControllers().size(), before);
+    EXPECT_TRUE(row(1)->plusButton()->toolTip().contains(u"right-click"_s));
+}
+
+// A types.plist that cannot be read is told once, and every group condition keeps its group: the
+// rows show it as unknown, and OK gives back the groups of the rows the user left alone.
+TEST_F(SmartListSheetRowsTest, UnreadTypesAreToldOnceAndGroupConditionsKeepTheirGroups)
+{
+    open(u"UnreadTypes"_s);
+    damage(u"types.plist"_s);
+    ASSERT_TRUE(inner->innerLibraryTypesHelper()->loadAndCacheTypesSheetInfo(nullptr, nullptr));
+    ASSERT_TRUE(inner->innerLibraryTypesHelper()->typesFileCouldNotBeRead());
+    const auto inGroup = [](quint64 op, const QString &group) {
+        auto filter = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
+        filter->setOperator(op);
+        filter->setRightHandSide(group);
+        return filter;
+    };
+    const QString documents = u"0A1B2C3D-0000-4000-8000-00000000000A"_s;
+    const QString images = u"0A1B2C3D-0000-4000-8000-00000000000B"_s;
+    presenter.modalAlerts.clear();
+    begin(group(
+        {inGroup(2, documents), inGroup(3, images), inGroup(2, u"other"_s), nameContains(u"x"_s)}));
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+    EXPECT_TRUE(sheet->okButton()->isEnabled());
+    // The user changes another row.
+    auto *name = qobject_cast<QLineEdit *>(comparison(4)->keyView());
+    ASSERT_NE(name, nullptr);
+    name->setText(u"y"_s);
+    sheet->okButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    ASSERT_EQ(*returnCode, 0);
+    ASSERT_EQ(result->subfilters().size(), 4u);
+    const QVariant groups[] = {documents, images, u"other"_s};
+    for (int i = 0; i < 3; ++i) {
+        const auto type = std::dynamic_pointer_cast<TVKTypeItemFilter>(result->subfilters().at(i));
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->rightHandSide(), groups[i]) << i;
+        EXPECT_EQ(type->filterOperator(), i == 1 ? 3u : 2u);
     }
 }

@@ -35,7 +35,7 @@ std::shared_ptr<TVKTypeItemFilter> filterOf(const Editor &editor)
 } // namespace
 
 // Every stored type comparison opens, whatever its operator and right-hand side, and OK gives
-// back what the editor shows.
+// back what the editor shows, or, for a group it does not know, the group as it was stored.
 TEST(TVKSmartListSheetTypeComparisonRightViewController, OpensEveryStoredComparison)
 {
     const std::optional<QStringList> groups = QStringList{kImages, kTexts};
@@ -66,7 +66,9 @@ TEST(TVKSmartListSheetTypeComparisonRightViewController, OpensEveryStoredCompari
         {"group operator without groups", false, 2, u"other"_s, 1, u"Other"_s, u"(1)"_s,
          u"other"_s},
         {"no group", true, 2, {}, 1, u"Unknown Group"_s, u"(2)"_s, {}},
-        {"gone group", true, 3, kGone, 1, u"Unknown Group"_s, u"(3)"_s, {}},
+        // The group may be one of a types.plist that could not be read: it is kept.
+        {"gone group", true, 3, kGone, 1, u"Unknown Group"_s, u"(3)"_s, kGone},
+        {"group without groups", false, 3, kTexts, 1, u"Unknown Group"_s, u"(1)"_s, kTexts},
         {"list for a group operator",
          true,
          2,

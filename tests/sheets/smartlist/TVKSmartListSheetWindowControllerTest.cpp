@@ -1,9 +1,11 @@
 #include "SmartListSheetFixture.h"
 
 #include "companion/QLMPropertyListRepresentationChef.h"
+#include "companion/QLMUuid.h"
 #include "companion/TVKFileSizeItemFilter.h"
 #include "companion/TVKOrdinaryDateItemFilter.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
+#include "companion/TVKUnreadItemFilter.h"
 #include "companion/widgets/QLMDateTextField.h"
 #include "companion/widgets/TVKSharedSmartListSheetOrderedComparisonRightViewController.h"
 #include "companion/widgets/TVKSharedSmartListSheetStringComparisonRightViewController.h"
@@ -11,7 +13,9 @@
 #include "controls/TVKRowsContainer.h"
 #include "sheets/smartlist/TVKSmartListSheetCompoundViewController.h"
 #include "sheets/smartlist/TVKSmartListSheetWindow.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/types/TVKTypeItemFilter.h"
+#include "storage/types/TVKTypesSheetInfo.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
 #include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
@@ -19,6 +23,7 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -198,15 +203,19 @@ TEST_F(SmartListSheetWindowTest, RefusesValuesTheLocaleDoesNotRead)
         QString field;
         QString text;
         bool accepted;
+        QVariant value; // what OK stores, when accepted
     } cases[] = {
-        {"comma in en_US", u"en_US"_s, u"Rating"_s, u"1,5"_s, false},
-        {"comma in de_DE", u"de_DE"_s, u"Rating"_s, u"1,5"_s, true},
-        {"point in de_DE", u"de_DE"_s, u"Rating"_s, u"1.5"_s, false},
-        {"narrow no-break space in fr_FR", u"fr_FR"_s, u"Size"_s, u"1\u202f234,5"_s, true},
-        {"negative size", u"en_US"_s, u"Size"_s, u"-3"_s, false},
-        {"no such day", u"de_DE"_s, u"Date Added"_s, u"31.02.2024"_s, false},
-        {"no such day of an attribute", u"de_DE"_s, u"Due"_s, u"31.02.2024"_s, false},
-        {"empty", u"en_US"_s, u"Rating"_s, u""_s, true},
+        {"comma in en_US", u"en_US"_s, u"Rating"_s, u"1,5"_s, false, {}},
+        {"comma in de_DE", u"de_DE"_s, u"Rating"_s, u"1,5"_s, true, 1.5},
+        {"point in de_DE", u"de_DE"_s, u"Rating"_s, u"1.5"_s, false, {}},
+        {"grouping in en_US", u"en_US"_s, u"Rating"_s, u"1,234.5"_s, true, 1234.5},
+        {"narrow no-break space in fr_FR", u"fr_FR"_s, u"Size"_s, u"1\u202f234,5"_s, true, 1234.5},
+        {"negative size", u"en_US"_s, u"Size"_s, u"-3"_s, false, {}},
+        {"no such day", u"de_DE"_s, u"Date Added"_s, u"31.02.2024"_s, false, {}},
+        {"no such day of an attribute", u"de_DE"_s, u"Due"_s, u"31.02.2024"_s, false, {}},
+        {"a day of an attribute in de_DE", u"de_DE"_s, u"Due"_s, u"05.03.2010"_s, true,
+         QDateTime(QDate(2010, 3, 5), QTime(0, 0), Qt::UTC)},
+        {"empty", u"en_US"_s, u"Rating"_s, u""_s, true, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,13 +228,12 @@ TEST_F(SmartListSheetWindowTest, RefusesValuesTheLocaleDoesNotRead)
         if (c.accepted) {
             sheet->okButton()->click();
             ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
-            EXPECT_EQ(result->subfilters().at(1)
-                          ? std::dynamic_pointer_cast<TVKAbstractComparisonItemFilter>(
-                                result->subfilters().at(1))
-                                ->rightHandSide()
-                                .isValid()
-                          : false,
-                      !c.text.isEmpty());
+            ASSERT_EQ(result->subfilters().size(), 2u);
+            const auto stored = std::dynamic_pointer_cast<TVKAbstractComparisonItemFilter>(
+                result->subfilters().at(1));
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->rightHandSide(), c.value)
+                << qPrintable(stored->rightHandSide().toString());
         } else {
             const QString message = c.field == u"Size"_s ? u"\u201c%1\u201d is not a size."_s
                 : c.field == u"Rating"_s                 ? u"\u201c%1\u201d is not a number."_s
@@ -235,6 +243,136 @@ TEST_F(SmartListSheetWindowTest, RefusesValuesTheLocaleDoesNotRead)
         }
         delete sheet;
     }
+}
+
+// OK on a sheet left as it opened gives back the very tree it was given, node for node: modes,
+// operators, values, size units and groups, over trees as a file holds them.
+TEST_F(SmartListSheetWindowTest, OkOnAnUneditedSheetGivesBackTheSameTree)
+{
+    open(u"Unedited"_s);
+    inLocale(u"en_US"_s);
+    TVKTypesSheetInfo groups;
+    const QUuid documents = QUuid::createUuid();
+    groups.groupUuids = {documents, QUuid::createUuid()};
+    groups.groupNames = {u"Documents"_s, u"Images"_s};
+    groups.groupExtensionsArrays = {{u"pdf"_s}, {u"png"_s}};
+    ASSERT_TRUE(inner->innerLibraryTypesHelper()->saveTypesSheetInfo(groups, nullptr));
+    ASSERT_TRUE(inner->innerLibraryTypesHelper()->loadAndCacheTypesSheetInfo(nullptr, nullptr));
+    using namespace TVKItemFilterConstants;
+    const auto string = [](const QString &key, StringOperator op, const QVariant &rhs) {
+        auto filter = std::make_shared<TVKStringItemFilter>(key);
+        filter->setOperator(op);
+        filter->setRightHandSide(rhs);
+        return filter;
+    };
+    const auto ordered = [](auto filter, OrderedOperator op, const QVariant &rhs) {
+        filter->setOperator(op);
+        filter->setRightHandSide(rhs);
+        return filter;
+    };
+    const auto size = [](OrderedOperator op, qint64 rhs, SizeUnit unit) {
+        auto filter = std::make_shared<TVKFileSizeItemFilter>(u"lastResolvedFileSize"_s);
+        filter->setOperator(op);
+        filter->setRightHandSide(rhs);
+        filter->setSizeUnit(unit);
+        return filter;
+    };
+    const auto type = [](quint64 op, const QVariant &rhs) {
+        auto filter = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
+        filter->setOperator(op);
+        filter->setRightHandSide(rhs);
+        return filter;
+    };
+    const QDateTime day(QDate(2010, 3, 5), QTime(0, 0), Qt::UTC);
+    const struct
+    {
+        const char *name;
+        std::shared_ptr<TVKCompoundItemFilter> tree;
+    } cases[] = {
+        {"built-in fields",
+         group({string(u"name"_s, StringOperator::Is, u"Report"_s),
+                string(u"lastResolvedFilePath"_s, StringOperator::DoesNotEndWith, u"/tmp"_s),
+                string(u"lastResolvedFileName"_s, StringOperator::Contains, {}),
+                group({ordered(std::make_shared<TVKOrdinaryDateItemFilter>(u"dateAdded"_s),
+                               OrderedOperator::IsLessThan, day),
+                       ordered(std::make_shared<TVKOrdinaryDateItemFilter>(
+                                   u"lastResolvedFileCreationDate"_s),
+                               OrderedOperator::IsGreaterThanOrEqualTo, {}),
+                       size(OrderedOperator::IsGreaterThanOrEqualTo, 3, SizeUnit::Gigabytes),
+                       size(OrderedOperator::IsEqualTo, 12, SizeUnit::Bytes)},
+                      2)},
+               1)},
+        {"attributes",
+         group({ordered(std::make_shared<TVKNumberItemFilter>(kRating),
+                        OrderedOperator::IsGreaterThan, 2.5),
+                ordered(std::make_shared<TVKNumberItemFilter>(kRating),
+                        OrderedOperator::IsLessThanOrEqualTo, -7.0),
+                ordered(std::make_shared<TVKPureGMTDateItemFilter>(kDue),
+                        OrderedOperator::IsEqualTo, day),
+                string(kNotes, StringOperator::Contains, u"shared"_s),
+                string(kMissing, StringOperator::Is, u"kept"_s)})},
+        {"types",
+         group({type(0, QVariantList{u"pdf"_s, u"docx"_s}), type(1, QVariantList{u"png"_s}),
+                type(2, QLMUuid::canonicalString(documents)), type(3, u"other"_s),
+                type(3, u"0A1B2C3D-0000-4000-8000-00000000000C"_s), type(2, {}), type(4, {}),
+                type(5, {})},
+               1)},
+        {"deeper than the editor makes",
+         group({group({group({group({group({group({nameContains(u"deep"_s)}, 2)}, 1)})}, 2)}),
+                group({}, 1)})},
+    };
+    const auto cooked = [](const std::shared_ptr<TVKCompoundItemFilter> &tree) {
+        return Chef::cookedPropertyListRepresentationFromObject(Chef::variantFromObject(tree));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant given = cooked(c.tree);
+        ASSERT_TRUE(given.isValid());
+        begin(c.tree);
+        sheet->okButton()->click();
+        ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+        ASSERT_EQ(*returnCode, 0);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(cooked(result), given);
+        delete sheet;
+    }
+}
+
+// A tree that holds conditions the program could not read shows the rest; OK asks before it
+// replaces them, and Cancel or Escape leaves the sheet open without ending it.
+TEST_F(SmartListSheetWindowTest, OkAsksBeforeReplacingConditionsThatCouldNotBeRead)
+{
+    open(u"Unread"_s);
+    const auto theirs = std::make_shared<TVKUnreadItemFilter>(
+        Chef::variantFromUnreadValue(QVariantMap{{u"predicate"_s, u"tag == 'x'"_s}}));
+    const auto given = group({nameContains(u"a"_s), group({theirs})}, 1);
+    begin(given);
+    EXPECT_EQ(describe(*sheet->compoundItemFilter()), u"any(name,all())"_s);
+    const QString question
+        = u"The conditions of this smart list could not be read. Replace them?"_s;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape);
+        sheet->okButton()->click();
+        QMessageBox *alert = librarytest::waitForAlertSheet(sheet, question);
+        ASSERT_NE(alert, nullptr);
+        if (escape) {
+            QTest::keyClick(alert, Qt::Key_Escape);
+        } else {
+            librarytest::clickButton(alert, u"Cancel"_s);
+        }
+        ASSERT_TRUE(
+            testsupport::waitUntil([this] { return !librarytest::shownAlertSheet(sheet); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(returnCode.has_value());
+        EXPECT_TRUE(sheet->isVisible());
+    }
+    sheet->okButton()->click();
+    librarytest::clickButton(librarytest::waitForAlertSheet(sheet, question), u"Replace"_s);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return returnCode.has_value(); }));
+    EXPECT_EQ(*returnCode, 0);
+    EXPECT_EQ(describe(*result), u"any(name,all())"_s);
+    EXPECT_FALSE(result->holdsUnreadCondition());
+    EXPECT_TRUE(given->holdsUnreadCondition()) << "the given tree is not changed";
 }
 
 // A condition on an attribute that is gone cannot be stored as it is nor as another one: OK is

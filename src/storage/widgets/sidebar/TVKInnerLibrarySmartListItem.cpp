@@ -32,6 +32,21 @@ bool TVKInnerLibrarySmartListItem::keepsUnreadFilter() const
     return hasUnreadRawValue(kFilterKey) && m_compoundItemFilter->subfilters().empty();
 }
 
+bool TVKInnerLibrarySmartListItem::holdsUnreadConditions() const
+{
+    return keepsUnreadFilter() || m_compoundItemFilter->holdsUnreadCondition();
+}
+
+QString TVKInnerLibrarySmartListItem::unreadConditionsToolTip()
+{
+    return u"Some conditions of this smart list could not be read."_s;
+}
+
+QString TVKInnerLibrarySmartListItem::toolTip() const
+{
+    return holdsUnreadConditions() ? unreadConditionsToolTip() : QString();
+}
+
 std::optional<TVKGeneralSidebarItemProtocol::Items>
 TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsDictionary &,
                                              TVKInnerLibraryControllerInterface *controller)
@@ -39,7 +54,8 @@ TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsD
     QLM_ASSERT(controller, u"inner library view controller expected"_s);
     TVKInnerLibraryTypesHelper *types = controller->innerLibraryTypesHelper();
     QLM_ASSERT(types, u"types helper expected"_s);
-    if (!m_compoundItemFilter) {
+    // The empty filter in place of one that could not be read would list every item.
+    if (!m_compoundItemFilter || keepsUnreadFilter()) {
         return Items();
     }
     CompoundItemFilterTVKTypeItemFilter::
@@ -52,7 +68,7 @@ TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsD
 
 bool TVKInnerLibrarySmartListItem::canDeleteWithoutWarning() const
 {
-    return m_compoundItemFilter->subfilters().empty() && !keepsUnreadFilter();
+    return m_compoundItemFilter->subfilters().empty() && !holdsUnreadConditions();
 }
 
 QString TVKInnerLibrarySmartListItem::deletionWarningTitle() const

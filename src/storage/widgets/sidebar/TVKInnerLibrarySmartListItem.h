@@ -10,6 +10,10 @@ class TVKCompoundItemFilter;
 // Raw form ("SmartList"): "title", "identifier" and "filter", the root TVKCompoundItemFilter
 // itself (the chef cooks it). A filter that cannot be read is written back as it was while the
 // list's own filter stays empty and is not replaced, and other keys always.
+//
+// A list whose filter, or some condition of it, could not be read shows no item until it is
+// edited (a guess could only show more than the stored filter selects), and its row says why in
+// its tooltip.
 class TVKInnerLibrarySmartListItem final : public TVKInnerLibraryStoredSidebarItem
 {
 public:
@@ -27,6 +31,14 @@ public:
     }
     // A null filter is replaced by an empty one, so that the list always has a root.
     void setCompoundItemFilter(std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter);
+
+    // The stored filter could not be read at all: it is kept, to be written back, while the
+    // list's own filter stays empty.
+    bool keepsUnreadFilter() const;
+    // That, or the list's filter holds a condition that could not be read.
+    bool holdsUnreadConditions() const;
+    // The row's tooltip while holdsUnreadConditions().
+    static QString unreadConditionsToolTip();
 
     // TVKGeneralSidebarItemProtocol
     bool isExpandable() const override { return false; }
@@ -56,11 +68,9 @@ public:
 
 protected:
     QString imageName() const override { return QStringLiteral("InnerLibrarySmartListItem"); }
+    QString toolTip() const override;
     bool hasEditSmartListMenuItem() const override { return true; }
 
 private:
-    // A filter read that could not be used is kept while the list has none of its own.
-    bool keepsUnreadFilter() const;
-
     std::shared_ptr<TVKCompoundItemFilter> m_compoundItemFilter;
 };

@@ -55,6 +55,8 @@ void TVKInnerLibraryStoredSidebarItem::populateExistingCellView(QWidget *view)
     auto *cell = qobject_cast<platform::widgets::TableCellView *>(view);
     QLM_ASSERT(cell, u"invalid class"_s);
     cell->textField()->setText(m_title);
+    // Cells are reused from row to row.
+    cell->setToolTip(toolTip());
     cell->imageView()->setPixmap(imageNamed(imageName()));
     // Drops land on the row, not on its image.
     cell->imageView()->setAcceptDrops(false);
@@ -134,6 +136,12 @@ void TVKInnerLibraryStoredSidebarItem::setTitle(const QString &title)
     forgetUnreadRawValue(kTitleKey);
 }
 
+void TVKInnerLibraryStoredSidebarItem::setIdentifier(const QUuid &identifier)
+{
+    m_identifier = identifier;
+    forgetUnreadRawValue(kIdentifierKey);
+}
+
 void TVKInnerLibraryStoredSidebarItem::keepUnknownRawValues(const QVariantMap &raw,
                                                             const QStringList &knownKeys)
 {
@@ -157,7 +165,7 @@ QVariantMap TVKInnerLibraryStoredSidebarItem::rawTitleAndIdentifier() const
     if (!m_title.isNull() && !hasUnreadRawValue(kTitleKey)) {
         raw.insert(kTitleKey, m_title);
     }
-    if (!m_identifier.isNull()) {
+    if (!m_identifier.isNull() && !hasUnreadRawValue(kIdentifierKey)) {
         raw.insert(kIdentifierKey, QLMUuid::canonicalString(m_identifier));
     }
     return raw;
@@ -183,7 +191,8 @@ void TVKInnerLibraryStoredSidebarItem::takeTitleAndIdentifier(const QVariantMap 
     if (uuid) {
         m_identifier = *uuid;
     } else {
-        // A fresh identifier is already there.
+        // A fresh identifier is already there; the stored one is written back.
+        keepUnreadRawValue(kIdentifierKey, identifier);
         QLM_WARNING(identifierWarning);
     }
 }

@@ -36,7 +36,7 @@ public:
     void setTitle(const QString &title) override;
     QVariant identifier() const override { return m_identifier; }
     QUuid uuid() const { return m_identifier; }
-    void setIdentifier(const QUuid &identifier) { m_identifier = identifier; }
+    void setIdentifier(const QUuid &identifier);
 
     bool isDraggable() const override { return true; }
     bool isGroupItem() const override { return false; }
@@ -78,6 +78,8 @@ protected:
 
     // The name of the image that the cell shows.
     virtual QString imageName() const = 0;
+    // What the cell's tooltip says; nothing for no tooltip.
+    virtual QString toolTip() const { return {}; }
     // Whether the menu holds "Edit Smart List…".
     virtual bool hasEditSmartListMenuItem() const { return false; }
 
@@ -85,7 +87,8 @@ protected:
     // "identifier" (left out when there is none; the title also while an unread one is kept).
     QVariantMap rawTitleAndIdentifier() const;
     // Reads "title" and "identifier" from `raw`; an unusable value is replaced and the warning
-    // logged. An unusable title is also kept unread until the item is renamed.
+    // logged. An unusable title is also kept unread until the item is renamed, an unusable
+    // identifier until one is assigned: the item goes by its fresh identifier meanwhile.
     void takeTitleAndIdentifier(const QVariantMap &raw, const QString &titleReplacement,
                                 const QString &titleWarning, const QString &identifierWarning);
 
