@@ -676,6 +676,10 @@ void TVKLibraryWindowController::showQuestionSheet(const QString &message,
             case platform::AlertSecondButtonReturn:
                 (guard->*onSecond)();
                 break;
+            case platform::AlertAbortReturn:
+                // Ended without a click (the program is ending): neither "Proceed" nor "Locate…"
+                // is anybody's choice, and the window goes with the program.
+                break;
             default:
                 QLM_ASSERT(false, u"invalid return code"_s);
             }
