@@ -311,8 +311,9 @@ bool TVKLibraryWindowController::readWindowFrameWithError(platform::Error *error
     window->ensurePolished();
     window->layout()->activate();
     if (frame) {
-        WindowYUpFrame::setFrame(window,
-                                 YUpRect{frame->x(), frame->y(), frame->width(), frame->height()});
+        // The rectangle that saveWindowFrame stored: the client area, which comes back exactly.
+        WindowYUpFrame::setStoredFrame(
+            window, YUpRect{frame->x(), frame->y(), frame->width(), frame->height()});
         return true;
     }
     const double difference = WindowYUpFrame::titleBarAndToolbarHeight(window);
@@ -600,6 +601,11 @@ void TVKLibraryWindowController::beginOpening()
     if (m_closed) {
         return;
     }
+    // The window manager has framed the window by the time it makes it main: a restored frame's
+    // title bar, known only now, is brought onto a screen.
+    if (m_window) {
+        WindowYUpFrame::keepTitleBarOnScreen(m_window);
+    }
     if (!m_newLibrary) {
         if (m_libraryAlreadyOpen) {
             afterSheetDelay([this] { showLibraryAlreadyOpenSheet(); });
@@ -849,7 +855,7 @@ void TVKLibraryWindowController::saveWindowFrame()
         return;
     }
     m_frameWritePending = false;
-    const YUpRect frame = WindowYUpFrame::frame(m_window);
+    const YUpRect frame = WindowYUpFrame::storedFrame(m_window);
     platform::Error error;
     if (!m_libraryPreferencesFileFacade->setMainWindowFrame(
             QRectF(frame.x, frame.y, frame.width, frame.height), &error)) {

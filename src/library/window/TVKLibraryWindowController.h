@@ -65,6 +65,9 @@ class OpenPanel;
 // (refuseLibraryWithUnreadableFile); any other failure of a phase leaves the window open as far
 // as it got, after the generic alert.
 //
+// The frame stored in preferences.plist is the window's client area (WindowYUpFrame::storedFrame),
+// the rectangle that a window not yet shown can be given back exactly.
+//
 // "isOpen" in info.plist: YES while a window works on the library. A window writes NO only when
 // it wrote YES itself, so that closing a window that never got that far keeps another machine's
 // mark.
