@@ -13,18 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void runLibraryNotOpenedModalAlert(const QString &library, const QString &unreadableFile)
-{
-    AlertCustom::modalAlertWithMessage(
-        u"Library not opened"_s,
-        u"The library “%1” was not opened because its file “%2” could not be read; the file "
-        u"may be damaged. Nothing in the library was changed."_s.arg(library, unreadableFile));
-}
-
-} // namespace
-
 void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls)
 {
     TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
@@ -61,7 +49,7 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
             !unreadable.isNull()) {
             QLM_WARNING(u"Unable to open library at URL: "_s + path + u"\nUnreadable file: "_s
                         + unreadable);
-            runLibraryNotOpenedModalAlert(path, unreadable);
+            TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(path, unreadable);
             ++failures;
             ++failuresTold;
             continue;
@@ -74,6 +62,14 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
             QLM_WARNING(u"Unable to open library at URL: "_s + path + u"\nError:"_s
                         + error.description());
             ++failures;
+            // A file that the first look found sound but that failed its reading (it was damaged
+            // meanwhile, or further in than the look reads) is named as the first look would.
+            if (const QString unreadable = TVKLibraryDamagedFiles::firstUnreadableFile(
+                    path, TVKLibraryDamagedFiles::Look::Thorough);
+                !unreadable.isNull()) {
+                TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(path, unreadable);
+                ++failuresTold;
+            }
             continue;
         }
         openedNow.insert(path, controller.get());

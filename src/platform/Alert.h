@@ -22,9 +22,16 @@ struct Alert
     QStringList buttonTitles; // first button is the default; none shows a single "OK"
 };
 
-// Return codes: the first, second and third button.
-enum AlertReturn { AlertFirstButtonReturn = 1000, AlertSecondButtonReturn = 1001,
-                   AlertThirdButtonReturn = 1002 };
+// Return codes: the first, second and third button. An alert that ends without a click (the
+// program or the session is ending, the window system took it away) answers as Escape would: its
+// "Cancel" button, or the one button of a one-button alert. One without either answers
+// AlertAbortReturn, which no button has, so that no button's work is done for it.
+enum AlertReturn {
+    AlertAbortReturn = -1001,
+    AlertFirstButtonReturn = 1000,
+    AlertSecondButtonReturn = 1001,
+    AlertThirdButtonReturn = 1002
+};
 
 class AlertPresenter
 {
@@ -37,7 +44,8 @@ public:
     // completion runs on the main thread with the return code when the sheet ends. Without a
     // window the alert is shown modally and the completion runs afterwards.
     virtual void beginSheet(const Alert &alert, QObject *window,
-                            std::function<void(int returnCode)> completion) = 0;
+                            std::function<void(int returnCode)> completion)
+        = 0;
     // The system beep.
     virtual void beep() = 0;
 };
@@ -49,7 +57,8 @@ AlertPresenter *presenter();
 void setPresenter(AlertPresenter *presenter);
 
 int runModalNestedEventLoop(const Alert &alert);
-void beginSheet(const Alert &alert, QObject *window, std::function<void(int returnCode)> completion);
+void beginSheet(const Alert &alert, QObject *window,
+                std::function<void(int returnCode)> completion);
 void beep();
 } // namespace Alerts
 

@@ -100,7 +100,7 @@ void TVKAppLevelQuickLookHelper::showOrHideQuickLookPanel()
     const std::optional<QRectF> frame = RectStringCodec::rectFromString(stored);
     const bool hasStoredFrame = frame && frame->width() > 0 && frame->height() > 0;
     if (hasStoredFrame) {
-        setPanelFrame(panel, frame->x(), frame->y(), frame->width(), frame->height());
+        setPanelStoredFrame(panel, *frame);
     } else if (const std::optional<YUpRect> visible = WindowYUpFrame::screenVisibleFrame(panel)) {
         // Centred on the visible area of its screen.
         const YUpRect current = WindowYUpFrame::frame(panel);
@@ -109,15 +109,10 @@ void TVKAppLevelQuickLookHelper::showOrHideQuickLookPanel()
                       current.height);
     }
     fitQuickLookPanelFrameToScreen();
-    const YUpRect placed = WindowYUpFrame::frame(panel);
     panel->orderFront();
     m_shown = true;
-    // A window gets its title bar and borders when it is first shown, around the client area
-    // placed before: the frame is placed again with them, so that the frame stored in one run is
-    // the frame shown in the next rather than one that grows by the borders every run.
-    if (!(WindowYUpFrame::frame(panel) == placed)) {
-        setPanelFrame(panel, placed.x, placed.y, placed.width, placed.height);
-    }
+    // Where the window system has put its borders around the panel by now, they are fitted too.
+    fitQuickLookPanelFrameToScreen();
     if (!hasStoredFrame) {
         saveQuickLookPanelFrameToUserDefaults();
     }
@@ -127,7 +122,7 @@ void TVKAppLevelQuickLookHelper::saveQuickLookPanelFrameToUserDefaults()
 {
     YUpRect frame;
     if (PreviewPanel::sharedPreviewPanelExists()) {
-        frame = WindowYUpFrame::frame(PreviewPanel::sharedPreviewPanel());
+        frame = WindowYUpFrame::storedFrame(PreviewPanel::sharedPreviewPanel());
     }
     platform::Error error;
     if (!platform::UserDefaults::standardUserDefaults()->setObject(
@@ -159,6 +154,16 @@ void TVKAppLevelQuickLookHelper::setPanelFrame(PreviewPanel *panel, double x, do
     // The frame's size less the margins that the window has now.
     const QSize margins = panel->frameGeometry().size() - panel->size();
     panel->resize(qRound(width) - margins.width(), qRound(height) - margins.height());
+}
+
+void TVKAppLevelQuickLookHelper::setPanelStoredFrame(PreviewPanel *panel, const QRectF &stored)
+{
+    if (windowPlacementAllowed()) {
+        WindowYUpFrame::setStoredFrame(
+            panel, YUpRect{stored.x(), stored.y(), stored.width(), stored.height()});
+        return;
+    }
+    panel->resize(qRound(stored.width()), qRound(stored.height()));
 }
 
 bool TVKAppLevelQuickLookHelper::windowPlacementAllowed()

@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 
+#include <QRectF>
 #include <QString>
 
 class QWidget;
@@ -57,7 +58,8 @@ public:
     // Shows the panel at its stored frame (centred when there is none) when it is hidden, closes
     // it when this toggle showed it, and does nothing when it is visible but was shown otherwise.
     void showOrHideQuickLookPanel();
-    // Stores the panel's frame under "1.0-quickLookPanelFrame".
+    // Stores the panel's frame under "1.0-quickLookPanelFrame": the rectangle that the next
+    // showing gives back, its client area (WindowYUpFrame::storedFrame).
     void saveQuickLookPanelFrameToUserDefaults();
     // Moves the panel, narrowing it when needed, onto its screen's visible area.
     void fitQuickLookPanelFrameToScreen();
@@ -72,8 +74,11 @@ public:
 
 private:
     TVKAppLevelQuickLookHelper() = default;
+    // Gives the panel the frame (title bar and borders included, as far as they are known).
     void setPanelFrame(platform::widgets::PreviewPanel *panel, double x, double y, double width,
                        double height);
+    // Gives the panel the stored frame (its client area).
+    void setPanelStoredFrame(platform::widgets::PreviewPanel *panel, const QRectF &stored);
 
     platform::NotificationToken m_obs1;
     platform::NotificationToken m_obs2;

@@ -257,10 +257,32 @@ void TVKAttributesSheetWindowController::updateKeyViewLoop()
     if (rows.isEmpty() || rows.size() != m_rowViewControllers.size()) {
         return;
     }
-    // Tab goes from name field to name field, in row order.
+    // Tab goes from name field to name field, in row order; focusNextPrevChild closes the loop.
     for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
         QWidget::setTabOrder(rows.at(i)->textField(), rows.at(i + 1)->textField());
     }
+}
+
+bool TVKAttributesSheetWindowController::focusNextPrevChild(bool next)
+{
+    // Qt's focus chain runs through every control of the window and on past the last row; the
+    // sheet's loop holds the name fields only and wraps from the last to the first.
+    const QList<TVKAttributesSheetAttributeRowViewController *> rows
+        = attributeRowViewControllers();
+    if (!rows.isEmpty() && rows.size() == m_rowViewControllers.size()) {
+        const QWidget *focus = focusWidget();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i)->textField() != focus) {
+                continue;
+            }
+            const qsizetype to = (i + (next ? 1 : rows.size() - 1)) % rows.size();
+            QLineEdit *field = rows.at(to)->textField();
+            field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            m_scrollView->ensureWidgetVisible(field);
+            return true;
+        }
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void TVKAttributesSheetWindowController::giveFocusToFirstTextField()

@@ -70,6 +70,8 @@ public:
     newAttributeRowViewControllerWithUuid(const QUuid &uuid);
     TVKAttributesSheetAddNewAttributeRowViewController *newAddNewAttributeRowViewController();
     void updateColorsOfRowViewControllers();
+    // The name fields in row order are the sheet's key loop: Tab leads from each to the next and
+    // from the last back to the first (one row: to itself), Shift+Tab the other way round.
     void updateKeyViewLoop();
     void giveFocusToFirstTextField();
     double selfWindowFullHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight);
@@ -98,6 +100,10 @@ public:
 public slots:
     // Escape and the window's close button: as Cancel, so that the sheet ends through its parent.
     void reject() override;
+
+protected:
+    // Tab and Shift+Tab in a name field go round the name fields (updateKeyViewLoop).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildWindow();

@@ -15,6 +15,8 @@
 #include "platform/PropertyList.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/database/TVKSQLiteFile.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 
@@ -302,6 +304,96 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
         const auto found = after.find(c.file);
         ASSERT_NE(found, after.end());
         EXPECT_EQ(found->second, c.contents);
+    }
+}
+
+namespace {
+
+// An items.sqlite3 of `count` items, many pages long.
+void writeItems(const QString &folder, int count)
+{
+    std::unique_ptr<TVKSQLiteFile> file
+        = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(
+            folder + u"/items.sqlite3"_s, nullptr);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->executeSingleNoResultQuery(
+        u"with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+        u"insert into Item (name, dateAdded, lastResolvedFilePath) select 'Report ' || i, "
+        u"1700000000 + i, '/home/user/Documents/Report ' || i || '.pdf' from n;"_s.arg(count)));
+    ASSERT_TRUE(file->close());
+}
+
+// Writes over a page in the middle of the database (one of the table's leaves) with bytes that are
+// no page; the header and the schema on the first page stay sound.
+void damageAPageInTheMiddle(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray header = file.read(100);
+    ASSERT_EQ(header.size(), 100);
+    const int pageSize = (quint8(header.at(16)) << 8) | quint8(header.at(17));
+    const qint64 pages = file.size() / pageSize;
+    ASSERT_GT(pages, 8);
+    ASSERT_TRUE(file.seek((pages / 2) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(pageSize, '\xff')), pageSize);
+}
+
+} // namespace
+
+// Damage that the first look does not see, because it lies past the first page of items.sqlite3
+// or came after the library was accepted, makes the opening fail on reading it: the library is
+// refused all the same, with the one alert that names the file, and what the opening had written
+// (the open flag, the data version it fills in, the files that its first reads make) is put back,
+// so that nothing in the library has changed but the damage.
+TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAndPutsBackItsFiles)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    LoadedInterface ui;
+    const struct
+    {
+        const char *name;
+        QString file;
+        bool afterTheRequest;
+    } cases[] = {
+        {"items.sqlite3 past its first page", u"items.sqlite3"_s, false},
+        {"info.plist, once the library was accepted", u"info.plist"_s, true},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Damaged inside "_s + QString::number(++index);
+        // No data version: the opening would write one.
+        const QString folder = makeLibrary(name + u".tqlib"_s, {{u"name"_s, name}});
+        writeItems(folder, 4000);
+        if (!c.afterTheRequest) {
+            damageAPageInTheMiddle(folder + u"/items.sqlite3"_s);
+        }
+        std::map<QString, QByteArray> before = contentsOfFolder(folder);
+        presenter.modalAlerts.clear();
+        presenter.sheets.clear();
+
+        // The window is made now; its first reads make a missing preferences.plist.
+        TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+        ASSERT_EQ(openControllers().size(), 1) << "the first look found nothing";
+        if (c.afterTheRequest) {
+            const QByteArray garbage = "garbage <<< no property list";
+            QFile file(folder + u'/' + c.file);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(garbage), garbage.size());
+            file.close();
+            // The damaged file stays as it is now.
+            before[c.file] = garbage;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !presenter.modalAlerts.empty(); }));
+        EXPECT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
+        EXPECT_EQ(presenter.modalMessages(), QStringList{u"Library not opened"_s});
+        EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+                  u"The library “"_s + folder + u"” was not opened because its file “"_s + c.file
+                      + u"” could not be read; the file may be damaged. Nothing in the library "
+                        u"was changed."_s);
+        EXPECT_TRUE(presenter.sheets.empty());
+        EXPECT_EQ(contentsOfFolder(folder), before);
     }
 }
 

@@ -52,6 +52,12 @@ protected:
             defaults()->setObject(frame, TVKAppLevelQuickLookHelper::kQuickLookPanelFrameKey));
     }
     YUpRect frame() const { return WindowYUpFrame::frame(panel); }
+    // What is stored and given back: the client area, inside the frame.
+    YUpRect storedFrame() const { return WindowYUpFrame::storedFrame(panel); }
+    static QRectF rectOf(const YUpRect &rect)
+    {
+        return QRectF(rect.x, rect.y, rect.width, rect.height);
+    }
     YUpRect visible() const { return WindowYUpFrame::screenVisibleFrame(panel).value(); }
 
     TVKAppLevelQuickLookHelper *helper = nullptr;
@@ -67,33 +73,42 @@ TEST_F(QuickLookToggleTest, TheFirstToggleCentresFitsAndStoresTheFrame)
     const YUpRect screen = visible();
     EXPECT_NEAR(shownFrame.x + shownFrame.width / 2, screen.x + screen.width / 2, 1);
     EXPECT_NEAR(shownFrame.y + shownFrame.height / 2, screen.y + screen.height / 2, 1);
-    EXPECT_EQ(RectStringCodec::rectFromString(stored()),
-              QRectF(shownFrame.x, shownFrame.y, shownFrame.width, shownFrame.height));
+    EXPECT_EQ(RectStringCodec::rectFromString(stored()), rectOf(storedFrame()));
     EXPECT_TRUE(panel->grab().save(testsupport::outputFolder() + u"/quick-look-panel-first.png"_s));
 }
 
 TEST_F(QuickLookToggleTest, AStoredFrameComesBackFittedToTheScreen)
 {
     const YUpRect screen = visible();
+    // The borders that the window system puts around the panel, as y-up distances.
+    helper->showOrHideQuickLookPanel();
+    const QRect outer = panel->frameGeometry();
+    const QRect inner = panel->geometry();
+    const double left = inner.left() - outer.left();
+    const double right = outer.right() - inner.right();
+    const double bottom = outer.bottom() - inner.bottom();
+    helper->showOrHideQuickLookPanel();
     const struct
     {
         const char *name;
         QString stored;
-        YUpRect expected;
+        YUpRect expected; // the client area, inside its frame
     } cases[] = {
         {"on the screen", u"{{40, 50}, {300, 200}}"_s, {40, 50, 300, 200}},
-        // After a display went away: moved back, and narrowed to the visible width.
+        // After a display went away: the frame moved back, and narrowed to the visible width.
         {"partly off the screen",
          u"{{-300, -100}, {5000, 200}}"_s,
-         {screen.x, screen.y, screen.width, 200}},
-        {"off the right edge", u"{{700, 10}, {300, 200}}"_s, {screen.maxX() - 300, 10, 300, 200}},
+         {screen.x + left, screen.y + bottom, screen.width - left - right, 200}},
+        {"off the right edge",
+         u"{{700, 10}, {300, 200}}"_s,
+         {screen.maxX() - right - 300, 10, 300, 200}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         store(c.stored);
         helper->showOrHideQuickLookPanel();
         ASSERT_TRUE(panel->isVisible());
-        EXPECT_EQ(frame(), c.expected);
+        EXPECT_EQ(storedFrame(), c.expected);
         helper->showOrHideQuickLookPanel();
         ASSERT_FALSE(panel->isVisible());
     }
@@ -102,7 +117,7 @@ TEST_F(QuickLookToggleTest, AStoredFrameComesBackFittedToTheScreen)
     store(u"{{10, 10}, {50, 40}}"_s);
     helper->showOrHideQuickLookPanel();
     EXPECT_EQ(panel->size(), QSize(250, 150));
-    EXPECT_EQ(frame().x, 10);
+    EXPECT_EQ(storedFrame().x, 10);
     EXPECT_GE(frame().y, screen.y);
 }
 
@@ -117,8 +132,7 @@ TEST_F(QuickLookToggleTest, AnUnusableStoredFrameCountsAsNone)
         ASSERT_TRUE(panel->isVisible());
         const YUpRect shownFrame = frame();
         EXPECT_NEAR(shownFrame.x + shownFrame.width / 2, visible().x + visible().width / 2, 1);
-        EXPECT_EQ(RectStringCodec::rectFromString(stored()),
-                  QRectF(shownFrame.x, shownFrame.y, shownFrame.width, shownFrame.height));
+        EXPECT_EQ(RectStringCodec::rectFromString(stored()), rectOf(storedFrame()));
         helper->showOrHideQuickLookPanel();
     }
 }
@@ -165,14 +179,13 @@ TEST_F(QuickLookToggleTest, APanelShownOtherwiseIsLeftAloneAndOneClosedOtherwise
 TEST_F(QuickLookToggleTest, MovesAndResizesAreStoredAndTheMinimumSizeHolds)
 {
     helper->showOrHideQuickLookPanel();
-    WindowYUpFrame::setFrame(panel, {100, 90, 320, 240});
+    WindowYUpFrame::setStoredFrame(panel, {100, 90, 320, 240});
     EXPECT_TRUE(testsupport::waitUntil([&] { return stored() == u"{{100, 90}, {320, 240}}"_s; }))
         << qPrintable(stored());
     panel->resize(100, 50);
     EXPECT_EQ(panel->size(), QSize(250, 150));
     EXPECT_TRUE(testsupport::waitUntil([&] {
-        return RectStringCodec::rectFromString(stored())->size()
-            == QSizeF(panel->frameGeometry().size());
+        return RectStringCodec::rectFromString(stored())->size() == QSizeF(panel->size());
     })) << qPrintable(stored());
 }
 
@@ -183,7 +196,7 @@ TEST_F(QuickLookToggleTest, WhereWindowsCannotBePlacedOnlyTheSizeIsRestored)
     const QPoint before = panel->pos();
     helper->showOrHideQuickLookPanel();
     ASSERT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->frameGeometry().size(), QSize(300, 200));
+    EXPECT_EQ(panel->size(), QSize(300, 200));
     EXPECT_EQ(panel->pos(), before);
 }
 

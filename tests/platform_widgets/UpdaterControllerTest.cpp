@@ -1,14 +1,19 @@
 #include "platform/widgets/UpdaterController.h"
 
 #include "platform/Updater.h"
+#include "platform/widgets/WidgetAlertPresenter.h"
 #include "support/TestSupport.h"
 #include "support/UrlRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 using platform::widgets::UpdaterController;
@@ -97,6 +102,33 @@ TEST(UpdaterController, OpenDownloadPageOpensTheFeedsPageInTheBrowser)
     ASSERT_TRUE(checkAndWait(controller));
     EXPECT_EQ(browser.opened,
               QList<QUrl>{QUrl(QStringLiteral("https://quillmarsh.com/tamsel/download"))});
+}
+
+// The question is shown by the real presenter and ends without a click, as when the program or
+// the session ends while it shows: the download page is not opened for a user who never chose.
+TEST(UpdaterController, AQuestionEndedWithoutAClickOpensNothing)
+{
+    platform::widgets::WidgetAlertPresenter presenter;
+    platform::Alerts::setPresenter(&presenter);
+    const auto restore = qScopeGuard([] { platform::Alerts::setPresenter(nullptr); });
+    UrlRecorder browser;
+    UpdaterController controller(writeFeed("7.1"), QStringLiteral("1.1"));
+    QString shownMessage;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &shownMessage] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                poll.stop();
+                shownMessage = box->text();
+                box->hide();
+                return;
+            }
+        }
+    });
+    poll.start(5);
+    ASSERT_TRUE(checkAndWait(controller));
+    EXPECT_EQ(shownMessage, u"A new version of Tamsel is available!");
+    EXPECT_TRUE(browser.opened.isEmpty());
 }
 
 TEST(UpdaterController, ACheckAskedForWhileOneRunsIsIgnored)

@@ -164,7 +164,9 @@ TEST(WidgetAlertPresenter, ModalAlertAnswersTheReturnCodeOfTheButtonPressed)
 
 // Escape and the window manager's close box never confirm: they answer only a button titled
 // "Cancel", wherever it stands, or the one button of a one-button alert. On any other question
-// they do nothing and the question stays up. Every question and notice the program shows, by its
+// they do nothing and the question stays up. A box that ends without a click (the program or the
+// session ends, the window system takes it away) answers the same button, and on a question
+// without one it answers no button at all. Every question and notice the program shows, by its
 // buttons.
 TEST(WidgetAlertPresenter, EscapeAndTheCloseBoxAnswerOnlyCancelOrTheOneButton)
 {
@@ -182,23 +184,31 @@ TEST(WidgetAlertPresenter, EscapeAndTheCloseBoxAnswerOnlyCancelOrTheOneButton)
          std::nullopt},
         {"Delete this library?", {u"Cancel"_s, u"Move to Trash"_s}, 1000},
         {"sidebar item deletion", {u"Cancel"_s, u"Delete"_s}, 1000},
+        {"Delete these items?", {u"Cancel"_s, u"Delete"_s, u"Also Move to Trash"_s}, 1000},
         {"Library not found (File menu)", {u"Cancel"_s, u"Delete Reference"_s}, 1000},
         {"Delete an attribute that is in use?", {u"Cancel"_s, u"Yes"_s}, 1000},
         {"Delete type groups?", {u"Cancel"_s, u"Yes"_s}, 1000},
+        {"Sync names to file names?", {u"Cancel"_s, u"Sync"_s}, 1000},
+        {"Open these items?", {u"Open"_s, u"Cancel"_s}, 1001},
+        {"Permission required", {u"Continue…"_s, u"Cancel"_s}, 1001},
         {"Do you want to save?", {u"Save"_s, u"Cancel"_s, u"Don't Save"_s}, 1001},
         {"Tamsel Is Already Running", {u"Quit"_s}, 1000},
         {"Tamsel version too old", {u"Close"_s}, 1000},
         {"An error occurred", {u"OK"_s}, 1000},
     };
-    const auto showBox = [](const Case &c) {
+    const auto alertOf = [](const Case &c) {
         Alert alert;
         alert.messageText = QString::fromUtf8(c.message);
         alert.buttonTitles = c.buttons;
-        auto box
-            = std::unique_ptr<QMessageBox>(WidgetAlertPresenter::makeMessageBox(alert, nullptr));
+        return alert;
+    };
+    const auto showBox = [&alertOf](const Case &c) {
+        auto box = std::unique_ptr<QMessageBox>(
+            WidgetAlertPresenter::makeMessageBox(alertOf(c), nullptr));
         box->show();
         return box;
     };
+    WidgetAlertPresenter presenter;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         const std::unique_ptr<QMessageBox> escaped = showBox(c);
@@ -216,10 +226,16 @@ TEST(WidgetAlertPresenter, EscapeAndTheCloseBoxAnswerOnlyCancelOrTheOneButton)
             }
         }
         EXPECT_EQ(closedByTheCloseBox, c.escapeAnswer.has_value());
+        escaped->hide();
+        closed->hide();
+
+        // Ended without a click while it runs modally: taken away from its nested loop.
+        whenShown([](QMessageBox *box) { box->hide(); });
+        EXPECT_EQ(presenter.runModalNestedEventLoop(alertOf(c)),
+                  c.escapeAnswer.value_or(platform::AlertAbortReturn));
     }
 
     // As a sheet the question stays too, and its completion waits for a click.
-    WidgetAlertPresenter presenter;
     QWidget window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -312,6 +328,10 @@ public:
         firstAnswer = platform::Alerts::runModalNestedEventLoop(alert);
         platform::Application::sharedApplication()->terminate(4);
         secondAnswer = platform::Alerts::runModalNestedEventLoop(threeButtonAlert());
+        Alert update;
+        update.messageText = QStringLiteral("A new version of Tamsel is available!");
+        update.buttonTitles = {QStringLiteral("Open Download Page"), QStringLiteral("Later")};
+        thirdAnswer = platform::Alerts::runModalNestedEventLoop(update);
     }
     TerminateReply applicationShouldTerminate() override
     {
@@ -321,6 +341,7 @@ public:
 
     int firstAnswer = 0;
     int secondAnswer = 0;
+    int thirdAnswer = 0;
     int decisions = 0;
 };
 
@@ -383,9 +404,11 @@ TEST(WidgetAlertPresenter, AnAlertOfTheLaunchEndsWhenTheProgramIsToldToQuit)
                   4);
         EXPECT_FALSE(watchdogFired);
         EXPECT_EQ(delegate.decisions, 1);
-        // Answered as closed: its only button; the second, never shown, cancels.
+        // Answered as closed: its only button; the second, never shown, cancels; the third, a
+        // question without "Cancel", answers none of its buttons.
         EXPECT_EQ(delegate.firstAnswer, platform::AlertFirstButtonReturn);
         EXPECT_EQ(delegate.secondAnswer, platform::AlertSecondButtonReturn);
+        EXPECT_EQ(delegate.thirdAnswer, platform::AlertAbortReturn);
         EXPECT_EQ(counter.shown, 1);
         EXPECT_EQ(shownMessageBox(), nullptr);
 

@@ -647,4 +647,31 @@ TEST_F(AttributesSheetTest, APlaceholderRowStandsForAnEmptyListAndAddsTheFirstAt
     EXPECT_EQ(returnCode, 1) << "Escape cancels";
 }
 
+// The name fields are the sheet's key loop: Tab from the last row's field comes back to the
+// first's (Shift+Tab the other way), past none of the other controls; one row's field leads to
+// itself.
+TEST_F(AttributesSheetTest, TabGoesRoundTheNameFields)
+{
+    open(u"AttributesTab"_s);
+    begin();
+    ASSERT_EQ(rows().size(), 4);
+    const auto focused = [this] { return sheet->focusWidget(); };
+    ASSERT_EQ(focused(), rows().at(0)->textField());
+    for (int step = 1; step <= 5; ++step) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), rows().at(step % 4)->textField()) << "Tab " << step;
+    }
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), rows().at(0)->textField());
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    EXPECT_EQ(focused(), rows().at(3)->textField()) << "Shift+Tab from the first row";
+
+    while (rows().size() > 1) {
+        rows().constLast()->minusButton()->click();
+    }
+    rows().constFirst()->textField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), rows().constFirst()->textField());
+}
+
 } // namespace

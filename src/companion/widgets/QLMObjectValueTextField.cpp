@@ -28,6 +28,9 @@ void QLMObjectValueTextField::setObjectValue(const QVariant &objectValue)
 {
     m_objectValue = objectValue;
     setText(objectValue.isValid() ? m_format(objectValue) : QString());
+    // setText leaves the cursor at the end, and a value longer than the field would show only its
+    // last words: a value is read from its start.
+    setCursorPosition(0);
 }
 
 bool QLMObjectValueTextField::objectValue(QVariant *objectValue, platform::Error *error) const

@@ -48,6 +48,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
@@ -208,6 +209,13 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
         QLM_ERROR(u"Unable to create library folder tracker"_s);
         return nullptr;
     }
+    // The reads below create a missing settings file; a library that fails to open keeps none.
+    if (!newLibrary) {
+        controller->m_filesBeforeOpening = TVKLibraryDamagedFiles::KeptFiles::of(libraryFolderUrl);
+    }
+    auto putBackUnlessMade = qScopeGuard([&controller, &libraryFolderUrl] {
+        controller->m_filesBeforeOpening.putBack(libraryFolderUrl, {});
+    });
 
     const TVKAppLevelUuidHelper *uuidHelper = TVKAppLevelUuidHelper::sharedInstance();
     QLM_ASSERT(uuidHelper, u"uuid helper expected"_s);
@@ -253,6 +261,7 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
         return nullptr;
     }
     c->m_libraryAlreadyOpen = isOpen.value_or(false);
+    putBackUnlessMade.dismiss();
     return controller;
 }
 
@@ -302,8 +311,9 @@ bool TVKLibraryWindowController::readWindowFrameWithError(platform::Error *error
     window->ensurePolished();
     window->layout()->activate();
     if (frame) {
-        WindowYUpFrame::setFrame(window,
-                                 YUpRect{frame->x(), frame->y(), frame->width(), frame->height()});
+        // The rectangle that saveWindowFrame stored: the client area, which comes back exactly.
+        WindowYUpFrame::setStoredFrame(
+            window, YUpRect{frame->x(), frame->y(), frame->width(), frame->height()});
         return true;
     }
     const double difference = WindowYUpFrame::titleBarAndToolbarHeight(window);
@@ -540,14 +550,14 @@ bool TVKLibraryWindowController::finishInitializationAndMarkOpen()
     platform::Error error;
     if (!finishInitializationWithError(&error)) {
         QLM_ERROR(u"Unable to finalize initialization. Error: "_s + error.description());
-        if (showGenericAlertAndCheckStillOpen()) {
+        if (!refuseLibraryWithUnreadableFile() && showGenericAlertAndCheckStillOpen()) {
             closeLibrary();
         }
         return false;
     }
     if (!setOpenStatusToYesWithError(&error)) {
         QLM_ERROR(u"Unable to set 'is open' status to YES. Error: "_s + error.description());
-        if (showGenericAlertAndCheckStillOpen()) {
+        if (!refuseLibraryWithUnreadableFile() && showGenericAlertAndCheckStillOpen()) {
             closeLibrary();
         }
         return false;
@@ -555,10 +565,46 @@ bool TVKLibraryWindowController::finishInitializationAndMarkOpen()
     return true;
 }
 
+bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile()
+{
+    if (m_newLibrary || m_closed) {
+        return false;
+    }
+    platform::Error error;
+    const std::shared_ptr<TVKFileOrFolderTracker> tracker = libraryFolderTrackerSnapshot();
+    const QString folder = tracker ? tracker->currentUrlAfterUpdatingWithError(&error) : QString();
+    if (folder.isEmpty()) {
+        return false;
+    }
+    // Every page of items.sqlite3 this time: the first look, before the window was made, reads
+    // only its schema, and damage further in shows only to the reading of the rows.
+    const QString unreadable = TVKLibraryDamagedFiles::firstUnreadableFile(
+        folder, TVKLibraryDamagedFiles::Look::Thorough);
+    if (unreadable.isNull()) {
+        return false;
+    }
+    QLM_WARNING(u"Unable to open library at URL: "_s + folder + u"\nUnreadable file: "_s
+                + unreadable);
+    const TVKLibraryDamagedFiles::KeptFiles kept = std::move(m_filesBeforeOpening);
+    m_filesBeforeOpening = {};
+    // Closed before the files are put back, so that nothing the window does as it goes (its
+    // frame, the open flag) is written after them.
+    m_hasWrittenOpenStatus = false;
+    closeLibrary();
+    kept.putBack(folder, unreadable);
+    TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(folder, unreadable);
+    return true;
+}
+
 void TVKLibraryWindowController::beginOpening()
 {
     if (m_closed) {
         return;
+    }
+    // The window manager has framed the window by the time it makes it main: a restored frame's
+    // title bar, known only now, is brought onto a screen.
+    if (m_window) {
+        WindowYUpFrame::keepTitleBarOnScreen(m_window);
     }
     if (!m_newLibrary) {
         if (m_libraryAlreadyOpen) {
@@ -606,26 +652,35 @@ void TVKLibraryWindowController::performFullOpening()
 
     if (!preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Unable to preliminary prepare. Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
+        if (!refuseLibraryWithUnreadableFile()) {
+            showGenericAlertAndCheckStillOpen();
+        }
         return;
     }
     if (!prepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Error occurred when preparing inner library view controller. Error: "_s
                   + error.description());
-        showGenericAlertAndCheckStillOpen();
+        if (!refuseLibraryWithUnreadableFile()) {
+            showGenericAlertAndCheckStillOpen();
+        }
         return;
     }
     if (!finalMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Unable to do final main thread preparation. Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
+        if (!refuseLibraryWithUnreadableFile()) {
+            showGenericAlertAndCheckStillOpen();
+        }
         return;
     }
     setBoxContentViewToInnerLibraryViewControllerView();
     if (!finalViewReadyMainThreadPrepareInnerLibraryViewController()) {
         QLM_ERROR(u"Unable to do final view ready main thread preparation"_s);
-        showGenericAlertAndCheckStillOpen();
+        if (!refuseLibraryWithUnreadableFile()) {
+            showGenericAlertAndCheckStillOpen();
+        }
         return;
     }
+    m_filesBeforeOpening = {};
     // The reading's temporaries lie freed between the items.
     platform::HeapGrowth::returnFreeMemory();
 
@@ -675,6 +730,10 @@ void TVKLibraryWindowController::showQuestionSheet(const QString &message,
                 break;
             case platform::AlertSecondButtonReturn:
                 (guard->*onSecond)();
+                break;
+            case platform::AlertAbortReturn:
+                // Ended without a click (the program is ending): neither "Proceed" nor "Locate…"
+                // is anybody's choice, and the window goes with the program.
                 break;
             default:
                 QLM_ASSERT(false, u"invalid return code"_s);
@@ -796,7 +855,7 @@ void TVKLibraryWindowController::saveWindowFrame()
         return;
     }
     m_frameWritePending = false;
-    const YUpRect frame = WindowYUpFrame::frame(m_window);
+    const YUpRect frame = WindowYUpFrame::storedFrame(m_window);
     platform::Error error;
     if (!m_libraryPreferencesFileFacade->setMainWindowFrame(
             QRectF(frame.x, frame.y, frame.width, frame.height), &error)) {

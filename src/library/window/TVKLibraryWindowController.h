@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/PreviewPanel.h"
+#include "storage/TVKLibraryDamagedFiles.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "views/TVKLibraryWindowControllerWidgetInterface.h"
@@ -60,7 +61,13 @@ class OpenPanel;
 // main (TVKLibraryWindowNotificationObserver): the question about a library marked open
 // elsewhere, the data-version checks, "isOpen" YES, the inner controller's phases and the notice
 // after a migration. A new library (made by New Library in the temporary folder) is completed by
-// the name helper instead.
+// the name helper instead. An opening that fails on a file of the library that cannot be read
+// refuses the library as one found damaged before it opened, leaving its files as it found them
+// (refuseLibraryWithUnreadableFile); any other failure of a phase leaves the window open as far
+// as it got, after the generic alert.
+//
+// The frame stored in preferences.plist is the window's client area (WindowYUpFrame::storedFrame),
+// the rectangle that a window not yet shown can be given back exactly.
 //
 // "isOpen" in info.plist: YES while a window works on the library. A window writes NO only when
 // it wrote YES itself, so that closing a window that never got that far keeps another machine's
@@ -320,6 +327,12 @@ private:
     // The first two steps of every opening: the inner controller and its questions, then
     // "isOpen" YES. A failure is reported and closes the window; false then.
     bool finishInitializationAndMarkOpen();
+    // After a failure of the opening of an existing library: when one of its files cannot be
+    // read (a thorough look, TVKLibraryDamagedFiles), the library is refused as one found damaged
+    // before it opened: the window closes, the files the opening wrote are put back as they
+    // were, and the "Library not opened" alert names the file; true then. False, doing nothing,
+    // when every file reads.
+    bool refuseLibraryWithUnreadableFile();
     void showRefusalSheet(const QString &message, const QString &informativeText);
     // A critical alert sheet with two buttons, each running an operation of this controller;
     // any other return code is a broken invariant.
@@ -383,6 +396,9 @@ private:
     bool m_dataUpdateDueToNewTamselVersionRequired = false;
     bool m_preparationCouldTakeSomeTime = false;
 
+    // The library's settings files as they were before this window read or wrote them, until it
+    // has opened (existing libraries only).
+    TVKLibraryDamagedFiles::KeptFiles m_filesBeforeOpening;
     bool m_hasWrittenOpenStatus = false;
     bool m_ready = false;
     bool m_closed = false;

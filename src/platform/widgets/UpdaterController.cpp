@@ -89,6 +89,8 @@ void UpdaterController::checkForUpdates()
         if (!guard) {
             return;
         }
+        // Only a click on "Open Download Page" opens it: a question ended by quitting answers
+        // no button (AlertAbortReturn).
         if (result.kind == Updater::Result::Kind::UpdateAvailable
             && answer == AlertFirstButtonReturn) {
             // The updater accepts only https pages; never hand anything else to the desktop.

@@ -95,14 +95,17 @@ int WidgetAlertPresenter::returnCodeForButton(QMessageBox *box, QObject *clicked
             return code.toInt();
         }
     }
-    // Closed without a click (Escape or the window's close button): the escape button's answer.
+    // Ended without a click (Escape, the close box, the end of the program or the session): the
+    // escape button's answer, "Cancel" or the one button. A question without either answers
+    // nothing: taking its first button would open the download page, or confirm "Proceed", for a
+    // user who never chose.
     if (box && box->escapeButton()) {
         const QVariant code = box->escapeButton()->property(PropertyReturnCode);
         if (code.isValid()) {
             return code.toInt();
         }
     }
-    return AlertFirstButtonReturn;
+    return AlertAbortReturn;
 }
 
 int WidgetAlertPresenter::runModalNestedEventLoop(const Alert &alert)
@@ -118,7 +121,7 @@ int WidgetAlertPresenter::runModalNestedEventLoop(const Alert &alert)
     }
     box->exec();
     if (!box) {
-        return AlertFirstButtonReturn;
+        return AlertAbortReturn;
     }
     const int code = returnCodeForButton(box, box->clickedButton());
     delete box.data();
@@ -142,7 +145,7 @@ void WidgetAlertPresenter::beginSheet(const Alert &alert, QObject *window,
     QMessageBox *box = makeMessageBox(alert, host);
     QPointer<QMessageBox> guard(box);
     Sheet::begin(host, box, [guard, completion = std::move(completion)](int result) {
-        int code = AlertFirstButtonReturn;
+        int code = AlertAbortReturn;
         if (guard) {
             code = returnCodeForButton(guard, guard->clickedButton());
             // Still inside the box's finished signal: delete it later.

@@ -19,7 +19,8 @@ public:
 
     // The message box for an alert, laid out and not shown; `parent` may be null.
     static QMessageBox *makeMessageBox(const Alert &alert, QWidget *parent);
-    // The return code of the button `clicked` of a box made by makeMessageBox.
+    // The return code of the button `clicked` of a box made by makeMessageBox. Without a click
+    // (null), what an ending without one answers: the escape button's code, or AlertAbortReturn.
     static int returnCodeForButton(QMessageBox *box, QObject *clicked);
 };
 

@@ -133,24 +133,34 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     return file;
 }
 
-bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl)
+bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl, bool everyPage)
 {
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    bool pagesDamaged = false;
     if (rc == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
         // Reading the schema reads the header and the first page: where a file that is no
-        // database, or a damaged one, fails.
-        rc = sqlite3_prepare_v2(db, "select count(*) from sqlite_master;", -1, &statement, nullptr);
+        // database, or one damaged at its start, fails. Damage further in shows only to a read of
+        // the pages it is on; quick_check reads them all (its first finding is enough) and
+        // answers "ok" for a sound file.
+        rc = sqlite3_prepare_v2(
+            db, everyPage ? "pragma quick_check(1);" : "select count(*) from sqlite_master;", -1,
+            &statement, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(statement);
+        }
+        if (everyPage && rc == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            pagesDamaged = !text || qstrcmp(text, "ok") != 0;
         }
         sqlite3_finalize(statement);
     }
     sqlite3_close_v2(db);
     const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    return pagesDamaged || primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT
+        || primary == SQLITE_IOERR;
 }
 
 std::unique_ptr<TVKSQLiteFile>
@@ -174,7 +184,8 @@ TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(const QString &fileUrl, const
     // would have to be played back, which a connection that cannot write refuses.
     sqlite3_stmt *ps = nullptr;
     if (!file->prepareQuery(
-            QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?1;"),
+            QStringLiteral(
+                "select count(*) from sqlite_master where type = 'table' and name = ?1;"),
             &ps)
         || !file->bindString(tableName, 1, ps)) {
         QLM_ERROR(u"Unable to look for table '" + tableName + u"'.");

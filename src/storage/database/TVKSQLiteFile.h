@@ -61,14 +61,17 @@ public:
     // wrote: nothing is created (a missing file or a file without the table `tableName` fails)
     // and the connection cannot write, so the file, its journal and its schema stay as they are.
     // Null on failure, logged.
-    static std::unique_ptr<TVKSQLiteFile> initForReadingExistingSQLiteFileUrl(
-        const QString &fileUrl, const QString &tableName);
+    static std::unique_ptr<TVKSQLiteFile>
+    initForReadingExistingSQLiteFileUrl(const QString &fileUrl, const QString &tableName);
 
-    // Whether the file at `fileUrl` is no SQLite database, or one whose schema cannot be read
-    // (SQLITE_NOTADB, SQLITE_CORRUPT), by a read-only look at its schema that writes nothing.
-    // Any other outcome (a busy file, a journal left to roll back, no access) answers false:
-    // the opening that follows then meets it as it would have.
-    static bool isDamagedDatabaseFile(const QString &fileUrl);
+    // Whether the file at `fileUrl` is no SQLite database, or a damaged one that cannot be read
+    // (SQLITE_NOTADB, SQLITE_CORRUPT, SQLITE_IOERR), by a read-only look that writes nothing.
+    // The look reads the schema (the header and the first page); with `everyPage` it also checks
+    // every page of the file (PRAGMA quick_check), which costs about as much as reading every row
+    // once: a check for after a failure, not for every opening. Any other outcome (a busy file, a
+    // journal left to roll back, no access) answers false: the opening that follows then meets it
+    // as it would have.
+    static bool isDamagedDatabaseFile(const QString &fileUrl, bool everyPage = false);
 
     // A table or column name between double quotes; one inside it is doubled, so that a name read
     // back from a library file can never end the identifier early.

@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
+
 namespace WindowYUpFrame {
 
 QRectF referenceGeometry()
@@ -30,6 +33,58 @@ void setFrame(QWidget *window, const YUpRect &frame)
     const int extraHeight = frameNow.height() - clientNow.height();
     top->setGeometry(wanted.x() + left, wanted.y() + topMargin, wanted.width() - extraWidth,
                      wanted.height() - extraHeight);
+}
+
+YUpRect storedFrame(const QWidget *window)
+{
+    return YUpRect::fromYDown(window->window()->geometry(), referenceGeometry());
+}
+
+void setStoredFrame(QWidget *window, const YUpRect &stored)
+{
+    QWidget *top = window->window();
+    top->setGeometry(stored.toYDown(referenceGeometry()).toRect());
+    keepTitleBarOnScreen(top);
+}
+
+void keepTitleBarOnScreen(QWidget *window)
+{
+    QWidget *top = window->window();
+    const QRect frame = top->frameGeometry();
+    const int titleBarHeight = std::max(0, top->geometry().top() - frame.top());
+    const QRect titleBar(frame.left(), frame.top(), frame.width(), std::max(1, titleBarHeight));
+    // The screen that shows most of the title bar; else the one nearest to it.
+    const QScreen *chosen = nullptr;
+    qint64 bestArea = 0;
+    qint64 bestDistance = std::numeric_limits<qint64>::max();
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const QRect available = screen->availableGeometry();
+        const QRect shown = available.intersected(titleBar);
+        const qint64 area = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
+        const QPoint offset = available.center() - titleBar.center();
+        const qint64 distance = qint64(offset.x()) * offset.x() + qint64(offset.y()) * offset.y();
+        if (area > bestArea || (bestArea == 0 && area == 0 && distance < bestDistance)) {
+            chosen = screen;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    if (!chosen) {
+        return;
+    }
+    const QRect available = chosen->availableGeometry();
+    const int visibleWidth = std::min(kTitleBarVisibleWidth, frame.width());
+    const int left = std::clamp(frame.left(), available.left() - frame.width() + visibleWidth,
+                                std::max(available.left() - frame.width() + visibleWidth,
+                                         available.right() + 1 - visibleWidth));
+    const int topEdge
+        = std::clamp(frame.top(), available.top(),
+                     std::max(available.top(), available.bottom() + 1 - titleBar.height()));
+    if (left != frame.left() || topEdge != frame.top()) {
+        // Moved as a client area: whether the window is framed yet or not, it moves by as much.
+        top->setGeometry(top->geometry().translated(left - frame.left(), topEdge - frame.top()));
+    }
 }
 
 std::optional<YUpRect> screenVisibleFrame(const QWidget *window)

@@ -26,6 +26,27 @@ YUpRect frame(const QWidget *window);
 // that was never shown has no margins yet, so its client area is the whole frame.
 void setFrame(QWidget *window, const YUpRect &frame);
 
+// The rectangle that the program stores for a window and gives back to it (a library window's
+// "mainWindowFrame", the preview panel's "1.0-quickLookPanelFrame"): its client area, geometry(),
+// the window less the borders and title bar of the window manager. Those borders are not the
+// program's to place: on X11 a window gets them some time after it is first shown, so a frame
+// with them, stored and set on a window that is not shown yet, came back larger and higher by
+// them each time. The client area comes back exactly, whenever the borders arrive.
+YUpRect storedFrame(const QWidget *window);
+
+// Gives the window the client area `stored` (from storedFrame) and keeps its title bar on a
+// screen as far as its borders are known now (keepTitleBarOnScreen).
+void setStoredFrame(QWidget *window, const YUpRect &stored);
+
+// Moves the window, as little as needed, so that the top of its frame (its title bar) lies inside
+// the visible area of a screen (the one under the title bar, or else the nearest), with at least
+// kTitleBarVisibleWidth of it (or all of a narrower window) showing; a window that was on no
+// screen when stored (a display gone since) can so be grabbed again. The size is kept. Before the
+// window manager has framed the window its title bar has no height: the client area's top is kept
+// on the screen then, and the title bar once it is known (call it again when the window is shown).
+void keepTitleBarOnScreen(QWidget *window);
+constexpr int kTitleBarVisibleWidth = 100;
+
 // The visible frame of the window's screen (QScreen::availableGeometry(): the screen less the
 // desktop's panels and docks); nothing when the window has no screen.
 std::optional<YUpRect> screenVisibleFrame(const QWidget *window);

@@ -427,7 +427,7 @@ TEST(TVKLibraryWindowControllerClosing,
             c,
             [&] {
                 c->window()->move(c->window()->pos() + QPoint(25, 15));
-                frameDuringTheMove = WindowYUpFrame::frame(c->window());
+                frameDuringTheMove = WindowYUpFrame::storedFrame(c->window());
                 c->saveWindowFrame();
             },
             Qt::BlockingQueuedConnection);

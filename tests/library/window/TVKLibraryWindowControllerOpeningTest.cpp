@@ -176,8 +176,9 @@ TEST(TVKLibraryWindowControllerOpening, SheetTexts)
     }
 }
 
-// Without a stored frame the content is 801 by 460 and the window is centred; a stored frame is
-// restored exactly, and moving the window stores the new frame.
+// Without a stored frame the content is 801 by 460 and the window is centred; moving the window
+// stores the new frame, and the window opened again comes back where it was, at its size, inside
+// the frame that the window system gives it; a stored frame is restored exactly.
 TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
 {
     SheetPresenter presenter;
@@ -197,14 +198,29 @@ TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
     ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
     render(controller->window(), u"library-window"_s);
 
-    // Moved: the frame is written once the move has settled.
+    // Moved and resized: the frame is written once the change has settled.
     controller->window()->move(controller->window()->pos() + QPoint(40, 30));
-    const YUpRect moved = WindowYUpFrame::frame(controller->window());
+    controller->window()->resize(controller->window()->size() + QSize(30, 20));
+    const YUpRect moved = WindowYUpFrame::storedFrame(controller->window());
+    const QRect movedFrame = controller->window()->frameGeometry();
+    ASSERT_NE(movedFrame, controller->window()->geometry()) << "the platform frames its windows";
     ASSERT_TRUE(waitUntil([&] {
         std::optional<QRectF> stored;
         controller->libraryPreferencesFileFacade()->mainWindowFrame(&stored, nullptr);
         return stored == QRectF(moved.x, moved.y, moved.width, moved.height);
     }));
+    // Closed and opened again, twice: neither larger by the frame nor moved by it.
+    for (int again = 1; again <= 2; ++again) {
+        SCOPED_TRACE(again);
+        controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+        controller.reset();
+        controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+        ASSERT_NE(controller, nullptr);
+        controller->showWindow();
+        ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+        EXPECT_EQ(controller->window()->frameGeometry(), movedFrame);
+        EXPECT_EQ(WindowYUpFrame::storedFrame(controller->window()), moved);
+    }
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
     controller.reset();
 
@@ -216,7 +232,7 @@ TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
     controller.reset();
     controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
     ASSERT_NE(controller, nullptr);
-    const YUpRect restored = WindowYUpFrame::frame(controller->window());
+    const YUpRect restored = WindowYUpFrame::storedFrame(controller->window());
     EXPECT_EQ(QRectF(restored.x, restored.y, restored.width, restored.height), stored);
 }
 

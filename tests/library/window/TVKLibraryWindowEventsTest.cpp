@@ -124,7 +124,7 @@ TEST_F(LibraryWindowEventsTest, AMoveRightBeforeTheCloseIsSaved)
     platform::widgets::WindowEvents::setDebounceIntervalForTesting(3600 * 1000);
     window->move(window->pos() + QPoint(40, 30));
     QCoreApplication::processEvents();
-    const YUpRect moved = WindowYUpFrame::frame(window);
+    const YUpRect moved = WindowYUpFrame::storedFrame(window);
 
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
     ASSERT_TRUE(controller->isClosed());
