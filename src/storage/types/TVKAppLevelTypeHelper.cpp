@@ -134,6 +134,8 @@ bool TVKAppLevelTypeHelper::loadTypeBundle(const QString &bundlePath)
     // taken away from under a value or a log line that still needs it.
     loader->setLoadHints(QLibrary::PreventUnloadHint);
     if (!loader->load()) {
+        // The loader's own reason (a missing library, an unresolved symbol) on a line of its own.
+        qlm_log(loader->errorString());
         QLM_ERROR(u"Unable to load type bundle: "_s + bundlePath);
         return false;
     }

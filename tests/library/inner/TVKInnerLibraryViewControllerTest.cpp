@@ -154,35 +154,30 @@ TEST_F(InnerLibraryViewControllerTest, AFailedReloadOfTheItemsIsNoCompleteLoad)
     EXPECT_TRUE(inner->itemsAreACompleteLoad());
 }
 
-// A damaged list file fails the loading phase; the window stays open half-prepared, and closing
-// it must keep the lists and the expanded state that the library had.
-TEST_F(InnerLibraryViewControllerTest, AFailedLoadingPhaseSavesNothingAtCloseDown)
+// A damaged list file that only the loading phase meets (the window is opened here without the
+// first look of the File menu's road) refuses the library: the window closes with the one "Library
+// not opened" alert, and neither the list file nor the settings that its opening wrote are left
+// changed.
+TEST_F(InnerLibraryViewControllerTest, AFailedLoadingPhaseRefusesTheLibraryAndWritesNothing)
 {
     const QString folder
         = librarytest::makeLibrary(u"Damaged.tqlib"_s, librarytest::namedInfo(u"Damaged"_s));
     const QString sidebarItems = folder + u"/sidebar-items.plist"_s;
     const QByteArray damaged = "<?xml version=\"1.0\"?><plist><array><dict>";
     ASSERT_TRUE(writeContents(sidebarItems, damaged));
+    const QByteArray info = contentsOf(folder + u"/info.plist"_s);
+    ASSERT_FALSE(QFile::exists(folder + u"/preferences.plist"_s));
 
     const auto window = librarytest::openShown(folder);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !presenter.modalAlerts.empty(); }));
+    EXPECT_EQ(presenter.modalMessages(), QStringList{u"Library not opened"_s});
     EXPECT_FALSE(window->isReady());
-    EXPECT_FALSE(window->isClosed());
-    TVKInnerLibraryViewController *inner = innerOf(window.get());
-    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(window->isClosed());
 
-    platform::Error error;
-    const QStringList expanded{u"5D3C1E1A-9A65-4B7B-8C49-2B7B8F2F7D11"_s};
-    ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->setSidebarExpandedItems(expanded, &error));
-    EXPECT_TRUE(inner->performCloseDownWithError(&error));
     EXPECT_EQ(contentsOf(sidebarItems), damaged);
-    std::optional<QStringList> stored;
-    ASSERT_TRUE(inner->innerLibraryPreferencesHelper()->sidebarExpandedItems(&stored, &error));
-    EXPECT_EQ(stored, std::optional(expanded));
-
-    window->closeLibraryGracefullyAndSetOpenStatusToNo();
-    EXPECT_EQ(contentsOf(sidebarItems), damaged);
+    EXPECT_EQ(contentsOf(folder + u"/info.plist"_s), info);
+    EXPECT_FALSE(QFile::exists(folder + u"/preferences.plist"_s));
 }
 
 TEST_F(InnerLibraryViewControllerTest, AControllerThatWasNeverPreparedSavesNothing)
