@@ -147,14 +147,14 @@ TEST_F(QuickLookToggleTest, TheToggleAndTheMenuItemFollowEachOther)
         EXPECT_TRUE(item->isEnabled());
         return item->text();
     };
-    EXPECT_EQ(title(), u"Show Quick Look Panel"_s);
+    EXPECT_EQ(title(), u"Show Preview Panel"_s);
     item->trigger();
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(title(), u"Hide Quick Look Panel"_s);
+    EXPECT_EQ(title(), u"Hide Preview Panel"_s);
     helper->showOrHideQuickLookPanel();
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(helper->shown());
-    EXPECT_EQ(title(), u"Show Quick Look Panel"_s);
+    EXPECT_EQ(title(), u"Show Preview Panel"_s);
 }
 
 TEST_F(QuickLookToggleTest, APanelShownOtherwiseIsLeftAloneAndOneClosedOtherwiseComesBack)
