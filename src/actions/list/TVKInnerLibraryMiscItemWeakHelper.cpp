@@ -1,5 +1,6 @@
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 
+#include "platform/Alert.h"
 #include "platform/Bookmark.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
@@ -16,9 +17,11 @@
 #include "storage/filesystem/FileManagerTVKFileSystemAttributes.h"
 #include "storage/filesystem/StringTVKRealHomeDirectory.h"
 #include "storage/items/TVKItem.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QMutex>
-#include <QUrl>
+#include <QPointer>
+#include <QWidget>
 
 #include <atomic>
 #include <vector>
@@ -353,23 +356,70 @@ bool TVKInnerLibraryMiscItemWeakHelper::refreshFileSystemAttributesOfItems(
 
 bool TVKInnerLibraryMiscItemWeakHelper::openItems(Items items, platform::Error *error)
 {
-    return loopThroughItems(
+    QStringList urls;
+    const bool succeeded = loopThroughItems(
         items, {},
-        [](const QString &url, const std::shared_ptr<TVKItem> &, platform::Error *) {
+        [&urls](const QString &url, const std::shared_ptr<TVKItem> &, platform::Error *) {
             if (!url.isNull()) {
-                platform::widgets::Workspace::openUrl(QUrl::fromLocalFile(url));
+                urls.append(url);
             }
             return true;
         },
         error);
+    // Also after a failure: the files handed on before it are opened.
+    const QPointer<QObject> controller(m_innerLibraryViewController);
+    platform::widgets::Workspace::openFiles(
+        urls, [controller](const QList<platform::widgets::Workspace::OpenResult> &notOpened) {
+            tellFilesNotReached(controller, notOpened, Reach::Open);
+        });
+    return succeeded;
 }
 
 bool TVKInnerLibraryMiscItemWeakHelper::showItemsInFinder(Items items, platform::Error *error)
 {
+    const QPointer<QObject> controller(m_innerLibraryViewController);
     return loopThroughItems(
         items,
-        [](const QStringList &urls) {
-            platform::widgets::Workspace::activateFileViewerSelectingPaths(urls);
+        [controller](const QStringList &urls) {
+            platform::widgets::Workspace::activateFileViewerSelectingPaths(
+                urls,
+                [controller](const QList<platform::widgets::Workspace::OpenResult> &notShown) {
+                    tellFilesNotReached(controller, notShown, Reach::Show);
+                });
         },
         {}, error);
+}
+
+platform::Alert TVKInnerLibraryMiscItemWeakHelper::filesNotReachedAlert(
+    const QList<platform::widgets::Workspace::OpenResult> &files, Reach reach)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Warning;
+    const QString done = reach == Reach::Open ? u"opened"_s : u"shown in the file manager"_s;
+    alert.messageText = files.size() == 1
+        ? u"The file \u201C%1\u201D could not be %2"_s.arg(
+            platform::FileSystem::lastPathComponent(files.constFirst().path), done)
+        : u"%1 files could not be %2"_s.arg(files.size()).arg(done);
+    QStringList lines;
+    for (qsizetype i = 0; i < files.size() && i < kNamedFilesLimit; ++i) {
+        lines.append(files.at(i).path + u": "_s + files.at(i).error);
+    }
+    if (files.size() > kNamedFilesLimit) {
+        lines.append(u"and %1 more"_s.arg(files.size() - kNamedFilesLimit));
+    }
+    alert.informativeText = lines.join(u'\n');
+    alert.buttonTitles = {u"OK"_s};
+    return alert;
+}
+
+void TVKInnerLibraryMiscItemWeakHelper::tellFilesNotReached(
+    const QPointer<QObject> &controller,
+    const QList<platform::widgets::Workspace::OpenResult> &files, Reach reach)
+{
+    auto *inner = qobject_cast<TVKInnerLibraryViewControllerInterface *>(controller.data());
+    if (files.isEmpty() || !inner || !inner->view()) {
+        return;
+    }
+    platform::Alerts::beginSheet(filesNotReachedAlert(files, reach), inner->view()->window(),
+                                 [](int) {});
 }

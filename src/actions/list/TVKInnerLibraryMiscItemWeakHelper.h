@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Alert.h"
+#include "platform/widgets/Workspace.h"
 #include "storage/TVKInnerLibraryHelper.h"
 
 #include <QByteArray>
@@ -59,10 +61,20 @@ public:
     bool refreshFileSystemAttributesOfItems(Items items, std::function<void()> *apply,
                                             platform::Error *error);
     // Opens each found file in the application the desktop chose for it (never a shell); items
-    // whose file is not found are skipped. Main thread.
+    // whose file is not found are skipped. The files that nothing opened are named afterwards in
+    // one sheet on the library window (filesNotReachedAlert). Main thread.
     bool openItems(Items items, platform::Error *error);
-    // Shows all found files in one file manager window. Main thread.
+    // Shows all found files in one file manager window, or, without a file manager, opens their
+    // folders; the files that nothing showed are named afterwards in one sheet on the library
+    // window. Main thread.
     bool showItemsInFinder(Items items, platform::Error *error);
+
+    // The sheet's alert names at most this many files, then how many more.
+    static constexpr qsizetype kNamedFilesLimit = 20;
+    enum class Reach { Open, Show };
+    // The sheet naming the files (at least one) that nothing could open or show, each with why.
+    static platform::Alert
+    filesNotReachedAlert(const QList<platform::widgets::Workspace::OpenResult> &files, Reach reach);
 
     // Item id -> this installation's bookmark data, for the items that have one; nothing on
     // failure.
@@ -85,5 +97,11 @@ public:
     static void setRealHomeDirectoryForTesting(const QString &realHome);
 
 private:
+    // Begins the sheet of filesNotReachedAlert on the window of `controller`, unless there are no
+    // files or the controller has gone meanwhile.
+    static void tellFilesNotReached(const QPointer<QObject> &controller,
+                                    const QList<platform::widgets::Workspace::OpenResult> &files,
+                                    Reach reach);
+
     QString m_appLevelBookmarksUuid;
 };

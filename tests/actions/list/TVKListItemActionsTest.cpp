@@ -3,8 +3,10 @@
 #include "actions/list/TVKInnerLibraryDeleteItemsWeakHelper.h"
 #include "actions/list/TVKListActionBatchRunner.h"
 #include "actions/list/TVKListDeletionActions.h"
+#include "app/TVKMainInterface.h"
 #include "controls/TVKKvProgressIndicator.h"
 #include "platform/UndoManager.h"
+#include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Workspace.h"
 #include "services/TVKAppLevelUuidHelper.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
@@ -16,13 +18,18 @@
 #include "storage/items/TVKItem.h"
 #include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
-#include "support/UrlRecorder.h"
 
+#include <QAction>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +37,25 @@ using namespace Qt::StringLiterals;
 using namespace innerlibrarytest;
 
 namespace {
+
+// Stands in for the desktop's opener: records the files it is asked to open and refuses those of
+// `refused`.
+struct RecordingOpener
+{
+    RecordingOpener()
+    {
+        platform::widgets::Workspace::setOpenerForTesting(
+            [this](const QString &path, const platform::widgets::Workspace::OpenDone &done) {
+                opened.append(path);
+                const bool refuse = refused.contains(path);
+                done({path, !refuse, refuse ? u"No application could open it."_s : QString()});
+            });
+    }
+    ~RecordingOpener() { platform::widgets::Workspace::setOpenerForTesting({}); }
+
+    QStringList opened;
+    QStringList refused;
+};
 
 // A library window whose library holds `count` items, one per small file of a folder of its own
 // (no bookmarks: the items' files are found again by their recorded paths), showing the Library
@@ -156,11 +182,11 @@ protected:
 TEST_F(ListItemActionsTest, OpenAsksBeforeOpeningMoreThanFiftyItems)
 {
     addItems(51);
-    testsupport::UrlRecorder desktop({u"file"_s});
+    RecordingOpener desktop;
     selectFirst(50);
     post(kTVKListViewControllerTableViewRequestingOpenNotification);
     EXPECT_EQ(desktop.opened.size(), 50);
-    EXPECT_EQ(desktop.opened.value(0), QUrl::fromLocalFile(pathOfRow(0)));
+    EXPECT_EQ(desktop.opened.value(0), pathOfRow(0));
 
     desktop.opened.clear();
     selectFirst(51);
@@ -184,14 +210,14 @@ TEST_F(ListItemActionsTest, OpenAsksBeforeOpeningMoreThanFiftyItems)
 TEST_F(ListItemActionsTest, ADoubleClickOpensExactlyOneSelectedRow)
 {
     addItems(2);
-    testsupport::UrlRecorder desktop({u"file"_s});
+    RecordingOpener desktop;
     selectFirst(2);
     post(kTVKListViewControllerTableViewRowDoubleClickedNotification);
     EXPECT_TRUE(desktop.opened.isEmpty());
     EXPECT_TRUE(log.contains(u"WARNING: Not one selected item. Should never happen."_s));
     selectFirst(1);
     post(kTVKListViewControllerTableViewRowDoubleClickedNotification);
-    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(pathOfRow(0))});
+    EXPECT_EQ(desktop.opened, QStringList{pathOfRow(0)});
 }
 
 // 200 items are revealed in one request; 201 get the generic alert and nothing is revealed.
@@ -212,6 +238,85 @@ TEST_F(ListItemActionsTest, RevealShowsUpToTwoHundredItemsInOneRequest)
     ASSERT_TRUE(testsupport::waitUntil([&requests] { return !requests.isEmpty(); }));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].size(), 200);
+}
+
+// The files that nothing opened are named afterwards, each with why, in one sheet for the whole
+// request: one file by its name, several by their count.
+TEST_F(ListItemActionsTest, FilesThatNothingOpenedAreNamedInOneSheet)
+{
+    addItems(3);
+    RecordingOpener desktop;
+    desktop.refused = {files.filePath(u"file 000.txt"_s), files.filePath(u"file 002.txt"_s)};
+    selectFirst(3);
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    QMessageBox *report
+        = librarytest::waitForAlertSheet(window(), u"2 files could not be opened"_s);
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(desktop.opened.size(), 3);
+    // In the order they were opened.
+    QStringList lines;
+    for (const QString &path : std::as_const(desktop.opened)) {
+        if (desktop.refused.contains(path)) {
+            lines.append(path + u": No application could open it."_s);
+        }
+    }
+    EXPECT_EQ(report->informativeText(), lines.join(u'\n'));
+    librarytest::render(report, u"list-open-failed"_s);
+    librarytest::clickButton(report, u"OK"_s);
+    EXPECT_TRUE(waitForNoSheet());
+    EXPECT_EQ(presenter.sheets.size(), 1u);
+
+    desktop.refused.append(files.filePath(u"file 001.txt"_s));
+    selectFirst(1);
+    const QString name = QFileInfo(pathOfRow(0)).fileName();
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    report = librarytest::waitForAlertSheet(
+        window(), u"The file \u201C%1\u201D could not be opened"_s.arg(name));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->informativeText(), pathOfRow(0) + u": No application could open it."_s);
+    librarytest::clickButton(report, u"OK"_s);
+    EXPECT_TRUE(waitForNoSheet());
+
+    desktop.refused.clear();
+    selectFirst(3);
+    post(kTVKListViewControllerTableViewRequestingOpenNotification);
+    EXPECT_EQ(desktop.opened.size(), 7);
+    EXPECT_EQ(presenter.sheets.size(), 2u);
+}
+
+// Without a file manager on the bus the file's folder opens instead; when that fails as well, a
+// sheet names the file. A file manager that answers has shown the files.
+TEST_F(ListItemActionsTest, FilesThatNothingShowedAreNamedInOneSheet)
+{
+    addItems(2);
+    RecordingOpener desktop;
+    const QString folder = QFileInfo(pathOfRow(0)).absolutePath();
+    desktop.refused = {folder};
+    QDBusError::ErrorType answer = QDBusError::ServiceUnknown;
+    platform::widgets::Workspace::setFileManagerBusForTesting(
+        [&answer](const QDBusMessage &call, std::function<void(const QDBusMessage &)> reply) {
+            reply(answer == QDBusError::NoError ? call.createReply()
+                                                : call.createErrorReply(answer, u"None"_s));
+        });
+    const auto reset
+        = qScopeGuard([] { platform::widgets::Workspace::setFileManagerBusForTesting({}); });
+    selectFirst(1);
+    post(kTVKListViewControllerTableViewRequestingShowInFinderNotification);
+    QMessageBox *report = librarytest::waitForAlertSheet(
+        window(), u"The file \u201Cfile 000.txt\u201D could not be shown in the file manager"_s);
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->informativeText().startsWith(
+        pathOfRow(0) + u": No file manager answered, and its folder could not be opened: "_s))
+        << report->informativeText().toStdString();
+    EXPECT_EQ(desktop.opened, QStringList{folder});
+    librarytest::clickButton(report, u"OK"_s);
+    EXPECT_TRUE(waitForNoSheet());
+
+    answer = QDBusError::NoError;
+    selectFirst(2);
+    post(kTVKListViewControllerTableViewRequestingShowInFinderNotification);
+    EXPECT_EQ(desktop.opened, QStringList{folder});
+    EXPECT_EQ(presenter.sheets.size(), 1u);
 }
 
 // Up to 150 items are refreshed at once without a sheet; 151 behind the sheet in steps of 50.
@@ -251,7 +356,7 @@ TEST_F(ListItemActionsTest, RefreshMarksMissingFilesWithASheetAboveOneHundredFif
 TEST_F(ListItemActionsTest, OtherListsAndAnAttachedSheetAreRefused)
 {
     addItems(1);
-    testsupport::UrlRecorder desktop({u"file"_s});
+    RecordingOpener desktop;
     selectFirst(1);
     QObject stranger;
     post(kTVKListViewControllerTableViewRequestingOpenNotification, &stranger);
