@@ -11,8 +11,12 @@
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QMutex>
+#include <QSet>
 
 #include <atomic>
 
@@ -74,7 +78,7 @@ void TVKInnerLibraryDeleteItemsWeakHelper::closeBothDeletionFiles()
 
 bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
     const QList<quint64> &itemIds, QList<platform::widgets::Workspace::RecycleResult> *recycled,
-    platform::Error *error)
+    QStringList *notMoved, platform::Error *error)
 {
     TVKInnerLibrarySQLiteBookmarksFileWeakHelper reading(m_innerLibraryViewController);
     if (!reading.openForGettingBookmarksWithError(error)) {
@@ -83,6 +87,10 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
         return false;
     }
     QList<QByteArray> datas;
+    QList<quint64> dataItemIds;
+    // The items whose files the Trash cannot be asked for: no bookmark of this installation (an
+    // item imported on another computer), or one that no longer finds the file.
+    QSet<quint64> notFound;
     for (const quint64 itemId : itemIds) {
         QByteArray data;
         if (!reading.bookmarkData(&data, m_appLevelBookmarksUuid, itemId)) {
@@ -91,8 +99,11 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
             closeBothDeletionFiles();
             return false;
         }
-        if (!data.isNull()) {
+        if (data.isNull()) {
+            notFound.insert(itemId);
+        } else {
             datas.append(data);
+            dataItemIds.append(itemId);
         }
     }
     if (!reading.closeAfterGettingBookmarks()) {
@@ -118,7 +129,10 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
                                                                      nullptr, &resolveError);
             if (!url.isNull()) {
                 serialQueue.async([&urls, url] { urls.append(url); });
-            } else if (!ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+            } else if (ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+                const quint64 itemId = dataItemIds.at(qsizetype(index));
+                serialQueue.async([&notFound, itemId] { notFound.insert(itemId); });
+            } else {
                 QLM_ERROR(u"Unable to resolve URL from bookmark data."_s);
                 bool expected = false;
                 if (failed.compare_exchange_strong(expected, true)) {
@@ -136,6 +150,19 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
         }
         closeBothDeletionFiles();
         return false;
+    }
+    // They stay where they are, if they are anywhere: named in the report like the files that
+    // the Trash refused, in the batch's order.
+    if (!notFound.isEmpty()) {
+        QStringList named;
+        for (const quint64 itemId : itemIds) {
+            if (notFound.contains(itemId)) {
+                named.append(lastKnownFileOfItem(itemId));
+            }
+        }
+        platform::Log::write(u"Unable to Trash some files. Error: Their files cannot be found: "_s
+                             + named.join(u"; "_s));
+        notMoved->append(named);
     }
 
     QStringList started;
@@ -159,7 +186,7 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
                 recycled->append(result);
             } else {
                 refused.append(result.path + u": "_s + result.error);
-                m_filesNotMovedToTrash.append(result.path);
+                notMoved->append(result.path);
             }
         }
         if (!refused.isEmpty()) {
@@ -172,6 +199,26 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
     return true;
 }
 
+QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId) const
+{
+    // Read on this thread while the deletion's sheet keeps every change away from the items.
+    auto *controller
+        = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
+    const TVKInnerLibraryItemsHelper *items
+        = controller ? controller->innerLibraryItemsHelper() : nullptr;
+    const std::shared_ptr<TVKItem> item
+        = items ? items->allItemsDictionary().value(itemId) : nullptr;
+    if (item && !item->lastResolvedFileName().isEmpty()) {
+        return item->lastResolvedFilePath().isEmpty()
+            ? item->lastResolvedFileName()
+            : item->lastResolvedFilePath() + u'/' + item->lastResolvedFileName();
+    }
+    if (item && !item->name().isEmpty()) {
+        return u"The file of \u201C%1\u201D"_s.arg(item->name());
+    }
+    return u"The file of item %1"_s.arg(itemId);
+}
+
 bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint64> &itemIds,
                                                               platform::Error *error)
 {
@@ -180,7 +227,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
     }
     QLM_ASSERT(m_itemsFileWeakHelper && m_bookmarksFileWeakHelper, u"prepared helper expected"_s);
     QList<platform::widgets::Workspace::RecycleResult> recycled;
-    if (m_moveToTrash && !moveFilesToTrash(itemIds, &recycled, error)) {
+    QStringList notMoved;
+    if (m_moveToTrash && !moveFilesToTrash(itemIds, &recycled, &notMoved, error)) {
         return false;
     }
     if (g_itemRowDeletionFails.load() || !m_itemsFileWeakHelper->deleteItemsWithIds(itemIds)) {
@@ -195,6 +243,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
         QLM_ERROR(u"Unable to delete items."_s);
         return false;
     }
+    // Only now are they files whose items went.
+    m_filesNotMovedToTrash.append(notMoved);
     if (!m_bookmarksFileWeakHelper->deleteBookmarksWithItemIds(itemIds)) {
         QLM_ERROR(u"Unable to delete bookmarks."_s);
         return false;

@@ -23,7 +23,9 @@ struct Error;
 // memory; the deletion action reloads the items afterwards.
 //
 // The Trash answers for each file. A file that did not go is left where it was, the rows go all
-// the same, and the file is named in filesNotMovedToTrash(). When a batch's item rows cannot be
+// the same, and the file is named in filesNotMovedToTrash(); so is, by its last known path, the
+// file of an item that has no bookmark of this installation or whose bookmark no longer finds
+// it, which the Trash is never asked for. When a batch's item rows cannot be
 // deleted after its files went to the Trash, those files are put back (the last first) before the
 // batch fails, so that the items that stay keep their files; a file that cannot go back is
 // logged and named too.
@@ -43,7 +45,8 @@ public:
     bool deleteItemsWithIds(const QList<quint64> &itemIds, platform::Error *error);
     bool finalizeItemDeletion();
 
-    // The files that the Trash refused, over all batches so far.
+    // The files that stayed out of the Trash while their items were deleted, over all batches so
+    // far.
     const QStringList &filesNotMovedToTrash() const { return m_filesNotMovedToTrash; }
     // The files of items that stayed (their rows could not be deleted) which could not be put
     // back from the Trash.
@@ -54,11 +57,14 @@ public:
 
 private:
     // Sends the batch's files to the Trash; false (logged, both files closed) when their
-    // bookmarks cannot be read or resolved. `recycled` receives what went.
+    // bookmarks cannot be read or resolved. `recycled` receives what went, `notMoved` the files
+    // that stay, in the batch's order for those not found.
     bool moveFilesToTrash(const QList<quint64> &itemIds,
                           QList<platform::widgets::Workspace::RecycleResult> *recycled,
-                          platform::Error *error);
+                          QStringList *notMoved, platform::Error *error);
     void closeBothDeletionFiles();
+    // The item's file by its last known path, for the report (its name when it has no file name).
+    QString lastKnownFileOfItem(quint64 itemId) const;
 
     bool m_moveToTrash = false;
     QString m_appLevelBookmarksUuid;

@@ -539,12 +539,26 @@ TEST_F(ListItemActionsTest, FilesLeftOutOfTheTrashAreNamedAndFailedRowsBringFile
     EXPECT_TRUE(QFileInfo::exists(last)) << "put back from the Trash";
 }
 
-// A batch whose files are all gone makes no Trash request, and its rows go.
-TEST_F(ListItemActionsTest, ABatchWithoutFilesAsksNothingOfTheTrash)
+// Files that the Trash cannot be asked for stay where they are and are named in the report: a
+// bookmark that no longer finds its file (the batch then asks nothing of the Trash) and an item
+// without a bookmark of this installation (imported on another computer). Their rows go.
+TEST_F(ListItemActionsTest, FilesWithoutAUsableBookmarkAreNamedAsNotMovedToTheTrash)
 {
-    addItems(2, true);
-    ASSERT_TRUE(QFile::remove(pathOfRow(0)));
-    ASSERT_TRUE(QFile::remove(pathOfRow(1)));
+    addItems(3, true);
+    const QStringList paths{pathOfRow(0), pathOfRow(1), pathOfRow(2)};
+    ASSERT_TRUE(QFile::remove(paths[0]));
+    ASSERT_TRUE(QFile::remove(paths[1]));
+    {
+        TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(inner);
+        platform::Error error;
+        ASSERT_TRUE(bookmarks.openForDeletingBookmarksWithError(&error));
+        ASSERT_TRUE(bookmarks.deleteBookmarksWithItemIds(
+            {inner->innerLibraryItemsHelper()
+                 ->filteredAndSortedItemsPossiblySearchFiltered()
+                 .at(2)
+                 ->itemId()}));
+        ASSERT_TRUE(bookmarks.closeAfterDeletingBookmarks());
+    }
     int requests = 0;
     platform::widgets::Workspace::setRecycleHandlerForTesting([&requests](const QStringList &) {
         ++requests;
@@ -552,14 +566,20 @@ TEST_F(ListItemActionsTest, ABatchWithoutFilesAsksNothingOfTheTrash)
     });
     const auto reset
         = qScopeGuard([] { platform::widgets::Workspace::setRecycleHandlerForTesting({}); });
-    selectFirst(2);
+    selectFirst(3);
     post(kTVKListViewControllerRequestingItemDeletionNotification);
     librarytest::clickButton(librarytest::waitForAlertSheet(window(), u"Delete these items?"_s),
                              u"Also Move to Trash"_s);
     progressSheetShown();
-    EXPECT_TRUE(testsupport::waitUntil([this] { return libraryItemCount() == 0; }));
+    QMessageBox *report
+        = librarytest::waitForAlertSheet(window(), u"Some files were not moved to the Trash"_s);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->informativeText(), TVKListDeletionActions::filesReportText(paths, {}));
+    librarytest::clickButton(report, u"OK"_s);
     EXPECT_TRUE(waitForNoSheet());
+    EXPECT_EQ(libraryItemCount(), 0u);
     EXPECT_EQ(requests, 0);
+    EXPECT_TRUE(QFileInfo::exists(paths[2]));
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
