@@ -6,15 +6,42 @@
 #include "app/menus/TVKAppLevelQuickLookMenuHelper.h"
 #include "app/menus/TVKFileMenuDelegate.h"
 #include "library/window/TVKLibraryMenuDelegate.h"
+#include "library/window/TVKLibraryWindowController.h"
 #include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/MainMenu.h"
+#include "platform/widgets/Sheet.h"
 #include "platform/widgets/UndoActions.h"
 #include "platform/widgets/WindowEvents.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/list/TVKListViewControllerInterface.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QTableView>
+
+namespace {
+
+// Where File > Open starts: the item list of the active library window. A sheet over that
+// window, another window or a library that shows no list yet starts the chain at the active
+// window, where nothing answers.
+QWidget *activeLibraryList()
+{
+    QWidget *active = QApplication::activeWindow();
+    const TVKLibraryWindowController *controller
+        = TVKLibraryWindowController::libraryWindowControllerOfWindow(active);
+    if (!controller || controller->window() != active
+        || platform::widgets::Sheet::hasAttachedSheet(active)) {
+        return active;
+    }
+    const TVKInnerLibraryViewControllerInterface *inner = controller->innerLibraryViewController();
+    const TVKListViewControllerInterface *list = inner ? inner->listViewController() : nullptr;
+    QWidget *table = list ? list->tableView() : nullptr;
+    return table ? table : active;
+}
+
+} // namespace
 
 namespace TVKMainInterface {
 
@@ -44,11 +71,12 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *newLibrary = fileMenu->addAction(QStringLiteral("New Library"));
     newLibrary->setObjectName(QStringLiteral("newLibraryMenuItem"));
     newLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    // Opens the items selected in a library; the item list gives it its action and title.
+    // Opens the items selected in the list of the active library window, wherever the window's
+    // focus is; the list enables it and titles it "Open", or "Open…" when it will ask first.
     QAction *open = fileMenu->addAction(QStringLiteral("Open"));
     open->setObjectName(QStringLiteral("openItem"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    open->setEnabled(false);
+    platform::widgets::ActionRouter::bindItem(open, QStringLiteral("listOpen"), activeLibraryList);
     fileMenu->addSeparator();
     // Shows or hides the preview panel; retitled as the menu opens.
     QAction *quickLook = fileMenu->addAction(TVKAppLevelQuickLookMenuHelper::kShowTitle);
@@ -62,6 +90,8 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *migrate = fileMenu->addAction(QStringLiteral("Migrate Data from Tamsel 0.9x…"));
     migrate->setObjectName(QStringLiteral("migrateDataFrom09xMenuItem"));
     new TVKFileMenuDelegate(fileMenu, open, migrate, migrate, fileMenu);
+    // After the delegate, which titles the open item "Open" first.
+    platform::widgets::ActionRouter::validateItemsOnShow(fileMenu);
     auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
     QObject::connect(migrate, &QAction::triggered, fileItems,
                      [fileItems] { fileItems->migrateDataFrom09x(); });

@@ -240,6 +240,57 @@ TEST_F(ListItemActionsTest, RevealShowsUpToTwoHundredItemsInOneRequest)
     EXPECT_EQ(requests[0].size(), 200);
 }
 
+// File > Open (Ctrl+O) opens the items selected in the list of the active library window, the
+// focus being anywhere in the window; the list enables and titles the item as it does its own
+// Open. A sheet over the window leaves it disabled.
+TEST_F(ListItemActionsTest, FileOpenAndItsShortcutOpenTheSelectedItemsOfTheLibraryWindow)
+{
+    const std::unique_ptr<platform::ApplicationDelegate> application = TVKMainInterface::load();
+    QMenu *file = platform::widgets::MainMenu::sharedMenu()->menus().value(1);
+    ASSERT_NE(file, nullptr);
+    QAction *open = file->findChild<QAction *>(u"openItem"_s);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    addItems(51);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    RecordingOpener desktop;
+    struct Case
+    {
+        int selected;
+        bool enabled;
+        QString title;
+    };
+    for (const Case &c : {Case{0, false, u"Open"_s}, Case{1, true, u"Open"_s},
+                          Case{50, true, u"Open"_s}, Case{51, true, u"Open\u2026"_s}}) {
+        SCOPED_TRACE(c.selected);
+        selectFirst(c.selected);
+        Q_EMIT file->aboutToShow();
+        EXPECT_EQ(open->isEnabled(), c.enabled);
+        EXPECT_EQ(open->text(), c.title);
+        Q_EMIT file->aboutToHide();
+    }
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    selectFirst(2);
+    QWidget *sidebar = inner->sidebarViewController()->outlineView();
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitUntil([&desktop] { return desktop.opened.size() == 2; }));
+    EXPECT_EQ(desktop.opened, (QStringList{pathOfRow(0), pathOfRow(1)}));
+    open->trigger();
+    EXPECT_TRUE(testsupport::waitUntil([&desktop] { return desktop.opened.size() == 4; }));
+
+    auto *other = new QDialog(window());
+    platform::widgets::Sheet::begin(window(), other, {});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    Q_EMIT file->aboutToShow();
+    EXPECT_FALSE(open->isEnabled());
+    Q_EMIT file->aboutToHide();
+    open->trigger();
+    EXPECT_EQ(desktop.opened.size(), 4);
+    other->done(0);
+}
+
 // The files that nothing opened are named afterwards, each with why, in one sheet for the whole
 // request: one file by its name, several by their count.
 TEST_F(ListItemActionsTest, FilesThatNothingOpenedAreNamedInOneSheet)
