@@ -79,6 +79,11 @@ QString TVKInnerLibraryImportFilesHelper::forbiddenFolderName(int forbiddenFolde
     }
 }
 
+QString TVKInnerLibraryImportFilesHelper::forbiddenFolderText(int forbiddenFolder)
+{
+    return u"You cannot import files within the %1."_s.arg(forbiddenFolderName(forbiddenFolder));
+}
+
 void TVKInnerLibraryImportFilesHelper::importFiles(
     const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
     const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions)
@@ -176,9 +181,7 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
         break;
     case Refused:
         alert = AlertCustom::rawInformationalAlertWithMessage(
-            u"Invalid files"_s,
-            u"You cannot import files within the %1."_s.arg(forbiddenFolderName(forbiddenFolder)),
-            u"OK"_s);
+            u"Invalid files"_s, forbiddenFolderText(forbiddenFolder), u"OK"_s);
         break;
     default:
         return;

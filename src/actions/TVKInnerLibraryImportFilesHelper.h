@@ -73,6 +73,8 @@ public:
     static QString importFailureText();
     // The name of a forbidden folder in "Invalid files"; empty for an unknown one.
     static QString forbiddenFolderName(int forbiddenFolder);
+    // The text of "Invalid files" for a forbidden folder.
+    static QString forbiddenFolderText(int forbiddenFolder);
 
     // Tests: the runs that are made (null: the import progress sheet's).
     static void setImportProgressRunFactoryForTesting(ImportProgressRunFactory factory);

@@ -48,13 +48,18 @@ QStringList RefusedLocations::systemPrefixes()
 
 bool RefusedLocations::isRefused(const QString &path)
 {
+    return locationRefusing(path).has_value();
+}
+
+std::optional<RefusedLocations::Location> RefusedLocations::locationRefusing(const QString &path)
+{
     const QString standardized = Paths::standardizedPath(path);
     for (const Location &location : table()) {
         if (matches(standardized, location)) {
-            return true;
+            return location;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 bool RefusedLocations::isVirtualFileSystemPath(const QString &path)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace platform {
 
 // The one table of places the program refuses to import from, to grant access to or to keep
@@ -31,6 +33,9 @@ public:
     static QStringList systemPrefixes();
     // `path` (standardized first) lies in a refused location.
     static bool isRefused(const QString &path);
+    // The first location of the table that refuses `path` (standardized first), so that a
+    // refusal can name it; nothing when none does.
+    static std::optional<Location> locationRefusing(const QString &path);
     // `path` (standardized first) is /proc, /sys or /dev or lies inside one of them.
     static bool isVirtualFileSystemPath(const QString &path);
 };

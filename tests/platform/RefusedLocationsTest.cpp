@@ -12,38 +12,43 @@ namespace {
 TEST(RefusedLocations, TheSystemPrefixesArePlainPrefixesAndTheVirtualFileSystemsWholeComponents)
 {
     const QString home = Paths::realHomeFolder();
+    // The location that refuses the path, which a refusal names; null for none.
     struct Case
     {
         QString path;
-        bool refused;
+        QString refusedBy;
     };
     const Case cases[] = {
-        {u"/System"_s, true},
-        {u"/System/Library/x"_s, true},
-        {u"/Applications/App"_s, true},
-        {u"/Library"_s, true},
+        {u"/System"_s, u"/System"_s},
+        {u"/System/Library/x"_s, u"/System"_s},
+        {u"/Applications/App"_s, u"/Applications"_s},
+        {u"/Library"_s, u"/Library"_s},
         // A plain string prefix, exactly as the open panels have always tested it.
-        {u"/Library2"_s, true},
-        {home + u"/Library/Preferences"_s, true},
-        {home + u"/Library2"_s, true},
-        {home + u"/Documents"_s, false},
-        {u"/system"_s, false},
-        {u"/proc"_s, true},
-        {u"/proc/1/fd"_s, true},
-        {u"/sys/class"_s, true},
-        {u"/dev"_s, true},
-        {u"/dev/shm/file"_s, true},
-        {u"/processes"_s, false},
-        {u"/devices/x"_s, false},
-        {u"/system-data"_s, false},
-        {u"/a/../proc/self"_s, true},
-        {u"/run/media/user/Disk/file"_s, false},
-        {u"/media/Disk"_s, false},
-        {u"/mnt/backup"_s, false},
-        {u"/"_s, false},
+        {u"/Library2"_s, u"/Library"_s},
+        {home + u"/Library/Preferences"_s, home + u"/Library"_s},
+        {home + u"/Library2"_s, home + u"/Library"_s},
+        {home + u"/Documents"_s, {}},
+        {u"/system"_s, {}},
+        {u"/proc"_s, u"/proc"_s},
+        {u"/proc/1/fd"_s, u"/proc"_s},
+        {u"/sys/class"_s, u"/sys"_s},
+        {u"/dev"_s, u"/dev"_s},
+        {u"/dev/shm/file"_s, u"/dev"_s},
+        {u"/processes"_s, {}},
+        {u"/devices/x"_s, {}},
+        {u"/system-data"_s, {}},
+        {u"/a/../proc/self"_s, u"/proc"_s},
+        {u"/run/media/user/Disk/file"_s, {}},
+        {u"/media/Disk"_s, {}},
+        {u"/mnt/backup"_s, {}},
+        {u"/"_s, {}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(RefusedLocations::isRefused(c.path), c.refused) << c.path.toStdString();
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(RefusedLocations::isRefused(c.path), !c.refusedBy.isNull());
+        const std::optional<RefusedLocations::Location> location
+            = RefusedLocations::locationRefusing(c.path);
+        EXPECT_EQ(location ? location->path : QString(), c.refusedBy);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -293,4 +294,52 @@ TEST(OpenPanel, FilesAndFoldersTogetherAndAValidateErrorOnThePanel)
     paths.sort();
     EXPECT_EQ(paths, expected);
     EXPECT_EQ(presenter.alerts.size(), 1u);
+}
+
+// A disabled item confirmed all the same (typed in) is refused: with the validate hook's message
+// on the panel, else with a beep; the panel stays open either way.
+TEST(OpenPanel, ADisabledItemTypedInIsRefusedWithTheValidateHooksReason)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    testsupport::RecordingAlertPresenter presenter;
+    OpenPanel::Options options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = true;
+    options.directory = folder.root;
+    OpenPanel panel(options);
+    const QString plain = folder.path(QStringLiteral("Plain"));
+    const QString notes = folder.path(QStringLiteral("notes.txt"));
+    panel.setShouldEnableUrl([](const QString &) { return false; });
+    QStringList asked;
+    panel.setValidateUrl([&](const QString &path, platform::Error *error) {
+        asked.append(path);
+        if (path == plain) {
+            error->message = QStringLiteral("Invalid files");
+            error->userInfo.insert(OpenPanel::kRecoverySuggestionKey,
+                                   QStringLiteral("Not from there."));
+        }
+        return false;
+    });
+    std::optional<int> result;
+    panel.beginSheetModalForWindow(&shown.window, [&](int r, const QStringList &) { result = r; });
+    QFileDialog *dialog = panel.dialog();
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+
+    name->setText(plain);
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts[0].messageText, QStringLiteral("Invalid files"));
+    EXPECT_EQ(presenter.alerts[0].informativeText, QStringLiteral("Not from there."));
+    EXPECT_TRUE(presenter.shownAsSheet[0]);
+
+    name->setText(notes);
+    static_cast<QDialog *>(dialog)->accept();
+    EXPECT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(asked, (QStringList{plain, notes}));
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(dialog->isVisible());
 }

@@ -9,7 +9,8 @@
 #include <optional>
 
 // The delegate of the library window's Import panel. The system's locations (and the virtual file
-// systems, platform::RefusedLocations) are shown disabled and cannot be confirmed; with a set of
+// systems, platform::RefusedLocations) are shown disabled and cannot be confirmed: one typed in
+// or entered is refused with "Invalid files", which names the place and why; with a set of
 // allowed extensions, files and packages of other extensions are shown disabled too (folders
 // stay enabled: their files are filtered when they are imported). A selection of more than 500
 // items is refused with "Too many files" while the platform has that limit
@@ -33,6 +34,10 @@ public:
     // panel:validateURL:error: — `chosenUrls` are all the items the user confirms at once.
     bool validateUrl(const QStringList &chosenUrls, const QString &path,
                      platform::Error *error) const;
+
+    // Why `path` cannot be imported from where it lies, naming the refused place; empty when it
+    // lies in no refused place.
+    static QString refusedLocationText(const QString &path);
 
 private:
     std::optional<QSet<QString>> m_lowercaseAndDecomposedAllowedImportExtensions;

@@ -232,7 +232,15 @@ bool OpenPanel::confirm(const QStringList &selected, const QString &currentFolde
         const bool folder = isEnterableFolder(path);
         if (!FileSystem::exists(path) || !isEnabledPath(path)
             || (folder && !m_options.canChooseDirectories)) {
-            QApplication::beep();
+            // A place shown disabled can still be typed in or entered: the validate hook may say
+            // why it is refused.
+            platform::Error why;
+            if (FileSystem::exists(path) && m_validateUrl
+                && !m_validateUrl(Paths::standardizedPath(path), &why) && !why.message.isEmpty()) {
+                showValidateError(why);
+            } else {
+                QApplication::beep();
+            }
             return false;
         }
     }

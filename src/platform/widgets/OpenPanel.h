@@ -26,7 +26,9 @@ namespace platform::widgets {
 // - The validate hook is asked about each chosen item when the user confirms; a refusal keeps the
 //   panel open. A refusal with an error message shows that message on the panel (as an alert
 //   sheet with the error's recovery suggestion, kRecoverySuggestionKey of its user info); one
-//   without says nothing.
+//   without says nothing. A disabled item that the user confirms all the same (its path typed
+//   in, or its folder entered) is refused; the validate hook is asked for the message that says
+//   why, and without one the panel beeps.
 //
 // Chosen paths are standardized, in the order the user chose them; with resolvesAliases a chosen
 // symbolic link gives its target. Main thread only.

@@ -5,6 +5,7 @@
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 #include "platform/FileChooser.h"
+#include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
 #include "sheets/TVKLeaveMoveCopyFolderRowViewController.h"
@@ -13,6 +14,7 @@
 #include "views/sidebar/TVKSidebarViewController.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -177,12 +179,30 @@ TEST(TVKLibraryImportOpenPanelDelegate, EnableAndValidateRules)
         QString path;
         bool accepted;
         QString message;
+        QString why;
     };
+    // A refused place is named, with why: the system's folders as the import names them, the
+    // kernel's views by their place.
     const Validation validations[] = {
-        {"500 files", true, 500, folder.path(u"c.pdf"_s), true, {}},
-        {"501 files", true, 501, folder.path(u"c.pdf"_s), false, u"Too many files"_s},
-        {"501 files without the platform's limit", false, 501, folder.path(u"c.pdf"_s), true, {}},
-        {"a system location", false, 1, u"/Library/x.pdf"_s, false, {}},
+        {"500 files", true, 500, folder.path(u"c.pdf"_s), true, {}, {}},
+        {"501 files", true, 501, folder.path(u"c.pdf"_s), false, u"Too many files"_s,
+         TVKAppLevelOpenDialogCount::fiveHundredMessage()},
+        {"501 files without the platform's limit",
+         false,
+         501,
+         folder.path(u"c.pdf"_s),
+         true,
+         {},
+         {}},
+        {"a system location", false, 1, u"/Library/x.pdf"_s, false, u"Invalid files"_s,
+         u"You cannot import files within the Library folder."_s},
+        {"the user's Library", false, 1, platform::Paths::realHomeFolder() + u"/Library/x"_s, false,
+         u"Invalid files"_s,
+         u"You cannot import files within the Library folder that is in your user\u2019s folder."_s},
+        {"a virtual file system", false, 1, u"/dev/shm/"_s, false, u"Invalid files"_s,
+         u"You cannot import \u201C/dev/shm\u201D: it lies within /dev, whose files are the "
+         u"running system's views of its devices and processes, which can block or never end "
+         u"when they are read."_s},
     };
     for (const Validation &v : validations) {
         SCOPED_TRACE(v.name);
@@ -195,7 +215,7 @@ TEST(TVKLibraryImportOpenPanelDelegate, EnableAndValidateRules)
         EXPECT_TRUE(error.domain.isEmpty());
         EXPECT_EQ(
             error.userInfo.value(platform::widgets::OpenPanel::kRecoverySuggestionKey).toString(),
-            v.message.isEmpty() ? QString() : TVKAppLevelOpenDialogCount::fiveHundredMessage());
+            v.why);
     }
 }
 
@@ -416,6 +436,46 @@ TEST_F(TVKLibraryWindowImport, TheImportPanelAndTheRestartAlert)
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return !platform::widgets::Sheet::hasAttachedSheet(controller.window()); }));
     EXPECT_EQ(recorder.calls.size(), 1u);
+}
+
+// A refused place typed into the Import panel, or the refused folder the panel is in, is named
+// on the panel with why, and the panel stays open; nothing is imported.
+TEST_F(TVKLibraryWindowImport, TheImportPanelNamesARefusedPlace)
+{
+    TVKLibraryWindowController *opened = open(u"Refused place"_s);
+    ASSERT_NE(opened, nullptr);
+    const QString refused = QFileInfo::exists(u"/dev/shm"_s) ? u"/dev/shm"_s : u"/dev"_s;
+    opened->performAction(u"libraryImportFiles"_s);
+    platform::widgets::OpenPanel *panel = opened->libraryImportOpenPanel();
+    ASSERT_NE(panel, nullptr);
+    QFileDialog *dialog = panel->dialog();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return dialog->isVisible(); }));
+    EXPECT_FALSE(panel->isEnabledPath(refused));
+    auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    ASSERT_NE(name, nullptr);
+
+    const std::size_t before = presenter.sheets.size();
+    name->setText(refused);
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(presenter.sheets.size(), before + 1);
+    EXPECT_EQ(presenter.sheets.back().messageText, u"Invalid files"_s);
+    EXPECT_EQ(presenter.sheets.back().informativeText,
+              TVKLibraryImportOpenPanelDelegate::refusedLocationText(refused));
+    EXPECT_TRUE(presenter.sheets.back().informativeText.contains(u"/dev"_s));
+    QMessageBox *alert = waitForAlertSheet(dialog, u"Invalid files"_s);
+    ASSERT_NE(alert, nullptr);
+    clickButton(alert, u"OK"_s);
+    EXPECT_TRUE(dialog->isVisible());
+
+    name->clear();
+    dialog->setDirectory(refused);
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(presenter.sheets.size(), before + 2);
+    EXPECT_EQ(presenter.sheets.back().messageText, u"Invalid files"_s);
+    clickButton(waitForAlertSheet(dialog, u"Invalid files"_s), u"OK"_s);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 // Files dropped on the sidebar's Library item take the same road.
