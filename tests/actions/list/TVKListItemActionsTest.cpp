@@ -276,7 +276,12 @@ TEST_F(ListItemActionsTest, FileOpenAndItsShortcutOpenTheSelectedItemsOfTheLibra
     sidebar->setFocus();
     QTest::keyClick(sidebar, Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(testsupport::waitUntil([&desktop] { return desktop.opened.size() == 2; }));
-    EXPECT_EQ(desktop.opened, (QStringList{pathOfRow(0), pathOfRow(1)}));
+    // Rows of equal sort values may come in another order after the refresh that comes first.
+    QStringList opened = desktop.opened;
+    QStringList selected{pathOfRow(0), pathOfRow(1)};
+    opened.sort();
+    selected.sort();
+    EXPECT_EQ(opened, selected);
     open->trigger();
     EXPECT_TRUE(testsupport::waitUntil([&desktop] { return desktop.opened.size() == 4; }));
 
@@ -319,12 +324,14 @@ TEST_F(ListItemActionsTest, FilesThatNothingOpenedAreNamedInOneSheet)
 
     desktop.refused.append(files.filePath(u"file 001.txt"_s));
     selectFirst(1);
-    const QString name = QFileInfo(pathOfRow(0)).fileName();
+    // Taken before the request: the refresh that comes first may sort the rows anew.
+    const QString selected = pathOfRow(0);
     post(kTVKListViewControllerTableViewRequestingOpenNotification);
     report = librarytest::waitForAlertSheet(
-        window(), u"The file \u201C%1\u201D could not be opened"_s.arg(name));
+        window(),
+        u"The file \u201C%1\u201D could not be opened"_s.arg(QFileInfo(selected).fileName()));
     ASSERT_NE(report, nullptr);
-    EXPECT_EQ(report->informativeText(), pathOfRow(0) + u": No application could open it."_s);
+    EXPECT_EQ(report->informativeText(), selected + u": No application could open it."_s);
     librarytest::clickButton(report, u"OK"_s);
     EXPECT_TRUE(waitForNoSheet());
 
@@ -352,12 +359,16 @@ TEST_F(ListItemActionsTest, FilesThatNothingShowedAreNamedInOneSheet)
     const auto reset
         = qScopeGuard([] { platform::widgets::Workspace::setFileManagerBusForTesting({}); });
     selectFirst(1);
+    // Taken before the request: the refresh that comes first may sort the rows anew.
+    const QString selected = pathOfRow(0);
     post(kTVKListViewControllerTableViewRequestingShowInFinderNotification);
     QMessageBox *report = librarytest::waitForAlertSheet(
-        window(), u"The file \u201Cfile 000.txt\u201D could not be shown in the file manager"_s);
+        window(),
+        u"The file \u201C%1\u201D could not be shown in the file manager"_s.arg(
+            QFileInfo(selected).fileName()));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->informativeText().startsWith(
-        pathOfRow(0) + u": No file manager answered, and its folder could not be opened: "_s))
+        selected + u": No file manager answered, and its folder could not be opened: "_s))
         << report->informativeText().toStdString();
     EXPECT_EQ(desktop.opened, QStringList{folder});
     librarytest::clickButton(report, u"OK"_s);
