@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QThread>
 #include <QTime>
 
 #include <atomic>
@@ -113,14 +114,19 @@ private:
 };
 
 // Runs `piece(index, first, last, widths)` over [0, count) in pieces on several threads, each
-// piece with text widths of its own.
+// thread with text widths of its own. One processor is left to the main thread, which keeps
+// answering the window's events meanwhile.
 template<typename Piece>
 void inPieces(size_t count, const QFont &font, const Piece &piece)
 {
     const size_t pieces = (count + kTextsPerPiece - 1) / kTextsPerPiece;
-    platform::Dispatch::apply(pieces, [&](size_t index) {
+    const size_t lanes = std::min(pieces, size_t(std::max(1, QThread::idealThreadCount() - 1)));
+    platform::Dispatch::apply(lanes, [&](size_t lane) {
         const TextWidths widths(font);
-        piece(index, index * kTextsPerPiece, std::min(count, (index + 1) * kTextsPerPiece), widths);
+        for (size_t index = lane; index < pieces; index += lanes) {
+            piece(index, index * kTextsPerPiece, std::min(count, (index + 1) * kTextsPerPiece),
+                  widths);
+        }
     });
 }
 
