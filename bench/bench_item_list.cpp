@@ -10,7 +10,13 @@
 //   painting it: the first one of "needle" (second argument 1: every item passes) or the last
 //   (6: from "needl", 1% pass);
 // - BM_TypeNeedle: "needle" typed into the toolbar's filter field one character at a time, each
-//   prefix filtering the list and painting it.
+//   prefix filtering the list and painting it;
+// - BM_SizeToFitName, BM_SizeToFitDateAdded: a double click on the divider right of the column's
+//   header, until the column has the width of its widest text (the rows read between the
+//   window's events, measured in the background);
+// - BM_DeleteKeyEverythingSelected: the Delete key pressed 200 times in a list with every row
+//   selected, each press until the list's deletion request (a list controller of its own over the
+//   library's rows, so that no question is asked).
 //
 // The benchmarks of the smaller library run first: the window over the larger one replaces it.
 //
@@ -21,7 +27,8 @@
 // std::stable_sort on keys worked out once per struct (the program's collation sort keys for
 // names), the same text test, the selected structs' new rows; then QPainter::drawText of the
 // visible rows' texts into an image of the same size. The counter "ratio" is our wall-clock time
-// over the baseline's.
+// over the baseline's. The baselines of the last three are below them; "max_stall_ms" is the
+// longest time the main thread did not come back to its event loop during our run.
 //
 // Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there.
 
@@ -32,7 +39,9 @@
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Collation.h"
+#include "platform/NotificationCenter.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
+#include "views/list/TVKListCellsDelegate.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewController.h"
@@ -43,10 +52,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -54,8 +67,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringMatcher>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -565,6 +580,249 @@ void BM_TypeNeedle(benchmark::State &state)
     typeIntoFilterField(state, 1, kSearchText.size(), "type");
 }
 
+// --- Size to fit
+// -----------------------------------------------------------------------------------------
+
+// The longest time between two turns of the main thread's event loop while it runs.
+struct StallWatch
+{
+    StallWatch()
+    {
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [this] {
+            longestMs = std::max(longestMs, double(sinceLastTurn.nsecsElapsed()) / 1e6);
+            sinceLastTurn.restart();
+        });
+    }
+    void start()
+    {
+        sinceLastTurn.start();
+        turns.start();
+    }
+    void stop()
+    {
+        longestMs = std::max(longestMs, double(sinceLastTurn.nsecsElapsed()) / 1e6);
+        turns.stop();
+    }
+
+    QTimer turns;
+    QElapsedTimer sinceLastTurn;
+    double longestMs = 0;
+};
+
+// A double click on the divider right of a column's header, as the mouse gives it.
+void doubleClickDivider(QHeaderView *header, int column)
+{
+    const QPointF point(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                        header->height() / 2);
+    const QPointF global = header->viewport()->mapToGlobal(point);
+    for (const auto &[type, buttons] :
+         {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+          std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)},
+          std::pair{QEvent::MouseButtonDblClick, Qt::MouseButtons(Qt::LeftButton)},
+          std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+        QMouseEvent event(type, point, global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &event);
+    }
+}
+
+// The texts that the column shows, made from the raw values as a plain program would.
+std::vector<QString> plainTexts(const std::vector<PlainItem> &items, const QString &identifier)
+{
+    const QLocale locale;
+    std::vector<QString> texts;
+    texts.reserve(items.size());
+    for (const PlainItem &item : items) {
+        texts.push_back(identifier == TVKItemKeys::name
+                            ? item.name
+                            : locale.toString(
+                                QDateTime::fromMSecsSinceEpoch(
+                                    qint64(std::llround(item.dateAdded * 1000.0)), QTimeZone::utc())
+                                    .toLocalTime(),
+                                QLocale::ShortFormat));
+    }
+    return texts;
+}
+
+// Ours: a double click on the divider until the column has its width. The baseline: the widths
+// of the same texts (made beforehand) measured with QFontMetrics in a plain loop on the main
+// thread. The width ours gives is checked against the exactly widest of those texts.
+void sizeToFit(benchmark::State &state, const QString &identifier)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    List &l = list(int(state.range(0)));
+    l.showLibraryItem();
+    l.paint();
+    const int column = l.columns->indexOfIdentifier(identifier);
+    const int storedWidth = l.columns->width(column);
+    const std::vector<QString> texts = plainTexts(rawLoad(library(l.itemCount)), identifier);
+    const QFont font = l.table->font();
+    Times ours;
+    Times baseline;
+    StallWatch stalls;
+    int fittedWidth = 0;
+    int baselineWidest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        l.columns->setWidth(column, storedWidth);
+        l.paint();
+        QEventLoop loop;
+        const QMetaObject::Connection fitted = QObject::connect(
+            l.table, &TVKListTableView::columnDidSizeToFit, &loop, [&loop](int) { loop.quit(); });
+        state.ResumeTiming();
+        addTimes(&ours, [&] {
+            stalls.start();
+            doubleClickDivider(l.columns->header(), column);
+            loop.exec();
+            stalls.stop();
+        });
+        state.PauseTiming();
+        QObject::disconnect(fitted);
+        fittedWidth = l.columns->width(column);
+        addTimes(&baseline, [&] {
+            const QFontMetrics metrics(font);
+            int widest = 0;
+            for (const QString &text : texts) {
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+            }
+            baselineWidest = widest;
+        });
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(baselineWidest);
+    const QFontMetricsF metrics(font);
+    const QString *widest = nullptr;
+    double widestWidth = -1;
+    for (const QString &text : texts) {
+        if (const double width = metrics.horizontalAdvance(text); width > widestWidth) {
+            widestWidth = width;
+            widest = &text;
+        }
+    }
+    const auto *cells = qobject_cast<const TVKListCellsDelegate *>(l.table->itemDelegate());
+    if (!widest || !cells
+        || fittedWidth != cells->sizeToFitWidthForWidestText(l.table->cellOption(), *widest)) {
+        fail("size to fit did not give the width of the widest text");
+    }
+    l.columns->setWidth(column, storedWidth);
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["max_stall_ms"] = stalls.longestMs;
+    std::printf("%s/%d: ratio=%.2f max_stall_ms=%.1f\n", qPrintable(identifier), l.itemCount,
+                ours.wall / baseline.wall, stalls.longestMs);
+}
+
+void BM_SizeToFitName(benchmark::State &state)
+{
+    sizeToFit(state, TVKItemKeys::name);
+}
+
+void BM_SizeToFitDateAdded(benchmark::State &state)
+{
+    sizeToFit(state, TVKItemKeys::dateAdded);
+}
+
+// --- The Delete key
+// ---------------------------------------------------------------------------------------
+
+constexpr int kDeleteKeyPresses = 200;
+
+// The baseline's list: a plain table over as many rows, which asks its selection model whether
+// a row is selected and then for deletion.
+class PlainRows final : public QAbstractTableModel
+{
+public:
+    explicit PlainRows(int rows) : m_rows(rows) { }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 5;
+    }
+    QVariant data(const QModelIndex &, int) const override { return {}; }
+
+private:
+    int m_rows;
+};
+
+class PlainTable final : public QTableView
+{
+public:
+    int deletionRequests = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Delete && selectionModel()->hasSelection()) {
+            ++deletionRequests;
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+};
+
+// Presses Delete in `table` kDeleteKeyPresses times; the longest press in `longestMs`.
+void pressDelete(QWidget *table, double *longestMs)
+{
+    QElapsedTimer press;
+    for (int i = 0; i < kDeleteKeyPresses; ++i) {
+        press.start();
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(table, &event);
+        *longestMs = std::max(*longestMs, double(press.nsecsElapsed()) / 1e6);
+    }
+}
+
+// Ours: a list controller of its own over the library's shown rows, every row selected; its
+// keyboard observer asks for deletion on each press (the library's list observer acts only on
+// its own list, so no question is asked). The baseline: a plain table over as many rows.
+void BM_DeleteKeyEverythingSelected(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    List &l = list(int(state.range(0)));
+    l.showLibraryItem();
+    TVKListViewController ourList(
+        l.inner, [&l]() -> const TVKListDataSource::Items * { return &l.shown(); });
+    ourList.reloadTableView();
+    ourList.listTableView()->selectAll();
+    int requests = 0;
+    const platform::NotificationToken counter
+        = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKListViewControllerRequestingItemDeletionNotification,
+            static_cast<QObject *>(&ourList), platform::NotificationQueue::Main,
+            [&requests](const platform::Notification &) { ++requests; });
+    PlainRows plainRows(l.itemCount);
+    PlainTable plainTable;
+    plainTable.setModel(&plainRows);
+    plainTable.setSelectionBehavior(QAbstractItemView::SelectRows);
+    plainTable.selectAll();
+    Times ours;
+    Times baseline;
+    double longestMs = 0;
+    for (auto _ : state) {
+        requests = 0;
+        addTimes(&ours, [&] { pressDelete(ourList.listTableView(), &longestMs); });
+        state.PauseTiming();
+        plainTable.deletionRequests = 0;
+        double plainLongestMs = 0;
+        addTimes(&baseline, [&] { pressDelete(&plainTable, &plainLongestMs); });
+        if (requests != kDeleteKeyPresses || plainTable.deletionRequests != kDeleteKeyPresses) {
+            fail("a Delete key press did not ask for deletion");
+        }
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = ours.wall / baseline.wall;
+    state.counters["max_stall_ms"] = longestMs;
+    std::printf("delete/%d: ratio=%.2f max_stall_ms=%.3f\n", l.itemCount, ours.wall / baseline.wall,
+                longestMs);
+}
+
 // The smaller library's cases first: the window over the larger one replaces its window.
 void registerBenchmarks()
 {
@@ -580,6 +838,10 @@ void registerBenchmarks()
         if (!large) {
             registerAtSize("BM_TypeNeedle", BM_TypeNeedle, count, 10);
         }
+        registerAtSize("BM_SizeToFitName", BM_SizeToFitName, count, large ? 3 : 5);
+        registerAtSize("BM_SizeToFitDateAdded", BM_SizeToFitDateAdded, count, large ? 3 : 5);
+        registerAtSize("BM_DeleteKeyEverythingSelected", BM_DeleteKeyEverythingSelected, count,
+                       large ? 3 : 5);
     }
 }
 

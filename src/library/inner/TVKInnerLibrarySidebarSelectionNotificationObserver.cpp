@@ -40,13 +40,18 @@ TVKInnerLibrarySidebarSelectionNotificationObserver::
     ~TVKInnerLibrarySidebarSelectionNotificationObserver()
     = default;
 
-QVariantList
-TVKInnerLibrarySidebarSelectionNotificationObserver::defaultTableColumnLayout(const QString &key)
+QVariantList TVKInnerLibrarySidebarSelectionNotificationObserver::defaultTableColumnLayout(
+    const QString &key, const TVKListViewControllerInterface *list)
 {
+    // Each column as wide as its usual text in the list's font: a date is written whole.
+    const auto width = [list](const QString &identifier, int fallback) {
+        return qint64(list ? list->defaultWidthOfTableColumn(identifier, fallback) : fallback);
+    };
     if (key == TVKSidebarLibraryItem::kIdentifier) {
-        return {column(TVKItemKeys::name, 250), column(TVKItemKeys::dateAdded, 100)};
+        return {column(TVKItemKeys::name, width(TVKItemKeys::name, 250)),
+                column(TVKItemKeys::dateAdded, width(TVKItemKeys::dateAdded, 100))};
     }
-    return {column(TVKItemKeys::name, 250)};
+    return {column(TVKItemKeys::name, width(TVKItemKeys::name, 250))};
 }
 
 QVariantList
@@ -79,8 +84,9 @@ void TVKInnerLibrarySidebarSelectionNotificationObserver::sidebarSelectionChange
         platform::Error error;
         std::optional<QVariantMap> layouts;
         if (preferences->mainTableViewLayouts(&layouts, &error)) {
-            layout = layouts && layouts->contains(key) ? layouts->value(key)
-                                                       : QVariant(defaultTableColumnLayout(key));
+            layout = layouts && layouts->contains(key)
+                ? layouts->value(key)
+                : QVariant(defaultTableColumnLayout(key, list));
         } else {
             QLM_ERROR(u"Unable to obtain main table view layouts from preferences. Error: "_s
                       + error.description());

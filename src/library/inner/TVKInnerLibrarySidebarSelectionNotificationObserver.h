@@ -5,10 +5,12 @@
 #include <QString>
 #include <QVariantList>
 
+class TVKListViewControllerInterface;
+
 // Gives the item list the column layout and sort order that the newly selected sidebar row keeps in
-// the library's preferences (or the defaults: the Library row shows "name" 250 wide and
-// "dateAdded" 100 wide, newest first; any other row "name" alone, by name), then lists the row's
-// items. Acts only on its own library's sidebar.
+// the library's preferences (or the defaults: the Library row shows "name" and "dateAdded", newest
+// first; any other row "name" alone, by name; each column as wide as its usual text in the list's
+// font), then lists the row's items. Acts only on its own library's sidebar.
 class TVKInnerLibrarySidebarSelectionNotificationObserver final
     : public TVKInnerLibraryNotificationObserver
 {
@@ -17,8 +19,10 @@ public:
         TVKInnerLibraryViewController *innerLibraryViewController);
     ~TVKInnerLibrarySidebarSelectionNotificationObserver() override;
 
-    // The layout and sort order of a row that saved none.
-    static QVariantList defaultTableColumnLayout(const QString &sidebarItemKey);
+    // The layout and sort order of a row that saved none; the widths from `list` (250 for the
+    // name and 100 for the date without one).
+    static QVariantList defaultTableColumnLayout(const QString &sidebarItemKey,
+                                                 const TVKListViewControllerInterface *list);
     static QVariantList defaultSortDescriptorRepresentations(const QString &sidebarItemKey);
 
 private:

@@ -4,49 +4,68 @@
 #include "platform/Log.h"
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListTableView.h"
+#include "views/list/TVKListWidestTextSearch.h"
 
-#include <QFontMetrics>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QSet>
-
-#include <algorithm>
+#include <QStyle>
 
 namespace {
 
-// The room a text field leaves around its text.
-constexpr int kSizeToFitPadding = 6;
 constexpr int kDefaultWidth = 100;
 
 } // namespace
 
 TVKListCellsDelegate::~TVKListCellsDelegate() = default;
 
+TVKListCellsDelegate::ColumnTexts TVKListCellsDelegate::columnTexts(const QString &identifier) const
+{
+    (void)identifier;
+    return {};
+}
+
+QString TVKListCellsDelegate::usualTextOfColumn(const QString &identifier, const QFont &font) const
+{
+    (void)identifier;
+    (void)font;
+    // A value of a few words, a number or a date: what attribute columns mostly hold.
+    return QStringLiteral("Reviewed in May");
+}
+
+int TVKListCellsDelegate::widthForText(const QStyleOptionViewItem &option,
+                                       const QString &text) const
+{
+    // What sizeHint asks for a cell showing `text`: the style's size of an item view item.
+    QStyleOptionViewItem cell(option);
+    cell.text = text;
+    cell.features |= QStyleOptionViewItem::HasDisplay;
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    int width = style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), widget).width();
+    // A table draws each cell one pixel narrower than its column when it draws the grid.
+    if (const auto *table = qobject_cast<const QTableView *>(widget); table && table->showGrid()) {
+        ++width;
+    }
+    return width;
+}
+
+int TVKListCellsDelegate::sizeToFitWidthForWidestText(const QStyleOptionViewItem &option,
+                                                      const QString &widestText) const
+{
+    return widestText.isEmpty() ? 1 : widthForText(option, widestText);
+}
+
 int TVKListCellsDelegate::sizeToFitWidthOfColumn(const QAbstractItemModel *model, int column,
-                                                 const QFont &font) const
+                                                 const QStyleOptionViewItem &option) const
 {
     if (!model || column < 0 || column >= model->columnCount()) {
         platform::Log::write(
             QStringLiteral("Returning default width. Should probably never happen."));
         return kDefaultWidth;
     }
-    // A list shows the same type, date or size on many rows: each text is measured once.
-    QSet<QString> texts;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QString text = textForCell(model->index(row, column));
-        if (!text.isEmpty()) {
-            texts.insert(std::move(text));
-        }
-    }
-    if (texts.isEmpty()) {
-        return 1;
-    }
-    const QFontMetrics metrics(font);
-    int widest = 0;
-    for (const QString &text : std::as_const(texts)) {
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    }
-    return kSizeToFitPadding + widest;
+    return sizeToFitWidthForWidestText(
+        option, TVKListWidestTextSearch::widestText(model, column, *this, option.font).text);
 }
 
 void TVKListCellsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -4,10 +4,43 @@
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListWidestTextSearch.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QStyle>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The texts of the values of the Size column and of dates; callable on any thread.
+QString sizeText(const QLocale &locale, const QVariant &value)
+{
+    if (!value.isValid()) {
+        return {};
+    }
+    // Sizes as the file manager gives them: decimal units (1 kB = 1000 bytes).
+    return locale.formattedDataSize(value.toLongLong(), 1, QLocale::DataSizeSIFormat);
+}
+
+QString valueText(const QLocale &locale, const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime) {
+        return locale.toString(value.toDateTime().toLocalTime(), QLocale::ShortFormat);
+    }
+    return value.toString();
+}
+
+bool isDateColumn(const QString &identifier)
+{
+    return identifier == TVKItemKeys::dateAdded
+        || identifier == TVKItemKeys::lastResolvedFileContentModificationDate
+        || identifier == TVKItemKeys::lastResolvedFileCreationDate;
+}
+
+} // namespace
 
 TVKListDelegate::TVKListDelegate(QObject *parent, const QLocale &locale)
     : TVKListCellsDelegate(parent), m_locale(locale)
@@ -30,13 +63,69 @@ QString TVKListDelegate::textForCell(const QModelIndex &index) const
         return {};
     }
     if (identifier == TVKItemKeys::lastResolvedFileSize) {
-        // Sizes as the file manager gives them: decimal units (1 kB = 1000 bytes).
-        return m_locale.formattedDataSize(value.toLongLong(), 1, QLocale::DataSizeSIFormat);
+        return sizeText(m_locale, value);
     }
-    if (value.typeId() == QMetaType::QDateTime) {
-        return m_locale.toString(value.toDateTime().toLocalTime(), QLocale::ShortFormat);
+    return valueText(m_locale, value);
+}
+
+TVKListDelegate::ColumnTexts TVKListDelegate::columnTexts(const QString &identifier) const
+{
+    if (identifier == TVKItemKeys::name || identifier == TVKItemKeys::lastResolvedFileName
+        || identifier == TVKItemKeys::lastResolvedFilePath) {
+        return {.kind = ColumnTexts::Kind::Strings};
     }
-    return value.toString();
+    if (identifier == TVKItemKeys::lastResolvedFileSize) {
+        return {.kind = ColumnTexts::Kind::Values,
+                .textOfValue
+                = [locale = m_locale](const QVariant &value) { return sizeText(locale, value); }};
+    }
+    if (isDateColumn(identifier)) {
+        return {.kind = ColumnTexts::Kind::Dates,
+                .textOfValue
+                = [locale = m_locale](const QVariant &value) { return valueText(locale, value); },
+                .locale = m_locale};
+    }
+    // The Type column's texts are the library's type groups; the existence column has none.
+    return {};
+}
+
+QString TVKListDelegate::usualTextOfColumn(const QString &identifier, const QFont &font) const
+{
+    if (identifier == TVKItemKeys::name) {
+        return u"Minutes of the annual general meeting"_s;
+    }
+    if (identifier == TVKItemKeys::lastResolvedFileName) {
+        return u"Minutes of the annual general meeting.pdf"_s;
+    }
+    if (identifier == TVKItemKeys::lastResolvedFilePath) {
+        return u"/home/user/Documents/Reports/2026"_s;
+    }
+    if (identifier == TVKItemKeys::lastResolvedFileExtension) {
+        return u"Presentation"_s;
+    }
+    if (identifier == TVKItemKeys::lastResolvedExistenceStatus) {
+        return {};
+    }
+    if (identifier == TVKItemKeys::lastResolvedFileSize) {
+        // Just below a unit the formatter rounds up to four digits ("1,000.0 kB").
+        const QFontMetricsF metrics(font);
+        QString widest;
+        double widestWidth = -1;
+        for (const qint64 size :
+             {qint64(999), qint64(999999), qint64(999999999), qint64(999999999999)}) {
+            const QString text = sizeText(m_locale, size);
+            if (const double width = metrics.horizontalAdvance(text); width > widestWidth) {
+                widest = text;
+                widestWidth = width;
+            }
+        }
+        return widest;
+    }
+    if (isDateColumn(identifier)) {
+        return TVKListWidestTextSearch::widestDateTextOfYear(m_locale, font,
+                                                             QDate::currentDate().year());
+    }
+    return TVKListCellsDelegate::usualTextOfColumn(identifier, font);
 }
 
 void TVKListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -6,8 +6,9 @@
 
 // Draws the item list's cells: dates and sizes as the user's locale writes them, the existence
 // column as an alert icon for items last found missing, everything else as its text. It also
-// measures the width a column needs for its content (size to fit), and edits the name column in
-// place (a TVKListCellEditor, committed by the list's editing observer). Main thread only.
+// tells what the texts of its columns are made of (size to fit) and what they usually are
+// (default widths), and edits the name column in place (a TVKListCellEditor, committed by the
+// list's editing observer). Main thread only.
 class TVKListDelegate final : public TVKListCellsDelegate
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
 
     // The text a cell shows.
     QString textForCell(const QModelIndex &index) const override;
+    ColumnTexts columnTexts(const QString &identifier) const override;
+    // Dates: the widest date and time of this year; sizes: the widest of sizes just below a unit.
+    QString usualTextOfColumn(const QString &identifier, const QFont &font) const override;
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;

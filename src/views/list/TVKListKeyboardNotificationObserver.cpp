@@ -5,6 +5,9 @@
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
+#include <QItemSelectionModel>
+#include <QTableView>
+
 TVKListKeyboardNotificationObserver::TVKListKeyboardNotificationObserver(
     TVKListViewControllerInterface *listViewController)
     : TVKListNotificationObserver(listViewController)
@@ -21,12 +24,15 @@ TVKListKeyboardNotificationObserver::~TVKListKeyboardNotificationObserver() = de
 void TVKListKeyboardNotificationObserver::backspaceOrDeleteKey(const void *tableView)
 {
     TVKListViewControllerInterface *list = listViewController();
-    const QObject *ownTable = list ? list->tableView() : nullptr;
-    if (!ownTable || tableView != ownTable) {
+    const QTableView *ownTable = list ? list->tableView() : nullptr;
+    if (!ownTable || tableView != static_cast<const QObject *>(ownTable)) {
         return;
     }
+    // Whether a row is selected, not which: the selected indexes of every row of a large library
+    // would be copied at each key press.
+    const QItemSelectionModel *selection = ownTable->selectionModel();
     const TVKInnerLibraryViewControllerInterface *inner = list->innerLibraryViewController();
-    if (!list->selectedTableViewRowIndexes().isEmpty() && inner
+    if (selection && selection->hasSelection() && inner
         && inner->itemDeleteIsAllowedFromCurrentlySelectedSidebarItem()) {
         list->postRequestingItemDeletionNotification();
         return;

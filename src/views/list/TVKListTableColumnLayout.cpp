@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "storage/widgets/TableViewTVKSortDescriptors.h"
 #include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableView.h"
 
 #include <QSet>
 
@@ -23,6 +24,7 @@ const QString kWidthKey = u"width"_s;
 const QString kKeyKey = u"key"_s;
 const QString kAscendingKey = u"ascending"_s;
 
+// The name column's width in the default layout of a table that is no list table.
 constexpr qint64 kDefaultNameColumnWidth = 250;
 
 bool isArrayOfDictionaries(const QVariant &value)
@@ -89,11 +91,14 @@ std::optional<QString> nonBlankString(const QVariant &value)
 
 } // namespace
 
-QVariantList defaultLayout()
+QVariantList defaultLayout(const TVKListTableColumnSet &columns)
 {
+    const auto *table = qobject_cast<const TVKListTableView *>(columns.tableView());
     return {QVariantMap{{kIdentifierKey, TVKItemKeys::name},
                         {kHiddenKey, false},
-                        {kWidthKey, kDefaultNameColumnWidth}}};
+                        {kWidthKey,
+                         table ? qint64(table->defaultWidthOfColumn(TVKItemKeys::name))
+                               : kDefaultNameColumnWidth}}};
 }
 
 QVariantList propertyListRepresentationOfTableColumnLayout(const TVKListTableColumnSet &columns)
@@ -118,7 +123,8 @@ QVariantList propertyListRepresentationOfTableColumnLayout(const TVKListTableCol
 void setTableColumnLayoutWithPropertyListRepresentation(TVKListTableColumnSet &columns,
                                                         const QVariant &layout)
 {
-    const QVariantList entries = isArrayOfDictionaries(layout) ? layout.toList() : defaultLayout();
+    const QVariantList entries
+        = isArrayOfDictionaries(layout) ? layout.toList() : defaultLayout(columns);
     for (int column = 0; column < columns.count(); ++column) {
         columns.setHidden(column, true);
     }

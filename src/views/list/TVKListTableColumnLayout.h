@@ -16,8 +16,9 @@ class TVKListTableColumnSet;
 // the call. Main thread only.
 namespace TVKListTableColumnLayout {
 
-// The layout that replaces one that is not an array of dictionaries: "name" shown, 250 wide.
-QVariantList defaultLayout();
+// The layout that replaces one that is not an array of dictionaries: "name" shown, as wide as
+// the columns' list table makes a name column that no layout sizes (250 in another table).
+QVariantList defaultLayout(const TVKListTableColumnSet &columns);
 
 QVariantList propertyListRepresentationOfTableColumnLayout(const TVKListTableColumnSet &columns);
 // Hides every column, then shows and sizes the columns of the layout's entries (an identifier

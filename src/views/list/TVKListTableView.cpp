@@ -4,6 +4,7 @@
 
 #include "views/list/TVKListTableView.h"
 
+#include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -16,6 +17,7 @@
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableHeaderView.h"
 #include "views/list/TVKListTableViewTrackingAreaOwner.h"
+#include "views/list/TVKListWidestTextSearch.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -108,11 +110,8 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     // handler would also make room for the header's title and sort indicator.
     disconnect(horizontalHeader(), SIGNAL(sectionHandleDoubleClicked(int)), this,
                SLOT(resizeColumnToContents(int)));
-    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this, [this](int column) {
-        if (column >= 0 && column < m_columns->count()) {
-            m_columns->setWidth(column, sizeHintForColumn(column));
-        }
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, this,
+            &TVKListTableView::sizeColumnToFit);
     setObjectName(u"mainTableView"_s);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -281,11 +280,91 @@ std::vector<std::pair<int, int>> selectedRowRanges(const QItemSelectionModel *se
 
 } // namespace
 
-int TVKListTableView::sizeHintForColumn(int column) const
+const TVKListCellsDelegate *TVKListTableView::cellsDelegateForColumn(int column) const
 {
     // Attribute columns measure the texts that their type plug-ins give.
     const auto *cells = qobject_cast<const TVKListCellsDelegate *>(itemDelegateForColumn(column));
-    return (cells ? cells : m_delegate)->sizeToFitWidthOfColumn(model(), column, font());
+    return cells ? cells : m_delegate;
+}
+
+QStyleOptionViewItem TVKListTableView::cellOption() const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return option;
+}
+
+int TVKListTableView::sizeHintForColumn(int column) const
+{
+    return cellsDelegateForColumn(column)->sizeToFitWidthOfColumn(model(), column, cellOption());
+}
+
+void TVKListTableView::sizeColumnToFit(int column)
+{
+    if (column >= 0 && column < m_columns->count()) {
+        beginSizeToFit(m_columns->identifier(column));
+    }
+}
+
+void TVKListTableView::beginSizeToFit(const QString &identifier)
+{
+    if (TVKListWidestTextSearch *previous = m_sizeToFitSearches.take(identifier)) {
+        // It may be the one telling that it must begin again.
+        previous->disconnect(this);
+        previous->deleteLater();
+    }
+    const int column = m_columns->indexOfIdentifier(identifier);
+    if (column < 0 || !model()) {
+        return;
+    }
+    auto *search = new TVKListWidestTextSearch(model(), column, cellsDelegateForColumn(column),
+                                               font(), this);
+    m_sizeToFitSearches.insert(identifier, search);
+    // Once the change is done: a column that goes, or moves, has another index afterwards.
+    connect(search, &TVKListWidestTextSearch::invalidated, this, [this, identifier] {
+        platform::Dispatch::mainAsync(this, [this, identifier] { beginSizeToFit(identifier); });
+    });
+    connect(search, &TVKListWidestTextSearch::finished, this,
+            [this, identifier, search](const TVKListWidestTextSearch::Result &result) {
+                m_sizeToFitSearches.remove(identifier);
+                search->deleteLater();
+                const int fitted = m_columns->indexOfIdentifier(identifier);
+                if (fitted < 0) {
+                    return;
+                }
+                m_columns->setWidth(fitted,
+                                    cellsDelegateForColumn(fitted)->sizeToFitWidthForWidestText(
+                                        cellOption(), result.text));
+                emit columnDidSizeToFit(fitted);
+            });
+    search->start();
+}
+
+int TVKListTableView::defaultWidthOfColumn(const QString &identifier) const
+{
+    if (const auto found = m_defaultWidths.constFind(identifier); found != m_defaultWidths.cend()) {
+        return *found;
+    }
+    const TVKListCellsDelegate *cells = QLMUuid::isUuidString(identifier)
+        ? static_cast<const TVKListCellsDelegate *>(m_extraDelegate)
+        : m_delegate;
+    const int width
+        = cells->widthForText(cellOption(), cells->usualTextOfColumn(identifier, font()));
+    m_defaultWidths.insert(identifier, width);
+    return width;
+}
+
+void TVKListTableView::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        m_defaultWidths.clear();
+        break;
+    default:
+        break;
+    }
+    QTableView::changeEvent(event);
 }
 
 qsizetype TVKListTableView::numberOfSelectedRows() const

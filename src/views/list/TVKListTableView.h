@@ -5,6 +5,7 @@
 #include "storage/items/TVKUnsignedIntegerPair.h"
 #include "views/list/TVKImageView.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -16,11 +17,13 @@
 #include <unordered_map>
 
 class QMimeData;
+class TVKListCellsDelegate;
 class TVKListDelegate;
 class TVKListExtraDelegate;
 class TVKListTableColumnSet;
 class TVKListTableHeaderView;
 class TVKListTableViewTrackingAreaOwner;
+class TVKListWidestTextSearch;
 
 // Posted by the item list's table (object: the table view, no user info).
 inline const QString kTVKListTableViewRowDoubleClickedNotification
@@ -177,8 +180,21 @@ public:
     void viewDidEndLiveResize();
     bool inLiveResize() const { return m_inLiveResize; }
 
-    // The width a double click on a header divider gives the column (size to fit).
+    // The width that sizes the column to fit its widest text, every row read at once (what a
+    // double click on a header divider ends with).
     int sizeHintForColumn(int column) const override;
+    // Size to fit, as a double click on the column's header divider asks for it: the rows are read
+    // in slices between the window's events and measured in the background
+    // (TVKListWidestTextSearch); the column keeps its width until the widest text is known, then
+    // gets sizeHintForColumn's width and columnDidSizeToFit is emitted. A change of the rows or of
+    // the column's values meanwhile starts the search again; a column removed meanwhile is left.
+    void sizeColumnToFit(int column);
+    // The width of the column `identifier` where no layout gives one: its usual text
+    // (TVKListCellsDelegate::usualTextOfColumn) whole in the table's font and style. Kept until
+    // the font or the style changes.
+    int defaultWidthOfColumn(const QString &identifier) const;
+    // The option with which the table has its cells drawn and sized (initViewItemOption).
+    QStyleOptionViewItem cellOption() const;
 
     // Whether more than one row is selected (a click on one of them then selects it alone).
     bool selectionHoldsSeveralRows() const;
@@ -187,7 +203,12 @@ public:
     // committed, a refused one beeps and the cell shows its value again.
     void commitEditing();
 
+signals:
+    // The column sized to fit has its new width (which may be the one it had).
+    void columnDidSizeToFit(int column);
+
 protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
@@ -204,6 +225,9 @@ private:
     void followWindow(QWidget *window);
     void reloadAllCellsInPlace();
     QPixmap snapshotOfCell(const QModelIndex &index, const QSize &size) const;
+    // The delegate of a column's cells: its own (attribute columns) or the table's.
+    const TVKListCellsDelegate *cellsDelegateForColumn(int column) const;
+    void beginSizeToFit(const QString &identifier);
 
     // Declared first: the column set works on the header.
     TVKListTableHeaderView *m_header;
@@ -223,4 +247,7 @@ private:
     QPointer<QWidget> m_followedWindow;
     platform::NotificationToken m_liveResizeEnd;
     bool m_inLiveResize = false;
+    // By column identifier.
+    QHash<QString, QPointer<TVKListWidestTextSearch>> m_sizeToFitSearches;
+    mutable QHash<QString, int> m_defaultWidths;
 };

@@ -33,8 +33,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Attribute columns: as narrow as a short number, as wide as a long note.
-constexpr int kAttributeColumnWidth = 100;
+// Attribute columns: as narrow as a short number, as wide as a long note; first as wide as a
+// value of a few words (TVKListTableView::defaultWidthOfColumn).
 constexpr int kAttributeColumnMinimumWidth = 40;
 constexpr int kAttributeColumnMaximumWidth = 1500;
 
@@ -79,30 +79,26 @@ private:
 
 } // namespace
 
-std::vector<TVKListTableColumn> TVKListViewController::builtInColumns()
+std::vector<TVKListTableColumn> TVKListViewController::builtInColumns(const TVKListTableView &table)
 {
     struct BuiltIn
     {
         QString identifier;
         QString title;
-        int width;
         TVKSortComparison comparison;
     };
     // Names, file names, paths and extensions sort as the file manager orders names ("Item 9"
     // before "Item 10"); dates and sizes by value.
     const BuiltIn columns[] = {
-        {TVKItemKeys::name, u"Name"_s, 250, TVKSortComparison::LocalizedStandard},
-        {TVKItemKeys::dateAdded, u"Date Added"_s, 140, TVKSortComparison::Plain},
-        {TVKItemKeys::lastResolvedFileContentModificationDate, u"Date Modified"_s, 140,
+        {TVKItemKeys::name, u"Name"_s, TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::dateAdded, u"Date Added"_s, TVKSortComparison::Plain},
+        {TVKItemKeys::lastResolvedFileContentModificationDate, u"Date Modified"_s,
          TVKSortComparison::Plain},
-        {TVKItemKeys::lastResolvedFileCreationDate, u"Date Created"_s, 140,
-         TVKSortComparison::Plain},
-        {TVKItemKeys::lastResolvedFileExtension, u"Type"_s, 100,
-         TVKSortComparison::LocalizedStandard},
-        {TVKItemKeys::lastResolvedFileName, u"File Name"_s, 200,
-         TVKSortComparison::LocalizedStandard},
-        {TVKItemKeys::lastResolvedFilePath, u"Path"_s, 250, TVKSortComparison::LocalizedStandard},
-        {TVKItemKeys::lastResolvedFileSize, u"Size"_s, 80, TVKSortComparison::Plain},
+        {TVKItemKeys::lastResolvedFileCreationDate, u"Date Created"_s, TVKSortComparison::Plain},
+        {TVKItemKeys::lastResolvedFileExtension, u"Type"_s, TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::lastResolvedFileName, u"File Name"_s, TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::lastResolvedFilePath, u"Path"_s, TVKSortComparison::LocalizedStandard},
+        {TVKItemKeys::lastResolvedFileSize, u"Size"_s, TVKSortComparison::Plain},
     };
     // The existence column does not sort: a click on its header changes nothing.
     std::vector<TVKListTableColumn> result{{.identifier = TVKItemKeys::lastResolvedExistenceStatus,
@@ -112,9 +108,10 @@ std::vector<TVKListTableColumn> TVKListViewController::builtInColumns()
                                             .maximumWidth = kExistenceColumnWidth,
                                             .hidden = true}};
     for (const BuiltIn &column : columns) {
+        // Each as wide as its usual text, in the font and the locale in use.
         result.push_back({.identifier = column.identifier,
                           .title = column.title,
-                          .width = column.width,
+                          .width = table.defaultWidthOfColumn(column.identifier),
                           .minimumWidth = kColumnMinimumWidth,
                           .maximumWidth = kColumnMaximumWidth,
                           .hidden = false,
@@ -165,7 +162,7 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     });
     {
         const ProgramChange change(table, true, true);
-        for (const TVKListTableColumn &column : builtInColumns()) {
+        for (const TVKListTableColumn &column : builtInColumns(*table)) {
             table->columns()->appendColumn(column);
         }
     }
@@ -430,7 +427,7 @@ void TVKListViewController::refreshTableColumnsWithRespectToCustomAttributes()
         }
         added.push_back({.identifier = identifier,
                          .title = names.at(i),
-                         .width = kAttributeColumnWidth,
+                         .width = m_tableView->defaultWidthOfColumn(identifier),
                          .minimumWidth = kAttributeColumnMinimumWidth,
                          .maximumWidth = kAttributeColumnMaximumWidth,
                          .hidden = true,

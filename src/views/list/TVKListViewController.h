@@ -66,8 +66,8 @@ public:
     void showIfHiddenExistenceStatusColumn() override;
     void hideIfShownExistenceStatusColumn() override;
 
-    // The built-in columns in their first table order, the existence column first.
-    static std::vector<TVKListTableColumn> builtInColumns();
+    // The built-in columns of `table` in their first table order, the existence column first.
+    static std::vector<TVKListTableColumn> builtInColumns(const TVKListTableView &table);
 
 private:
     void loadView(TVKListDataSource::ItemsProvider items);

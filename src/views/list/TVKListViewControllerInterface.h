@@ -70,14 +70,18 @@ public:
     virtual QList<TVKSortDescriptor> sortDescriptors() const = 0;
 
     // Applies a layout: the listed visible columns first, in order, with their widths, all
-    // others hidden; anything but an array of dictionaries is the single "name" column, 250
-    // wide. A change made by the program: nothing is posted.
+    // others hidden; anything but an array of dictionaries is the single "name" column, as wide
+    // as defaultWidthOfTableColumn. A change made by the program: nothing is posted.
     virtual void setTableColumnLayoutWithPropertyListRepresentation(const QVariant &layout) = 0;
     // Rebuilds the sort order; malformed entries and keys of no column are skipped, and anything
     // but an array of dictionaries gives no sort order. Nothing is posted.
     virtual void setSortDescriptorsWithPropertyListRepresentation(const QVariant &sortOrder) = 0;
     virtual QVariant propertyListRepresentationOfTableColumnLayout() const = 0;
     virtual QVariant propertyListRepresentationOfSortDescriptors() const = 0;
+    // The width of the column `identifier` in a layout that the library makes up (a sidebar row
+    // that stored none): as wide as the column's usual text needs in the list's font
+    // (TVKListTableView::defaultWidthOfColumn), or `fallback` without a list table.
+    int defaultWidthOfTableColumn(const QString &identifier, int fallback) const;
 
     virtual void reloadTableView() = 0;
     // Every row and column again in place, the selected row indexes untouched; the number and

@@ -87,13 +87,17 @@ protected:
 TEST_F(ItemListTest, TheLibraryRowShowsItsItemsWithTheDefaultColumns)
 {
     EXPECT_EQ(list->numberOfRowsInTableView(), 5u);
-    EXPECT_EQ(shownColumnsOf(list),
-              (QVariantList{QVariantMap{{u"identifier"_s, TVKItemKeys::name},
-                                        {u"hidden"_s, false},
-                                        {u"width"_s, qint64(250)}},
-                            QVariantMap{{u"identifier"_s, TVKItemKeys::dateAdded},
-                                        {u"hidden"_s, false},
-                                        {u"width"_s, qint64(100)}}}));
+    EXPECT_EQ(
+        shownColumnsOf(list),
+        (QVariantList{
+            QVariantMap{
+                {u"identifier"_s, TVKItemKeys::name},
+                {u"hidden"_s, false},
+                {u"width"_s, qint64(list->defaultWidthOfTableColumn(TVKItemKeys::name, 0))}},
+            QVariantMap{{u"identifier"_s, TVKItemKeys::dateAdded},
+                        {u"hidden"_s, false},
+                        {u"width"_s,
+                         qint64(list->defaultWidthOfTableColumn(TVKItemKeys::dateAdded, 0))}}}));
     const QAbstractItemModel *model = list->tableView()->model();
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QString());
     EXPECT_EQ(
@@ -134,7 +138,9 @@ TEST_F(ItemListTest, ResizingAndMovingColumnsIsStoredAndAppliedAgain)
     EXPECT_FALSE(stored(u"mainTableViewLayouts"_s).isValid());
     QHeaderView *header = list->listTableView()->horizontalHeader();
     QWidget *viewport = header->viewport();
-    const QPoint edge = inHeader(TVKItemKeys::name, 249);
+    const int nameWidth = header->sectionSize(
+        list->listTableView()->columns()->indexOfIdentifier(TVKItemKeys::name));
+    const QPoint edge = inHeader(TVKItemKeys::name, nameWidth - 1);
     QTest::mousePress(viewport, Qt::LeftButton, {}, edge);
     for (int step = 1; step <= 4; ++step) {
         QTest::mouseMove(viewport, edge + QPoint(10 * step, 0));
@@ -143,7 +149,7 @@ TEST_F(ItemListTest, ResizingAndMovingColumnsIsStoredAndAppliedAgain)
     const QVariantList afterResize = stored(u"mainTableViewLayouts"_s).toList();
     ASSERT_FALSE(afterResize.isEmpty());
     EXPECT_EQ(afterResize.first().toMap().value(u"identifier"_s), TVKItemKeys::name);
-    EXPECT_GT(afterResize.first().toMap().value(u"width"_s).toDouble(), 250.0);
+    EXPECT_GT(afterResize.first().toMap().value(u"width"_s).toDouble(), double(nameWidth));
 
     const int dateAdded
         = list->listTableView()->columns()->indexOfIdentifier(TVKItemKeys::dateAdded);

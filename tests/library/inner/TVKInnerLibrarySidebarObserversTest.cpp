@@ -4,6 +4,7 @@
 #include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 #include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/list/TVKListTableColumnLayout.h"
+#include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>
@@ -64,15 +65,19 @@ protected:
 TEST_F(SidebarObserversTest, SelectionGivesTheListTheRowsLayoutAndSortOrder)
 {
     TVKListViewController *list = listOf(inner);
-    // The Library row, selected by the opening, with its defaults.
-    EXPECT_EQ(shownColumnsOf(list),
-              (QVariantList{column(u"name"_s, 250), column(u"dateAdded"_s, 100)}));
+    // The Library row, selected by the opening, with its defaults: each column as wide as the
+    // list makes it for its usual text.
+    const qint64 nameWidth = list->defaultWidthOfTableColumn(u"name"_s, 0);
+    EXPECT_EQ(
+        shownColumnsOf(list),
+        (QVariantList{column(u"name"_s, nameWidth),
+                      column(u"dateAdded"_s, list->defaultWidthOfTableColumn(u"dateAdded"_s, 0))}));
     EXPECT_EQ(list->propertyListRepresentationOfSortDescriptors(),
               QVariant(QVariantList{sortBy(u"dateAdded"_s, false)}));
 
     const auto regular = addList({});
     inner->sidebarViewController()->selectItem(regular);
-    EXPECT_EQ(shownColumnsOf(list), (QVariantList{column(u"name"_s, 250)}));
+    EXPECT_EQ(shownColumnsOf(list), (QVariantList{column(u"name"_s, nameWidth)}));
     EXPECT_EQ(list->propertyListRepresentationOfSortDescriptors(),
               QVariant(QVariantList{sortBy(u"name"_s, true)}));
 
@@ -100,7 +105,9 @@ TEST_F(SidebarObserversTest, SelectionGivesTheListTheRowsLayoutAndSortOrder)
     platform::NotificationCenter::defaultCenter()->post(
         kTVKSidebarViewControllerSidebarSelectionChangedNotification,
         static_cast<QObject *>(inner->sidebarViewController()), {});
-    EXPECT_EQ(shownColumnsOf(list), TVKListTableColumnLayout::defaultLayout());
+    EXPECT_EQ(shownColumnsOf(list),
+              TVKListTableColumnLayout::defaultLayout(
+                  *qobject_cast<TVKListTableView *>(list->tableView())->columns()));
     EXPECT_TRUE(list->sortDescriptors().isEmpty());
 }
 

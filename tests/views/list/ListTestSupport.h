@@ -14,8 +14,13 @@
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QPointer>
+
+#include <cstdlib>
+#include <ctime>
 
 #include <memory>
 #include <utility>
@@ -135,6 +140,7 @@ public:
     }
     QList<quint64> selectedTableViewRowIndexes() const override
     {
+        ++selectedRowIndexesCopies;
         QList<quint64> rows;
         if (m_table) {
             for (int row : m_table->selectedRows()) {
@@ -158,10 +164,66 @@ public:
     void hideIfShownExistenceStatusColumn() override { }
 
     int deletionRequests = 0;
+    // Each a copy of the whole selection.
+    mutable int selectedRowIndexesCopies = 0;
 
 private:
     QPointer<TVKListTableView> m_table;
     QPointer<TVKInnerLibraryViewController> m_inner;
+};
+
+// Whether the cell of `index` is drawn the same when its column is much wider: a text that does
+// not fit in it is elided. The grid line at the column's right edge is left out. The view must be
+// shown, with the cell's row in view.
+inline bool cellIsDrawnWhole(TVKListTableView &view, const QModelIndex &index)
+{
+    QHeaderView *header = view.horizontalHeader();
+    const int width = header->sectionSize(index.column());
+    const auto drawn = [&view, &index, width] {
+        QRect cell = view.visualRect(index);
+        cell.setWidth(width - 1);
+        return view.viewport()->grab(cell).toImage();
+    };
+    const QImage fitted = drawn();
+    header->resizeSection(index.column(), width + 300);
+    const QImage roomy = drawn();
+    header->resizeSection(index.column(), width);
+    return !fitted.isNull() && fitted == roomy;
+}
+
+// The default locale (and so the list delegates' locale) while it exists.
+struct DefaultLocale
+{
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
+    DefaultLocale(const DefaultLocale &) = delete;
+    DefaultLocale &operator=(const DefaultLocale &) = delete;
+};
+
+// The local time zone (TZ) while it exists.
+struct LocalTimeZone
+{
+    explicit LocalTimeZone(const char *zone)
+        : m_previous(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_had) {
+            qputenv("TZ", m_previous);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    LocalTimeZone(const LocalTimeZone &) = delete;
+    LocalTimeZone &operator=(const LocalTimeZone &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_had;
 };
 
 } // namespace listtest

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
 #include <QHeaderView>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -67,31 +67,25 @@ TEST(TVKListDelegate, DatesAndSizesReadAsTheLocaleWritesThem)
     EXPECT_EQ(cells.delegate.textForCell(cells.cell(0, kEmptyAttribute)), QString());
 }
 
-TEST(TVKListDelegate, SizeToFitMeasuresTheShownTexts)
+// Beside the widest text (TVKListSizeToFitTest): a column without text and a call without a model.
+TEST(TVKListDelegate, SizeToFitWithoutTextGivesOne)
 {
     Cells cells;
-    const QFont font = cells.view.font();
-    const QFontMetrics metrics(font);
-    emit cells.view.horizontalHeader()->sectionHandleDoubleClicked(
-        cells.view.columns()->indexOfIdentifier(TVKItemKeys::dateAdded));
-    EXPECT_EQ(cells.view.columns()->width(
-                  cells.view.columns()->indexOfIdentifier(TVKItemKeys::dateAdded)),
-              cells.view.sizeHintForColumn(
-                  cells.view.columns()->indexOfIdentifier(TVKItemKeys::dateAdded)));
-    const int sizeColumn
-        = cells.view.columns()->indexOfIdentifier(TVKItemKeys::lastResolvedFileSize);
-    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(cells.dataSource, sizeColumn, font),
-              6
-                  + std::max(metrics.horizontalAdvance(u"1.5 MB"_s),
-                             metrics.horizontalAdvance(u"999 bytes"_s)));
+    const QStyleOptionViewItem option = cells.view.cellOption();
     const int empty = cells.view.columns()->indexOfIdentifier(kEmptyAttribute);
-    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(cells.dataSource, empty, font), 1);
+    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(cells.dataSource, empty, option), 1);
+    const int existence
+        = cells.view.columns()->indexOfIdentifier(TVKItemKeys::lastResolvedExistenceStatus);
+    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(cells.dataSource, existence, option), 1)
+        << "icons only";
 
     testsupport::LogCapture log;
-    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(nullptr, 0, font), 100);
+    EXPECT_EQ(cells.delegate.sizeToFitWidthOfColumn(nullptr, 0, option), 100);
     EXPECT_TRUE(log.contains(u"Returning default width. Should probably never happen."_s));
 
-    // A double click on the divider sizes through the table's own delegate.
+    // A double click on the divider: the narrowest the column may be.
+    QSignalSpy fitted(&cells.view, &TVKListTableView::columnDidSizeToFit);
     emit cells.view.horizontalHeader()->sectionHandleDoubleClicked(empty);
+    ASSERT_TRUE(fitted.wait());
     EXPECT_EQ(cells.view.columns()->width(empty), cells.view.columns()->column(empty).minimumWidth);
 }

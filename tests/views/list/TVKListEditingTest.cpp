@@ -615,6 +615,52 @@ TEST_F(TVKListEditingTest, ReturnInTheWindowCommitsAndARefusedTextBeeps)
     EXPECT_TRUE(field->hasFocus());
 }
 
+// A cell still being edited when the library window closes: what was typed is saved with the
+// items, for the name and for an attribute.
+TEST_F(TVKListEditingTest, WhatIsTypedInACellIsSavedWhenTheLibraryCloses)
+{
+    for (const QString &identifier : {QString(TVKItemKeys::name), kNotes}) {
+        SCOPED_TRACE(qPrintable(identifier));
+        m_list.reset();
+        TVKListViewControllerInterface *list = m_inner->listViewController();
+        auto *table = qobject_cast<TVKListTableView *>(list->tableView());
+        ASSERT_NE(table, nullptr);
+        list->refreshTableColumnsWithRespectToCustomAttributes();
+        list->reloadTableView();
+        const int column = table->columns()->indexOfIdentifier(identifier);
+        ASSERT_GE(column, 0);
+        table->columns()->setHidden(column, false);
+        // Beta's row.
+        int row = 0;
+        while (row < table->model()->rowCount()
+               && table->model()->index(row, 0).data(TVKListDataSource::kItemIdRole).toULongLong()
+                   != 2) {
+            ++row;
+        }
+        ASSERT_LT(row, table->model()->rowCount());
+        table->selectionModel()->setCurrentIndex(table->model()->index(row, column),
+                                                 QItemSelectionModel::NoUpdate);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_F2);
+        TVKListCellEditor *editor = nullptr;
+        for (TVKListCellEditor *open : table->viewport()->findChildren<TVKListCellEditor *>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
+            editor = open->isHidden() ? editor : open;
+        }
+        ASSERT_NE(editor, nullptr);
+        EditedList::retype(editor, u"Typed before closing"_s);
+        ASSERT_NE(item(2)->valueForKey(identifier), QVariant(u"Typed before closing"_s))
+            << "still being edited";
+
+        m_opened.controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+        ASSERT_TRUE(m_opened.controller->isClosed());
+        m_opened.controller = librarytest::openShown(m_opened.folder);
+        m_inner = innerOf(m_opened.controller.get());
+        ASSERT_NE(m_inner, nullptr);
+        EXPECT_EQ(item(2)->valueForKey(identifier), QVariant(u"Typed before closing"_s));
+    }
+}
+
 // Each list follows the undo manager of its own library only.
 TEST(TVKListUndoNotificationObserverTest, UndoInOneLibraryDoesNotReloadAnother)
 {

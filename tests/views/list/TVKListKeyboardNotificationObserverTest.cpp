@@ -60,10 +60,14 @@ TEST(TVKListKeyboardNotificationObserver, DeleteAsksForDeletionWhereAllowedAndBe
         ASSERT_EQ(sidebar->selectedItem(), c.sidebarRow);
         table.selectRows(c.selected);
         list.deletionRequests = 0;
+        list.selectedRowIndexesCopies = 0;
         presenter.beeps = 0;
         QTest::keyClick(&table.view, Qt::Key_Backspace);
         EXPECT_EQ(list.deletionRequests, c.deletionRequested ? 1 : 0);
         EXPECT_EQ(presenter.beeps, c.deletionRequested ? 0 : 1);
+        // Whether a row is selected, not which: with every row of a million selected, a copy of
+        // the selection per key press holds the window up.
+        EXPECT_EQ(list.selectedRowIndexesCopies, 0);
     }
 
     // Another list's table is none of this observer's business.

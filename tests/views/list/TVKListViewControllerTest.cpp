@@ -203,8 +203,10 @@ TEST(TVKListViewController, LayoutsApplyToTheHeaderWithoutReportingAUserChange)
     }
 
     List list;
+    // Not a layout: the name column alone, as wide as a name column that no layout sizes.
     list.list->setTableColumnLayoutWithPropertyListRepresentation(QVariant());
-    EXPECT_EQ(list.header()->sectionSize(list.column(kName)), 250);
+    EXPECT_EQ(list.header()->sectionSize(list.column(kName)),
+              list.table()->defaultWidthOfColumn(kName));
     list.list->setTableColumnLayoutWithPropertyListRepresentation(
         QVariantList{entry(kFileName, true, 70), entry(kSize, false, 120.6)});
     EXPECT_EQ(list.header()->sectionSize(list.column(kSize)), 121);
@@ -503,8 +505,7 @@ TEST(TVKListViewController, RowsCanBeDraggedOutButNothingDroppedIn)
         QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
         EXPECT_FALSE(enter.isAccepted()) << data->formats().join(u' ').toStdString();
-        QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
-                        {});
+        QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(target, &drop);
         EXPECT_FALSE(drop.isAccepted());
     }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QFont>
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QAbstractItemModel;
+class TVKListCellsDelegate;
+
+// The widest text of one column of the item list, for size to fit: the text of all its rows that
+// the style makes widest in the column's font (QCommonStyle lays a cell's text out with
+// QTextLayout; its widest line counts). What the delegate says of the column's texts
+// (TVKListCellsDelegate::columnTexts) spares making the text of every row:
+// - texts that are the raw values (names, file names, paths) are only measured, each distinct
+//   one once;
+// - dates are written as a date text, a joiner and a time text (QLocale's short format), so the
+//   widest of a million dates comes from the few hundred days and the times of day that occur:
+//   a row's width is its day's width plus its time's, which is exact because the widths of a
+//   font's glyphs add up, but for the kerning across the joiner, counted per day. The widest
+//   row's text is then made whole and measured again; where the parts do not add up, every
+//   distinct date is written and measured instead;
+// - other values (sizes) are written from their raw values, each distinct one once;
+// - the rest (the Type column, attribute columns) through the delegate's textForCell on the main
+//   thread, once per distinct raw value.
+//
+// A search object reads the rows on the main thread in slices of at most kSliceMilliseconds, so
+// that the window keeps answering, and measures on background threads, in pieces, each with a
+// copy of the font of its own (QFont may be used on any thread; copies that share their private
+// data would take turns). It ends with finished() on the main thread, or with invalidated() when
+// the model changed its rows or the column's values meanwhile (the result would be of rows no
+// longer shown); nothing comes after it is destroyed, which also stops the background work.
+class TVKListWidestTextSearch final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TVKListWidestTextSearch)
+
+public:
+    // How long one slice of reading rows keeps the main thread from its events at most.
+    static constexpr int kSliceMilliseconds = 8;
+
+    struct Result
+    {
+        // The widest text; null when no row of the column has one.
+        QString text;
+        double width = 0;
+    };
+
+    // Every row at once, on the calling (main) thread.
+    static Result widestText(const QAbstractItemModel *model, int column,
+                             const TVKListCellsDelegate &delegate, const QFont &font);
+
+    // A search of `column` of `model` with the cells of `delegate` (both held weakly: without them
+    // the search ends without a result) in `font`, begun by start().
+    TVKListWidestTextSearch(const QAbstractItemModel *model, int column,
+                            const TVKListCellsDelegate *delegate, const QFont &font,
+                            QObject *parent = nullptr);
+    ~TVKListWidestTextSearch() override;
+
+    void start();
+
+    // The widest text that `locale` writes for a local date and time of `year` in its short
+    // format, in `font`: the widest day of the year with the widest time of day. Kept per locale,
+    // font and year for the rest of the run.
+    static QString widestDateTextOfYear(const QLocale &locale, const QFont &font, int year);
+
+signals:
+    void finished(const TVKListWidestTextSearch::Result &result);
+    void invalidated();
+
+private:
+    struct Rows;
+    struct Shared;
+
+    void readSlice();
+    void measureInBackground();
+    void invalidate();
+
+    QPointer<const QAbstractItemModel> m_model;
+    int m_column;
+    QPointer<const TVKListCellsDelegate> m_delegate;
+    std::unique_ptr<Rows> m_rows;
+    std::shared_ptr<Shared> m_shared;
+    int m_nextRow = 0;
+    bool m_running = false;
+};
