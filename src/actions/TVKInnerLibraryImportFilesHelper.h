@@ -27,7 +27,8 @@ public:
     virtual quint64 successEndSheetTotalNumberOfFiles() const = 0;
     virtual quint64 successEndSheetNumberOfAlreadyExistingFiles() const = 0;
     virtual QString singleFileErrorString() const = 0;
-    // 0 system folder, 1 library folder, 2 applications folder, 3 the user's library folder.
+    // 0 system folder, 1 library folder, 2 applications folder, 3 the user's library folder
+    // (TVKRefusedLocationText::systemFolderName).
     virtual int forbiddenFolder() const = 0;
 };
 
@@ -71,10 +72,6 @@ public:
     static QString importResultsText(quint64 total, quint64 existing);
     // The first paragraph of "Import failed", ending in a blank line.
     static QString importFailureText();
-    // The name of a forbidden folder in "Invalid files"; empty for an unknown one.
-    static QString forbiddenFolderName(int forbiddenFolder);
-    // The text of "Invalid files" for a forbidden folder.
-    static QString forbiddenFolderText(int forbiddenFolder);
 
     // Tests: the runs that are made (null: the import progress sheet's).
     static void setImportProgressRunFactoryForTesting(ImportProgressRunFactory factory);

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/RefusedLocations.h"
 #include "services/TVKAppLevelTerminationHolder.h"
+#include "services/TVKRefusedLocationText.h"
 #include "storage/ErrorCustom.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 
@@ -475,14 +476,9 @@ void TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyFo
 QList<TVKInnerLibraryImportProgressWindowController::ForbiddenFolder>
 TVKInnerLibraryImportProgressWindowController::forbiddenFolders()
 {
-    // The codes of the refusal messages, in the order of the refused system locations: /System,
-    // /Applications, /Library and the real home folder's Library.
-    constexpr int kCodes[] = {0, 2, 1, 3};
-    const QStringList prefixes = platform::RefusedLocations::systemPrefixes();
-    QLM_ASSERT(prefixes.size() == qsizetype(std::size(kCodes)), u"a code per location"_s);
     QList<ForbiddenFolder> folders;
-    for (qsizetype i = 0; i < prefixes.size(); ++i) {
-        folders.append({prefixes.at(i), kCodes[i]});
+    for (const QString &prefix : platform::RefusedLocations::systemPrefixes()) {
+        folders.append({prefix, TVKRefusedLocationText::systemFolderCode(prefix)});
     }
     return folders;
 }

@@ -4,6 +4,7 @@
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
 #include "platform/Dispatch.h"
+#include "services/TVKRefusedLocationText.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
 
@@ -56,9 +57,9 @@ TEST(ImportResultsTextTest, FirstRuleThatApplies)
     const QString names[] = {u"System folder"_s, u"Library folder"_s, u"Applications folder"_s,
                              u"Library folder that is in your user’s folder"_s};
     for (int code = 0; code < 4; ++code) {
-        EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(code), names[code]);
+        EXPECT_EQ(TVKRefusedLocationText::systemFolderName(code), names[code]);
     }
-    EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(7), QString());
+    EXPECT_EQ(TVKRefusedLocationText::systemFolderName(7), QString());
 }
 
 // A run whose sheet ends with the given code as soon as it starts.
