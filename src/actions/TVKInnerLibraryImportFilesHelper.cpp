@@ -111,6 +111,7 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
         : 0;
     const QString singleFileError = m_windowController->singleFileErrorString();
     const int forbiddenFolder = m_windowController->forbiddenFolder();
+    const QStringList refusedPaths = m_windowController->refusedPaths();
     if (QDialog *window = m_windowController->window()) {
         window->hide();
     }
@@ -162,8 +163,10 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
     case Refused:
         alert = AlertCustom::rawInformationalAlertWithMessage(
             TVKRefusedLocationText::title(TVKRefusedLocationText::Use::Import),
-            TVKRefusedLocationText::systemFolderText(forbiddenFolder,
-                                                     TVKRefusedLocationText::Use::Import),
+            refusedPaths.isEmpty()
+                ? TVKRefusedLocationText::systemFolderText(forbiddenFolder,
+                                                           TVKRefusedLocationText::Use::Import)
+                : TVKRefusedLocationText::text(refusedPaths, TVKRefusedLocationText::Use::Import),
             u"OK"_s);
         break;
     default:
