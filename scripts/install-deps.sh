@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing, benchmarking and fuzzing Tamsel need.
+# Installs the Debian packages that building, running, testing, benchmarking and fuzzing Tamsel
+# need.
 # Idempotent: each package is checked with dpkg-query, and apt runs only when one is missing.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
     dbus xvfb xauth
     desktop-file-utils
     ccache
+    # Run time: files are opened through the desktop's opener, xdg-open.
+    xdg-utils
 )
 
 missing=()

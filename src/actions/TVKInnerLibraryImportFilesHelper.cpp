@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/Sheet.h"
+#include "services/TVKRefusedLocationText.h"
 #include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
@@ -63,27 +64,6 @@ QString TVKInnerLibraryImportFilesHelper::importFailureText()
            u"assistance.\n\n"_s.arg(AlertCustom::supportEmailAddress());
 }
 
-QString TVKInnerLibraryImportFilesHelper::forbiddenFolderName(int forbiddenFolder)
-{
-    switch (forbiddenFolder) {
-    case 0:
-        return u"System folder"_s;
-    case 1:
-        return u"Library folder"_s;
-    case 2:
-        return u"Applications folder"_s;
-    case 3:
-        return u"Library folder that is in your user’s folder"_s;
-    default:
-        return {};
-    }
-}
-
-QString TVKInnerLibraryImportFilesHelper::forbiddenFolderText(int forbiddenFolder)
-{
-    return u"You cannot import files within the %1."_s.arg(forbiddenFolderName(forbiddenFolder));
-}
-
 void TVKInnerLibraryImportFilesHelper::importFiles(
     const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
     const std::optional<QSet<QString>> &lowercaseAndDecomposedAllowedImportExtensions)
@@ -131,6 +111,7 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
         : 0;
     const QString singleFileError = m_windowController->singleFileErrorString();
     const int forbiddenFolder = m_windowController->forbiddenFolder();
+    const QStringList refusedPaths = m_windowController->refusedPaths();
     if (QDialog *window = m_windowController->window()) {
         window->hide();
     }
@@ -181,7 +162,12 @@ void TVKInnerLibraryImportFilesHelper::importProgressSheetEnded(int endCode)
         break;
     case Refused:
         alert = AlertCustom::rawInformationalAlertWithMessage(
-            u"Invalid files"_s, forbiddenFolderText(forbiddenFolder), u"OK"_s);
+            TVKRefusedLocationText::title(TVKRefusedLocationText::Use::Import),
+            refusedPaths.isEmpty()
+                ? TVKRefusedLocationText::systemFolderText(forbiddenFolder,
+                                                           TVKRefusedLocationText::Use::Import)
+                : TVKRefusedLocationText::text(refusedPaths, TVKRefusedLocationText::Use::Import),
+            u"OK"_s);
         break;
     default:
         return;

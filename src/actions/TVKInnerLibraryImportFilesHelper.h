@@ -27,18 +27,24 @@ public:
     virtual quint64 successEndSheetTotalNumberOfFiles() const = 0;
     virtual quint64 successEndSheetNumberOfAlreadyExistingFiles() const = 0;
     virtual QString singleFileErrorString() const = 0;
-    // 0 system folder, 1 library folder, 2 applications folder, 3 the user's library folder.
+    // 0 system folder, 1 library folder, 2 applications folder, 3 the user's library folder
+    // (TVKRefusedLocationText::systemFolderName).
     virtual int forbiddenFolder() const = 0;
+    // A run refused for chosen files in the kernel's virtual file systems: those files, which
+    // "Invalid files" names with why (TVKRefusedLocationText); empty for a refusal by
+    // forbiddenFolder().
+    virtual QStringList refusedPaths() const { return {}; }
 };
 
 // The per-library starter of imports. A run clears the library's undo stack, saves the modified
 // items (a failure stops it with the generic alert), shows the import progress sheet on the
 // library window and starts it. When the sheet ends it locates the library folder again (a lost
 // folder ends here: the window's own handling takes over), tells the outcome (an alert only when
-// files were already in the library, or the run failed or was refused) and, once that alert is
-// dismissed, reloads the items from disk and the list for the selected sidebar row. A cancelled
-// run shows no alert but reloads as well, so that what the batches before the cancel imported is
-// seen at once. One run at a time: starting a second while one is under way is a broken invariant.
+// files were already in the library, or the run failed or was refused: "Invalid files" names the
+// refused place and why) and, once that alert is dismissed, reloads the items from disk and the
+// list for the selected sidebar row. A cancelled run shows no alert but reloads as well, so that
+// what the batches before the cancel imported is seen at once. One run at a time: starting a
+// second while one is under way is a broken invariant.
 //
 // The runs are TVKInnerLibraryImportProgressWindowController's (tests give others). Main thread
 // only.
@@ -71,10 +77,6 @@ public:
     static QString importResultsText(quint64 total, quint64 existing);
     // The first paragraph of "Import failed", ending in a blank line.
     static QString importFailureText();
-    // The name of a forbidden folder in "Invalid files"; empty for an unknown one.
-    static QString forbiddenFolderName(int forbiddenFolder);
-    // The text of "Invalid files" for a forbidden folder.
-    static QString forbiddenFolderText(int forbiddenFolder);
 
     // Tests: the runs that are made (null: the import progress sheet's).
     static void setImportProgressRunFactoryForTesting(ImportProgressRunFactory factory);

@@ -8,11 +8,13 @@
 #include "platform/Paths.h"
 #include "platform/RefusedLocations.h"
 #include "services/TVKAppLevelTerminationHolder.h"
+#include "services/TVKRefusedLocationText.h"
 #include "storage/ErrorCustom.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
@@ -41,6 +43,23 @@ forbiddenFoldersForTesting()
 }
 
 std::atomic<bool> g_spinnerStopsImmediately{false};
+
+// `path` when it lies in one of the kernel's virtual file systems, else the place a symbolic
+// link at `path` leads to when that does; empty otherwise.
+QString virtualFileSystemPathOf(const QString &path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    if (platform::RefusedLocations::isVirtualFileSystemPath(path)) {
+        return path;
+    }
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty() && platform::RefusedLocations::isVirtualFileSystemPath(resolved)) {
+        return platform::Paths::standardizedPath(resolved);
+    }
+    return {};
+}
 
 // Progress texts go to the sheet at most this often; the phase texts and the last value of a
 // phase always go.
@@ -133,12 +152,14 @@ struct TVKInnerLibraryImportProgressWindowController::Run
             c->endWithStoppingSpinner(TVKInnerLibraryImportFilesHelper::Cancelled);
         });
     }
-    void endFailed(int code, const QString &singleFileError = {}, int forbiddenFolder = -1)
+    void endFailed(int code, const QString &singleFileError = {}, int forbiddenFolder = -1,
+                   const QStringList &refusedPaths = {})
     {
-        onMain([code, singleFileError,
-                forbiddenFolder](TVKInnerLibraryImportProgressWindowController *c) {
+        onMain([code, singleFileError, forbiddenFolder,
+                refusedPaths](TVKInnerLibraryImportProgressWindowController *c) {
             c->m_singleFileErrorString = singleFileError;
             c->m_forbiddenFolder = forbiddenFolder;
+            c->m_refusedPaths = refusedPaths;
             c->endAtOnce(code);
         });
     }
@@ -172,7 +193,7 @@ bool TVKInnerLibraryImportProgressWindowController::Run::collect(QStringList *ur
         return false;
     default:
         finalizeWorker();
-        endFailed(collection.endCode, {}, collection.forbiddenFolder);
+        endFailed(collection.endCode, {}, collection.forbiddenFolder, collection.refusedPaths);
         return false;
     }
 }
@@ -186,12 +207,14 @@ TVKInnerLibraryImportProgressWindowController::collectFileUrls(
     using Helper = TVKInnerLibraryImportFilesHelper;
     Collection collection;
     const auto canceled = [cancel] { return cancel && cancel->load(); };
-    const auto ended = [&collection](int endCode, int forbiddenFolder = -1) {
-        collection.endCode = endCode;
-        collection.urls.clear();
-        collection.forbiddenFolder = forbiddenFolder;
-        return collection;
-    };
+    const auto ended
+        = [&collection](int endCode, int forbiddenFolder = -1, QStringList refusedPaths = {}) {
+              collection.endCode = endCode;
+              collection.urls.clear();
+              collection.forbiddenFolder = forbiddenFolder;
+              collection.refusedPaths = std::move(refusedPaths);
+              return collection;
+          };
     QStringList *urls = &collection.urls;
     QSet<QString> paths;
     QStringList skipFolders;
@@ -204,11 +227,26 @@ TVKInnerLibraryImportProgressWindowController::collectFileUrls(
             return ended(Helper::Cancelled);
         }
         const QString path = platform::Paths::standardizedPath(url);
-        // Only regular files, packages and folders: a FIFO would block a copy or a preview for
-        // ever, and the kernel's views never end.
-        if (path.isEmpty() || platform::RefusedLocations::isVirtualFileSystemPath(path)) {
+        if (path.isEmpty()) {
             continue;
         }
+        // The kernel's views of itself never end or block when read: a chosen file in them (or
+        // a link to one) refuses the run as a file in the system's folders does, and the alert
+        // names every such file that was chosen, so that none of them is left out unsaid.
+        if (!virtualFileSystemPathOf(path).isEmpty()) {
+            QStringList refused;
+            for (const QString &chosen : originalUrls) {
+                const QString inside
+                    = virtualFileSystemPathOf(platform::Paths::standardizedPath(chosen));
+                if (!inside.isEmpty() && !refused.contains(inside)) {
+                    refused.append(inside);
+                }
+            }
+            QLM_ERROR(u"In forbidden folder: "_s + refused.join(u", "_s));
+            return ended(Helper::Refused, -1, refused);
+        }
+        // Only regular files, packages and folders: a FIFO would block a copy or a preview for
+        // ever.
         const std::optional<platform::FileFacts> facts
             = platform::FileSystem::facts(path, platform::FileSystem::Links::Follow, nullptr);
         if (!facts || !(facts->isRegular() || facts->isDirectory())) {
@@ -475,14 +513,9 @@ void TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyFo
 QList<TVKInnerLibraryImportProgressWindowController::ForbiddenFolder>
 TVKInnerLibraryImportProgressWindowController::forbiddenFolders()
 {
-    // The codes of the refusal messages, in the order of the refused system locations: /System,
-    // /Applications, /Library and the real home folder's Library.
-    constexpr int kCodes[] = {0, 2, 1, 3};
-    const QStringList prefixes = platform::RefusedLocations::systemPrefixes();
-    QLM_ASSERT(prefixes.size() == qsizetype(std::size(kCodes)), u"a code per location"_s);
     QList<ForbiddenFolder> folders;
-    for (qsizetype i = 0; i < prefixes.size(); ++i) {
-        folders.append({prefixes.at(i), kCodes[i]});
+    for (const QString &prefix : platform::RefusedLocations::systemPrefixes()) {
+        folders.append({prefix, TVKRefusedLocationText::systemFolderCode(prefix)});
     }
     return folders;
 }

@@ -27,8 +27,10 @@ class TVKKvProgressIndicator;
 // extensions, walking folders), imports them in batches of 100 and ends the sheet with an end
 // code: 0 cancelled, 1 complete, 2 failed, 3 failed on one file, 4 refused.
 //
-// Only regular files, packages and folders are candidates: a FIFO, socket or device node, or
-// anything in /proc, /sys or /dev, is skipped like a file that is not there.
+// Only regular files, packages and folders are candidates: a FIFO, socket or device node is
+// skipped like a file that is not there. A chosen file or folder in /proc, /sys or /dev (or a
+// link to one) refuses the run, naming every such chosen file; inside a walked folder those
+// places are skipped.
 //
 // The run's thread changes no widget: every text, the results and the sheet's end reach the main
 // thread in the order the run sends them, progress texts a few times a second at most. Escape and
@@ -55,12 +57,14 @@ public:
     };
 
     // What the collection found: end code 1 with the files to import in order, or 0 (cancelled),
-    // 2 (a folder could not be walked) or 4 (refused, with the forbidden folder's code).
+    // 2 (a folder could not be walked) or 4 (refused, with the forbidden folder's code, or with
+    // the chosen files that lie in the kernel's virtual file systems and code -1).
     struct Collection
     {
         int endCode = 1;
         QStringList urls;
         int forbiddenFolder = -1;
+        QStringList refusedPaths;
     };
 
     using WorkerFactory = std::function<std::unique_ptr<TVKInnerLibraryImportFilesWeakHelper>(
@@ -86,6 +90,7 @@ public:
     quint64 successEndSheetNumberOfAlreadyExistingFiles() const override { return m_existing; }
     QString singleFileErrorString() const override { return m_singleFileErrorString; }
     int forbiddenFolder() const override { return m_forbiddenFolder; }
+    QStringList refusedPaths() const override { return m_refusedPaths; }
 
     QLabel *messageTextField() const { return m_messageTextField; }
     QLabel *countTextField() const { return m_countTextField; }
@@ -145,4 +150,5 @@ private:
     quint64 m_existing = 0;
     QString m_singleFileErrorString;
     int m_forbiddenFolder = -1;
+    QStringList m_refusedPaths;
 };

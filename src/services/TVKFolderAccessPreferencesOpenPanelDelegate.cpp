@@ -4,6 +4,14 @@
 #include "platform/Paths.h"
 #include "platform/RefusedLocations.h"
 
+using namespace Qt::StringLiterals;
+
+TVKFolderAccessPreferencesOpenPanelDelegate::TVKFolderAccessPreferencesOpenPanelDelegate(
+    TVKRefusedLocationText::Use use)
+    : m_use(use)
+{
+}
+
 bool TVKFolderAccessPreferencesOpenPanelDelegate::shouldEnableUrl(const QString &path) const
 {
     return !platform::RefusedLocations::isRefused(path) && !platform::FileSystem::isPackage(path);
@@ -12,7 +20,10 @@ bool TVKFolderAccessPreferencesOpenPanelDelegate::shouldEnableUrl(const QString 
 bool TVKFolderAccessPreferencesOpenPanelDelegate::validateUrl(const QString &path,
                                                               platform::Error *error) const
 {
-    Q_UNUSED(error);
-    return !platform::RefusedLocations::isRefused(path)
-        && platform::Paths::standardizedPath(path) != u"/";
+    using Text = TVKRefusedLocationText;
+    if (platform::Paths::standardizedPath(path) == u"/"_s) {
+        platform::setError(error, Text::refusal(Text::rootText(m_use), m_use));
+        return false;
+    }
+    return Text::validate(path, m_use, error);
 }

@@ -4,6 +4,7 @@
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
 #include "platform/Dispatch.h"
+#include "services/TVKRefusedLocationText.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
 
@@ -56,9 +57,9 @@ TEST(ImportResultsTextTest, FirstRuleThatApplies)
     const QString names[] = {u"System folder"_s, u"Library folder"_s, u"Applications folder"_s,
                              u"Library folder that is in your user’s folder"_s};
     for (int code = 0; code < 4; ++code) {
-        EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(code), names[code]);
+        EXPECT_EQ(TVKRefusedLocationText::systemFolderName(code), names[code]);
     }
-    EXPECT_EQ(TVKInnerLibraryImportFilesHelper::forbiddenFolderName(7), QString());
+    EXPECT_EQ(TVKRefusedLocationText::systemFolderName(7), QString());
 }
 
 // A run whose sheet ends with the given code as soon as it starts.
@@ -66,8 +67,9 @@ class EndingRun final : public TVKInnerLibraryImportProgressRun
 {
 public:
     EndingRun(int endCode, quint64 total, quint64 existing, int forbiddenFolder,
-              std::function<void()> beforeEnd = {})
+              std::function<void()> beforeEnd = {}, QStringList refusedPaths = {})
         : m_beforeEnd(std::move(beforeEnd))
+        , m_refusedPaths(std::move(refusedPaths))
         , m_window(new QDialog)
         , m_endCode(endCode)
         , m_total(total)
@@ -94,9 +96,11 @@ public:
     quint64 successEndSheetNumberOfAlreadyExistingFiles() const override { return m_existing; }
     QString singleFileErrorString() const override { return u"Unable to access file: /x"_s; }
     int forbiddenFolder() const override { return m_forbiddenFolder; }
+    QStringList refusedPaths() const override { return m_refusedPaths; }
 
 private:
     std::function<void()> m_beforeEnd;
+    QStringList m_refusedPaths;
     QPointer<QDialog> m_window;
     int m_endCode;
     quint64 m_total;
@@ -119,12 +123,13 @@ protected:
     }
 
     void runEndingWith(int endCode, quint64 total = 0, quint64 existing = 0, int forbidden = -1,
-                       std::function<void()> beforeEnd = {})
+                       std::function<void()> beforeEnd = {}, const QStringList &refused = {})
     {
         TVKInnerLibraryImportFilesHelper::setImportProgressRunFactoryForTesting(
             [=](const QStringList &, const std::optional<TVKFolderAndCopy> &,
                 const std::optional<QSet<QString>> &, QObject *) {
-                return std::make_unique<EndingRun>(endCode, total, existing, forbidden, beforeEnd);
+                return std::make_unique<EndingRun>(endCode, total, existing, forbidden, beforeEnd,
+                                                   refused);
             });
         inner->importFiles({u"/tmp/a"_s}, std::nullopt, std::nullopt);
         EXPECT_TRUE(inner->innerLibraryImportFilesHelper()->isRunning());
@@ -188,6 +193,7 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
         QString message;
         QString textStart;
         QString textEnd;
+        QStringList refused;
     };
     const Case cases[] = {
         {TVKInnerLibraryImportFilesHelper::Succeeded,
@@ -196,18 +202,25 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
          -1,
          u"Import results"_s,
          u"2 of the 5"_s,
+         {},
          {}},
-        {TVKInnerLibraryImportFilesHelper::Failed, 0, 0, -1, u"Import failed"_s,
+        {TVKInnerLibraryImportFilesHelper::Failed,
+         0,
+         0,
+         -1,
+         u"Import failed"_s,
          u"An error occurred during import."_s,
          u"Expert users: You may be able to find the source of the error yourself by reading the "
          u"program's messages in the system journal (for example with journalctl) or in the "
-         u"terminal that started it, and filtering for 'Tamsel'."_s},
+         u"terminal that started it, and filtering for 'Tamsel'."_s,
+         {}},
         {TVKInnerLibraryImportFilesHelper::FailedOnOneFile,
          0,
          0,
          -1,
          u"Import failed"_s,
          u"An error occurred during import."_s,
+         {},
          {}},
         {TVKInnerLibraryImportFilesHelper::Refused,
          0,
@@ -215,13 +228,26 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
          0,
          u"Invalid files"_s,
          u"You cannot import files within the System folder."_s,
+         {},
          {}},
+        // The kernel's views, each refused file by name, with why.
+        {TVKInnerLibraryImportFilesHelper::Refused,
+         0,
+         0,
+         -1,
+         u"Invalid files"_s,
+         u"You cannot import \u201C/dev/null\u201D and \u201C/dev/zero\u201D: they lie within "
+         u"/dev, whose files are the running system's views of its devices and processes, which "
+         u"can block or never end when they are read.\n\nYou cannot import "
+         u"\u201C/proc/self/status\u201D: it lies within /proc, whose files are"_s,
+         u"which can block or never end when they are read."_s,
+         {u"/dev/null"_s, u"/dev/zero"_s, u"/proc/self/status"_s}},
     };
     QWidget *window = opened.controller->window();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
         const int reloads = reloadCountOf(listOf(inner));
-        runEndingWith(c.endCode, c.total, c.existing, c.forbidden);
+        runEndingWith(c.endCode, c.total, c.existing, c.forbidden, {}, c.refused);
         QMessageBox *alert = librarytest::waitForAlertSheet(window, c.message);
         ASSERT_NE(alert, nullptr);
         EXPECT_TRUE(alert->informativeText().startsWith(c.textStart))

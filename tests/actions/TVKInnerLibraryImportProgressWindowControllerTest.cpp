@@ -84,6 +84,7 @@ struct Outcome
     int code = -1;
     quint64 total = 0;
     int forbiddenFolder = -1;
+    QStringList refusedPaths;
     QString message;
 };
 
@@ -125,6 +126,7 @@ protected:
         EXPECT_TRUE(testsupport::waitUntil([&] { return outcome.code >= 0; }));
         outcome.total = controller->successEndSheetTotalNumberOfFiles();
         outcome.forbiddenFolder = controller->forbiddenFolder();
+        outcome.refusedPaths = controller->refusedPaths();
         outcome.message = controller->messageTextField()->text();
         return outcome;
     }
@@ -176,7 +178,6 @@ TEST_F(ImportProgressRunTest, CollectsEachCandidateOnce)
         {"no extension, allowed", {bare}, QSet<QString>{QString()}, {bare}},
         {"no extension, all allowed", {bare}, std::nullopt, {bare}},
         {"a FIFO", {fifo, a}, std::nullopt, {a}},
-        {"a kernel view", {u"/proc/self/status"_s, u"/dev/null"_s}, std::nullopt, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +220,38 @@ TEST_F(ImportProgressRunTest, AFileInAForbiddenFolderRefusesTheWholeRun)
             EXPECT_EQ(recorded.files, QStringList{before});
         }
     }
+}
+
+// A chosen file or folder in the kernel's views of itself, or a link to one, refuses the run as
+// a forbidden folder does, and the run names every such chosen file, each once, in order; nothing
+// is imported and no folder is walked.
+TEST_F(ImportProgressRunTest, FilesInTheKernelsViewsRefuseTheWholeRunAndAreNamed)
+{
+    const QString before = makeFile(u"in/a.txt"_s);
+    const QString link = path(u"in/zero"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, link));
+    const struct
+    {
+        const char *name;
+        QStringList chosen;
+        QStringList refused;
+    } cases[] = {
+        {"a file", {before, u"/proc/self/status"_s}, {u"/proc/self/status"_s}},
+        {"a folder", {u"/sys/kernel"_s, before}, {u"/sys/kernel"_s}},
+        {"several, one twice, and a link",
+         {before, u"/dev/null"_s, link, u"/proc/./self/../self/status"_s, u"/dev/null"_s},
+         {u"/dev/null"_s, u"/dev/zero"_s, u"/proc/self/status"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = run(c.chosen);
+        EXPECT_EQ(outcome.code, 4);
+        EXPECT_EQ(outcome.forbiddenFolder, -1);
+        EXPECT_EQ(outcome.refusedPaths, c.refused);
+        EXPECT_TRUE(recorded.batches.empty());
+    }
+    // A refusal by a system folder names no file.
+    EXPECT_TRUE(run({makeFile(u"sys/x.txt"_s)}).refusedPaths.isEmpty());
 }
 
 TEST_F(ImportProgressRunTest, ImportsInBatchesOfAHundred)

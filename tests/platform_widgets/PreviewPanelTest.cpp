@@ -10,10 +10,10 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPageSize>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -279,14 +279,20 @@ TEST_F(PreviewPanelTest, AnItemWithoutUrlShowsItsTitle)
     show({QUrl(), u"Error"_s});
     EXPECT_EQ(panel->shown(), PreviewPanel::Shown::Title);
     EXPECT_EQ(panel->findChild<QLabel *>(u"previewTitle"_s)->text(), u"Error"_s);
+    EXPECT_EQ(panel->windowTitle(), u"Error"_s);
     render(u"title"_s);
+    // Untitled, the window names the panel as this desktop knows it.
+    show({QUrl(), QString()});
+    EXPECT_EQ(panel->windowTitle(), u"Preview Panel"_s);
 }
 
 TEST_F(PreviewPanelTest, NoDataSourceOrNoItemsShowsNothing)
 {
+    show({QUrl(), u"Something"_s});
     panel->setDataSource(nullptr);
     panel->reloadData();
     EXPECT_EQ(panel->shown(), PreviewPanel::Shown::Nothing);
+    EXPECT_EQ(panel->windowTitle(), u"Preview Panel"_s);
     source.items = {};
     panel->setDataSource(&source);
     panel->reloadData();

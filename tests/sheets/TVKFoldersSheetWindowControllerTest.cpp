@@ -200,31 +200,47 @@ private:
 TEST_F(TVKFoldersSheet, TheOpenPanelDelegateRefusesSystemLocationsPackagesAndTheRoot)
 {
     const TVKFoldersSheetOpenPanelDelegate delegate;
+    // Why the panel refuses it; null: accepted.
     struct Case
     {
         QString path;
         bool enabled;
-        bool valid;
+        QString refusal;
     };
+    const QString library = u"You cannot keep library folders within the Library folder."_s;
+    const QString proc = u"You cannot keep library folders in \u201C/proc\u201D: its files are the "
+                         u"running system's views of its devices and processes, which can block or "
+                         u"never end when they are read."_s;
     const Case cases[] = {
-        {folder(u"Books"_s), true, true},
-        {u"/Library/Fonts"_s, false, false},
-        {u"/Library Backup"_s, false, false},
-        {u"/Libraries"_s, true, true},
-        {u"/System/Library"_s, false, false},
-        {platform::Paths::realHomeFolder() + u"/Library/Caches"_s, false, false},
-        {u"/"_s, true, false},
-        {folder(u"Cats.tqlib"_s), false, true},
-        {u"/proc"_s, false, false},
-        {u"/proc/self"_s, false, false},
-        {u"/processes"_s, true, true},
+        {folder(u"Books"_s), true, {}},
+        {u"/Library/Fonts"_s, false, library},
+        {u"/Library Backup"_s, false, library},
+        {u"/Libraries"_s, true, {}},
+        {u"/System/Library"_s, false,
+         u"You cannot keep library folders within the System folder."_s},
+        {platform::Paths::realHomeFolder() + u"/Library/Caches"_s, false,
+         u"You cannot keep library folders within the Library folder that is in your "
+         u"user\u2019s folder."_s},
+        {u"/"_s, true,
+         u"You cannot keep library folders in \u201C/\u201D, the folder that holds the whole file "
+         u"system."_s},
+        {folder(u"Cats.tqlib"_s), false, {}},
+        {u"/proc"_s, false, proc},
+        {u"/proc/self"_s, false,
+         u"You cannot keep library folders in \u201C/proc/self\u201D: it lies within /proc, whose "
+         u"files are the running system's views of its devices and processes, which can block or "
+         u"never end when they are read."_s},
+        {u"/processes"_s, true, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.path));
         EXPECT_EQ(delegate.shouldEnableUrl(c.path), c.enabled);
         platform::Error error;
-        EXPECT_EQ(delegate.validateUrl(c.path, &error), c.valid);
-        EXPECT_TRUE(error.isNull());
+        EXPECT_EQ(delegate.validateUrl(c.path, &error), c.refusal.isNull());
+        EXPECT_EQ(error.message, c.refusal.isNull() ? QString() : u"Invalid location"_s);
+        EXPECT_EQ(
+            error.userInfo.value(platform::widgets::OpenPanel::kRecoverySuggestionKey).toString(),
+            c.refusal);
     }
 }
 
@@ -250,6 +266,12 @@ TEST_F(TVKFoldersSheet, FoldersChosenInThePanelBecomeRowsAndAreStoredAtOnce)
     panel->dialog()->setDirectory(u"/"_s);
     panel->dialog()->selectFile(u"/"_s);
     static_cast<QDialog *>(panel->dialog())->accept();
+    QMessageBox *refusal = waitForAlertSheet(panel->dialog(), u"Invalid location"_s);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->informativeText(),
+              u"You cannot keep library folders in \u201C/\u201D, the folder that holds the whole "
+              u"file system."_s);
+    clickButton(refusal, u"OK"_s);
     EXPECT_TRUE(panel->dialog()->isVisible());
     panel->dialog()->reject();
     EXPECT_EQ(sheet->foldersSheetNotificationObserver()->openPanelDelegate(), nullptr);

@@ -417,9 +417,16 @@ void TVKInnerLibraryMiscItemWeakHelper::tellFilesNotReached(
     const QList<platform::widgets::Workspace::OpenResult> &files, Reach reach)
 {
     auto *inner = qobject_cast<TVKInnerLibraryViewControllerInterface *>(controller.data());
-    if (files.isEmpty() || !inner || !inner->view()) {
+    if (inner && inner->view()) {
+        tellFilesNotReached(inner->view()->window(), files, reach);
+    }
+}
+
+void TVKInnerLibraryMiscItemWeakHelper::tellFilesNotReached(
+    QWidget *window, const QList<platform::widgets::Workspace::OpenResult> &files, Reach reach)
+{
+    if (files.isEmpty() || !window) {
         return;
     }
-    platform::Alerts::beginSheet(filesNotReachedAlert(files, reach), inner->view()->window(),
-                                 [](int) {});
+    platform::Alerts::beginSheet(filesNotReachedAlert(files, reach), window, [](int) {});
 }

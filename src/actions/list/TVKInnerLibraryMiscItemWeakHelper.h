@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 
+class QWidget;
 class TVKItem;
 
 namespace platform {
@@ -75,6 +76,11 @@ public:
     // The sheet naming the files (at least one) that nothing could open or show, each with why.
     static platform::Alert
     filesNotReachedAlert(const QList<platform::widgets::Workspace::OpenResult> &files, Reach reach);
+    // Begins the sheet of filesNotReachedAlert on `window` (the library window: its list's files,
+    // or the library folder itself), unless there are no files or no window.
+    static void tellFilesNotReached(QWidget *window,
+                                    const QList<platform::widgets::Workspace::OpenResult> &files,
+                                    Reach reach);
 
     // Item id -> this installation's bookmark data, for the items that have one; nothing on
     // failure.

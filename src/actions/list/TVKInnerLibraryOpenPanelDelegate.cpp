@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/RefusedLocations.h"
+#include "services/TVKRefusedLocationText.h"
 
 bool TVKInnerLibraryOpenPanelDelegate::shouldEnableUrl(const QString &path) const
 {
@@ -14,6 +15,5 @@ bool TVKInnerLibraryOpenPanelDelegate::shouldEnableUrl(const QString &path) cons
 bool TVKInnerLibraryOpenPanelDelegate::validateUrl(const QString &path,
                                                    platform::Error *error) const
 {
-    Q_UNUSED(error);
-    return !platform::RefusedLocations::isRefused(path);
+    return TVKRefusedLocationText::validate(path, TVKRefusedLocationText::Use::Relocation, error);
 }

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The delegate of the two relocation panels: nothing in the system's locations (and the virtual
-// file systems, platform::RefusedLocations) is enabled or accepted. Packages are shown disabled
+// file systems, platform::RefusedLocations) is enabled or accepted: the panel says why, naming the
+// refused place (TVKRefusedLocationText). Packages are shown disabled
 // unless `allowPackages` is set: relocating one file may pick a package as the file, relocating
 // by name picks a folder, never a package.
 class TVKInnerLibraryOpenPanelDelegate final
@@ -19,8 +20,8 @@ public:
 
     // panel:shouldEnableURL:
     bool shouldEnableUrl(const QString &path) const;
-    // panel:validateURL:error: — refuses only what lies in a refused location; the error is left
-    // unset.
+    // panel:validateURL:error: — refuses only what lies in a refused location, with the error
+    // that the panel shows.
     bool validateUrl(const QString &path, platform::Error *error) const;
 
 private:

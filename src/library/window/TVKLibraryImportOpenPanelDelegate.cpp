@@ -1,14 +1,12 @@
 #include "library/window/TVKLibraryImportOpenPanelDelegate.h"
 
-#include "actions/TVKInnerLibraryImportFilesHelper.h"
-#include "actions/TVKInnerLibraryImportProgressWindowController.h"
 #include "platform/FileChooser.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
-#include "platform/Paths.h"
 #include "platform/RefusedLocations.h"
 #include "platform/widgets/OpenPanel.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKRefusedLocationText.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 
 using namespace Qt::StringLiterals;
@@ -45,48 +43,20 @@ bool TVKLibraryImportOpenPanelDelegate::shouldEnableUrl(const QString &path) con
     return true;
 }
 
-QString TVKLibraryImportOpenPanelDelegate::refusedLocationText(const QString &path)
-{
-    const std::optional<platform::RefusedLocations::Location> location
-        = platform::RefusedLocations::locationRefusing(path);
-    if (!location) {
-        return {};
-    }
-    // The system's folders by the names that the import's own refusal gives them.
-    const int code = TVKInnerLibraryImportProgressWindowController::forbiddenFolderCodeOfPath(
-        location->path, TVKInnerLibraryImportProgressWindowController::forbiddenFolders());
-    if (code >= 0) {
-        return TVKInnerLibraryImportFilesHelper::forbiddenFolderText(code);
-    }
-    return u"You cannot import \u201C%1\u201D: it lies within %2, whose files are the running "
-           u"system's views of its devices and processes, which can block or never end when "
-           u"they are read."_s.arg(platform::Paths::standardizedPath(path), location->path);
-}
-
 bool TVKLibraryImportOpenPanelDelegate::validateUrl(const QStringList &chosenUrls,
                                                     const QString &path,
                                                     platform::Error *error) const
 {
     platform::setError(error, {});
-    if (const QString refused = refusedLocationText(path); !refused.isEmpty()) {
-        // The panel shows it: a place that is refused without a word looks like a panel that
-        // does not work.
-        platform::Error invalid;
-        invalid.code = 0;
-        invalid.message = u"Invalid files"_s;
-        invalid.userInfo.insert(platform::widgets::OpenPanel::kRecoverySuggestionKey, refused);
-        platform::setError(error, invalid);
+    if (!TVKRefusedLocationText::validate(path, TVKRefusedLocationText::Use::Import, error)) {
         return false;
     }
     if (platform::FileChooser::hasSelectionLimits()
         && quint64(chosenUrls.size()) > TVKAppLevelOpenDialogCount::kMaximumFilesInOneSelection) {
-        // The empty domain and code 0, as the panel's own refusals.
-        platform::Error tooMany;
-        tooMany.code = 0;
-        tooMany.message = TVKAppLevelOpenDialogCount::fiveHundredTitle();
-        tooMany.userInfo.insert(platform::widgets::OpenPanel::kRecoverySuggestionKey,
-                                TVKAppLevelOpenDialogCount::fiveHundredMessage());
-        platform::setError(error, tooMany);
+        platform::setError(error,
+                           platform::widgets::OpenPanel::validateError(
+                               TVKAppLevelOpenDialogCount::fiveHundredTitle(),
+                               TVKAppLevelOpenDialogCount::fiveHundredMessage()));
         return false;
     }
     return true;

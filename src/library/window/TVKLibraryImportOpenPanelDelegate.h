@@ -35,10 +35,6 @@ public:
     bool validateUrl(const QStringList &chosenUrls, const QString &path,
                      platform::Error *error) const;
 
-    // Why `path` cannot be imported from where it lies, naming the refused place; empty when it
-    // lies in no refused place.
-    static QString refusedLocationText(const QString &path);
-
 private:
     std::optional<QSet<QString>> m_lowercaseAndDecomposedAllowedImportExtensions;
 };

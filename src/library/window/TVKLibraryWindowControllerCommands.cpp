@@ -4,6 +4,7 @@
 
 #include "library/window/TVKLibraryWindowController.h"
 
+#include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/name/TVKLibraryNameHelper.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QHash>
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QToolBar>
 
@@ -77,7 +79,16 @@ void TVKLibraryWindowController::libraryRevealInFinder()
         showGenericAlertAndCheckStillOpen();
         return;
     }
-    platform::widgets::Workspace::activateFileViewerSelectingPath(url);
+    // The file manager answers later; a reveal that showed nothing says so on this window, as
+    // the list's Show in File Manager does.
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::widgets::Workspace::activateFileViewerSelectingPath(
+        url, [guard](const QList<platform::widgets::Workspace::OpenResult> &notShown) {
+            if (guard && !guard->m_closed) {
+                TVKInnerLibraryMiscItemWeakHelper::tellFilesNotReached(
+                    guard->window(), notShown, TVKInnerLibraryMiscItemWeakHelper::Reach::Show);
+            }
+        });
 }
 
 void TVKLibraryWindowController::libraryName()

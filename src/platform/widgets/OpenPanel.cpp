@@ -22,6 +22,15 @@ namespace platform::widgets {
 
 const QString OpenPanel::kRecoverySuggestionKey = QStringLiteral("NSLocalizedRecoverySuggestion");
 
+platform::Error OpenPanel::validateError(const QString &message, const QString &recoverySuggestion)
+{
+    platform::Error error;
+    error.code = 0;
+    error.message = message;
+    error.userInfo.insert(kRecoverySuggestionKey, recoverySuggestion);
+    return error;
+}
+
 namespace {
 
 // Shows the rows that the panel's rules refuse as disabled and unselectable. The rules may ask

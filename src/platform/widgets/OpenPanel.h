@@ -53,6 +53,9 @@ public:
 
     // The user-info key of a validate error's recovery suggestion (a QString).
     static const QString kRecoverySuggestionKey;
+    // A validate hook's refusal that the panel shows: `message` over `recoverySuggestion`, in the
+    // empty domain with code 0, as the panel's own refusals.
+    static platform::Error validateError(const QString &message, const QString &recoverySuggestion);
 
     explicit OpenPanel(Options options, QObject *parent = nullptr);
     // Destroys the dialog too; a sheet that is still up then ends without its completion.

@@ -92,7 +92,7 @@ PreviewPanel::PreviewPanel() : QWidget(nullptr, Qt::Tool)
     setObjectName(QStringLiteral("previewPanel"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::StrongFocus);
-    setWindowTitle(QStringLiteral("Quick Look"));
+    setWindowTitle(kDefaultTitle);
     resize(480, 360);
 
     m_stack = new QStackedWidget(this);
@@ -308,14 +308,14 @@ void PreviewPanel::showCurrentItem()
     const quint64 generation = ++m_generation;
     if (!m_dataSource || m_count == 0) {
         m_title.clear();
-        setWindowTitle(QStringLiteral("Quick Look"));
+        setWindowTitle(kDefaultTitle);
         showPage(m_emptyPage, Shown::Nothing);
         return;
     }
     const PreviewPanelItem item
         = m_dataSource->previewPanelPreviewItemAtIndex(this, m_currentIndex);
     m_title = item.title;
-    setWindowTitle(item.title.isEmpty() ? QStringLiteral("Quick Look") : item.title);
+    setWindowTitle(item.title.isEmpty() ? kDefaultTitle : item.title);
     if (!item.url.isValid() || !item.url.isLocalFile()) {
         m_titleLabel->setText(item.title);
         showPage(m_titleLabel, Shown::Title);

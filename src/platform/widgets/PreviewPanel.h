@@ -78,6 +78,10 @@ public:
     // What the panel shows now.
     enum class Shown { Nothing, Loading, Image, Pdf, Text, Icon, Title };
 
+    // The panel's title while it shows nothing, or an item without a title. It says what the
+    // panel is on this desktop, not the name another platform gives its previews.
+    static inline const QString kDefaultTitle = QStringLiteral("Preview Panel");
+
     // The shared panel, made on first use (an application object is needed).
     static PreviewPanel *sharedPreviewPanel();
     static bool sharedPreviewPanelExists();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
 
@@ -37,16 +38,23 @@ TEST(TVKInnerLibraryOpenPanelDelegate, RefusedLocationsAndPackages)
         QString path;
         bool enabledAsFile; // allowPackages on: relocating one file
         bool enabledAsFolder; // off: relocating by name
-        bool valid;
+        // Why the panel refuses it; null: accepted.
+        QString refusal;
     };
+    const QString kernel = u": its files are the running system's views of its devices and "
+                           u"processes, which can block or never end when they are read."_s;
     const Case cases[] = {
-        {root.filePath(u"Books.tqlib"_s), true, false, true},
-        {root.filePath(u"Common"_s), true, true, true},
-        {u"/Library/Fonts"_s, false, false, false},
-        {u"/Library2"_s, false, false, false},
-        {home + u"/Library"_s, false, false, false},
-        {u"/proc"_s, false, false, false},
-        {u"/procedures"_s, true, true, true},
+        {root.filePath(u"Books.tqlib"_s), true, false, {}},
+        {root.filePath(u"Common"_s), true, true, {}},
+        {u"/Library/Fonts"_s, false, false,
+         u"You cannot relocate items to files within the Library folder."_s},
+        {u"/Library2"_s, false, false,
+         u"You cannot relocate items to files within the Library folder."_s},
+        {home + u"/Library"_s, false, false,
+         u"You cannot relocate items to files within the Library folder that is in your "
+         u"user’s folder."_s},
+        {u"/proc"_s, false, false, u"You cannot relocate items to “/proc”"_s + kernel},
+        {u"/procedures"_s, true, true, {}},
     };
     TVKInnerLibraryOpenPanelDelegate asFile;
     asFile.setAllowPackages(true);
@@ -55,9 +63,15 @@ TEST(TVKInnerLibraryOpenPanelDelegate, RefusedLocationsAndPackages)
         SCOPED_TRACE(qPrintable(c.path));
         EXPECT_EQ(asFile.shouldEnableUrl(c.path), c.enabledAsFile);
         EXPECT_EQ(asFolder.shouldEnableUrl(c.path), c.enabledAsFolder);
-        platform::Error error;
-        EXPECT_EQ(asFolder.validateUrl(c.path, &error), c.valid);
-        EXPECT_TRUE(error.message.isEmpty());
+        const TVKInnerLibraryOpenPanelDelegate *delegates[] = {&asFile, &asFolder};
+        for (const TVKInnerLibraryOpenPanelDelegate *delegate : delegates) {
+            platform::Error error;
+            EXPECT_EQ(delegate->validateUrl(c.path, &error), c.refusal.isNull());
+            EXPECT_EQ(error.message, c.refusal.isNull() ? QString() : u"Invalid location"_s);
+            EXPECT_EQ(error.userInfo.value(platform::widgets::OpenPanel::kRecoverySuggestionKey)
+                          .toString(),
+                      c.refusal);
+        }
     }
 }
 
@@ -307,6 +321,20 @@ TEST_F(TVKListRelocation, RelocateFileThroughThePanel)
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(actions->innerLibraryOpenPanelDelegate(), nullptr);
     EXPECT_TRUE(actions->innerLibraryOpenPanelDelegate()->allowPackages());
+    // A refused place typed in is named on the panel, which stays open.
+    auto *name = panel->dialog()->findChild<QLineEdit *>(u"fileNameEdit"_s);
+    ASSERT_NE(name, nullptr);
+    name->setText(u"/proc/self/status"_s);
+    static_cast<QDialog *>(panel->dialog())->accept();
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_TRUE(m_alerts.shownAsSheet.at(0));
+    EXPECT_EQ(m_alerts.alerts.at(0).messageText, u"Invalid location"_s);
+    EXPECT_TRUE(m_alerts.alerts.at(0).informativeText.startsWith(
+        u"You cannot relocate items to \u201C/proc/self/status\u201D: it lies within /proc"_s))
+        << qPrintable(m_alerts.alerts.at(0).informativeText);
+    EXPECT_TRUE(panel->dialog()->isVisible());
+    name->clear();
+
     panel->dialog()->setDirectory(path(u"Elsewhere"_s));
     panel->dialog()->selectFile(file);
     static_cast<QDialog *>(panel->dialog())->accept();

@@ -309,10 +309,17 @@ TEST_F(TVKFolderAccessPane, ThePlusOpensAFolderChooserWhoseChoiceBecomesARow)
     EXPECT_FALSE(panel->isEnabledPath(package));
     EXPECT_FALSE(panel->isEnabledPath(u"/Library2"_s));
 
-    // "/" is refused: the panel stays open.
+    // "/" is refused: the panel says why and stays open.
+    testsupport::RecordingAlertPresenter presenter;
     dialog->setDirectory(u"/"_s);
     dialog->selectFile(u"/"_s);
     static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_TRUE(presenter.shownAsSheet.at(0));
+    EXPECT_EQ(presenter.alerts.at(0).messageText, u"Invalid location"_s);
+    EXPECT_EQ(presenter.alerts.at(0).informativeText,
+              u"You cannot grant access to \u201C/\u201D, the folder that holds the whole file "
+              u"system."_s);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(storedValue().toList().isEmpty());
 
@@ -388,32 +395,47 @@ TEST_F(TVKFolderAccessPane, TheOpenPanelGreysOutAndRefusesSystemLocationsAndPack
     const TVKFolderAccessPreferencesOpenPanelDelegate delegate;
     const QString package = folder(u"Cats.tqlib"_s);
     const QString home = platform::Paths::realHomeFolder();
+    // Why the panel refuses it; null: accepted.
     struct Case
     {
         QString path;
         bool enabled;
-        bool valid;
+        QString refusal;
     };
+    const QString library = u"You cannot grant access to folders within the Library folder."_s;
+    const QString root
+        = u"You cannot grant access to \u201C/\u201D, the folder that holds the whole "
+          u"file system."_s;
     const Case cases[] = {
-        {folder(u"Plain"_s), true, true},
-        {package, false, true},
-        {u"/System/Library"_s, false, false},
-        {u"/Applications"_s, false, false},
-        {u"/Library"_s, false, false},
-        {u"/Library2"_s, false, false},
-        {home + u"/Library/Caches", false, false},
-        {home + u"/Documents", true, true},
-        {u"/proc/self"_s, false, false},
-        {u"/devices"_s, true, true},
-        {u"/"_s, true, false},
-        {u"/./"_s, true, false},
+        {folder(u"Plain"_s), true, {}},
+        {package, false, {}},
+        {u"/System/Library"_s, false,
+         u"You cannot grant access to folders within the System folder."_s},
+        {u"/Applications"_s, false,
+         u"You cannot grant access to folders within the Applications folder."_s},
+        {u"/Library"_s, false, library},
+        {u"/Library2"_s, false, library},
+        {home + u"/Library/Caches", false,
+         u"You cannot grant access to folders within the Library folder that is in your "
+         u"user\u2019s folder."_s},
+        {home + u"/Documents", true, {}},
+        {u"/proc/self"_s, false,
+         u"You cannot grant access to \u201C/proc/self\u201D: it lies within /proc, whose files "
+         u"are the running system's views of its devices and processes, which can block or never "
+         u"end when they are read."_s},
+        {u"/devices"_s, true, {}},
+        {u"/"_s, true, root},
+        {u"/./"_s, true, root},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(qPrintable(c.path));
         EXPECT_EQ(delegate.shouldEnableUrl(c.path), c.enabled);
         platform::Error error;
-        EXPECT_EQ(delegate.validateUrl(c.path, &error), c.valid);
-        EXPECT_TRUE(error.isNull());
+        EXPECT_EQ(delegate.validateUrl(c.path, &error), c.refusal.isNull());
+        EXPECT_EQ(error.message, c.refusal.isNull() ? QString() : u"Invalid location"_s);
+        EXPECT_EQ(
+            error.userInfo.value(platform::widgets::OpenPanel::kRecoverySuggestionKey).toString(),
+            c.refusal);
     }
 }
 

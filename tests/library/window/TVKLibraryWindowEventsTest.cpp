@@ -11,8 +11,12 @@
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/widgets/WindowYUpFrame.h"
 
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QToolBar>
@@ -144,6 +148,31 @@ TEST_F(LibraryWindowEventsTest, RevealShowsTheLibraryFolder)
     ASSERT_TRUE(platform::widgets::ActionRouter::sendAction(u"libraryRevealInFinder"_s,
                                                             opened.controller->window()));
     EXPECT_EQ(revealed, QStringList{opened.folder});
+    EXPECT_TRUE(presenter.sheets.empty());
+}
+
+// A file manager that answers that it could not show the library folder: a sheet on the library
+// window names the folder and why, worded as the list's own reveal.
+TEST_F(LibraryWindowEventsTest, ARevealThatShowedNothingIsToldInASheet)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Not revealed"_s);
+    platform::widgets::Workspace::setFileManagerBusForTesting(
+        [](const QDBusMessage &call, std::function<void(const QDBusMessage &)> answer) {
+            answer(call.createErrorReply(QDBusError::AccessDenied, u"Not now"_s));
+        });
+    const auto reset
+        = qScopeGuard([] { platform::widgets::Workspace::setFileManagerBusForTesting({}); });
+    QMainWindow *window = opened.controller->window();
+    ASSERT_TRUE(platform::widgets::ActionRouter::sendAction(u"libraryRevealInFinder"_s, window));
+    QMessageBox *report = librarytest::waitForAlertSheet(
+        window,
+        u"The file \u201C%1\u201D could not be shown in the file manager"_s.arg(
+            QFileInfo(opened.folder).fileName()));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->informativeText(),
+              opened.folder + u": The file manager could not show it: Not now"_s);
+    librarytest::clickButton(report, u"OK"_s);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !librarytest::shownAlertSheet(window); }));
 }
 
 } // namespace

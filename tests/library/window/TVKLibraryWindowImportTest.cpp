@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/widgets/OpenPanel.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
+#include "services/TVKRefusedLocationText.h"
 #include "sheets/TVKLeaveMoveCopyFolderRowViewController.h"
 #include "sheets/TVKLeaveMoveCopyWindowController.h"
 #include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
@@ -460,7 +461,7 @@ TEST_F(TVKLibraryWindowImport, TheImportPanelNamesARefusedPlace)
     ASSERT_EQ(presenter.sheets.size(), before + 1);
     EXPECT_EQ(presenter.sheets.back().messageText, u"Invalid files"_s);
     EXPECT_EQ(presenter.sheets.back().informativeText,
-              TVKLibraryImportOpenPanelDelegate::refusedLocationText(refused));
+              TVKRefusedLocationText::text(refused, TVKRefusedLocationText::Use::Import));
     EXPECT_TRUE(presenter.sheets.back().informativeText.contains(u"/dev"_s));
     QMessageBox *alert = waitForAlertSheet(dialog, u"Invalid files"_s);
     ASSERT_NE(alert, nullptr);
