@@ -28,16 +28,19 @@ inline bool isAscii(QByteArrayView bytes)
 {
     const char *data = bytes.data();
     qsizetype size = bytes.size();
-    quint64 seen = 0;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
     for (; size >= 8; data += 8, size -= 8) {
         quint64 word;
         std::memcpy(&word, data, sizeof word);
-        seen |= word;
+        if (word & kHighBits) {
+            return false;
+        }
     }
+    quint64 seen = 0;
     for (; size > 0; ++data, --size) {
         seen |= uchar(*data);
     }
-    return (seen & 0x8080808080808080ULL) == 0;
+    return (seen & kHighBits) == 0;
 }
 
 // Valid UTF-8 as text. A leading byte order mark is part of the stored text and is kept;
