@@ -92,6 +92,16 @@ private:
 // --- Load
 // -------------------------------------------------------------------------------------------
 
+// Times a library's load as the program makes it: TVKInnerLibraryItemsHelper::
+// loadAllItemsFromDiskWithProgressBlock() without progress block or cancel flag, which reads
+// attributes.plist, makes a TVKItem of every row (repeated texts shared, file names composed of
+// name and extension) and, for a table of at least two parts of 50,000 rows, reads up to four
+// parts side by side on threads of their own; then the set and the dictionary by id. Baseline:
+// one raw SQLite connection on one thread selecting the same 13 columns into a std::vector of
+// plain structs (texts through QString::fromUtf8). Below 1 where the parts run side by side.
+// bench_items_database's BM_LoadAllItems reads a file of 100,000 rows with three attributes
+// (text, number, date) through the items file's row interface instead, against the same kind of
+// baseline: the two time different paths.
 void BM_LoadAllItems(benchmark::State &state)
 {
     if (!haveTypes(state)) {

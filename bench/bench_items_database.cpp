@@ -1,5 +1,6 @@
 // The items database at library size: importing 100,000 items with their bookmarks in batches of
-// 100, loading all of them, and saving 10,000 modified items, in a library with three custom
+// 100, reading all of them back through the items file's row interface, and saving 10,000
+// modified items, in a library with three custom
 // attributes (text, number, date). Every iteration of ours is followed by one of a baseline that
 // moves the same rows through raw SQLite prepared statements, copying each column into a plain
 // struct, with as many transactions as ours: one per file for the load and the save, one per
@@ -429,6 +430,15 @@ quint64 rawLoad(const Library &library)
     return count;
 }
 
+// Times the items file's read group as a caller of its row interface sees it: one
+// TVKInnerLibrarySQLiteItemsFileWeakHelper opened for the three attributes, itemAvailable() with
+// every out-parameter (id, name, date added, status, a TVKFileSystemAttributes and a QVariantMap
+// of the attribute values) row by row on one thread until no row is left, then the close. The
+// import's check for files already in the library reads through this interface (two of its
+// out-parameters). A library's load does not: it makes items from the rows at once and reads a
+// large table in parts side by side, which bench_in_memory_items' BM_LoadAllItems times.
+// Baseline: one raw SQLite connection on one thread selecting the same 13 columns in one read
+// transaction, each row copied into a plain struct (texts through QString::fromUtf8).
 void BM_LoadAllItems(benchmark::State &state)
 {
     if (!haveTypes(state)) {

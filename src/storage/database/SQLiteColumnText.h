@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace SQLiteColumnText {
 
 // The bytes of a result column as SQLite holds them; empty for NULL.
@@ -18,6 +20,27 @@ inline QByteArrayView columnBytes(sqlite3_stmt *preparedStatement, int columnInd
         = reinterpret_cast<const char *>(sqlite3_column_text(preparedStatement, columnIndex));
     const int length = sqlite3_column_bytes(preparedStatement, columnIndex);
     return text ? QByteArrayView(text, length) : QByteArrayView();
+}
+
+// Whether every byte is ASCII, tested eight at a time: most texts of a library are, and for them
+// the UTF-8 check and the decoding can make way for a plain widening of the bytes.
+inline bool isAscii(QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qsizetype size = bytes.size();
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    for (; size >= 8; data += 8, size -= 8) {
+        quint64 word;
+        std::memcpy(&word, data, sizeof word);
+        if (word & kHighBits) {
+            return false;
+        }
+    }
+    quint64 seen = 0;
+    for (; size > 0; ++data, --size) {
+        seen |= uchar(*data);
+    }
+    return (seen & kHighBits) == 0;
 }
 
 // Valid UTF-8 as text. A leading byte order mark is part of the stored text and is kept;

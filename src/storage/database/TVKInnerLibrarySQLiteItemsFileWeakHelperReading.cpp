@@ -183,9 +183,10 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     }
     if (fileSystemAttributes) {
         *fileSystemAttributes = TVKFileSystemAttributes(
-            values.lastResolvedFileContentModificationDate, values.lastResolvedFileCreationDate,
-            values.lastResolvedFileExtension, values.lastResolvedFileName,
-            values.lastResolvedFilePath, values.lastResolvedFileSize);
+            std::move(values.lastResolvedFileContentModificationDate),
+            std::move(values.lastResolvedFileCreationDate),
+            std::move(values.lastResolvedFileExtension), std::move(values.lastResolvedFileName),
+            std::move(values.lastResolvedFilePath), values.lastResolvedFileSize);
     }
     if (undecodedValues) {
         undecodedValues->properties = values.undecodedProperties;

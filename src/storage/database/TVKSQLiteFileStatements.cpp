@@ -386,6 +386,11 @@ QString TVKSQLiteFile::stringFromColumn(int columnIndex, sqlite3_stmt *preparedS
     if (bytes.isEmpty()) {
         return {};
     }
+    // ASCII is valid UTF-8 and decodes to the same code points: one pass instead of a check and
+    // a decoding, for the texts of a library's load that are mostly ASCII.
+    if (isAscii(bytes)) {
+        return QString::fromLatin1(bytes);
+    }
     // Other writers can store bytes that are not UTF-8; they read as no value. Checked apart from
     // the conversion, whose fast form serves a library's load, which reads every text of every
     // item here.

@@ -2,23 +2,26 @@
 
 namespace {
 
-QDateTime utcOrNull(const QDateTime &date)
+QDateTime utcOrNull(QDateTime date)
 {
-    return date.isValid() ? date.toUTC() : QDateTime();
+    if (!date.isValid()) {
+        return {};
+    }
+    // A date read from the items file is in UTC already.
+    return date.timeSpec() == Qt::UTC ? date : date.toUTC();
 }
 
 } // namespace
 
-TVKFileSystemAttributes::TVKFileSystemAttributes(const QDateTime &fileContentModificationDate,
-                                                 const QDateTime &fileCreationDate,
-                                                 const QString &fileExtension,
-                                                 const QString &fileName, const QString &filePath,
+TVKFileSystemAttributes::TVKFileSystemAttributes(QDateTime fileContentModificationDate,
+                                                 QDateTime fileCreationDate, QString fileExtension,
+                                                 QString fileName, QString filePath,
                                                  std::optional<qint64> fileSize)
-    : m_fileContentModificationDate(utcOrNull(fileContentModificationDate))
-    , m_fileCreationDate(utcOrNull(fileCreationDate))
-    , m_fileExtension(fileExtension)
-    , m_fileName(fileName)
-    , m_filePath(filePath)
+    : m_fileContentModificationDate(utcOrNull(std::move(fileContentModificationDate)))
+    , m_fileCreationDate(utcOrNull(std::move(fileCreationDate)))
+    , m_fileExtension(std::move(fileExtension))
+    , m_fileName(std::move(fileName))
+    , m_filePath(std::move(filePath))
     , m_fileSize(fileSize)
 {
 }

@@ -15,9 +15,10 @@ class TVKFileSystemAttributes
 public:
     // All nil.
     TVKFileSystemAttributes() = default;
-    TVKFileSystemAttributes(const QDateTime &fileContentModificationDate,
-                            const QDateTime &fileCreationDate, const QString &fileExtension,
-                            const QString &fileName, const QString &filePath,
+    // By value: a reader of the items file moves its texts in instead of sharing and releasing
+    // them, which spares two atomic reference counts per text.
+    TVKFileSystemAttributes(QDateTime fileContentModificationDate, QDateTime fileCreationDate,
+                            QString fileExtension, QString fileName, QString filePath,
                             std::optional<qint64> fileSize);
 
     const QDateTime &fileContentModificationDate() const { return m_fileContentModificationDate; }

@@ -770,6 +770,57 @@ TEST_F(TVKSQLiteFileTest, TextThatIsNotUtf8ReadsAsNoValueWithAWarning)
     }
 }
 
+// Texts are read eight bytes at a time to find those that are all ASCII: a character beyond
+// ASCII, or a byte that is not UTF-8, in any position of a word or of the bytes after the last
+// whole word still decides how the text reads.
+TEST_F(TVKSQLiteFileTest, TextReadsTheSameWhereverItsFirstNonAsciiByteStands)
+{
+    struct Row
+    {
+        QByteArray stored;
+        QString read; // null: no value
+    };
+    std::vector<Row> rows;
+    for (int length = 1; length <= 18; ++length) {
+        QByteArray ascii(length, 'a');
+        for (int i = 0; i < length; ++i) {
+            ascii[i] = char('a' + i);
+        }
+        rows.push_back({ascii, QString::fromLatin1(ascii)});
+        for (int at = 0; at < length; ++at) {
+            QByteArray accented = ascii;
+            accented.replace(at, 1, "\xc3\xa9"); // é
+            rows.push_back({accented, QString::fromUtf8(accented)});
+            QByteArray invalid = ascii;
+            invalid[at] = char(0xff);
+            rows.push_back({invalid, QString()});
+        }
+    }
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    {
+        RawConnection writer(path());
+        ASSERT_EQ(writer.exec(u"begin transaction;"_s), SQLITE_OK);
+        for (const Row &row : rows) {
+            ASSERT_EQ(writer.insertTextBytes(u"insert into Item (name) values (?1);"_s, row.stored),
+                      SQLITE_DONE);
+        }
+        ASSERT_EQ(writer.exec(u"commit;"_s), SQLITE_OK);
+    }
+    sqlite3_stmt *ps = nullptr;
+    ASSERT_TRUE(file->prepareQuery(u"select name from Item order by itemId;"_s, &ps));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored.toHex().toStdString());
+        bool gotResults = false;
+        ASSERT_TRUE(file->executeNext(nullptr, &gotResults, nullptr, ps));
+        ASSERT_TRUE(gotResults);
+        const QString read = file->stringFromColumn(0, ps);
+        EXPECT_EQ(read, row.read);
+        EXPECT_EQ(read.isNull(), row.read.isNull());
+    }
+    EXPECT_TRUE(file->finalizePreparedStatement(ps));
+}
+
 } // namespace
 
 // The typed readers that a load of many rows uses give what the variant readers give.
