@@ -1,5 +1,6 @@
 #include "views/sidebar/TVKSidebarScrollBar.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyle>
 
@@ -23,7 +24,8 @@ bool TVKSidebarScrollBar::matchesKeptOption(const QStyleOptionSlider &option, qr
 
 void TVKSidebarScrollBar::paintEvent(QPaintEvent *event)
 {
-    if (underMouse() || isSliderDown()
+    // A button held since a press on the bar keeps its part pressed while the pointer is away.
+    if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton
         || style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
         m_kept = QPixmap();
         QScrollBar::paintEvent(event);

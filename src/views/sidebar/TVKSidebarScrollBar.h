@@ -7,10 +7,11 @@
 // The sidebar's vertical scroll bar: a QScrollBar that keeps its last painting. The sidebar is
 // painted whole whenever its window is (a resize, an expose, a render of the window), and the
 // style's scroll bar, a tall gradient, cost more than all the rows it scrolls. While the pointer
-// is elsewhere and the slider is not held, the bar looks as its option says (Qt paints the
+// is elsewhere and no mouse button is held, the bar looks as its option says (Qt paints the
 // hovered and pressed parts from state of its own), so that painting is kept under the option
-// and the pixel ratio and painted again whenever one of them changes; hovered, held, and with a
-// style whose bars fade out, it is painted by QScrollBar itself. Main thread only.
+// and the pixel ratio and painted again whenever one of them changes. Hovered, while a button is
+// held, and with a style whose bars fade out, it is painted by QScrollBar itself. Main thread
+// only.
 class TVKSidebarScrollBar final : public QScrollBar
 {
     Q_OBJECT
