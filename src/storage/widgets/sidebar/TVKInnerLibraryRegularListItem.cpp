@@ -53,7 +53,7 @@ TVKInnerLibraryRegularListItem::filterAllItems(const Items &allItems,
     // A list that holds a good share of the library (a quarter or more) is filled by walking the
     // library's items in their order and testing each id against the set: the items are read one
     // after the other instead of in the set's order, and no lookup has to find its place. For a
-    // list of all 100,000 items of a library that takes a fifth of the time of the lookups. The
+    // list of all 100,000 items of a library that takes a third of the lookups' time or less. The
     // walk gives what the lookups give only while every item has an id of its own (the dictionary
     // finds the later of two items with one id), which the caller's equal counts promise;
     // otherwise the ids are looked up.
