@@ -117,8 +117,24 @@ TVKGeneralSidebarDataSource::cellContent(const TVKSidebarItem &item) const
     if (found == m_cellContents.end()) {
         found = m_cellContents.insert(
             item.get(), m_cellContent ? m_cellContent(item) : TVKSidebarCellContent());
+        found->isGroupItem = item->isGroupItem();
     }
     return *found;
+}
+
+const TVKSidebarCellContent *
+TVKGeneralSidebarDataSource::cellContentOfIndex(const QModelIndex &index) const
+{
+    const TVKSidebarItem item = itemForIndex(index);
+    return item ? &cellContent(item) : nullptr;
+}
+
+QFont TVKGeneralSidebarDataSource::groupItemFont()
+{
+    QFont font;
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
 }
 
 TVKSidebarItem TVKGeneralSidebarDataSource::itemForIndex(const QModelIndex &index) const
@@ -233,10 +249,7 @@ QVariant TVKGeneralSidebarDataSource::data(const QModelIndex &index, int role) c
         return {};
     case Qt::FontRole:
         if (item->isGroupItem()) {
-            QFont font;
-            font.setBold(true);
-            font.setPointSizeF(font.pointSizeF() * 0.85);
-            return font;
+            return groupItemFont();
         }
         return {};
     case ItemRole:

@@ -3,6 +3,7 @@
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QStringList>
@@ -17,6 +18,8 @@ struct TVKSidebarCellContent
     QPixmap image;
     double textShift = 0;
     QString toolTip;
+    // Whether the row is a group row, as the data source read it.
+    bool isGroupItem = false;
 };
 
 // The outline's model: the sidebar tree as rows of one column, whose internal pointers are the
@@ -68,6 +71,10 @@ public:
     TVKSidebarItem parentItemOf(const TVKGeneralSidebarItemProtocol *item) const;
     // `item` from an identity (a notification's object) when it was read at the last reset.
     TVKSidebarItem itemForObject(const void *object) const;
+    // What the row of `index` shows (kept as for the roles); null for an index of no row.
+    const TVKSidebarCellContent *cellContentOfIndex(const QModelIndex &index) const;
+    // The font of the group rows (Qt::FontRole), before it is resolved against the view's.
+    static QFont groupItemFont();
 
     // The pasteboard types that the outline takes (registered by the sidebar controller).
     void setAcceptedMimeTypes(const QStringList &types) { m_mimeTypes = types; }

@@ -135,22 +135,35 @@ TVKSidebarCellContent TVKGeneralSidebarDelegate::cellContent(const TVKSidebarIte
 void TVKGeneralSidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) const
 {
-    if (!index.data(TVKGeneralSidebarDataSource::IsGroupItemRole).toBool()) {
+    const auto *source = qobject_cast<const TVKGeneralSidebarDataSource *>(index.model());
+    const TVKSidebarCellContent *content = source ? source->cellContentOfIndex(index) : nullptr;
+    if (!content || option.direction == Qt::RightToLeft) {
+        // Rows of another model, and mirrored layouts, as the style's item views draw them.
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // A caption: grey small capitals, lowered by the group's text shift.
-    QStyleOptionViewItem caption = option;
-    initStyleOption(&caption, index);
-    painter->save();
-    painter->setFont(caption.font);
-    QColor color = caption.palette.color(QPalette::Text);
-    color.setAlphaF(0.55f);
-    painter->setPen(color);
-    const double shift = index.data(TVKGeneralSidebarDataSource::TextShiftRole).toDouble();
-    const QRect text = option.rect.adjusted(4, int(shift), -2, 0);
-    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, caption.text);
-    painter->restore();
+    TVKSidebarRowLook look;
+    look.row = index.internalPointer();
+    look.title = content->title;
+    look.image = content->image;
+    look.textShift = content->textShift;
+    look.isCaption = content->isGroupItem;
+    look.font = look.isCaption ? TVKGeneralSidebarDataSource::groupItemFont().resolve(option.font)
+                               : option.font;
+    if (source != m_paintedSource) {
+        // Titles of rows that a reset removed are forgotten with it.
+        if (m_paintedSource) {
+            disconnect(m_paintedSource, &QAbstractItemModel::modelReset, this, nullptr);
+        }
+        m_paintedSource = source;
+        connect(source, &QAbstractItemModel::modelReset, this, [this, source] {
+            m_rowPainter.forgetRowsOtherThan([source](const void *row) {
+                return source->indexForItem(static_cast<const TVKGeneralSidebarItemProtocol *>(row))
+                    .isValid();
+            });
+        });
+    }
+    m_rowPainter.paint(painter, option, look);
 }
 
 QSize TVKGeneralSidebarDelegate::sizeHint(const QStyleOptionViewItem &option,

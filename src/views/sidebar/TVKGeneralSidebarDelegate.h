@@ -2,8 +2,10 @@
 
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
 #include "views/sidebar/TVKGeneralSidebarDataSource.h"
+#include "views/sidebar/TVKSidebarRowPainter.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -12,8 +14,9 @@
 
 // The outline's delegate: asks each row's item for its cell and row views, whether it is a
 // group row, may be selected, shows a disclosure triangle and how high it is, and paints the row
-// from what the item put in its cell view. Group rows are drawn as small bold captions shifted
-// down by their text shift; the other rows as image and title. The title editor is a
+// from what the item put in its cell view (kept by the data source) through a
+// TVKSidebarRowPainter. Group rows are drawn as small bold captions shifted down by their text
+// shift; the other rows as image and title. The title editor is a
 // TVKSidebarRegularItemCellViewTextField; committing it posts the control's end-of-editing
 // notification, which the sidebar's text observer turns into the new title.
 //
@@ -64,4 +67,7 @@ private:
     TVKGeneralSidebarItemProtocol::ChildrenPointer m_tree;
     QHash<QString, ViewFactory> m_factories;
     QHash<QString, std::shared_ptr<QWidget>> m_views;
+    // Painting keeps what it laid out; const because Qt paints through a const delegate.
+    mutable TVKSidebarRowPainter m_rowPainter;
+    mutable QPointer<const TVKGeneralSidebarDataSource> m_paintedSource;
 };

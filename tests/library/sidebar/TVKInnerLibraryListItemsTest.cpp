@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 using KeyedArchive = platform::KeyedArchive::Collection;
@@ -75,7 +76,8 @@ using Items = TVKGeneralSidebarItemProtocol::Items;
 // A library's items with the given ids, and the dictionary beside them.
 struct Library
 {
-    explicit Library(std::initializer_list<quint64> ids)
+    explicit Library(std::initializer_list<quint64> ids) : Library(std::vector<quint64>(ids)) { }
+    explicit Library(const std::vector<quint64> &ids)
     {
         for (const quint64 id : ids) {
             auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
@@ -104,6 +106,25 @@ std::vector<quint64> idsOf(const std::optional<Items> &items)
         }
     }
     std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The ids from `first` to `last`.
+std::vector<quint64> range(quint64 first, quint64 last)
+{
+    std::vector<quint64> ids(size_t(last - first + 1));
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+QSet<quint64> setOf(const std::vector<quint64> &ids)
+{
+    return QSet<quint64>(ids.cbegin(), ids.cend());
+}
+
+std::vector<quint64> operator+(std::vector<quint64> ids, const std::vector<quint64> &more)
+{
+    ids.insert(ids.end(), more.cbegin(), more.cend());
     return ids;
 }
 
@@ -518,6 +539,72 @@ TEST(TVKInnerLibraryListItems, ARegularListPrunesStaleIdsOnlyAfterACompleteLoad)
         EXPECT_EQ(sorted(list.itemIds()),
                   (completeLoad ? std::vector<quint64>{3, 9} : std::vector<quint64>{3, 5, 9}));
     }
+}
+
+// Lists from a few ids up to more than the library, on both sides of a quarter of it (from where
+// a list walks the library instead of looking up each id): the items are the dictionary's own,
+// each once, ids that name no item go only after a complete load, and in a library where an id
+// repeats the list shows the dictionary's item for it once.
+TEST(TVKInnerLibraryListItems, ARegularListShowsTheDictionarysItemsForItsIds)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<quint64> library;
+        std::vector<quint64> list;
+        bool completeLoad;
+        std::vector<quint64> shown;
+        std::vector<quint64> kept;
+    } cases[] = {
+        {"a few ids", range(1, 100), {7, 50, 500}, true, {7, 50}, {7, 50}},
+        {"just below a quarter", range(1, 100), range(1, 23) + std::vector<quint64>{500}, true,
+         range(1, 23), range(1, 23)},
+        {"a quarter", range(1, 100), range(1, 23) + std::vector<quint64>{0, 500}, true,
+         range(1, 23), range(1, 23)},
+        {"a quarter after a failed reload", range(1, 100),
+         range(1, 23) + std::vector<quint64>{0, 500}, false, range(1, 23),
+         std::vector<quint64>{0} + range(1, 23) + std::vector<quint64>{500}},
+        {"the whole library and more", range(1, 100), range(0, 120), true, range(1, 100),
+         range(1, 100)},
+        {"the whole library", range(1, 100), range(1, 100), true, range(1, 100), range(1, 100)},
+        {"a library that repeats an id", {1, 2, 2, 3}, {2, 3, 9}, true, {2, 3}, {2, 3}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Library library(c.library);
+        library.controller.completeLoad = c.completeLoad;
+        TVKInnerLibraryRegularListItem list(setOf(c.list));
+        const std::optional<Items> shown = library.shownBy(list);
+        EXPECT_EQ(idsOf(shown), c.shown);
+        ASSERT_TRUE(shown);
+        for (const auto &item : *shown) {
+            EXPECT_EQ(item, library.dictionary.value(item->itemId())) << item->itemId();
+        }
+        EXPECT_EQ(sorted(list.itemIds()), c.kept);
+    }
+}
+
+// Lists that share most of their items, one of them twice through a nested folder, beside a smart
+// list, over a library of 5,000 items.
+TEST(TVKInnerLibraryListItems, AFolderOfLargeListsShowsEachItemOnce)
+{
+    Library library(range(1, 5000));
+    TVKInnerLibraryListFolderItem folder;
+    auto first = std::make_shared<TVKInnerLibraryRegularListItem>(setOf(range(1, 3000)));
+    auto inner = std::make_shared<TVKInnerLibraryListFolderItem>();
+    inner->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{first}));
+    folder.setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+        TVKGeneralSidebarItemProtocol::Children{
+            first,
+            std::make_shared<TVKInnerLibraryRegularListItem>(
+                setOf(range(2001, 4500) + std::vector<quint64>{9999})),
+            std::make_shared<TVKInnerLibrarySmartListItem>(nameContains(u"Item 49"_s)), inner}));
+    const std::optional<Items> shown = library.shownBy(folder);
+    ASSERT_TRUE(shown);
+    // "Item 49", "Item 490" to "Item 499" and "Item 4900" to "Item 4999" match the smart list.
+    EXPECT_EQ(shown->size(), 4600u);
+    EXPECT_EQ(idsOf(shown), range(1, 4500) + range(4900, 4999));
 }
 
 TEST(TVKInnerLibraryListItems, AFolderShowsEachItemOfItsListsOnce)

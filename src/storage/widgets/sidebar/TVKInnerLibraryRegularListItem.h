@@ -7,10 +7,11 @@
 #include <optional>
 
 // A regular list: the items that the user put there by hand, by dragging rows of the item list
-// onto it. It keeps their ids; the items themselves are looked up when the list is shown, and ids
-// that no longer name an item are forgotten then, but only when the items in memory are a
-// complete load of the library (the controller says so), since after a failed reload the items
-// file may hold items that memory lacks.
+// onto it. It keeps their ids; the items themselves are looked up when the list is shown (a list
+// of a quarter of the library or more walks the library's items instead), and ids that no longer
+// name an item are forgotten then, but only when the items in memory are a complete load of the
+// library (the controller says so), since after a failed reload the items file may hold items
+// that memory lacks.
 //
 // Raw form ("RegularList"): "title", "identifier" (UUID string) and "itemIds", the keyed archive
 // of the ids as a mutable set (platform::KeyedArchive). Reading takes a set archived under
