@@ -97,7 +97,8 @@ public:
     const QString &temporaryLibraryFolder() const { return m_temporaryLibraryFolder; }
 
     // The list items of old tree nodes in sibling order (stable by sort index, then store order);
-    // nothing when a node holds old data of another class (conversionFailure() says which).
+    // nothing when a node holds old data of another class, or when the lists nest deeper than
+    // the cooked sidebar items can hold (conversionFailure() says which).
     std::optional<TVKGeneralSidebarItemProtocol::Children>
     sidebarItemsFromTreeNodes(const Objects &nodes);
     std::shared_ptr<TVKInnerLibraryRegularListItem>
@@ -112,6 +113,9 @@ public:
     QVariantList sortDescriptorsRepFromDictForNode(const QVariantMap &dictionary) const;
 
 private:
+    // `level` counts the list folders above `nodes`: 0 for the lists under the root.
+    std::optional<TVKGeneralSidebarItemProtocol::Children>
+    sidebarItemsFromTreeNodes(const Objects &nodes, int level);
     bool buildMap(const Objects &objects, const QString &entityName, bool itemIds);
     bool fail(const QString &message, platform::Error *error);
     // "<entity> <uuid>: '<property>' <what>" for old data of another class.
