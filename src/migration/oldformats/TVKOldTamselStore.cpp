@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 #include <algorithm>
@@ -24,6 +26,10 @@ namespace {
 
 // Seconds from 1970 to the store's reference date, 2001-01-01 00:00:00 GMT.
 constexpr double kReferenceDateOffset = 978307200.0;
+// Dates the store's numbers are taken as (seconds from the reference date, about the years 5
+// and 9900): a number outside is handed on as a number, which the caller names as no date.
+constexpr qint64 kEarliestDate = -63'000'000'000;
+constexpr qint64 kLatestDate = 250'000'000'000;
 // Far more entities and properties than any model holds; bounds the work on a damaged model.
 constexpr qsizetype kMaximumEntities = 1000;
 constexpr qsizetype kMaximumProperties = 10000;
@@ -48,14 +54,18 @@ bool isKnownAttributeType(qint64 type)
 
 Error modelError(const QString &why)
 {
-    return Error{platform::ErrorDomain::Platform, TVKOldTamselStore::kMalformedModelError,
-                 QStringLiteral("The model is not one that can be read (%1).").arg(why), {}};
+    return Error{platform::ErrorDomain::Platform,
+                 TVKOldTamselStore::kMalformedModelError,
+                 QStringLiteral("The model is not one that can be read (%1).").arg(why),
+                 {}};
 }
 
 Error storeError(const QString &why)
 {
-    return Error{platform::ErrorDomain::Platform, TVKOldTamselStore::kStoreError,
-                 QStringLiteral("The store cannot be read (%1).").arg(why), {}};
+    return Error{platform::ErrorDomain::Platform,
+                 TVKOldTamselStore::kStoreError,
+                 QStringLiteral("The store cannot be read (%1).").arg(why),
+                 {}};
 }
 
 QString columnNameOf(const QString &propertyName)
@@ -68,6 +78,25 @@ QString quoted(const QString &identifier)
     QString text = identifier;
     text.replace(u'"', QStringLiteral("\"\""));
     return u'"' + text + u'"';
+}
+
+// Opens the private copy of the store for writing and reads its schema, which makes SQLite roll
+// back a transaction that a rollback journal beside it left unfinished (a read-only connection
+// refuses such a file) and fold a write-ahead log into it. Nothing is created: a missing copy
+// fails. False, with SQLite's message in `why`, when SQLite refuses the file.
+bool settleCopy(const QString &copy, QString *why)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        *why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    }
+    sqlite3_close_v2(db);
+    return rc == SQLITE_OK;
 }
 
 QString upperAscii(const QString &text)
@@ -88,10 +117,9 @@ QString upperAscii(const QString &text)
 std::optional<std::vector<TVKOldTamselStore::ModelEntity>>
 TVKOldTamselStore::modelFromData(const QByteArray &model, Error *error)
 {
-    const QSet<QString> classes{QStringLiteral("NSManagedObjectModel"),
-                                QStringLiteral("NSEntityDescription"),
-                                QStringLiteral("NSAttributeDescription"),
-                                QStringLiteral("NSRelationshipDescription")};
+    const QSet<QString> classes{
+        QStringLiteral("NSManagedObjectModel"), QStringLiteral("NSEntityDescription"),
+        QStringLiteral("NSAttributeDescription"), QStringLiteral("NSRelationshipDescription")};
     const std::optional<QVariant> root
         = platform::KeyedArchive::unarchivedRootObject(model, classes, error);
     if (!root) {
@@ -160,7 +188,8 @@ TVKOldTamselStore::modelFromData(const QByteArray &model, Error *error)
             propertyNames.insert(description.name);
             if (property->className == u"NSAttributeDescription") {
                 const QVariant type = property->value(QStringLiteral("attributeType"));
-                if (type.typeId() != QMetaType::LongLong || !isKnownAttributeType(type.toLongLong())) {
+                if (type.typeId() != QMetaType::LongLong
+                    || !isKnownAttributeType(type.toLongLong())) {
                     return refuse(propertyWhere + u": expected a known \"attributeType\"");
                 }
                 description.kind = ModelProperty::Kind::Attribute;
@@ -176,8 +205,8 @@ TVKOldTamselStore::modelFromData(const QByteArray &model, Error *error)
                                   + u": expected \"destinationEntity\", \"inverseName\" and "
                                     u"\"toMany\"");
                 }
-                description.kind = toMany.toBool() ? ModelProperty::Kind::ToMany
-                                                   : ModelProperty::Kind::ToOne;
+                description.kind
+                    = toMany.toBool() ? ModelProperty::Kind::ToMany : ModelProperty::Kind::ToOne;
                 description.destinationEntity = destination.toString();
                 description.inverseName = inverse.toString();
             } else {
@@ -268,8 +297,9 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
         if (!model[i].superentity.isEmpty()) {
             entity->superentity = entitiesByName.value(model[i].superentity);
             if (!entity->superentity) {
-                platform::setError(error, modelError(u"entity \"" + entity->name
-                                                     + u"\": its superentity is not in the model"));
+                platform::setError(error,
+                                   modelError(u"entity \"" + entity->name
+                                              + u"\": its superentity is not in the model"));
                 return false;
             }
         }
@@ -281,8 +311,9 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
         while (root->superentity) {
             root = root->superentity;
             if (++steps > qsizetype(entities.size())) {
-                platform::setError(error, modelError(u"entity \"" + entity->name
-                                                     + u"\": its superentities form a cycle"));
+                platform::setError(error,
+                                   modelError(u"entity \"" + entity->name
+                                              + u"\": its superentities form a cycle"));
                 return false;
             }
         }
@@ -297,9 +328,10 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
             if (description.kind != ModelProperty::Kind::Attribute) {
                 property->destination = entitiesByName.value(description.destinationEntity);
                 if (!property->destination) {
-                    platform::setError(error, modelError(u"relationship \"" + description.name
-                                                         + u"\" of \"" + entities[i]->name
-                                                         + u"\": no destination entity"));
+                    platform::setError(error,
+                                       modelError(u"relationship \"" + description.name
+                                                  + u"\" of \"" + entities[i]->name
+                                                  + u"\": no destination entity"));
                     return false;
                 }
             }
@@ -314,8 +346,9 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
                 }
                 const QString &name = property->description->name;
                 if (entity->properties.contains(name)) {
-                    platform::setError(error, modelError(u"entity \"" + entity->name
-                                                         + u"\" declares \"" + name + u"\" twice"));
+                    platform::setError(error,
+                                       modelError(u"entity \"" + entity->name + u"\" declares \""
+                                                  + name + u"\" twice"));
                     return false;
                 }
                 entity->properties.insert(name, property.get());
@@ -330,9 +363,10 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
             = property->destination->properties.value(property->description->inverseName);
         if (!inverse || inverse->description->kind == ModelProperty::Kind::Attribute
             || inverse->destination->root != property->declaring->root) {
-            platform::setError(error, modelError(u"relationship \"" + property->description->name
-                                                 + u"\" of \"" + property->declaring->name
-                                                 + u"\": its inverse is not in the model"));
+            platform::setError(error,
+                               modelError(u"relationship \"" + property->description->name
+                                          + u"\" of \"" + property->declaring->name
+                                          + u"\": its inverse is not in the model"));
             return false;
         }
         property->inverse = inverse;
@@ -393,15 +427,17 @@ std::optional<QString> TVKOldTamselStore::Impl::schemaTable(const QString &expec
     return found;
 }
 
-std::optional<QStringList> TVKOldTamselStore::Impl::schemaColumns(const QString &table, Error *error)
+std::optional<QStringList> TVKOldTamselStore::Impl::schemaColumns(const QString &table,
+                                                                  Error *error)
 {
     QStringList columns;
-    if (!select(QStringLiteral("select name from pragma_table_info(?1);"), {table},
-                [&](sqlite3_stmt *ps) {
-                    columns.append(file->stringFromColumn(0, ps));
-                    return true;
-                },
-                error)) {
+    if (!select(
+            QStringLiteral("select name from pragma_table_info(?1);"), {table},
+            [&](sqlite3_stmt *ps) {
+                columns.append(file->stringFromColumn(0, ps));
+                return true;
+            },
+            error)) {
         return std::nullopt;
     }
     return columns;
@@ -427,26 +463,27 @@ bool TVKOldTamselStore::Impl::readEntityNumbers(Error *error)
         }
     }
     if (entColumn.isEmpty() || nameColumn.isEmpty()) {
-        platform::setError(error, storeError(u"table \"" + *table
-                                             + u"\" has no column \"Z_ENT\" or \"Z_NAME\""));
+        platform::setError(
+            error, storeError(u"table \"" + *table + u"\" has no column \"Z_ENT\" or \"Z_NAME\""));
         return false;
     }
     QSet<qint64> numbers;
     bool duplicate = false;
-    if (!select(u"select " + quoted(entColumn) + u", " + quoted(nameColumn) + u" from "
-                    + quoted(*table) + u';',
-                {},
-                [&](sqlite3_stmt *ps) {
-                    const std::optional<qint64> number = file->integerFromColumn(0, ps);
-                    Entity *entity = entitiesByName.value(file->stringFromColumn(1, ps));
-                    if (number && entity) {
-                        duplicate = duplicate || numbers.contains(*number) || entity->number >= 0;
-                        numbers.insert(*number);
-                        entity->number = *number;
-                    }
-                    return true;
-                },
-                error)) {
+    if (!select(
+            u"select " + quoted(entColumn) + u", " + quoted(nameColumn) + u" from " + quoted(*table)
+                + u';',
+            {},
+            [&](sqlite3_stmt *ps) {
+                const std::optional<qint64> number = file->integerFromColumn(0, ps);
+                Entity *entity = entitiesByName.value(file->stringFromColumn(1, ps));
+                if (number && entity) {
+                    duplicate = duplicate || numbers.contains(*number) || entity->number >= 0;
+                    numbers.insert(*number);
+                    entity->number = *number;
+                }
+                return true;
+            },
+            error)) {
         return false;
     }
     if (duplicate) {
@@ -481,11 +518,13 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
     for (const QString &column : *schema) {
         schemaByUpper.insert(upperAscii(column), column);
     }
-    const auto column = [&](const QString &expected, const QString &what) -> std::optional<QString> {
+    const auto column
+        = [&](const QString &expected, const QString &what) -> std::optional<QString> {
         const QString found = schemaByUpper.value(upperAscii(expected));
         if (found.isEmpty()) {
-            platform::setError(error, storeError(u"table \"" + *name + u"\" has no column \""
-                                                 + expected + u"\" for " + what));
+            platform::setError(error,
+                               storeError(u"table \"" + *name + u"\" has no column \"" + expected
+                                          + u"\" for " + what));
             return std::nullopt;
         }
         return found;
@@ -504,13 +543,14 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
         }
         for (const Property *property : std::as_const(entity->properties)) {
             const ModelProperty &description = *property->description;
-            if (description.kind == ModelProperty::Kind::ToMany || property->declaring != entity.get()) {
+            if (description.kind == ModelProperty::Kind::ToMany
+                || property->declaring != entity.get()) {
                 continue;
             }
             const QString expected = columnNameOf(description.name);
-            const std::optional<QString> found
-                = column(expected, u"property \"" + description.name + u"\" of entity \""
-                                       + entity->name + u'"');
+            const std::optional<QString> found = column(
+                expected,
+                u"property \"" + description.name + u"\" of entity \"" + entity->name + u'"');
             if (!found) {
                 return false;
             }
@@ -538,8 +578,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
     const int slotCount = int(table.columns.size());
     QString failure;
     const bool read = select(
-        u"select " + selected.join(u", ") + u" from " + quoted(*name) + u" order by "
-            + quoted(*pk) + u';',
+        u"select " + selected.join(u", ") + u" from " + quoted(*name) + u" order by " + quoted(*pk)
+            + u';',
         {},
         [&](sqlite3_stmt *ps) {
             const std::optional<qint64> primaryKey = file->integerFromColumn(0, ps);
@@ -562,7 +602,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                     const qint64 integer = file->integerFromColumn(columnIndex, ps).value_or(0);
                     if (types[size_t(slot)] == Boolean) {
                         value = integer != 0;
-                    } else if (types[size_t(slot)] == Date) {
+                    } else if (types[size_t(slot)] == Date && integer > kEarliestDate
+                               && integer < kLatestDate) {
                         value = QDateTime::fromSecsSinceEpoch(
                             integer + qint64(kReferenceDateOffset), Qt::UTC);
                     } else {
@@ -572,7 +613,7 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 }
                 case TVKSQLiteFile::RawDouble: {
                     const double real = file->doubleFromColumn(columnIndex, ps).value_or(0);
-                    if (types[size_t(slot)] == Date && real > -6.3e10 && real < 2.5e11) {
+                    if (types[size_t(slot)] == Date && real > kEarliestDate && real < kLatestDate) {
                         value = QDateTime::fromMSecsSinceEpoch(
                             qint64((real + kReferenceDateOffset) * 1000.0), Qt::UTC);
                     } else {
@@ -648,20 +689,20 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
         // The members name their owner in the inverse's column.
         const QString column = memberTable.columns.value(inverse->slot);
         if (inverse->slot < 0 || column.isEmpty()) {
-            platform::setError(error, storeError(u"no column for \""
-                                                 + inverse->description->name + u'"'));
+            platform::setError(error,
+                               storeError(u"no column for \"" + inverse->description->name + u'"'));
             return false;
         }
         const QString pk = QStringLiteral("Z_PK");
-        if (!select(u"select " + quoted(column) + u", " + pk + u" from "
-                        + quoted(memberTable.name) + u" where " + quoted(column)
-                        + u" is not null order by " + pk + u';',
-                    {},
-                    [&](sqlite3_stmt *ps) {
-                        add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
-                        return true;
-                    },
-                    error)) {
+        if (!select(
+                u"select " + quoted(column) + u", " + pk + u" from " + quoted(memberTable.name)
+                    + u" where " + quoted(column) + u" is not null order by " + pk + u';',
+                {},
+                [&](sqlite3_stmt *ps) {
+                    add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
+                    return true;
+                },
+                error)) {
             return false;
         }
     } else {
@@ -692,19 +733,21 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
             }
         }
         if (ownerColumn.isEmpty() || memberColumn.isEmpty()) {
-            platform::setError(error, storeError(u"table \"" + *joinTable + u"\" has no column \""
-                                                 + columnOf(property) + u"\" or \""
-                                                 + columnOf(inverse) + u'"'));
+            platform::setError(error,
+                               storeError(u"table \"" + *joinTable + u"\" has no column \""
+                                          + columnOf(property) + u"\" or \"" + columnOf(inverse)
+                                          + u'"'));
             return false;
         }
-        if (!select(u"select " + quoted(ownerColumn) + u", " + quoted(memberColumn) + u" from "
-                        + quoted(*joinTable) + u" order by " + quoted(memberColumn) + u';',
-                    {},
-                    [&](sqlite3_stmt *ps) {
-                        add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
-                        return true;
-                    },
-                    error)) {
+        if (!select(
+                u"select " + quoted(ownerColumn) + u", " + quoted(memberColumn) + u" from "
+                    + quoted(*joinTable) + u" order by " + quoted(memberColumn) + u';',
+                {},
+                [&](sqlite3_stmt *ps) {
+                    add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
+                    return true;
+                },
+                error)) {
             return false;
         }
     }
@@ -719,14 +762,14 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
 {
     QFile modelFile(modelFileUrl);
     if (!modelFile.open(QIODevice::ReadOnly)) {
-        platform::setError(error, modelError(u"unable to read " + modelFileUrl + u": "
-                                             + modelFile.errorString()));
+        platform::setError(
+            error, modelError(u"unable to read " + modelFileUrl + u": " + modelFile.errorString()));
         return nullptr;
     }
     const QByteArray modelData = platform::readAtMost(modelFile, kMaximumModelSize);
     if (modelData.size() > kMaximumModelSize) {
-        platform::setError(error, modelError(QStringLiteral("larger than %1 bytes")
-                                                 .arg(kMaximumModelSize)));
+        platform::setError(
+            error, modelError(QStringLiteral("larger than %1 bytes").arg(kMaximumModelSize)));
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -739,26 +782,33 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
         return nullptr;
     }
 
-    // SQLite may play a journal back into the file it opens, even for reading: it reads a copy.
+    // SQLite plays a journal back into the file it opens: it works on a copy, read-write so that
+    // it can, and the old folder is only ever read.
     const QString copy = QDir(privateFolder).filePath(QFileInfo(dataFileUrl).fileName());
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                  QStringLiteral("-journal")}) {
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
         const QString source = dataFileUrl + suffix;
         if (!suffix.isEmpty() && !QFileInfo::exists(source)) {
             continue;
         }
         QFile::remove(copy + suffix);
         if (!QFile::copy(source, copy + suffix)) {
-            platform::setError(error, storeError(u"unable to copy " + source + u" to "
-                                                 + privateFolder));
+            platform::setError(error,
+                               storeError(u"unable to copy " + source + u" to " + privateFolder));
             return nullptr;
         }
     }
-    impl->file = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(copy,
-                                                                    QStringLiteral("Z_PRIMARYKEY"));
+    QString why;
+    if (!settleCopy(copy, &why)) {
+        platform::setError(error, storeError(u"unable to open " + dataFileUrl + u": " + why));
+        return nullptr;
+    }
+    impl->file
+        = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(copy, QStringLiteral("Z_PRIMARYKEY"));
     if (!impl->file) {
-        platform::setError(error, storeError(u"unable to open " + dataFileUrl
-                                             + u" as a database with a table \"Z_PRIMARYKEY\""));
+        platform::setError(error,
+                           storeError(u"unable to open " + dataFileUrl
+                                      + u" as a database with a table \"Z_PRIMARYKEY\""));
         return nullptr;
     }
     if (!impl->readEntityNumbers(error)) {
@@ -813,7 +863,8 @@ bool TVKOldTamselObject::respondsTo(const QString &key) const
 QVariant TVKOldTamselObject::valueForKey(const QString &key) const
 {
     const Property *property = m_entity->properties.value(key);
-    if (!property || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute
+    if (!property
+        || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute
         || property->slot < 0 || property->slot >= m_values.size()) {
         return {};
     }
