@@ -13,7 +13,14 @@
 // archive holding one object of the alias wrapper class, which holds the record as data. Only the
 // record's last known POSIX path is read; nothing is resolved on disk.
 //
-// The layout accepted (numbers big-endian):
+// What is documented and what is assumed here: that the previous version archived one alias
+// object per file item in a sequential archive, and that only the record's last known path is
+// wanted, is documented. The wrapper's class name, that it holds the record as one NSData object,
+// and the record's layout below are assumed here, after the classic alias record format as it is
+// generally described; no alias written by the previous version was at hand, and the reader has
+// been checked against records made up by the tests' writer only.
+//
+// The layout accepted, assumed here (numbers big-endian):
 //
 // | offset | bytes | field                                                                     |
 // |--------|-------|---------------------------------------------------------------------------|
@@ -35,7 +42,7 @@
 class TVKOldTamselAliasRecord
 {
 public:
-    // The class under which the previous version archived its alias objects.
+    // The class under which the previous version archived its alias objects (assumed here).
     static inline const QString kArchivedClassName = QStringLiteral("KvAlias");
     static constexpr qint64 kFixedPartSize = 150;
     static constexpr qint16 kPosixPathTag = 18;
