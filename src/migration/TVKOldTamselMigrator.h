@@ -20,6 +20,8 @@
 class TVKCompoundItemFilter;
 class TVKInnerLibraryRegularListItem;
 class TVKInnerLibrarySmartListItem;
+class TVKOldTamselAliasArchiveReader;
+class TVKOldTamselLocalDays;
 class TVKOldTamselCompoundSemiPredicate;
 class TVKOldTamselObject;
 class TVKOldTamselStore;
@@ -140,8 +142,8 @@ private:
     bool writeAttributeValues(const QString &libraryFolder, platform::Error *error);
     // The six built-in values of the item at `index`; false with the failure's text for old data
     // of another class.
-    bool itemRow(size_t index, const platform::SequentialArchive::ClassReaders &aliasReaders,
-                 QVariantList *row, QString *failure) const;
+    bool itemRow(size_t index, TVKOldTamselAliasArchiveReader &aliases, QVariantList *row,
+                 QString *failure) const;
     // The attributes.plist entry of an old attribute; nothing, with the failure's text, for one
     // that cannot be taken over.
     std::optional<QVariantMap> attributeEntry(const TVKOldTamselObject &attribute,
@@ -172,8 +174,10 @@ private:
     // skipped, so that a damaged tree cannot make the conversion recurse for ever.
     QSet<const TVKOldTamselObject *> m_metNodes;
     QString m_conversionFailure;
-    // The time zone whose days date attribute values keep, taken once per run.
-    QTimeZone m_timeZone;
+    // The days of the time zone that date attribute values keep, taken once per run; a cache.
+    mutable std::unique_ptr<TVKOldTamselLocalDays> m_localDays;
+    // The item id of every file item.
+    QHash<const TVKOldTamselObject *, quint64> m_itemIdsOfFileItems;
     QString m_migratedLibraryFolder;
     QString m_temporaryLibraryFolder;
 };

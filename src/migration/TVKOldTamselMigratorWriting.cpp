@@ -9,7 +9,8 @@
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "library/window/TVKNewLibraryCreator.h"
-#include "migration/oldformats/TVKOldTamselAliasRecord.h"
+#include "migration/TVKOldTamselLocalDays.h"
+#include "migration/oldformats/TVKOldTamselAliasArchiveReader.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselStore.h"
 #include "platform/FileSystem.h"
@@ -178,7 +179,7 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
 bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
                                                    platform::Error *error)
 {
-    m_timeZone = QTimeZone::systemTimeZone();
+    m_localDays = std::make_unique<TVKOldTamselLocalDays>(QTimeZone::systemTimeZone());
     QString failure;
     bool attributesPass = true;
     for (const TVKOldTamselObject *attribute : m_attributeInformations) {
@@ -205,8 +206,7 @@ bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
         && writeAttributeValues(libraryFolder, error);
 }
 
-bool TVKOldTamselMigrator::itemRow(size_t index,
-                                   const platform::SequentialArchive::ClassReaders &aliasReaders,
+bool TVKOldTamselMigrator::itemRow(size_t index, TVKOldTamselAliasArchiveReader &aliases,
                                    QVariantList *row, QString *failure) const
 {
     const TVKOldTamselObject &item = *m_fileItems[index];
@@ -229,15 +229,14 @@ bool TVKOldTamselMigrator::itemRow(size_t index,
     QVariant extension;
     if (alias.isValid()) {
         platform::Error aliasError;
-        const std::optional<QVariant> record = platform::SequentialArchive::unarchivedRootObject(
-            alias.toByteArray(), aliasReaders, &aliasError);
-        if (!record || record->metaType() != QMetaType::fromType<TVKOldTamselAliasRecord>()) {
+        const std::optional<TVKOldTamselAliasRecord> record
+            = aliases.recordFromArchive(alias.toByteArray(), &aliasError);
+        if (!record) {
             *failure = u"Unable to unarchive alias data object. Should probably never happen. "
                 + wrongClass(item, u"alias"_s, aliasError.message);
             return false;
         }
-        const std::optional<QString> path
-            = record->value<TVKOldTamselAliasRecord>().lastKnownPath();
+        const std::optional<QString> &path = record->lastKnownPath();
         if (path) {
             // The last path component, as QFileInfo::fileName() takes it apart, without building
             // a file info per item.
@@ -285,8 +284,7 @@ bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
             return false;
         }
         if (old.isValid()) {
-            *value = secondsSince1970(
-                TVKPureGMTDateItemFilter::pureGmtDateFromDate(old.toDateTime(), m_timeZone));
+            *value = m_localDays->pureGmtSecondsOfDate(old.toDateTime());
         }
     }
     return true;
@@ -315,15 +313,14 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
     if (!file->prepareMultipleInsertsWithColumnNames(itemColumnNames(), itemColumnTypes())) {
         return fail(u"Prepare multiple inserts failed."_s, error);
     }
-    const platform::SequentialArchive::ClassReaders aliasReaders
-        = TVKOldTamselAliasRecord::classReaders();
+    TVKOldTamselAliasArchiveReader aliases;
     if (!file->beginTransaction()) {
         return fail(u"Unable to begin SQLite transaction."_s, error);
     }
     QVariantList row;
     QString failure;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        if (!itemRow(i, aliasReaders, &row, &failure)) {
+        if (!itemRow(i, aliases, &row, &failure)) {
             return fail(failure, error);
         }
         if (!file->insertData(row, error)) {
@@ -367,8 +364,7 @@ TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder
         fail(u"Prepare multiple inserts failed."_s, error);
         return OnePass::Failed;
     }
-    const platform::SequentialArchive::ClassReaders aliasReaders
-        = TVKOldTamselAliasRecord::classReaders();
+    TVKOldTamselAliasArchiveReader aliases;
     if (!file->beginTransaction()) {
         fail(u"Unable to begin SQLite transaction."_s, error);
         return OnePass::Failed;
@@ -377,7 +373,7 @@ TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder
     QString failure;
     QVariant value;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        if (!itemRow(i, aliasReaders, &row, &failure)) {
+        if (!itemRow(i, aliases, &row, &failure)) {
             return OnePass::DataRefused;
         }
         for (const AttributeColumn &column : columns) {
@@ -780,7 +776,7 @@ TVKOldTamselMigrator::regularListItemFromRegularListTreeNode(const TVKOldTamselO
         m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
     list->setTitle(node.valueForKey(u"displayName"_s).toString());
     for (const TVKOldTamselObject *item : *members) {
-        const quint64 id = m_fileItemUuidsToItemIds.value(item->valueForKey(u"uuid"_s).toString());
+        const quint64 id = m_itemIdsOfFileItems.value(item);
         if (id != 0) {
             list->itemIds().insert(id);
         }

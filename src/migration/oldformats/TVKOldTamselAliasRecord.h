@@ -58,13 +58,14 @@ public:
 
     // The record in `record`; nothing, with the error, when it is refused.
     static std::optional<TVKOldTamselAliasRecord> recordFromData(const QByteArray &record,
-                                                                  platform::Error *error = nullptr);
+                                                                 platform::Error *error = nullptr);
     // The class map entry for the wrapper class: its objects decode to a TVKOldTamselAliasRecord.
     static platform::SequentialArchive::ClassReaders classReaders();
+    // The same, also keeping the bytes of the last record read in `record`.
+    static platform::SequentialArchive::ClassReaders classReadersKeepingRecord(QByteArray *record);
     // The record in a sequential archive of the wrapper; nothing, with the error, when refused.
-    static std::optional<TVKOldTamselAliasRecord> recordFromArchive(const QByteArray &archive,
-                                                                     platform::Error *error
-                                                                     = nullptr);
+    static std::optional<TVKOldTamselAliasRecord>
+    recordFromArchive(const QByteArray &archive, platform::Error *error = nullptr);
 
 private:
     std::optional<QString> m_lastKnownPath;

@@ -252,9 +252,23 @@ struct TVKOldTamselStore::Impl
         QString name; // as in the schema
         QStringList columns; // the selected columns after "Z_PK" and "Z_ENT", as in the schema
         QHash<QString, int> slotByColumn; // upper-case column name -> slot
-        std::vector<std::unique_ptr<TVKOldTamselObject>> objects;
-        QHash<qint64, TVKOldTamselObject *> byPrimaryKey;
+        std::vector<std::unique_ptr<TVKOldTamselObject>> objects; // in key order
         bool loaded = false;
+
+        // The object of key `key`, or null.
+        TVKOldTamselObject *find(qint64 key) const
+        {
+            // Most stores number their rows 1, 2, 3...
+            if (key >= 1 && key <= qint64(objects.size())
+                && objects[size_t(key - 1)]->primaryKey() == key) {
+                return objects[size_t(key - 1)].get();
+            }
+            const auto found = std::lower_bound(
+                objects.cbegin(), objects.cend(), key,
+                [](const auto &object, qint64 k) { return object->primaryKey() < k; });
+            return found != objects.cend() && (*found)->primaryKey() == key ? found->get()
+                                                                            : nullptr;
+        }
     };
 
     const TVKOldTamselStore *owner = nullptr;
@@ -643,11 +657,11 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 }
                 object->m_values.append(value);
             }
-            if (table.byPrimaryKey.contains(*primaryKey)) {
+            // Read in key order: a key met twice comes twice in a row.
+            if (!table.objects.empty() && table.objects.back()->m_primaryKey >= *primaryKey) {
                 failure = u"two rows of \"" + *name + u"\" have one key";
                 return false;
             }
-            table.byPrimaryKey.insert(*primaryKey, object.get());
             table.objects.push_back(std::move(object));
             return true;
         },
@@ -678,9 +692,8 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
     const Table &owners = tables[ownerRoot];
     const Table &memberTable = tables[memberRoot];
     const auto add = [&](std::optional<qint64> owner, std::optional<qint64> member) {
-        const TVKOldTamselObject *memberObject
-            = member ? memberTable.byPrimaryKey.value(*member) : nullptr;
-        if (owner && memberObject && owners.byPrimaryKey.contains(*owner)
+        const TVKOldTamselObject *memberObject = member ? memberTable.find(*member) : nullptr;
+        if (owner && memberObject && owners.find(*owner)
             && property->destination->family.contains(memberObject->m_entity->number)) {
             members[*owner].push_back(memberObject);
         }
@@ -739,16 +752,44 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
                                           + u'"'));
             return false;
         }
+        // One pass fills the inverse too, as its members are the same rows read the other way.
+        const bool both = inverse != property && !loadedToMany.contains(inverse);
+        auto &inverseMembers = toMany[inverse];
+        const auto addInverse = [&](std::optional<qint64> owner, std::optional<qint64> member) {
+            const TVKOldTamselObject *ownerObject = owner ? owners.find(*owner) : nullptr;
+            if (member && ownerObject && memberTable.find(*member)
+                && inverse->destination->family.contains(ownerObject->m_entity->number)) {
+                inverseMembers[*member].push_back(ownerObject);
+            }
+        };
         if (!select(
                 u"select " + quoted(ownerColumn) + u", " + quoted(memberColumn) + u" from "
-                    + quoted(*joinTable) + u" order by " + quoted(memberColumn) + u';',
+                    + quoted(*joinTable) + u';',
                 {},
                 [&](sqlite3_stmt *ps) {
-                    add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
+                    const std::optional<qint64> owner = file->integerFromColumn(0, ps);
+                    const std::optional<qint64> member = file->integerFromColumn(1, ps);
+                    add(owner, member);
+                    if (both) {
+                        addInverse(owner, member);
+                    }
                     return true;
                 },
                 error)) {
             return false;
+        }
+        // Members in key order (a stable sort keeps a pair listed twice as it was).
+        const auto byKey = [](const TVKOldTamselObject *a, const TVKOldTamselObject *b) {
+            return a->m_primaryKey < b->m_primaryKey;
+        };
+        for (auto &list : members) {
+            std::stable_sort(list.begin(), list.end(), byKey);
+        }
+        if (both) {
+            for (auto &list : inverseMembers) {
+                std::stable_sort(list.begin(), list.end(), byKey);
+            }
+            loadedToMany.insert(inverse);
         }
     }
     loadedToMany.insert(property);
