@@ -1,5 +1,7 @@
 #include "migration/oldformats/TVKOldTamselAliasArchiveReader.h"
 
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -42,16 +44,17 @@ QByteArray lengthAndGroup(qint64 length)
 
 } // namespace
 
-std::optional<QByteArray>
+std::optional<QByteArrayView>
 TVKOldTamselAliasArchiveReader::recordAfterPrefix(const QByteArray &archive) const
 {
-    if (m_prefix.isEmpty() || !archive.startsWith(m_prefix)) {
+    const qsizetype at = m_prefix.size();
+    if (at == 0 || archive.size() < at + 3
+        || std::memcmp(archive.constData(), m_prefix.constData(), size_t(at)) != 0) {
         return std::nullopt;
     }
-    const qsizetype at = m_prefix.size();
     const auto *bytes = reinterpret_cast<const uchar *>(archive.constData());
     qint64 length = 0;
-    if (archive.size() >= at + 3 && bytes[at] == 0x81) {
+    if (bytes[at] == 0x81) {
         length = qint16(quint16(bytes[at + 1] | (bytes[at + 2] << 8)));
     } else if (archive.size() >= at + 5 && bytes[at] == 0x82) {
         length = qint32(quint32(bytes[at + 1]) | (quint32(bytes[at + 2]) << 8)
@@ -62,20 +65,34 @@ TVKOldTamselAliasArchiveReader::recordAfterPrefix(const QByteArray &archive) con
     if (length < TVKOldTamselAliasRecord::kFixedPartSize) {
         return std::nullopt;
     }
-    const QByteArray head = lengthAndGroup(length);
-    if (archive.size() != at + head.size() + length + 2
-        || QByteArrayView(archive).sliced(at, head.size()) != head
+    // The length in its shortest form (3 or 5 bytes here), then "[<length>c]" as a new type
+    // string.
+    char head[40];
+    qsizetype size = length <= std::numeric_limits<qint16>::max() ? 3 : 5;
+    std::memcpy(head, bytes + at, size_t(size));
+    char digits[16];
+    const int digitCount
+        = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(length));
+    head[size++] = kNewString;
+    head[size++] = char(digitCount + 3);
+    head[size++] = '[';
+    std::memcpy(head + size, digits, size_t(digitCount));
+    size += digitCount;
+    head[size++] = 'c';
+    head[size++] = ']';
+    if ((size == 8 + digitCount) != (bytes[at] == 0x81) || archive.size() != at + size + length + 2
+        || std::memcmp(archive.constData() + at, head, size_t(size)) != 0
         || archive.at(archive.size() - 2) != kEndOfObject
         || archive.at(archive.size() - 1) != kEndOfObject) {
         return std::nullopt;
     }
-    return archive.sliced(at + head.size(), length);
+    return QByteArrayView(archive).sliced(at + size, length);
 }
 
 std::optional<TVKOldTamselAliasRecord>
 TVKOldTamselAliasArchiveReader::recordFromArchive(const QByteArray &archive, platform::Error *error)
 {
-    if (const std::optional<QByteArray> record = recordAfterPrefix(archive)) {
+    if (const std::optional<QByteArrayView> record = recordAfterPrefix(archive)) {
         if (std::optional<TVKOldTamselAliasRecord> read
             = TVKOldTamselAliasRecord::recordFromData(*record)) {
             return read;

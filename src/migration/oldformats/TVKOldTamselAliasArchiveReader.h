@@ -3,6 +3,7 @@
 #include "migration/oldformats/TVKOldTamselAliasRecord.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
 
@@ -27,7 +28,7 @@ public:
 
 private:
     // The record's bytes when `archive` goes on after m_prefix as described above.
-    std::optional<QByteArray> recordAfterPrefix(const QByteArray &archive) const;
+    std::optional<QByteArrayView> recordAfterPrefix(const QByteArray &archive) const;
 
     QByteArray m_prefix;
 };

@@ -29,7 +29,7 @@ platform::Error refused(qint64 offset, const QString &expected)
 } // namespace
 
 std::optional<TVKOldTamselAliasRecord>
-TVKOldTamselAliasRecord::recordFromData(const QByteArray &record, platform::Error *error)
+TVKOldTamselAliasRecord::recordFromData(QByteArrayView record, platform::Error *error)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(record.constData());
     const qint64 size = record.size();

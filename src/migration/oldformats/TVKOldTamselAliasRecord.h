@@ -4,6 +4,7 @@
 #include "platform/SequentialArchive.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QString>
 
@@ -57,7 +58,7 @@ public:
     const std::optional<QString> &lastKnownPath() const { return m_lastKnownPath; }
 
     // The record in `record`; nothing, with the error, when it is refused.
-    static std::optional<TVKOldTamselAliasRecord> recordFromData(const QByteArray &record,
+    static std::optional<TVKOldTamselAliasRecord> recordFromData(QByteArrayView record,
                                                                  platform::Error *error = nullptr);
     // The class map entry for the wrapper class: its objects decode to a TVKOldTamselAliasRecord.
     static platform::SequentialArchive::ClassReaders classReaders();
