@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 using platform::Error;
@@ -252,22 +253,21 @@ struct TVKOldTamselStore::Impl
         QString name; // as in the schema
         QStringList columns; // the selected columns after "Z_PK" and "Z_ENT", as in the schema
         QHash<QString, int> slotByColumn; // upper-case column name -> slot
-        std::vector<std::unique_ptr<TVKOldTamselObject>> objects; // in key order
+        std::deque<TVKOldTamselObject> objects; // in key order
         bool loaded = false;
 
         // The object of key `key`, or null.
-        TVKOldTamselObject *find(qint64 key) const
+        const TVKOldTamselObject *find(qint64 key) const
         {
             // Most stores number their rows 1, 2, 3...
             if (key >= 1 && key <= qint64(objects.size())
-                && objects[size_t(key - 1)]->primaryKey() == key) {
-                return objects[size_t(key - 1)].get();
+                && objects[size_t(key - 1)].primaryKey() == key) {
+                return &objects[size_t(key - 1)];
             }
             const auto found = std::lower_bound(
                 objects.cbegin(), objects.cend(), key,
-                [](const auto &object, qint64 k) { return object->primaryKey() < k; });
-            return found != objects.cend() && (*found)->primaryKey() == key ? found->get()
-                                                                            : nullptr;
+                [](const TVKOldTamselObject &object, qint64 k) { return object.primaryKey() < k; });
+            return found != objects.cend() && found->primaryKey() == key ? &*found : nullptr;
         }
     };
 
@@ -278,7 +278,16 @@ struct TVKOldTamselStore::Impl
     QHash<QString, Entity *> entitiesByName;
     std::vector<std::unique_ptr<Property>> properties;
     std::map<const Entity *, Table> tables;
-    QHash<const Property *, QHash<qint64, std::vector<const TVKOldTamselObject *>>> toMany;
+    // One owner's member of a to-many relationship.
+    struct Membership
+    {
+        qint64 owner; // the owner's key
+        const TVKOldTamselObject *member;
+    };
+    // Per relationship, every membership by owner key and then member key: one array, not one
+    // per owner (a library's items each belong to a list).
+    QHash<const Property *, std::vector<Membership>> toMany;
+    static void sortMemberships(std::vector<Membership> *memberships);
     QSet<const Property *> loadedToMany;
 
     bool buildEntities(Error *error);
@@ -603,11 +612,16 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 failure = u"a row of \"" + *name + u"\" has no key or an unknown entity number";
                 return false;
             }
-            auto object = std::make_unique<TVKOldTamselObject>();
-            object->m_entity = entity;
-            object->m_store = owner;
-            object->m_primaryKey = *primaryKey;
-            object->m_values.reserve(slotCount);
+            // Read in key order: a key met twice comes twice in a row.
+            if (!table.objects.empty() && table.objects.back().m_primaryKey >= *primaryKey) {
+                failure = u"two rows of \"" + *name + u"\" have one key";
+                return false;
+            }
+            TVKOldTamselObject &object = table.objects.emplace_back();
+            object.m_entity = entity;
+            object.m_store = owner;
+            object.m_primaryKey = *primaryKey;
+            object.m_values.reserve(slotCount);
             for (int slot = 0; slot < slotCount; ++slot) {
                 const int columnIndex = slot + 2;
                 QVariant value;
@@ -641,6 +655,7 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                     if (notUtf8) {
                         failure = u"column \"" + table.columns.at(slot) + u"\" of row "
                             + QString::number(*primaryKey) + u" holds text that is not UTF-8";
+                        table.objects.pop_back();
                         return false;
                     }
                     value = text;
@@ -655,14 +670,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 default:
                     break;
                 }
-                object->m_values.append(value);
+                object.m_values.append(std::move(value));
             }
-            // Read in key order: a key met twice comes twice in a row.
-            if (!table.objects.empty() && table.objects.back()->m_primaryKey >= *primaryKey) {
-                failure = u"two rows of \"" + *name + u"\" have one key";
-                return false;
-            }
-            table.objects.push_back(std::move(object));
             return true;
         },
         error);
@@ -695,7 +704,7 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
         const TVKOldTamselObject *memberObject = member ? memberTable.find(*member) : nullptr;
         if (owner && memberObject && owners.find(*owner)
             && property->destination->family.contains(memberObject->m_entity->number)) {
-            members[*owner].push_back(memberObject);
+            members.push_back({*owner, memberObject});
         }
     };
     if (inverse->description->kind == ModelProperty::Kind::ToOne) {
@@ -759,7 +768,7 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
             const TVKOldTamselObject *ownerObject = owner ? owners.find(*owner) : nullptr;
             if (member && ownerObject && memberTable.find(*member)
                 && inverse->destination->family.contains(ownerObject->m_entity->number)) {
-                inverseMembers[*member].push_back(ownerObject);
+                inverseMembers.push_back({*member, ownerObject});
             }
         };
         if (!select(
@@ -778,22 +787,24 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
                 error)) {
             return false;
         }
-        // Members in key order (a stable sort keeps a pair listed twice as it was).
-        const auto byKey = [](const TVKOldTamselObject *a, const TVKOldTamselObject *b) {
-            return a->m_primaryKey < b->m_primaryKey;
-        };
-        for (auto &list : members) {
-            std::stable_sort(list.begin(), list.end(), byKey);
-        }
         if (both) {
-            for (auto &list : inverseMembers) {
-                std::stable_sort(list.begin(), list.end(), byKey);
-            }
+            sortMemberships(&inverseMembers);
             loadedToMany.insert(inverse);
         }
     }
+    sortMemberships(&members);
     loadedToMany.insert(property);
     return true;
+}
+
+void TVKOldTamselStore::Impl::sortMemberships(std::vector<Membership> *memberships)
+{
+    // Stable: a pair listed twice stays twice.
+    std::stable_sort(
+        memberships->begin(), memberships->end(), [](const Membership &a, const Membership &b) {
+            return a.owner < b.owner
+                || (a.owner == b.owner && a.member->m_primaryKey < b.member->m_primaryKey);
+        });
 }
 
 std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelFileUrl,
@@ -881,9 +892,9 @@ TVKOldTamselStore::fetch(const QString &entityName, Error *error)
         }
     }
     std::vector<const TVKOldTamselObject *> objects;
-    for (const auto &object : m_impl->tables[entity->root].objects) {
-        if (entity->family.contains(object->m_entity->number)) {
-            objects.push_back(object.get());
+    for (const TVKOldTamselObject &object : m_impl->tables[entity->root].objects) {
+        if (entity->family.contains(object.m_entity->number)) {
+            objects.push_back(&object);
         }
     }
     return objects;
@@ -920,5 +931,18 @@ TVKOldTamselObject::setForKey(const QString &key) const
         || !m_store) {
         return std::nullopt;
     }
-    return m_store->m_impl->toMany.value(property).value(m_primaryKey);
+    using Membership = TVKOldTamselStore::Impl::Membership;
+    const auto found = m_store->m_impl->toMany.constFind(property);
+    std::vector<const TVKOldTamselObject *> members;
+    if (found == m_store->m_impl->toMany.cend()) {
+        return members;
+    }
+    const auto [first, last] = std::equal_range(
+        found->cbegin(), found->cend(), Membership{m_primaryKey, nullptr},
+        [](const Membership &a, const Membership &b) { return a.owner < b.owner; });
+    members.reserve(size_t(last - first));
+    for (auto it = first; it != last; ++it) {
+        members.push_back(it->member);
+    }
+    return members;
 }
