@@ -1,5 +1,6 @@
 #pragma once
 
+#include "migration/oldformats/TVKOldTamselStore.h"
 #include "platform/Error.h"
 #include "platform/SequentialArchive.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
@@ -23,7 +24,6 @@ class TVKInnerLibrarySmartListItem;
 class TVKOldTamselAliasArchiveReader;
 class TVKOldTamselLocalDays;
 class TVKOldTamselCompoundSemiPredicate;
-class TVKOldTamselObject;
 class TVKOldTamselStore;
 class TVKSQLiteFile;
 
@@ -131,6 +131,7 @@ private:
         QString oldUuid;
         QString newUuid;
         QString type;
+        TVKOldTamselObject::Key key{oldUuid};
     };
     enum class OnePass { Written, Failed, DataRefused };
 
@@ -178,6 +179,10 @@ private:
     mutable std::unique_ptr<TVKOldTamselLocalDays> m_localDays;
     // The item id of every file item.
     QHash<const TVKOldTamselObject *, quint64> m_itemIdsOfFileItems;
+    // The file items' properties that every row needs.
+    const TVKOldTamselObject::Key m_nameKey{QStringLiteral("name")};
+    const TVKOldTamselObject::Key m_dateAddedKey{QStringLiteral("dateAdded")};
+    const TVKOldTamselObject::Key m_aliasKey{QStringLiteral("alias")};
     QString m_migratedLibraryFolder;
     QString m_temporaryLibraryFolder;
 };

@@ -210,14 +210,14 @@ bool TVKOldTamselMigrator::itemRow(size_t index, TVKOldTamselAliasArchiveReader 
                                    QVariantList *row, QString *failure) const
 {
     const TVKOldTamselObject &item = *m_fileItems[index];
-    if (!item.respondsTo(u"name"_s) || !item.respondsTo(u"dateAdded"_s)
-        || !item.respondsTo(u"alias"_s)) {
+    if (!m_nameKey.isDeclaredBy(item) || !m_dateAddedKey.isDeclaredBy(item)
+        || !m_aliasKey.isDeclaredBy(item)) {
         *failure = u"file item doesn’t respond to name, dateAdded, or alias. Should never happen"_s;
         return false;
     }
-    const QVariant name = item.valueForKey(u"name"_s);
-    const QVariant dateAdded = item.valueForKey(u"dateAdded"_s);
-    const QVariant alias = item.valueForKey(u"alias"_s);
+    const QVariant name = m_nameKey.valueOf(item);
+    const QVariant dateAdded = m_dateAddedKey.valueOf(item);
+    const QVariant alias = m_aliasKey.valueOf(item);
     if ((name.isValid() && name.typeId() != QMetaType::QString)
         || (dateAdded.isValid() && dateAdded.typeId() != QMetaType::QDateTime)
         || (alias.isValid() && alias.typeId() != QMetaType::QByteArray)) {
@@ -262,7 +262,7 @@ bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
                                           const AttributeColumn &column, QVariant *value,
                                           QString *failure) const
 {
-    const QVariant old = item.valueForKey(column.oldUuid);
+    const QVariant old = column.key.valueOf(item);
     *value = QVariant();
     if (column.type == u"Text") {
         if (old.isValid() && old.typeId() != QMetaType::QString) {

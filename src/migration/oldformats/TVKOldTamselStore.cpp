@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <map>
 
 using platform::Error;
@@ -844,7 +845,11 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
             continue;
         }
         QFile::remove(copy + suffix);
-        if (!QFile::copy(source, copy + suffix)) {
+        // The system's copy (in the kernel where it can), not a copy through a buffer.
+        std::error_code copyError;
+        if (!std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
+                                        QFile::encodeName(copy + suffix).toStdString(),
+                                        copyError)) {
             platform::setError(error,
                                storeError(u"unable to copy " + source + u" to " + privateFolder));
             return nullptr;
@@ -921,6 +926,32 @@ QVariant TVKOldTamselObject::valueForKey(const QString &key) const
         return {};
     }
     return m_values.at(property->slot);
+}
+
+void TVKOldTamselObject::Key::lookUp(const TVKOldTamselObject &object) const
+{
+    if (object.m_entity == m_entity) {
+        return;
+    }
+    m_entity = object.m_entity;
+    const Property *property = m_entity->properties.value(m_name);
+    m_declared = property != nullptr;
+    m_slot = property
+            && property->description->kind == TVKOldTamselStore::ModelProperty::Kind::Attribute
+        ? property->slot
+        : -1;
+}
+
+bool TVKOldTamselObject::Key::isDeclaredBy(const TVKOldTamselObject &object) const
+{
+    lookUp(object);
+    return m_declared;
+}
+
+QVariant TVKOldTamselObject::Key::valueOf(const TVKOldTamselObject &object) const
+{
+    lookUp(object);
+    return m_slot >= 0 && m_slot < object.m_values.size() ? object.m_values.at(m_slot) : QVariant();
 }
 
 std::optional<std::vector<const TVKOldTamselObject *>>

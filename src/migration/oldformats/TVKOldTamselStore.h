@@ -84,6 +84,25 @@ public:
     // The store's description of an entity (TVKOldTamselStore.cpp).
     struct Entity;
 
+    // A property name, looked up once for each entity of the objects it is asked about:
+    // respondsTo and valueForKey for many objects of few entities.
+    class Key
+    {
+    public:
+        explicit Key(QString name) : m_name(std::move(name)) { }
+        const QString &name() const { return m_name; }
+        bool isDeclaredBy(const TVKOldTamselObject &object) const;
+        QVariant valueOf(const TVKOldTamselObject &object) const;
+
+    private:
+        void lookUp(const TVKOldTamselObject &object) const;
+
+        QString m_name;
+        mutable const Entity *m_entity = nullptr;
+        mutable bool m_declared = false;
+        mutable int m_slot = -1; // the attribute's place among the values; -1 for none
+    };
+
 private:
     friend class TVKOldTamselStore;
     const Entity *m_entity = nullptr;
