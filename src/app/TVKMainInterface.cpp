@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTableView>
 
