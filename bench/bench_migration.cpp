@@ -1,7 +1,15 @@
 // The migration of an old data folder of 100,000 file items (three attributes each, an alias
-// record each, one list holding them all and a smart list), built before timing, beside a
-// baseline that reads the same rows with one select and inserts the same new rows and values with
-// one prepared insert in one transaction. Prints ours over the baseline as "ratio=".
+// record each, one list holding them all and a smart list), built before timing.
+//
+// Timed: one whole TVKOldTamselFacade::migrateOldData(), as the migration window runs it: the
+// store copied into a private folder and read through its model (all five entities, the list's
+// members), the maps of new identities, every alias record decoded for its file name, the items
+// with their attribute values inserted in one transaction, attributes.plist, types.plist,
+// sidebar-items.plist (the list of 100,000 item ids), .migrated and the move into "Libraries".
+// Baseline, in the same iteration: the least any migration does, reading the same item rows with
+// one select from the old store and inserting rows of the same columns with one prepared insert
+// each in one transaction, with nothing decoded (the alias data is stored as it is). Prints ours
+// over the baseline as "ratio=" (wall time) and "ratio_cpu=".
 
 #include "BenchLibrary.h"
 

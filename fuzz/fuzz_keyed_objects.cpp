@@ -3,6 +3,7 @@
 
 #include "platform/KeyedArchiveObjects.h"
 
+#include <QSet>
 #include <QVariantList>
 
 #include <cstddef>
@@ -14,9 +15,10 @@ using namespace platform;
 
 namespace {
 
-// Touches every value once; shared objects are walked as often as they are reached, which the
-// decoder's depth bound keeps finite.
-size_t walk(const QVariant &value, int depth)
+// Touches every value; a shared object or array is walked once, where it is first reached, as a
+// graph of shared references may reach one exponentially often. A decoded array shared by two
+// places shares its elements too, which tells it apart.
+size_t walk(const QVariant &value, int depth, QSet<const void *> *walked)
 {
     if (depth > KeyedArchive::MaximumObjectDepth + 1) {
         std::fprintf(stderr, "a decoded tree is deeper than the bound\n");
@@ -24,12 +26,22 @@ size_t walk(const QVariant &value, int depth)
     }
     size_t count = 1;
     if (value.typeId() == QMetaType::QVariantList) {
-        for (const QVariant &element : value.toList()) {
-            count += walk(element, depth + 1);
+        const QVariantList list = value.toList();
+        if (list.isEmpty() || walked->contains(list.constData())) {
+            return count;
         }
-    } else if (const KeyedArchive::ArchivedObjectPointer object = KeyedArchive::archivedObject(value)) {
+        walked->insert(list.constData());
+        for (const QVariant &element : list) {
+            count += walk(element, depth + 1, walked);
+        }
+    } else if (const KeyedArchive::ArchivedObjectPointer object
+               = KeyedArchive::archivedObject(value)) {
+        if (walked->contains(object.get())) {
+            return count;
+        }
+        walked->insert(object.get());
         for (const QVariant &member : object->values) {
-            count += walk(member, depth + 1);
+            count += walk(member, depth + 1, walked);
         }
     }
     return count;
@@ -43,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     Error error;
     const std::optional<QVariant> root = KeyedArchive::unarchivedRootObject(
-        input, {QStringLiteral("Node"), QStringLiteral("CompoundSemiPredicate"),
-                QStringLiteral("TextComparisonSemiPredicate"),
-                QStringLiteral("NSManagedObjectModel"), QStringLiteral("NSEntityDescription"),
-                QStringLiteral("NSAttributeDescription")},
+        input,
+        {QStringLiteral("Node"), QStringLiteral("CompoundSemiPredicate"),
+         QStringLiteral("TextComparisonSemiPredicate"), QStringLiteral("NSManagedObjectModel"),
+         QStringLiteral("NSEntityDescription"), QStringLiteral("NSAttributeDescription")},
         &error);
     if (!root) {
         if (error.isNull()) {
@@ -55,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         return 0;
     }
-    walk(*root, 0);
+    QSet<const void *> walked;
+    walk(*root, 0, &walked);
     return 0;
 }

@@ -8,6 +8,8 @@
 //   fuzz/corpus/fuzz_keyed_objects/, fuzz_sequential_archive/, fuzz_old_alias_record/,
 //       fuzz_old_semi_predicates/, fuzz_old_store_model/  the previous version's formats as the
 //       tests write them (tests/support/OldFormatsWriters)
+//   fuzz/corpus/fuzz_old_store_data/  old stores "Data" as the tests write them
+//       (tests/support/OldDataWriter), in the shape of fuzz/OldStoreShape.h
 // Every seed is read back before it is written, so a writer change that the readers refuse stops
 // here. The output is deterministic; run it again when a writer changes, from the source root:
 //   cmake --preset fuzz && cmake --build --preset fuzz --target make_fuzz_seeds
@@ -17,6 +19,7 @@
 // negative years, base64 with line breaks), hand-made-binary.bplist (one-byte integers, a
 // four-byte real, a shared object) and set-by-another-writer.bplist (another archiver's layout).
 
+#include "OldStoreShape.h"
 #include "companion/QLMPropertyListRepresentationChef.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKFileSizeItemFilter.h"
@@ -27,14 +30,16 @@
 #include "migration/oldformats/TVKOldTamselAliasRecord.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselStore.h"
+#include "platform/KeyedArchive.h"
 #include "platform/KeyedArchiveObjects.h"
+#include "platform/PropertyList.h"
 #include "platform/SequentialArchive.h"
 #include "support/OldFormatsWriters.h"
-#include "platform/KeyedArchive.h"
-#include "platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -367,6 +372,30 @@ void writeOldFormatSeed(const QDir &folder, const QString &name, const QByteArra
     write(folder, name, bytes);
 }
 
+// The store "Data" of `data` (the shape of fuzz/OldStoreShape.h), as the store reader opens it
+// with every entity fetched.
+QByteArray oldStoreData(const olddata::OldData &data)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid() || !data.write(folder.path())) {
+        fail(u"cannot write an old store"_s);
+    }
+    QTemporaryDir work;
+    const std::unique_ptr<TVKOldTamselStore> store = TVKOldTamselStore::open(
+        folder.filePath(u"Model"_s), folder.filePath(u"Data"_s), work.path());
+    for (const QString &entity : {u"FileItem"_s, u"AttributeInformation"_s, u"TypeGroup"_s,
+                                  u"TypeSettings"_s, u"TreeNode"_s}) {
+        if (!store || !store->fetch(entity)) {
+            fail(u"an old store is refused by its own reader"_s);
+        }
+    }
+    QFile file(folder.filePath(u"Data"_s));
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(u"cannot read an old store"_s);
+    }
+    return file.readAll();
+}
+
 QDir corpusFolder(const QString &root, const QString &target)
 {
     const QDir folder(QDir(root).filePath(target));
@@ -435,17 +464,22 @@ int main(int argc, char **argv)
 
     using oldformats::PredicateSpec;
     const PredicateSpec tree = PredicateSpec::compound(
-        1, {PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s, u"name"_s, 2, u"report"_s),
-            PredicateSpec::compound(
-                2, {PredicateSpec::comparison(u"DateComparisonSemiPredicate"_s, u"dateAdded"_s, 3,
-                                              utc(2010, 3, 5, 12))}),
-            PredicateSpec::comparison(u"NumberComparisonSemiPredicate"_s, u"a-uuid"_s, 0, 2.75),
-            PredicateSpec::comparison(u"TypeComparisonSemiPredicate"_s, QVariant(), 2,
-                                      u"other"_s)});
+        1,
+        {PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s, u"name"_s, 2, u"report"_s),
+         PredicateSpec::compound(
+             2,
+             {PredicateSpec::comparison(u"DateComparisonSemiPredicate"_s, u"dateAdded"_s, 3,
+                                        utc(2010, 3, 5, 12))}),
+         PredicateSpec::comparison(u"NumberComparisonSemiPredicate"_s, u"a-uuid"_s, 0, 2.75),
+         PredicateSpec::comparison(u"TypeComparisonSemiPredicate"_s, QVariant(), 2, u"other"_s)});
     const QByteArray predicate = oldformats::archivedPredicate(tree);
     const QByteArray model = oldformats::archivedModel(
-        {{u"Item"_s, {}, {{u"name"_s, 700, {}, {}, false}, {u"lists"_s, 0, u"List"_s, u"items"_s, true}}},
-         {u"List"_s, {}, {{u"items"_s, 0, u"Item"_s, u"lists"_s, true}, {u"sortIndex"_s, 300, {}, {}, false}}},
+        {{u"Item"_s,
+          {},
+          {{u"name"_s, 700, {}, {}, false}, {u"lists"_s, 0, u"List"_s, u"items"_s, true}}},
+         {u"List"_s,
+          {},
+          {{u"items"_s, 0, u"Item"_s, u"lists"_s, true}, {u"sortIndex"_s, 300, {}, {}, false}}},
          {u"SmartList"_s, u"List"_s, {{u"predicate"_s, 1000, {}, {}, false}}}});
     const SequentialArchive::ClassReaders sortReaders{
         {u"KvTypeSortDescriptor"_s, SequentialArchive::sortDescriptorReader()}};
@@ -487,5 +521,26 @@ int main(int argc, char **argv)
     const QDir models = corpusFolder(root, u"fuzz_old_store_model"_s);
     writeOldFormatSeed(models, u"model.bplist"_s, model,
                        TVKOldTamselStore::modelFromData(model).has_value());
+
+    const QDir stores = corpusFolder(root, u"fuzz_old_store_data"_s);
+    write(stores, u"empty.sqlite"_s, oldStoreData(oldstoreshape::emptyStore()));
+    olddata::OldData store = oldstoreshape::emptyStore();
+    store.items.push_back({u"item-1"_s,
+                           u"Report"_s,
+                           utc(2009, 7, 1, 10),
+                           alias,
+                           {{u"text-attribute"_s, u"hello"_s},
+                            {u"number-attribute"_s, 2.75},
+                            {u"date-attribute"_s, utc(2010, 3, 5, 12)}}});
+    store.items.push_back({u"item-2"_s, QVariant(), QVariant(), QVariant(), {}});
+    store.groups.push_back({u"group-1"_s, u"Images"_s, strings});
+    store.typeSettings = QVariant(strings);
+    const int listsRoot = store.addListsRoot();
+    const int folder = store.addNode(olddata::Node::Folder, u"Folder"_s, 1, listsRoot);
+    const int list = store.addNode(olddata::Node::List, u"Reading"_s, 0, folder);
+    store.nodes[size_t(list)].items = {0, 1};
+    const int smart = store.addNode(olddata::Node::SmartList, u"Smart"_s, 0, listsRoot);
+    store.nodes[size_t(smart)].predicate = predicate;
+    write(stores, u"lists.sqlite"_s, oldStoreData(store));
     return 0;
 }

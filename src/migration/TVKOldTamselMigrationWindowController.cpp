@@ -11,7 +11,11 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -64,9 +68,12 @@ QWidget *stateView(const QString &objectName, const QString &title, const QStrin
     return view;
 }
 
-QString standardized(const QString &path)
+// The standardized path with its symbolic links resolved, when it leads somewhere.
+QString resolved(const QString &path)
 {
-    return platform::Paths::standardizedPath(path);
+    const QString standardized = platform::Paths::standardizedPath(path);
+    const QString target = QFileInfo(standardized).canonicalFilePath();
+    return target.isEmpty() ? standardized : platform::Paths::standardizedPath(target);
 }
 
 } // namespace
@@ -103,8 +110,9 @@ TVKOldTamselMigrationWindowController::~TVKOldTamselMigrationWindowController()
 void TVKOldTamselMigrationWindowController::buildMigrationWindow()
 {
     // The hints are explicit, so that the close box can be taken away and given back.
-    m_window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                        | Qt::WindowCloseButtonHint);
+    m_window = new QWidget(nullptr,
+                           Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                               | Qt::WindowCloseButtonHint);
     m_window->setObjectName(QStringLiteral("OldTamselMigrationWindow"));
     m_window->setWindowTitle(QStringLiteral("Migrate Data from Tamsel 0.9x"));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -179,8 +187,8 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
 
     m_box = new QStackedWidget(m_window);
     m_box->setObjectName(QStringLiteral("box"));
-    for (QWidget *view : {m_giveAccessView, m_noOldDataView, m_migratingDataView, m_errorView,
-                          m_successView}) {
+    for (QWidget *view :
+         {m_giveAccessView, m_noOldDataView, m_migratingDataView, m_errorView, m_successView}) {
         m_box->addWidget(view);
     }
     auto *layout = new QVBoxLayout(m_window);
@@ -210,9 +218,13 @@ void TVKOldTamselMigrationWindowController::setClosable(bool closable)
 
 bool TVKOldTamselMigrationWindowController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_giveAccessButton.data() && event->type() == QEvent::EnabledChange) {
+        enableGiveAccessInTheOldFolder();
+        return false;
+    }
     if (watched == m_window && event->type() == QEvent::Close) {
-        const bool waitingForCheckBox = m_box->currentWidget() == m_successView
-            && !m_iUnderstandCheckBox->isChecked();
+        const bool waitingForCheckBox
+            = m_box->currentWidget() == m_successView && !m_iUnderstandCheckBox->isChecked();
         if (m_migrating || waitingForCheckBox) {
             event->ignore();
             return true;
@@ -230,7 +242,7 @@ void TVKOldTamselMigrationWindowController::closeOrCancel()
 
 bool TVKOldTamselMigrationWindowController::openPanelAllowedUrl(const QString &path)
 {
-    return standardized(path) == standardized(TVKOldTamselFacade::oldTamselAppSupportFolderUrl());
+    return resolved(path) == resolved(TVKOldTamselFacade::oldTamselAppSupportFolderUrl());
 }
 
 void TVKOldTamselMigrationWindowController::giveAccess()
@@ -257,9 +269,38 @@ void TVKOldTamselMigrationWindowController::giveAccess()
         }
         guard->continueMigrationProcessAfterUserGivesPermissionThroughOpenPanel();
     });
+    // The dialog greys its button while nothing is selected; the panel, choosing folders, takes
+    // the folder it shows for an empty selection.
+    QFileDialog *dialog = panel->dialog();
+    auto *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+    m_giveAccessButton = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (m_giveAccessButton) {
+        m_giveAccessButton->installEventFilter(this);
+        if (auto *model = dialog->findChild<QFileSystemModel *>()) {
+            connect(model, &QFileSystemModel::rootPathChanged, this,
+                    [this] { enableGiveAccessInTheOldFolder(); });
+        }
+        connect(dialog, &QFileDialog::directoryEntered, this,
+                [this] { enableGiveAccessInTheOldFolder(); });
+        enableGiveAccessInTheOldFolder();
+    }
 }
 
-void TVKOldTamselMigrationWindowController::continueMigrationProcessAfterUserGivesPermissionThroughOpenPanel()
+void TVKOldTamselMigrationWindowController::enableGiveAccessInTheOldFolder()
+{
+    QFileDialog *dialog = m_accessPanel ? m_accessPanel->dialog() : nullptr;
+    auto *button = qobject_cast<QPushButton *>(m_giveAccessButton.data());
+    if (!dialog || !button || !dialog->selectedFiles().isEmpty()) {
+        return;
+    }
+    const bool oldFolder = openPanelAllowedUrl(dialog->directory().absolutePath());
+    if (button->isEnabled() != oldFolder) {
+        button->setEnabled(oldFolder);
+    }
+}
+
+void TVKOldTamselMigrationWindowController::
+    continueMigrationProcessAfterUserGivesPermissionThroughOpenPanel()
 {
     if (m_migrating) {
         return;
@@ -268,7 +309,8 @@ void TVKOldTamselMigrationWindowController::continueMigrationProcessAfterUserGiv
         m_box->setCurrentWidget(m_errorView);
         return;
     }
-    const Run run = runForTesting().value_or(Run{&TVKOldTamselFacade::migrateOldData, 1.5, nullptr});
+    const Run run
+        = runForTesting().value_or(Run{&TVKOldTamselFacade::migrateOldData, 1.5, nullptr});
     TVKAppLevelTerminationHolder *delegate
         = run.delegate ? run.delegate : TVKAppLevelTerminationHolder::sharedHolder();
     if (delegate) {

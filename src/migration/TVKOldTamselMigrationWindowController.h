@@ -72,7 +72,8 @@ public:
     void giveAccess();
     void iUnderstand(bool checked);
 
-    // The access panel's two hooks: exactly the old folder, both sides standardized.
+    // The access panel's two hooks: exactly the old folder, both sides standardized and with
+    // symbolic links resolved (the panel hands over a chosen link's target).
     static bool openPanelAllowedUrl(const QString &path);
     void continueMigrationProcessAfterUserGivesPermissionThroughOpenPanel();
 
@@ -80,6 +81,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The access panel's "Give Access", while nothing is selected, enabled exactly when the panel
+    // shows the old folder: the old folder itself is then what it gives access to.
+    void enableGiveAccessInTheOldFolder();
     void buildMigrationWindow();
     void setClosable(bool closable);
     void migrationDidEnd(bool succeeded);
@@ -95,5 +99,6 @@ private:
     QPushButton *m_successViewCloseButton = nullptr;
     QCheckBox *m_iUnderstandCheckBox = nullptr;
     QPointer<platform::widgets::OpenPanel> m_accessPanel;
+    QPointer<QObject> m_giveAccessButton;
     bool m_migrating = false;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "migration/oldformats/TVKOldTamselStore.h"
 #include "platform/Error.h"
 #include "platform/SequentialArchive.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
@@ -20,8 +21,9 @@
 class TVKCompoundItemFilter;
 class TVKInnerLibraryRegularListItem;
 class TVKInnerLibrarySmartListItem;
+class TVKOldTamselAliasArchiveReader;
+class TVKOldTamselLocalDays;
 class TVKOldTamselCompoundSemiPredicate;
-class TVKOldTamselObject;
 class TVKOldTamselStore;
 class TVKSQLiteFile;
 
@@ -97,7 +99,8 @@ public:
     const QString &temporaryLibraryFolder() const { return m_temporaryLibraryFolder; }
 
     // The list items of old tree nodes in sibling order (stable by sort index, then store order);
-    // nothing when a node holds old data of another class (conversionFailure() says which).
+    // nothing when a node holds old data of another class, or when the lists nest deeper than
+    // the cooked sidebar items can hold (conversionFailure() says which).
     std::optional<TVKGeneralSidebarItemProtocol::Children>
     sidebarItemsFromTreeNodes(const Objects &nodes);
     std::shared_ptr<TVKInnerLibraryRegularListItem>
@@ -112,6 +115,9 @@ public:
     QVariantList sortDescriptorsRepFromDictForNode(const QVariantMap &dictionary) const;
 
 private:
+    // `level` counts the list folders above `nodes`: 0 for the lists under the root.
+    std::optional<TVKGeneralSidebarItemProtocol::Children>
+    sidebarItemsFromTreeNodes(const Objects &nodes, int level);
     bool buildMap(const Objects &objects, const QString &entityName, bool itemIds);
     bool fail(const QString &message, platform::Error *error);
     // "<entity> <uuid>: '<property>' <what>" for old data of another class.
@@ -125,6 +131,7 @@ private:
         QString oldUuid;
         QString newUuid;
         QString type;
+        TVKOldTamselObject::Key key{oldUuid};
     };
     enum class OnePass { Written, Failed, DataRefused };
 
@@ -136,8 +143,8 @@ private:
     bool writeAttributeValues(const QString &libraryFolder, platform::Error *error);
     // The six built-in values of the item at `index`; false with the failure's text for old data
     // of another class.
-    bool itemRow(size_t index, const platform::SequentialArchive::ClassReaders &aliasReaders,
-                 QVariantList *row, QString *failure) const;
+    bool itemRow(size_t index, TVKOldTamselAliasArchiveReader &aliases, QVariantList *row,
+                 QString *failure) const;
     // The attributes.plist entry of an old attribute; nothing, with the failure's text, for one
     // that cannot be taken over.
     std::optional<QVariantMap> attributeEntry(const TVKOldTamselObject &attribute,
@@ -168,8 +175,14 @@ private:
     // skipped, so that a damaged tree cannot make the conversion recurse for ever.
     QSet<const TVKOldTamselObject *> m_metNodes;
     QString m_conversionFailure;
-    // The time zone whose days date attribute values keep, taken once per run.
-    QTimeZone m_timeZone;
+    // The days of the time zone that date attribute values keep, taken once per run; a cache.
+    mutable std::unique_ptr<TVKOldTamselLocalDays> m_localDays;
+    // The item id of every file item.
+    QHash<const TVKOldTamselObject *, quint64> m_itemIdsOfFileItems;
+    // The file items' properties that every row needs.
+    const TVKOldTamselObject::Key m_nameKey{QStringLiteral("name")};
+    const TVKOldTamselObject::Key m_dateAddedKey{QStringLiteral("dateAdded")};
+    const TVKOldTamselObject::Key m_aliasKey{QStringLiteral("alias")};
     QString m_migratedLibraryFolder;
     QString m_temporaryLibraryFolder;
 };

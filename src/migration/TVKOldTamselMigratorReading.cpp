@@ -10,6 +10,7 @@
 #include "companion/TVKOrdinaryDateItemFilter.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
+#include "migration/TVKOldTamselLocalDays.h"
 #include "migration/oldformats/TVKOldTamselComparisonSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselStore.h"
@@ -38,15 +39,21 @@ QString TVKOldTamselMigrator::wrongClass(const TVKOldTamselObject &object, const
 {
     const QVariant uuid = object.valueForKey(u"uuid"_s);
     return u"'" + object.entityName() + u"' with uuid '"
-        + (uuid.typeId() == QMetaType::QString ? uuid.toString() : u"(none)"_s) + u"': '"
-        + property + u"' " + what;
+        + (uuid.typeId() == QMetaType::QString ? uuid.toString() : u"(none)"_s) + u"': '" + property
+        + u"' " + what;
 }
 
-bool TVKOldTamselMigrator::buildMap(const Objects &objects, const QString &entityName,
-                                    bool itemIds)
+bool TVKOldTamselMigrator::buildMap(const Objects &objects, const QString &entityName, bool itemIds)
 {
     QHash<QString, quint64> ids;
     QHash<QString, QString> uuids;
+    QHash<const TVKOldTamselObject *, quint64> objectIds;
+    if (itemIds) {
+        ids.reserve(qsizetype(objects.size()));
+        objectIds.reserve(qsizetype(objects.size()));
+    } else {
+        uuids.reserve(qsizetype(objects.size()));
+    }
     quint64 next = 1;
     for (const TVKOldTamselObject *object : objects) {
         if (!object->respondsTo(u"uuid"_s)) {
@@ -59,20 +66,23 @@ bool TVKOldTamselMigrator::buildMap(const Objects &objects, const QString &entit
             return false;
         }
         const QString key = uuid.toString();
-        if (ids.contains(key) || uuids.contains(key)) {
-            QLM_ERROR(u"Duplicate 'uuid' encountered for '" + entityName + u"'.");
-            return false;
-        }
+        const qsizetype before = itemIds ? ids.size() : uuids.size();
         if (itemIds) {
+            objectIds.insert(object, next);
             ids.insert(key, next++);
         } else {
             uuids.insert(key, newUuidString());
+        }
+        if ((itemIds ? ids.size() : uuids.size()) == before) {
+            QLM_ERROR(u"Duplicate 'uuid' encountered for '" + entityName + u"'.");
+            return false;
         }
     }
     QLM_ASSERT(qsizetype(objects.size()) == (itemIds ? ids.size() : uuids.size()),
                u"count mismatch"_s);
     if (entityName == u"FileItem") {
         m_fileItemUuidsToItemIds = ids;
+        m_itemIdsOfFileItems = objectIds;
     } else if (entityName == u"AttributeInformation") {
         m_attributeInformationUuidsToUuidStrings = uuids;
     } else if (entityName == u"TypeGroup") {
@@ -93,8 +103,7 @@ bool TVKOldTamselMigrator::obtainAllOldDataFromModelFileUrl(const QString &model
         return false;
     }
     platform::Error storeError;
-    m_moc = TVKOldTamselStore::open(modelFileUrl, dataFileUrl, m_privateFolder.path(),
-                                    &storeError);
+    m_moc = TVKOldTamselStore::open(modelFileUrl, dataFileUrl, m_privateFolder.path(), &storeError);
     if (!m_moc) {
         platform::setError(error, storeError);
         if (storeError.code == TVKOldTamselStore::kMalformedModelError) {
@@ -122,8 +131,7 @@ bool TVKOldTamselMigrator::obtainAllOldDataFromModelFileUrl(const QString &model
     if (!fetch(u"FileItem"_s, &m_fileItems) || !buildMap(m_fileItems, u"FileItem"_s, true)
         || !fetch(u"AttributeInformation"_s, &m_attributeInformations)
         || !buildMap(m_attributeInformations, u"AttributeInformation"_s, false)
-        || !fetch(u"TypeGroup"_s, &m_typeGroups)
-        || !buildMap(m_typeGroups, u"TypeGroup"_s, false)
+        || !fetch(u"TypeGroup"_s, &m_typeGroups) || !buildMap(m_typeGroups, u"TypeGroup"_s, false)
         || !fetch(u"TypeSettings"_s, &typeSettings) || !fetch(u"TreeNode"_s, &treeNodes)) {
         return false;
     }
@@ -155,8 +163,8 @@ bool TVKOldTamselMigrator::obtainAllOldDataFromModelFileUrl(const QString &model
     if (!buildMap(treeNodes, u"TreeNode"_s, false)) {
         return false;
     }
-    const QVariant layouts
-        = platform::UserDefaults::standardUserDefaults()->objectForKey(kOldTableLayoutsUserDefaultKey);
+    const QVariant layouts = platform::UserDefaults::standardUserDefaults()->objectForKey(
+        kOldTableLayoutsUserDefaultKey);
     if (layouts.typeId() == QMetaType::QVariantMap) {
         m_oldTableLayoutsDictionary = layouts.toMap();
     }
@@ -168,7 +176,8 @@ QDateTime TVKOldTamselMigrator::pureGmtDateFromDate(const QDateTime &date)
     return TVKPureGMTDateItemFilter::pureGmtDateFromDate(date);
 }
 
-std::shared_ptr<TVKCompoundItemFilter> TVKOldTamselMigrator::compoundItemFilterFromCompoundSemiPredicate(
+std::shared_ptr<TVKCompoundItemFilter>
+TVKOldTamselMigrator::compoundItemFilterFromCompoundSemiPredicate(
     const TVKOldTamselCompoundSemiPredicate &predicate)
 {
     using Kind = TVKOldTamselComparisonSemiPredicate::Kind;

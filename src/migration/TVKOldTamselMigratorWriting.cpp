@@ -9,7 +9,8 @@
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKPureGMTDateItemFilter.h"
 #include "library/window/TVKNewLibraryCreator.h"
-#include "migration/oldformats/TVKOldTamselAliasRecord.h"
+#include "migration/TVKOldTamselLocalDays.h"
+#include "migration/oldformats/TVKOldTamselAliasArchiveReader.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselStore.h"
 #include "platform/FileSystem.h"
@@ -92,7 +93,7 @@ double secondsSince1970(const QDateTime &date)
     return double(date.toMSecsSinceEpoch()) / 1000.0;
 }
 
-// The array of extension strings that `data` (a sequential archive) decodes to; nothing for
+// The array that `data` (a sequential archive) decodes to, its elements as they are; nothing for
 // anything else.
 std::optional<QVariantList> decodedStringArray(const QVariant &data)
 {
@@ -111,16 +112,19 @@ constexpr qsizetype kItemColumnCount = 6;
 
 QStringList itemColumnNames()
 {
-    return {TVKItemKeys::itemId, TVKItemKeys::name, TVKItemKeys::dateAdded,
-            TVKItemKeys::lastResolvedExistenceStatus, TVKItemKeys::lastResolvedFileExtension,
+    return {TVKItemKeys::itemId,
+            TVKItemKeys::name,
+            TVKItemKeys::dateAdded,
+            TVKItemKeys::lastResolvedExistenceStatus,
+            TVKItemKeys::lastResolvedFileExtension,
             TVKItemKeys::lastResolvedFileName};
 }
 
 TVKSQLiteFile::ColumnTypes itemColumnTypes()
 {
     using Type = TVKSQLiteFile::ColumnType;
-    return {Type::IntegerColumn, Type::TextColumn, Type::DoubleColumn, Type::IntegerColumn,
-            Type::TextColumn, Type::TextColumn};
+    return {Type::IntegerColumn, Type::TextColumn, Type::DoubleColumn,
+            Type::IntegerColumn, Type::TextColumn, Type::TextColumn};
 }
 
 } // namespace
@@ -140,9 +144,9 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
         return fail(u"Unable to create new empty library."_s, error);
     }
     m_temporaryLibraryFolder = folder;
-    if (!TVKDictionaryFileHelper::setValue(kLibraryName, TVKLibraryInfoFileFacade::kName,
-                                           QDir(folder).filePath(TVKLibraryInfoFileFacade::kInfoFileName),
-                                           error)) {
+    if (!TVKDictionaryFileHelper::setValue(
+            kLibraryName, TVKLibraryInfoFileFacade::kName,
+            QDir(folder).filePath(TVKLibraryInfoFileFacade::kInfoFileName), error)) {
         return fail(u"Unable to give new library a name."_s, error);
     }
     if (!writeItemsAndAttributes(folder, error) || !writeTypes(folder, error)
@@ -153,7 +157,8 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
                                                      QByteArray(), error)) {
         return fail(u"Unable to put .migrated file into .tqlib."_s, error);
     }
-    const QString libraries = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(error);
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(error);
     if (libraries.isEmpty()) {
         return fail(u"Unable to obtain AppSupport/Tamsel/Libraries folder"_s, error);
     }
@@ -174,7 +179,7 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
 bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
                                                    platform::Error *error)
 {
-    m_timeZone = QTimeZone::systemTimeZone();
+    m_localDays = std::make_unique<TVKOldTamselLocalDays>(QTimeZone::systemTimeZone());
     QString failure;
     bool attributesPass = true;
     for (const TVKOldTamselObject *attribute : m_attributeInformations) {
@@ -191,7 +196,8 @@ bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
         }
         // The refused file is made again by the steps below, as they would have made it.
         const QString path
-            = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+            = QDir(libraryFolder)
+                  .filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
         if (!QFile::remove(path)) {
             return fail(u"Unable to remove " + path, error);
         }
@@ -200,19 +206,18 @@ bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
         && writeAttributeValues(libraryFolder, error);
 }
 
-bool TVKOldTamselMigrator::itemRow(size_t index,
-                                   const platform::SequentialArchive::ClassReaders &aliasReaders,
+bool TVKOldTamselMigrator::itemRow(size_t index, TVKOldTamselAliasArchiveReader &aliases,
                                    QVariantList *row, QString *failure) const
 {
     const TVKOldTamselObject &item = *m_fileItems[index];
-    if (!item.respondsTo(u"name"_s) || !item.respondsTo(u"dateAdded"_s)
-        || !item.respondsTo(u"alias"_s)) {
+    if (!m_nameKey.isDeclaredBy(item) || !m_dateAddedKey.isDeclaredBy(item)
+        || !m_aliasKey.isDeclaredBy(item)) {
         *failure = u"file item doesn’t respond to name, dateAdded, or alias. Should never happen"_s;
         return false;
     }
-    const QVariant name = item.valueForKey(u"name"_s);
-    const QVariant dateAdded = item.valueForKey(u"dateAdded"_s);
-    const QVariant alias = item.valueForKey(u"alias"_s);
+    const QVariant name = m_nameKey.valueOf(item);
+    const QVariant dateAdded = m_dateAddedKey.valueOf(item);
+    const QVariant alias = m_aliasKey.valueOf(item);
     if ((name.isValid() && name.typeId() != QMetaType::QString)
         || (dateAdded.isValid() && dateAdded.typeId() != QMetaType::QDateTime)
         || (alias.isValid() && alias.typeId() != QMetaType::QByteArray)) {
@@ -224,14 +229,14 @@ bool TVKOldTamselMigrator::itemRow(size_t index,
     QVariant extension;
     if (alias.isValid()) {
         platform::Error aliasError;
-        const std::optional<QVariant> record = platform::SequentialArchive::unarchivedRootObject(
-            alias.toByteArray(), aliasReaders, &aliasError);
-        if (!record || record->metaType() != QMetaType::fromType<TVKOldTamselAliasRecord>()) {
+        const std::optional<TVKOldTamselAliasRecord> record
+            = aliases.recordFromArchive(alias.toByteArray(), &aliasError);
+        if (!record) {
             *failure = u"Unable to unarchive alias data object. Should probably never happen. "
                 + wrongClass(item, u"alias"_s, aliasError.message);
             return false;
         }
-        const std::optional<QString> path = record->value<TVKOldTamselAliasRecord>().lastKnownPath();
+        const std::optional<QString> &path = record->lastKnownPath();
         if (path) {
             // The last path component, as QFileInfo::fileName() takes it apart, without building
             // a file info per item.
@@ -245,7 +250,8 @@ bool TVKOldTamselMigrator::itemRow(size_t index,
     row->resize(kItemColumnCount);
     (*row)[0] = qint64(index + 1);
     (*row)[1] = name;
-    (*row)[2] = dateAdded.isValid() ? QVariant(secondsSince1970(dateAdded.toDateTime())) : QVariant();
+    (*row)[2]
+        = dateAdded.isValid() ? QVariant(secondsSince1970(dateAdded.toDateTime())) : QVariant();
     (*row)[3] = qint64(0);
     (*row)[4] = extension;
     (*row)[5] = fileName;
@@ -256,7 +262,7 @@ bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
                                           const AttributeColumn &column, QVariant *value,
                                           QString *failure) const
 {
-    const QVariant old = item.valueForKey(column.oldUuid);
+    const QVariant old = column.key.valueOf(item);
     *value = QVariant();
     if (column.type == u"Text") {
         if (old.isValid() && old.typeId() != QMetaType::QString) {
@@ -278,8 +284,7 @@ bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
             return false;
         }
         if (old.isValid()) {
-            *value = secondsSince1970(
-                TVKPureGMTDateItemFilter::pureGmtDateFromDate(old.toDateTime(), m_timeZone));
+            *value = m_localDays->pureGmtSecondsOfDate(old.toDateTime());
         }
     }
     return true;
@@ -298,7 +303,8 @@ std::vector<TVKOldTamselMigrator::AttributeColumn> TVKOldTamselMigrator::attribu
 
 bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Error *error)
 {
-    const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+    const QString path
+        = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
     if (!file) {
@@ -307,15 +313,14 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
     if (!file->prepareMultipleInsertsWithColumnNames(itemColumnNames(), itemColumnTypes())) {
         return fail(u"Prepare multiple inserts failed."_s, error);
     }
-    const platform::SequentialArchive::ClassReaders aliasReaders
-        = TVKOldTamselAliasRecord::classReaders();
+    TVKOldTamselAliasArchiveReader aliases;
     if (!file->beginTransaction()) {
         return fail(u"Unable to begin SQLite transaction."_s, error);
     }
     QVariantList row;
     QString failure;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        if (!itemRow(i, aliasReaders, &row, &failure)) {
+        if (!itemRow(i, aliases, &row, &failure)) {
             return fail(failure, error);
         }
         if (!file->insertData(row, error)) {
@@ -329,7 +334,8 @@ TVKOldTamselMigrator::OnePass
 TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder,
                                                     platform::Error *error)
 {
-    const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+    const QString path
+        = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
     if (!file) {
@@ -358,8 +364,7 @@ TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder
         fail(u"Prepare multiple inserts failed."_s, error);
         return OnePass::Failed;
     }
-    const platform::SequentialArchive::ClassReaders aliasReaders
-        = TVKOldTamselAliasRecord::classReaders();
+    TVKOldTamselAliasArchiveReader aliases;
     if (!file->beginTransaction()) {
         fail(u"Unable to begin SQLite transaction."_s, error);
         return OnePass::Failed;
@@ -368,7 +373,7 @@ TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder
     QString failure;
     QVariant value;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        if (!itemRow(i, aliasReaders, &row, &failure)) {
+        if (!itemRow(i, aliases, &row, &failure)) {
             return OnePass::DataRefused;
         }
         for (const AttributeColumn &column : columns) {
@@ -400,7 +405,7 @@ bool TVKOldTamselMigrator::finishItems(TVKSQLiteFile &file, platform::Error *err
 }
 
 std::optional<QVariantMap> TVKOldTamselMigrator::attributeEntry(const TVKOldTamselObject &attribute,
-                                                               QString *failure) const
+                                                                QString *failure) const
 {
     using Helper = TVKInnerLibraryAttributesFileWeakHelper;
     if (!attribute.respondsTo(u"name"_s) || !attribute.respondsTo(u"type"_s)
@@ -446,7 +451,8 @@ bool TVKOldTamselMigrator::writeAttributes(const QString &libraryFolder, platfor
     }
     if (!TVKArrayFileHelper::writeNewArray(
             array,
-            QDir(libraryFolder).filePath(TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName),
+            QDir(libraryFolder)
+                .filePath(TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName),
             error)) {
         return fail(u"Unable to write attributes array."_s, error);
     }
@@ -459,7 +465,8 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
     if (m_attributeInformations.empty()) {
         return true;
     }
-    const QString path = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
+    const QString path
+        = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
     if (!file) {
@@ -480,8 +487,8 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
     for (size_t k = 0; k < columns.size(); ++k) {
         assignments.append(u'"' + columns[k].newUuid + u"\" = ?" + QString::number(k + 1));
     }
-    const QString query = u"update " + file->tableName() + u" set " + assignments.join(u',')
-        + u" where itemId=?;";
+    const QString query
+        = u"update " + file->tableName() + u" set " + assignments.join(u',') + u" where itemId=?;";
     sqlite3_stmt *ps = nullptr;
     if (!file->prepareQuery(query, &ps)) {
         return fail(u"Unable to prepare query."_s, error);
@@ -572,8 +579,13 @@ bool TVKOldTamselMigrator::writeTypes(const QString &libraryFolder, platform::Er
             const QVariant name = group->valueForKey(u"name"_s);
             const std::optional<QVariantList> extensions
                 = decodedStringArray(group->valueForKey(u"extensions"_s));
+            // The types file holds texts only: a group with anything else among its extensions
+            // would make its reader refuse every group.
+            const bool texts = extensions
+                && std::all_of(extensions->cbegin(), extensions->cend(),
+                               [](const QVariant &e) { return e.typeId() == QMetaType::QString; });
             if (uuid.typeId() != QMetaType::QString || name.typeId() != QMetaType::QString
-                || !extensions) {
+                || !texts) {
                 continue;
             }
             uuids.append(m_typeGroupUuidsToUuidStrings.value(uuid.toString()));
@@ -630,7 +642,8 @@ bool TVKOldTamselMigrator::writeSidebarItems(const QString &libraryFolder, platf
         return fail(u"Unable to plistify cooked sidebar items."_s, error);
     }
     if (!platform::PropertyList::writeDataAtomically(
-            QDir(libraryFolder).filePath(TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName),
+            QDir(libraryFolder)
+                .filePath(TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName),
             data, error)) {
         return fail(u"Unable to write sidebar items."_s, error);
     }
@@ -665,6 +678,24 @@ bool TVKOldTamselMigrator::writePreferences(const QString &libraryFolder, platfo
 std::optional<TVKGeneralSidebarItemProtocol::Children>
 TVKOldTamselMigrator::sidebarItemsFromTreeNodes(const Objects &nodes)
 {
+    return sidebarItemsFromTreeNodes(nodes, 0);
+}
+
+std::optional<TVKGeneralSidebarItemProtocol::Children>
+TVKOldTamselMigrator::sidebarItemsFromTreeNodes(const Objects &nodes, int level)
+{
+    // The cooked items are one array with an object (two levels: the object and its raw
+    // dictionary) per item, and each folder's children another array inside its raw dictionary:
+    // the raw dictionaries of the items `level` folders down lie 2 + 3 * level levels deep. What
+    // the chef cannot cook is refused here, before the conversion recurses any further.
+    constexpr int kCookedLevelsPerFolder = 3;
+    if (!nodes.empty()
+        && 2 + kCookedLevelsPerFolder * qint64(level)
+            >= QLMPropertyListRepresentationChef::MaximumDepth) {
+        m_conversionFailure = u"Unable to cook. The lists nest more than "_s
+            + QString::number(level) + u" list folders deep."_s;
+        return std::nullopt;
+    }
     struct Sibling
     {
         qint64 sortIndex;
@@ -686,9 +717,8 @@ TVKOldTamselMigrator::sidebarItemsFromTreeNodes(const Objects &nodes)
         siblings.push_back({integerValue(sortIndex), node});
     }
     // Stable, so that siblings of equal sort index keep the store's order (primary keys).
-    std::stable_sort(siblings.begin(), siblings.end(), [](const Sibling &a, const Sibling &b) {
-        return a.sortIndex < b.sortIndex;
-    });
+    std::stable_sort(siblings.begin(), siblings.end(),
+                     [](const Sibling &a, const Sibling &b) { return a.sortIndex < b.sortIndex; });
     TVKGeneralSidebarItemProtocol::Children items;
     for (const Sibling &sibling : siblings) {
         const TVKOldTamselObject &node = *sibling.node;
@@ -713,18 +743,18 @@ TVKOldTamselMigrator::sidebarItemsFromTreeNodes(const Objects &nodes)
         } else if (node.respondsTo(u"isSpecialGroup"_s)
                    && node.valueForKey(u"isSpecialGroup"_s) == QVariant(false)) {
             auto folder = std::make_shared<TVKInnerLibraryListFolderItem>();
-            folder->setIdentifier(QUuid::fromString(
-                m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
+            folder->setIdentifier(QUuid::fromString(m_treeNodeUuidsToSidebarItemUuidStrings.value(
+                node.valueForKey(u"uuid"_s).toString())));
             folder->setTitle(node.valueForKey(u"displayName"_s).toString());
             const std::optional<Objects> children = node.setForKey(u"children"_s);
             if (children && !children->empty()) {
                 std::optional<TVKGeneralSidebarItemProtocol::Children> converted
-                    = sidebarItemsFromTreeNodes(*children);
+                    = sidebarItemsFromTreeNodes(*children, level + 1);
                 if (!converted) {
                     return std::nullopt;
                 }
-                folder->setChildren(
-                    std::make_shared<TVKGeneralSidebarItemProtocol::Children>(std::move(*converted)));
+                folder->setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>(
+                    std::move(*converted)));
             }
             items.push_back(folder);
         }
@@ -746,7 +776,7 @@ TVKOldTamselMigrator::regularListItemFromRegularListTreeNode(const TVKOldTamselO
         m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
     list->setTitle(node.valueForKey(u"displayName"_s).toString());
     for (const TVKOldTamselObject *item : *members) {
-        const quint64 id = m_fileItemUuidsToItemIds.value(item->valueForKey(u"uuid"_s).toString());
+        const quint64 id = m_itemIdsOfFileItems.value(item);
         if (id != 0) {
             list->itemIds().insert(id);
         }
@@ -766,15 +796,14 @@ TVKOldTamselMigrator::smartListItemFromSmartListTreeNode(const TVKOldTamselObjec
         return smartList;
     }
     platform::Error decodeError;
-    const auto predicate
-        = data.typeId() == QMetaType::QByteArray
+    const auto predicate = data.typeId() == QMetaType::QByteArray
         ? TVKOldTamselCompoundSemiPredicate::decodedFromData(
-              data.toByteArray(), TVKOldTamselSemiPredicate::classMapping(), &decodeError)
+            data.toByteArray(), TVKOldTamselSemiPredicate::classMapping(), &decodeError)
         : nullptr;
     if (!predicate) {
-        m_conversionFailure = wrongClass(node, u"compoundSemiPredicate"_s,
-                                         u"is no archived compound predicate: "_s
-                                             + decodeError.message);
+        m_conversionFailure
+            = wrongClass(node, u"compoundSemiPredicate"_s,
+                         u"is no archived compound predicate: "_s + decodeError.message);
         QLM_ERROR(m_conversionFailure);
         return nullptr;
     }
@@ -784,7 +813,8 @@ TVKOldTamselMigrator::smartListItemFromSmartListTreeNode(const TVKOldTamselObjec
 
 // --- Layouts -----------------------------------------------------------------------------------
 
-std::optional<QString> TVKOldTamselMigrator::newColumnIdentifier(const QVariant &oldIdentifier) const
+std::optional<QString>
+TVKOldTamselMigrator::newColumnIdentifier(const QVariant &oldIdentifier) const
 {
     if (oldIdentifier.typeId() != QMetaType::QString) {
         return std::nullopt;
@@ -818,7 +848,8 @@ std::optional<QString> TVKOldTamselMigrator::newLayoutKey(const QVariant &oldKey
     return node;
 }
 
-QVariantMap TVKOldTamselMigrator::tableColumnLayoutsFromDefaultsDict(const QVariantMap &dictionary) const
+QVariantMap
+TVKOldTamselMigrator::tableColumnLayoutsFromDefaultsDict(const QVariantMap &dictionary) const
 {
     QVariantMap layouts;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
@@ -830,8 +861,8 @@ QVariantMap TVKOldTamselMigrator::tableColumnLayoutsFromDefaultsDict(const QVari
     return layouts;
 }
 
-QVariantMap
-TVKOldTamselMigrator::sortDescriptorRepresentationsFromDefaultsDict(const QVariantMap &dictionary) const
+QVariantMap TVKOldTamselMigrator::sortDescriptorRepresentationsFromDefaultsDict(
+    const QVariantMap &dictionary) const
 {
     QVariantMap orders;
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
@@ -843,7 +874,8 @@ TVKOldTamselMigrator::sortDescriptorRepresentationsFromDefaultsDict(const QVaria
     return orders;
 }
 
-QVariantList TVKOldTamselMigrator::tableColumnLayoutRepFromDictForNode(const QVariantMap &dictionary) const
+QVariantList
+TVKOldTamselMigrator::tableColumnLayoutRepFromDictForNode(const QVariantMap &dictionary) const
 {
     const QVariant visible = dictionary.value(u"visible"_s);
     const QVariant widths = dictionary.value(u"widths"_s);
@@ -873,7 +905,8 @@ QVariantList TVKOldTamselMigrator::tableColumnLayoutRepFromDictForNode(const QVa
     return layout;
 }
 
-QVariantList TVKOldTamselMigrator::sortDescriptorsRepFromDictForNode(const QVariantMap &dictionary) const
+QVariantList
+TVKOldTamselMigrator::sortDescriptorsRepFromDictForNode(const QVariantMap &dictionary) const
 {
     const QVariant data = dictionary.value(u"sortDescriptors"_s);
     if (data.typeId() != QMetaType::QByteArray) {
@@ -889,7 +922,8 @@ QVariantList TVKOldTamselMigrator::sortDescriptorsRepFromDictForNode(const QVari
     }
     QVariantList orders;
     for (const QVariant &entry : root->toList()) {
-        if (entry.metaType() != QMetaType::fromType<platform::SequentialArchive::SortDescriptor>()) {
+        if (entry.metaType()
+            != QMetaType::fromType<platform::SequentialArchive::SortDescriptor>()) {
             continue;
         }
         const auto descriptor = entry.value<platform::SequentialArchive::SortDescriptor>();

@@ -80,7 +80,11 @@ struct SortDescriptor
 };
 
 // The reader of sort descriptors: groups "@" (the key: a string object or nil), "c" (ascending,
-// 0 or 1) and ":" (the selector's name or none). The value is a SortDescriptor.
+// 0 or 1) and ":" (the selector's name or none). The value is a SortDescriptor. That the previous
+// version archived its list sort orders as sequential archives of sort descriptors, of which the
+// key and the ascending flag are wanted, is documented; the three groups and their order are
+// assumed here, as no archive written by the previous version was at hand: the reader has been
+// checked against archives made up by the tests' writer only.
 ClassReader sortDescriptorReader();
 
 // What a ClassReader reads with. Each read checks the group's type codes and the bounds; a read

@@ -10,6 +10,7 @@
 #include "migration/TVKOldTamselMigrationWindowController.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
@@ -58,47 +59,83 @@ void settle(Controller *controller)
 
 } // namespace
 
+// The old folder as a folder and as a symbolic link to one (whose target the panel hands over):
+// only the old folder is enabled and confirmed, "Give Access" is enabled while the panel shows
+// it, and confirming there starts the run.
 TEST(TVKOldTamselMigrationWindowController, TheAccessPanelTakesOnlyTheOldFolder)
 {
-    OldDataPlace place;
-    place.make(OldData::Folder);
-    ASSERT_TRUE(QDir().mkpath(place.folder() + u"/Sub"_s));
-    Controller controller;
-    controller.window()->show();
-    controller.giveAccess();
-    platform::widgets::OpenPanel *panel = controller.accessPanel();
-    ASSERT_TRUE(panel);
-    struct Case
-    {
-        const char *name;
-        QString path;
-        bool allowed;
-    };
-    const QString folder = place.folder();
-    const Case cases[] = {
-        {"the old folder", folder, true},
-        {"with a trailing slash", folder + u'/', true},
-        {"with single dots", QFileInfo(folder).path() + u"/./Tamsel/.", true},
-        {"its parent", QFileInfo(folder).path(), false},
-        {"a subfolder", folder + u"/Sub", false},
-        {"elsewhere", QDir::homePath(), false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(Controller::openPanelAllowedUrl(c.path), c.allowed);
-        EXPECT_EQ(panel->isEnabledPath(c.path), c.allowed);
-    }
-    EXPECT_EQ(panel->dialog()->directory().absolutePath(), folder);
+    for (const OldData kind : {OldData::Folder, OldData::LinkToFolder}) {
+        SCOPED_TRACE(kind == OldData::Folder ? "a folder" : "a link to a folder");
+        OldDataPlace place;
+        place.make(kind);
+        const QString folder = place.folder();
+        const QString target = QFileInfo(folder).canonicalFilePath();
+        ASSERT_TRUE(QDir().mkpath(folder + u"/Sub"_s));
+        Delegate app;
+        HeldRun held;
+        Controller::setRunForTesting(held.run(&app.delegate));
+        Controller controller;
+        settle(&controller);
+        controller.window()->show();
+        controller.giveAccess();
+        platform::widgets::OpenPanel *panel = controller.accessPanel();
+        ASSERT_TRUE(panel);
+        struct Case
+        {
+            const char *name;
+            QString path;
+            bool allowed;
+        };
+        const Case cases[] = {
+            {"the old folder", folder, true},
+            {"with a trailing slash", folder + u'/', true},
+            {"with single dots", QFileInfo(folder).path() + u"/./Tamsel/.", true},
+            {"where it leads", target, true},
+            {"its parent", QFileInfo(folder).path(), false},
+            {"a subfolder", folder + u"/Sub", false},
+            {"a subfolder where it leads", target + u"/Sub", false},
+            {"elsewhere", QDir::homePath(), false},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Controller::openPanelAllowedUrl(c.path), c.allowed);
+            EXPECT_EQ(panel->isEnabledPath(c.path), c.allowed);
+        }
+        QFileDialog *dialog = panel->dialog();
+        EXPECT_EQ(dialog->directory().absolutePath(), folder);
+        QPushButton *giveAccess
+            = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+        ASSERT_TRUE(giveAccess);
+        EXPECT_EQ(giveAccess->text(), u"Give Access"_s);
+        EXPECT_TRUE(giveAccess->isEnabled()) << "showing the old folder";
+        dialog->setDirectory(folder + u"/Sub"_s);
+        EXPECT_FALSE(giveAccess->isEnabled()) << "showing a subfolder";
+        dialog->setDirectory(folder);
+        EXPECT_TRUE(giveAccess->isEnabled()) << "showing the old folder again";
 
-    // Cancel changes nothing.
-    panel->dialog()->reject();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(controller.box()->currentWidget(), controller.giveAccessView());
-    EXPECT_FALSE(controller.isMigrating());
-    controller.closeOrCancel();
+        if (kind == OldData::Folder) {
+            // Cancel changes nothing.
+            dialog->reject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(controller.box()->currentWidget(), controller.giveAccessView());
+            EXPECT_FALSE(controller.isMigrating());
+            EXPECT_FALSE(app.delegate.disallowTermination());
+            held.outcome.set_value(false);
+        } else {
+            giveAccess->click();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return controller.isMigrating(); }));
+            held.outcome.set_value(false);
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return controller.box()->currentWidget() == controller.errorView(); }));
+            EXPECT_EQ(held.runs.load(), 1);
+        }
+        controller.closeOrCancel();
+        Controller::resetRunForTesting();
+    }
 }
 
-TEST(TVKOldTamselMigrationWindowController, QuitAndCloseAreRefusedWhileMigratingAndUntilAcknowledged)
+TEST(TVKOldTamselMigrationWindowController,
+     QuitAndCloseAreRefusedWhileMigratingAndUntilAcknowledged)
 {
     OldDataPlace place;
     place.make(OldData::Folder);
@@ -230,8 +267,8 @@ TEST(TVKOldTamselMigrationWindowController, RendersItsFiveStates)
         controller.box()->setCurrentWidget(view);
         const QImage image = controller.window()->grab().toImage();
         EXPECT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(testsupport::outputFolder() + u"/migration-window-" + name
-                               + u".png"));
+        EXPECT_TRUE(
+            image.save(testsupport::outputFolder() + u"/migration-window-" + name + u".png"));
     }
     controller.closeOrCancel();
 }

@@ -36,9 +36,9 @@
 #include <ctime>
 
 using namespace Qt::StringLiterals;
-using olddata::OldData;
 using migrationfixture::OldDataPlace;
 using olddata::Node;
+using olddata::OldData;
 using oldformats::PredicateSpec;
 
 namespace {
@@ -82,18 +82,20 @@ QStringList itemRows(const QString &library, const QStringList &extraColumns = {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(library + u"/items.sqlite3").constData(), &db,
                     SQLITE_OPEN_READONLY, nullptr);
-    QStringList columns{u"itemId"_s, u"name"_s, u"dateAdded"_s,
-                        u"lastResolvedExistenceStatus"_s, u"lastResolvedFileExtension"_s,
+    QStringList columns{u"itemId"_s,
+                        u"name"_s,
+                        u"dateAdded"_s,
+                        u"lastResolvedExistenceStatus"_s,
+                        u"lastResolvedFileExtension"_s,
                         u"lastResolvedFileName"_s};
     for (const QString &column : extraColumns) {
         columns.append(u'"' + column + u'"');
     }
     sqlite3_stmt *ps = nullptr;
-    sqlite3_prepare_v2(db,
-                       (u"select " + columns.join(u", ") + u" from Item order by itemId;")
-                           .toUtf8()
-                           .constData(),
-                       -1, &ps, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        (u"select " + columns.join(u", ") + u" from Item order by itemId;").toUtf8().constData(),
+        -1, &ps, nullptr);
     QStringList rows;
     while (ps && sqlite3_step(ps) == SQLITE_ROW) {
         QStringList row;
@@ -103,8 +105,8 @@ QStringList itemRows(const QString &library, const QStringList &extraColumns = {
             } else if (sqlite3_column_type(ps, i) == SQLITE_FLOAT) {
                 row.append(QString::number(sqlite3_column_double(ps, i), 'f', 0) + u'r');
             } else {
-                row.append(QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(ps, i))));
+                row.append(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ps, i))));
             }
         }
         rows.append(row.join(u'|'));
@@ -125,6 +127,22 @@ bool readOldData(TVKOldTamselMigrator &migrator, const OldDataPlace &place)
                                                      place.folder() + u"/Data", nullptr);
 }
 
+// An array of "jpg" and a data object, which no list of extensions holds.
+QByteArray archivedTextAndData()
+{
+    oldformats::SequentialWriter writer;
+    writer.types("@");
+    writer.beginObject(u"NSArray"_s);
+    writer.types("i");
+    writer.integer(2);
+    writer.types("@");
+    writer.stringObject(u"jpg"_s);
+    writer.types("@");
+    writer.dataObject(QByteArray("png"));
+    writer.endObject();
+    return writer.bytes();
+}
+
 struct Standard
 {
     OldData data;
@@ -143,32 +161,42 @@ struct Standard
         data.attributes = {{text, u"Notes"_s, u"Text"_s},
                            {number, u"Rating"_s, u"Number"_s},
                            {date, u"Due"_s, u"Date"_s}};
-        olddata::Item report{u"i1"_s, u"Report"_s, added,
-                             oldformats::archivedAlias(
-                                 oldformats::aliasRecord(u"/Users/a/Documents/Report.pdf"_s)),
-                             {}};
+        olddata::Item report{
+            u"i1"_s,
+            u"Report"_s,
+            added,
+            oldformats::archivedAlias(oldformats::aliasRecord(u"/Users/a/Documents/Report.pdf"_s)),
+            {}};
         report.values = {{text, u"hello"_s}, {number, 2.75}, {date, due}};
         data.items.push_back(report);
-        data.items.push_back({u"i2"_s, u"Notes"_s, QVariant(),
-                              oldformats::archivedAlias(oldformats::aliasRecord(u"/Users/a/Notes"_s)),
-                              {}});
+        data.items.push_back(
+            {u"i2"_s,
+             u"Notes"_s,
+             QVariant(),
+             oldformats::archivedAlias(oldformats::aliasRecord(u"/Users/a/Notes"_s)),
+             {}});
         data.items.push_back({u"i3"_s, QVariant(), QVariant(), QVariant(), {}});
-        data.items.push_back({u"i4"_s, u"Hidden"_s, QVariant(),
-                              oldformats::archivedAlias(oldformats::aliasRecord(u"/Users/a/.hidden"_s)),
-                              {}});
-        data.groups = {
-            {images, u"Images"_s, oldformats::archivedStrings({u"jpg"_s, u"png"_s, u""_s})},
-            {olddata::newOldUuid(), u"Bad"_s, QByteArray("not an archive")},
-            {olddata::newOldUuid(), u"Empty"_s, oldformats::archivedStrings({})}};
+        data.items.push_back(
+            {u"i4"_s,
+             u"Hidden"_s,
+             QVariant(),
+             oldformats::archivedAlias(oldformats::aliasRecord(u"/Users/a/.hidden"_s)),
+             {}});
+        data.groups
+            = {{images, u"Images"_s, oldformats::archivedStrings({u"jpg"_s, u"png"_s, u""_s})},
+               {olddata::newOldUuid(), u"Bad"_s, QByteArray("not an archive")},
+               {olddata::newOldUuid(), u"Not texts"_s, archivedTextAndData()},
+               {olddata::newOldUuid(), u"Empty"_s, oldformats::archivedStrings({})}};
         data.typeSettings = QVariant(oldformats::archivedStrings({u"pdf"_s}));
         const int root = data.addListsRoot();
         reading = data.addNode(Node::List, u"Reading"_s, 2, root);
         data.nodes[size_t(reading)].items = {0, 1};
         smart = data.addNode(Node::SmartList, u"Smart"_s, 1, root);
         data.nodes[size_t(smart)].predicate = oldformats::archivedPredicate(PredicateSpec::compound(
-            0, {PredicateSpec::comparison(kText, u"name"_s, 0, u"rep"_s),
-                PredicateSpec::comparison(kType, u"lastResolvedFileExtension"_s, 2, images),
-                PredicateSpec::comparison(kText, u"no-such-attribute"_s, 0, u"x"_s)}));
+            0,
+            {PredicateSpec::comparison(kText, u"name"_s, 0, u"rep"_s),
+             PredicateSpec::comparison(kType, u"lastResolvedFileExtension"_s, 2, images),
+             PredicateSpec::comparison(kText, u"no-such-attribute"_s, 0, u"x"_s)}));
         folder = data.addNode(Node::Folder, u"Folder"_s, 2, root);
         Node special;
         special.kind = Node::Group;
@@ -290,17 +318,21 @@ TEST(TVKOldTamselMigrator, ConvertsOldPredicatesOntoTheNewFilters)
         quint64 op;
         QVariant rightHandSide;
     };
-    const auto comparison = [](Kind kind, const QString &keyPath, quint64 op,
-                               const QVariant &rightHandSide) {
-        return TVKOldTamselComparisonSemiPredicate::make(kind, keyPath, rightHandSide, op);
-    };
+    const auto comparison
+        = [](Kind kind, const QString &keyPath, quint64 op, const QVariant &rightHandSide) {
+              return TVKOldTamselComparisonSemiPredicate::make(kind, keyPath, rightHandSide, op);
+          };
     const Case cases[] = {
         {"text on the name", comparison(Kind::Text, u"name"_s, 4, u"a"_s), "StringItemFilter",
          u"name"_s, 4, u"a"_s},
         {"text on an attribute", comparison(Kind::Text, standard.text, 1, u"b"_s),
          "StringItemFilter", newText, 1, u"b"_s},
-        {"text on a missing attribute", comparison(Kind::Text, u"gone"_s, 1, u"b"_s), nullptr,
-         {}, 0, {}},
+        {"text on a missing attribute",
+         comparison(Kind::Text, u"gone"_s, 1, u"b"_s),
+         nullptr,
+         {},
+         0,
+         {}},
         {"number on an attribute", comparison(Kind::Number, standard.number, 3, 2.5),
          "NumberItemFilter", newNumber, 3, 2.5},
         {"number on the name", comparison(Kind::Number, u"name"_s, 3, 2.5), nullptr, {}, 0, {}},
@@ -391,20 +423,24 @@ TEST(TVKOldTamselMigrator, AWholeRunMakesTheLibraryAndLeavesTheOldFolderAsItWas)
     Standard standard;
     ASSERT_TRUE(standard.data.write(place.folder()));
     const QVariantMap nodeLayout{
-        {u"visible"_s, QVariantMap{{u"name"_s, true}, {u"extension"_s, false},
-                                   {standard.text, true}, {u"bogus"_s, true}}},
+        {u"visible"_s,
+         QVariantMap{{u"name"_s, true},
+                     {u"extension"_s, false},
+                     {standard.text, true},
+                     {u"bogus"_s, true}}},
         {u"widths"_s, QVariantMap{{u"name"_s, 200}, {u"extension"_s, 50.5}, {standard.text, 80}}},
-        {u"order"_s, QVariantList{u"name"_s, u"extension"_s, standard.text, standard.number,
-                                  u"bogus"_s}},
+        {u"order"_s,
+         QVariantList{u"name"_s, u"extension"_s, standard.text, standard.number, u"bogus"_s}},
         {u"sortDescriptors"_s,
          oldformats::archivedSortDescriptors(
              {{u"name"_s, false}, {standard.text, true}, {u"bogus"_s, true}})}};
     const QString readingUuid = standard.data.nodes[size_t(standard.reading)].uuid;
     ASSERT_TRUE(platform::UserDefaults::standardUserDefaults()->setObject(
         QVariantMap{{u"KvLibraryListSidebarUuid"_s, nodeLayout},
-                    {readingUuid, QVariantMap{{u"order"_s, QVariantList{}},
-                                              {u"visible"_s, QVariantMap{}},
-                                              {u"widths"_s, QVariantMap{}}}},
+                    {readingUuid,
+                     QVariantMap{{u"order"_s, QVariantList{}},
+                                 {u"visible"_s, QVariantMap{}},
+                                 {u"widths"_s, QVariantMap{}}}},
                     {u"not a node"_s, nodeLayout}},
         TVKOldTamselMigrator::kOldTableLayoutsUserDefaultKey));
     const QStringList oldFilesBefore = filesIn(place.folder());
@@ -447,9 +483,10 @@ TEST(TVKOldTamselMigrator, AWholeRunMakesTheLibraryAndLeavesTheOldFolderAsItWas)
                            u"2|Notes|-|0||Notes|-|-|-"_s, u"3|-|-|0|-|-|-|-|-"_s,
                            u"4|Hidden|-|0||.hidden|-|-|-"_s}));
 
-    // Types: groups mode, restricted because there were allowed extensions; the bad group left
-    // out.
-    const QVariantMap typesFile = platform::PropertyList::readFile(library + u"/types.plist").toMap();
+    // Types: groups mode, restricted because there were allowed extensions; the groups that do
+    // not decode to texts left out.
+    const QVariantMap typesFile
+        = platform::PropertyList::readFile(library + u"/types.plist").toMap();
     EXPECT_EQ(typesFile.value(u"extensionsMode"_s), QVariant(false));
     EXPECT_EQ(typesFile.value(u"allowTheImportingOfFilesInSpecifiedGroupsOnly"_s), QVariant(true));
     EXPECT_EQ(typesFile.value(u"groupNames"_s), QVariant(QVariantList{u"Images"_s, u"Empty"_s}));
@@ -469,16 +506,18 @@ TEST(TVKOldTamselMigrator, AWholeRunMakesTheLibraryAndLeavesTheOldFolderAsItWas)
     EXPECT_EQ(info.groupExtensionsArrays, (QList<QStringList>{{u"jpg"_s, u"png"_s}}));
 
     // Lists, by sort index and then store order; the special group skipped.
-    const QVariant items = QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(
-        platform::PropertyList::readFile(library + u"/sidebar-items.plist"),
-        TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses());
+    const QVariant items
+        = QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(
+            platform::PropertyList::readFile(library + u"/sidebar-items.plist"),
+            TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses());
     const QVariantList top = items.toList();
     ASSERT_EQ(top.size(), 3);
     const auto object = [](const QVariant &value) {
         return value.value<std::shared_ptr<QLMPropertyListRepresentationProtocol>>();
     };
     const auto smart = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(object(top.at(0)));
-    const auto reading = std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(object(top.at(1)));
+    const auto reading
+        = std::dynamic_pointer_cast<TVKInnerLibraryRegularListItem>(object(top.at(1)));
     const auto folder = std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(object(top.at(2)));
     ASSERT_TRUE(smart && reading && folder);
     EXPECT_EQ(reading->title(), u"Reading"_s);
@@ -498,22 +537,23 @@ TEST(TVKOldTamselMigrator, AWholeRunMakesTheLibraryAndLeavesTheOldFolderAsItWas)
               .toMap();
     const QVariantMap layouts = preferences.value(u"mainTableViewLayouts"_s).toMap();
     EXPECT_EQ(layouts.size(), 2);
-    EXPECT_EQ(layouts.value(u"librarySidebarItem"_s),
-              QVariant(QVariantList{
-                  QVariantMap{{u"identifier"_s, u"name"_s}, {u"hidden"_s, false}, {u"width"_s, 200.0}},
-                  QVariantMap{{u"identifier"_s, u"lastResolvedFileExtension"_s},
-                              {u"hidden"_s, true},
-                              {u"width"_s, 50.5}},
-                  QVariantMap{{u"identifier"_s, newUuids.at(0)}, {u"hidden"_s, false},
-                              {u"width"_s, 80.0}}}));
+    EXPECT_EQ(
+        layouts.value(u"librarySidebarItem"_s),
+        QVariant(QVariantList{
+            QVariantMap{{u"identifier"_s, u"name"_s}, {u"hidden"_s, false}, {u"width"_s, 200.0}},
+            QVariantMap{{u"identifier"_s, u"lastResolvedFileExtension"_s},
+                        {u"hidden"_s, true},
+                        {u"width"_s, 50.5}},
+            QVariantMap{
+                {u"identifier"_s, newUuids.at(0)}, {u"hidden"_s, false}, {u"width"_s, 80.0}}}));
     EXPECT_EQ(layouts.value(reading->uuid().toString(QUuid::WithoutBraces).toUpper()),
               QVariant(QVariantList{}));
-    EXPECT_EQ(preferences.value(u"mainTableViewSortDescriptorRepresentations"_s)
-                  .toMap()
-                  .value(u"librarySidebarItem"_s),
-              QVariant(QVariantList{
-                  QVariantMap{{u"key"_s, u"name"_s}, {u"ascending"_s, false}},
-                  QVariantMap{{u"key"_s, newUuids.at(0)}, {u"ascending"_s, true}}}));
+    EXPECT_EQ(
+        preferences.value(u"mainTableViewSortDescriptorRepresentations"_s)
+            .toMap()
+            .value(u"librarySidebarItem"_s),
+        QVariant(QVariantList{QVariantMap{{u"key"_s, u"name"_s}, {u"ascending"_s, false}},
+                              QVariantMap{{u"key"_s, newUuids.at(0)}, {u"ascending"_s, true}}}));
 }
 
 TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibraries)
@@ -528,7 +568,8 @@ TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibrar
     const Case cases[] = {
         {"groups without allowed extensions",
          [](OldData &d) { d.typeSettings.reset(); },
-         {{u"extensionsMode"_s, false}, {u"allowTheImportingOfFilesInSpecifiedGroupsOnly"_s, false}}},
+         {{u"extensionsMode"_s, false},
+          {u"allowTheImportingOfFilesInSpecifiedGroupsOnly"_s, false}}},
         {"no groups and no allowed extensions",
          [](OldData &d) {
              d.groups.clear();
@@ -539,9 +580,11 @@ TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibrar
          [](OldData &d) { d.groups.clear(); },
          {{u"extensionsMode"_s, true}, {u"allowedImportExtensions"_s, QVariantList{u"pdf"_s}}}},
         {"allowed extensions that are no data",
-         [](OldData &d) { d.typeSettings = QVariant(u"pdf"_s); }, {}},
+         [](OldData &d) { d.typeSettings = QVariant(u"pdf"_s); },
+         {}},
         {"a number attribute holding text",
-         [](OldData &d) { d.items[0].values.insert(d.attributes[1].uuid, u"many"_s); }, {}},
+         [](OldData &d) { d.items[0].values.insert(d.attributes[1].uuid, u"many"_s); },
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,8 +594,8 @@ TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibrar
         data.attributes.push_back({olddata::newOldUuid(), u"Notes"_s, u"Text"_s});
         data.attributes.push_back({olddata::newOldUuid(), u"Rating"_s, u"Number"_s});
         data.items.push_back({u"i1"_s, u"One"_s, QVariant(), QVariant(), {}});
-        data.groups = {{olddata::newOldUuid(), u"Images"_s,
-                        oldformats::archivedStrings({u"jpg"_s})}};
+        data.groups
+            = {{olddata::newOldUuid(), u"Images"_s, oldformats::archivedStrings({u"jpg"_s})}};
         data.typeSettings = QVariant(oldformats::archivedStrings({u"pdf"_s}));
         c.change(data);
         ASSERT_TRUE(data.write(place.folder()));
@@ -580,8 +623,8 @@ TEST(TVKOldTamselMigrator, OddOldDataShapesTheTypesAndFailsWithoutTouchingLibrar
     place.make(migrationfixture::OldData::Folder);
     OldData data;
     data.attributes.push_back({u"rating-uuid"_s, u"Rating"_s, u"Number"_s});
-    data.items.push_back({u"item-uuid"_s, u"One"_s, QVariant(), QVariant(),
-                          {{u"rating-uuid"_s, u"many"_s}}});
+    data.items.push_back(
+        {u"item-uuid"_s, u"One"_s, QVariant(), QVariant(), {{u"rating-uuid"_s, u"many"_s}}});
     ASSERT_TRUE(data.write(place.folder()));
     testsupport::LogCapture log;
     EXPECT_FALSE(TVKOldTamselFacade::migrateOldData());
@@ -641,10 +684,9 @@ TEST(TVKOldTamselMigrator, ARefusedRunStopsAtTheFirstRefusingStepAndLeavesItsFil
              d.items[1].alias = QByteArray("not an archive");
          },
          badAlias, u"is not a number"_s, 0, false, 0},
-        {"a bad value after good rows", [](OldData &d) {
-             d.items[1].values.insert(u"rating-uuid"_s, u"many"_s);
-         },
-         badValue, badAlias, 2, true, 2},
+        {"a bad value after good rows",
+         [](OldData &d) { d.items[1].values.insert(u"rating-uuid"_s, u"many"_s); }, badValue,
+         badAlias, 2, true, 2},
         {"an unknown attribute type before a bad value",
          [](OldData &d) {
              d.attributes[0].type = u"Colour"_s;
@@ -656,10 +698,13 @@ TEST(TVKOldTamselMigrator, ARefusedRunStopsAtTheFirstRefusingStepAndLeavesItsFil
     OldData good;
     good.attributes.push_back({u"notes-uuid"_s, u"Notes"_s, u"Text"_s});
     good.attributes.push_back({u"rating-uuid"_s, u"Rating"_s, u"Number"_s});
-    good.items.push_back({u"i1"_s, u"One"_s, QVariant(), QVariant(),
+    good.items.push_back({u"i1"_s,
+                          u"One"_s,
+                          QVariant(),
+                          QVariant(),
                           {{u"notes-uuid"_s, u"first"_s}, {u"rating-uuid"_s, 1.0}}});
-    good.items.push_back({u"i2"_s, u"Two"_s, QVariant(), QVariant(),
-                          {{u"notes-uuid"_s, u"second"_s}}});
+    good.items.push_back(
+        {u"i2"_s, u"Two"_s, QVariant(), QVariant(), {{u"notes-uuid"_s, u"second"_s}}});
     int columns = 0;
     {
         place.make(migrationfixture::OldData::Folder);
@@ -715,11 +760,12 @@ TEST(TVKOldTamselMigrator, ANodeMetAgainInTheTreeIsSkipped)
     testsupport::LogCapture log;
     ASSERT_TRUE(TVKOldTamselFacade::migrateOldData());
     EXPECT_TRUE(log.contains(u"is met again inside the lists tree; skipped."_s));
-    const QVariantList top = QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(
-                                 platform::PropertyList::readFile(
-                                     libraries() + u"/Tamsel Library.tqlib/sidebar-items.plist"),
-                                 TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses())
-                                 .toList();
+    const QVariantList top
+        = QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(
+              platform::PropertyList::readFile(libraries()
+                                               + u"/Tamsel Library.tqlib/sidebar-items.plist"),
+              TVKInnerLibraryStoredSidebarItemsHelper::storedSidebarItemClasses())
+              .toList();
     ASSERT_EQ(top.size(), 1);
     const auto outerItem = std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(
         top.at(0).value<std::shared_ptr<QLMPropertyListRepresentationProtocol>>());
@@ -729,4 +775,46 @@ TEST(TVKOldTamselMigrator, ANodeMetAgainInTheTreeIsSkipped)
         = std::dynamic_pointer_cast<TVKInnerLibraryListFolderItem>(outerItem->children()->at(0));
     ASSERT_TRUE(innerItem);
     EXPECT_FALSE(innerItem->children() && !innerItem->children()->empty());
+}
+
+// Folders nested as deep as the sidebar items file holds are migrated; one level more is refused
+// with the cooking step's message before the conversion goes on down, however deep the tree.
+TEST(TVKOldTamselMigrator, ListsNestedDeeperThanTheSidebarFileHoldsAreRefused)
+{
+    OldDataPlace place;
+    struct Case
+    {
+        const char *name;
+        int folders;
+        bool migrated;
+    };
+    const Case cases[] = {
+        {"as deep as it holds", 170, true},
+        {"one level deeper", 171, false},
+        {"far deeper than a thread's stack holds", 50'000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        place.make(migrationfixture::OldData::Folder);
+        clearLibraries();
+        OldData data;
+        int parent = data.addListsRoot();
+        for (int i = 0; i < c.folders; ++i) {
+            parent = data.addNode(Node::Folder, u"Folder "_s + QString::number(i), 0, parent);
+        }
+        ASSERT_TRUE(data.write(place.folder()));
+        TVKOldTamselMigrator migrator;
+        ASSERT_TRUE(readOldData(migrator, place));
+        testsupport::LogCapture log;
+        EXPECT_EQ(migrator.performMigrationWithError(nullptr), c.migrated);
+        if (c.migrated) {
+            EXPECT_TRUE(
+                QFileInfo::exists(migrator.migratedLibraryFolder() + u"/sidebar-items.plist"));
+            continue;
+        }
+        EXPECT_TRUE(log.contains(u"Unable to cook. The lists nest more than 170 list folders"_s));
+        EXPECT_FALSE(
+            QFileInfo::exists(migrator.temporaryLibraryFolder() + u"/sidebar-items.plist"));
+        EXPECT_TRUE(QDir(libraries()).isEmpty());
+    }
 }

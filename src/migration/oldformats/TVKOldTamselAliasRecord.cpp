@@ -18,7 +18,8 @@ quint32 bigEndian(const uchar *bytes, int count)
 platform::Error refused(qint64 offset, const QString &expected)
 {
     return platform::Error{
-        platform::ErrorDomain::Platform, kMalformedAliasRecordError,
+        platform::ErrorDomain::Platform,
+        kMalformedAliasRecordError,
         QStringLiteral("The data is not an alias record (at byte %1: expected %2).")
             .arg(offset)
             .arg(expected),
@@ -27,8 +28,8 @@ platform::Error refused(qint64 offset, const QString &expected)
 
 } // namespace
 
-std::optional<TVKOldTamselAliasRecord> TVKOldTamselAliasRecord::recordFromData(const QByteArray &record,
-                                                                                platform::Error *error)
+std::optional<TVKOldTamselAliasRecord>
+TVKOldTamselAliasRecord::recordFromData(QByteArrayView record, platform::Error *error)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(record.constData());
     const qint64 size = record.size();
@@ -68,8 +69,9 @@ std::optional<TVKOldTamselAliasRecord> TVKOldTamselAliasRecord::recordFromData(c
                 return refuse(offset + 2, QStringLiteral("length 0 for the end tag"));
             }
             if (start != size) {
-                return refuse(start, QStringLiteral("the end of the record, found %1 more bytes")
-                                         .arg(size - start));
+                return refuse(
+                    start,
+                    QStringLiteral("the end of the record, found %1 more bytes").arg(size - start));
             }
             break;
         }
@@ -96,8 +98,14 @@ std::optional<TVKOldTamselAliasRecord> TVKOldTamselAliasRecord::recordFromData(c
 
 platform::SequentialArchive::ClassReaders TVKOldTamselAliasRecord::classReaders()
 {
+    return classReadersKeepingRecord(nullptr);
+}
+
+platform::SequentialArchive::ClassReaders
+TVKOldTamselAliasRecord::classReadersKeepingRecord(QByteArray *kept)
+{
     using platform::SequentialArchive::Decoder;
-    return {{kArchivedClassName, [](Decoder &decoder) -> std::optional<QVariant> {
+    return {{kArchivedClassName, [kept](Decoder &decoder) -> std::optional<QVariant> {
                  if (!decoder.expectTypes("@")) {
                      return std::nullopt;
                  }
@@ -113,6 +121,9 @@ platform::SequentialArchive::ClassReaders TVKOldTamselAliasRecord::classReaders(
                      = recordFromData(data->toByteArray(), &error);
                  if (!record) {
                      return decoder.fail(error.message);
+                 }
+                 if (kept) {
+                     *kept = data->toByteArray();
                  }
                  return QVariant::fromValue(*record);
              }}};

@@ -4,6 +4,7 @@
 #include "platform/SequentialArchive.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QString>
 
@@ -13,7 +14,14 @@
 // archive holding one object of the alias wrapper class, which holds the record as data. Only the
 // record's last known POSIX path is read; nothing is resolved on disk.
 //
-// The layout accepted (numbers big-endian):
+// What is documented and what is assumed here: that the previous version archived one alias
+// object per file item in a sequential archive, and that only the record's last known path is
+// wanted, is documented. The wrapper's class name, that it holds the record as one NSData object,
+// and the record's layout below are assumed here, after the classic alias record format as it is
+// generally described; no alias written by the previous version was at hand, and the reader has
+// been checked against records made up by the tests' writer only.
+//
+// The layout accepted, assumed here (numbers big-endian):
 //
 // | offset | bytes | field                                                                     |
 // |--------|-------|---------------------------------------------------------------------------|
@@ -35,7 +43,7 @@
 class TVKOldTamselAliasRecord
 {
 public:
-    // The class under which the previous version archived its alias objects.
+    // The class under which the previous version archived its alias objects (assumed here).
     static inline const QString kArchivedClassName = QStringLiteral("KvAlias");
     static constexpr qint64 kFixedPartSize = 150;
     static constexpr qint16 kPosixPathTag = 18;
@@ -50,14 +58,15 @@ public:
     const std::optional<QString> &lastKnownPath() const { return m_lastKnownPath; }
 
     // The record in `record`; nothing, with the error, when it is refused.
-    static std::optional<TVKOldTamselAliasRecord> recordFromData(const QByteArray &record,
-                                                                  platform::Error *error = nullptr);
+    static std::optional<TVKOldTamselAliasRecord> recordFromData(QByteArrayView record,
+                                                                 platform::Error *error = nullptr);
     // The class map entry for the wrapper class: its objects decode to a TVKOldTamselAliasRecord.
     static platform::SequentialArchive::ClassReaders classReaders();
+    // The same, also keeping the bytes of the last record read in `record`.
+    static platform::SequentialArchive::ClassReaders classReadersKeepingRecord(QByteArray *record);
     // The record in a sequential archive of the wrapper; nothing, with the error, when refused.
-    static std::optional<TVKOldTamselAliasRecord> recordFromArchive(const QByteArray &archive,
-                                                                     platform::Error *error
-                                                                     = nullptr);
+    static std::optional<TVKOldTamselAliasRecord>
+    recordFromArchive(const QByteArray &archive, platform::Error *error = nullptr);
 
 private:
     std::optional<QString> m_lastKnownPath;

@@ -23,14 +23,17 @@ TVKOldTamselComparisonSemiPredicate::make(Kind kind, const QString &keyPath,
 {
     switch (kind) {
     case Kind::Text:
-        return std::make_shared<TVKOldTamselTextComparisonSemiPredicate>(keyPath, rightHandSide, op);
+        return std::make_shared<TVKOldTamselTextComparisonSemiPredicate>(keyPath, rightHandSide,
+                                                                         op);
     case Kind::Number:
         return std::make_shared<TVKOldTamselNumberComparisonSemiPredicate>(keyPath, rightHandSide,
                                                                            op);
     case Kind::Date:
-        return std::make_shared<TVKOldTamselDateComparisonSemiPredicate>(keyPath, rightHandSide, op);
+        return std::make_shared<TVKOldTamselDateComparisonSemiPredicate>(keyPath, rightHandSide,
+                                                                         op);
     case Kind::Type:
-        return std::make_shared<TVKOldTamselTypeComparisonSemiPredicate>(keyPath, rightHandSide, op);
+        return std::make_shared<TVKOldTamselTypeComparisonSemiPredicate>(keyPath, rightHandSide,
+                                                                         op);
     }
     return nullptr;
 }

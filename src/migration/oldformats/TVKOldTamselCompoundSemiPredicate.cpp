@@ -1,5 +1,6 @@
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 
+#include <QSet>
 #include <QVariantList>
 
 using platform::KeyedArchive::ArchivedObject;
@@ -7,6 +8,38 @@ using platform::KeyedArchive::ArchivedObject;
 namespace {
 
 constexpr qint64 kMalformedPredicateError = 25;
+
+// Whether some object is reached twice from `value`: the archive decodes a shared object once,
+// but a tree of predicates would walk it, and convert it, once per reference, which doubles the
+// work with each level of sharing. The walk stops at the first object met again, so it visits
+// each object once; the decoder's depth bound keeps the recursion short.
+bool reachesAnObjectTwice(const QVariant &value, QSet<const ArchivedObject *> *met)
+{
+    if (value.typeId() == QMetaType::QVariantList) {
+        const QVariantList elements = value.toList();
+        for (const QVariant &element : elements) {
+            if (reachesAnObjectTwice(element, met)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const platform::KeyedArchive::ArchivedObjectPointer object
+        = platform::KeyedArchive::archivedObject(value);
+    if (!object) {
+        return false;
+    }
+    if (met->contains(object.get())) {
+        return true;
+    }
+    met->insert(object.get());
+    for (const QVariant &member : object->values) {
+        if (reachesAnObjectTwice(member, met)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -56,15 +89,27 @@ TVKOldTamselCompoundSemiPredicate::decodedFromData(const QByteArray &data,
         return nullptr;
     }
     QString why;
+    QSet<const ArchivedObject *> met;
+    if (reachesAnObjectTwice(*root, &met)) {
+        platform::setError(
+            error,
+            platform::Error{platform::ErrorDomain::Platform,
+                            kMalformedPredicateError,
+                            QStringLiteral("The archive holds no tree of predicates: an "
+                                           "object is reached twice in it."),
+                            {}});
+        return nullptr;
+    }
     Pointer predicate = predicateFromValue(*root, mapping, &why);
     auto compound = std::dynamic_pointer_cast<const TVKOldTamselCompoundSemiPredicate>(predicate);
     if (!compound) {
         platform::setError(
-            error, platform::Error{platform::ErrorDomain::Platform, kMalformedPredicateError,
-                                   QStringLiteral("The archive holds no compound predicate (%1).")
-                                       .arg(why.isEmpty() ? QStringLiteral("another predicate")
-                                                          : why),
-                                   {}});
+            error,
+            platform::Error{platform::ErrorDomain::Platform,
+                            kMalformedPredicateError,
+                            QStringLiteral("The archive holds no compound predicate (%1).")
+                                .arg(why.isEmpty() ? QStringLiteral("another predicate") : why),
+                            {}});
         return nullptr;
     }
     return compound;

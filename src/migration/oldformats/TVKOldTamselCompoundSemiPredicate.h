@@ -21,7 +21,8 @@ public:
                                  const ClassMapping &mapping, QString *why);
 
     // The compound predicate archived in `data`, decoded with `mapping`; null, with the error,
-    // when the data is refused or its root is no compound predicate.
+    // when the data is refused, its root is no compound predicate, or an object is reached twice
+    // in it (a tree shares no node; a shared one would be walked once per reference).
     static std::shared_ptr<const TVKOldTamselCompoundSemiPredicate>
     decodedFromData(const QByteArray &data, const ClassMapping &mapping,
                     platform::Error *error = nullptr);

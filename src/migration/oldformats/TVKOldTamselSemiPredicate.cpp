@@ -16,12 +16,11 @@ TVKOldTamselSemiPredicate::ClassMapping TVKOldTamselSemiPredicate::classMapping(
     mapping.insert(TVKOldTamselCompoundSemiPredicate::kStoredClassName,
                    Reader{TVKOldTamselCompoundSemiPredicate::initWithCoder});
     for (const Kind kind : {Kind::Text, Kind::Number, Kind::Date, Kind::Type}) {
-        mapping.insert(TVKOldTamselComparisonSemiPredicate::storedClassName(kind),
-                       Reader{[kind](const ArchivedObject &coder, const ClassMapping &,
-                                     QString *why) {
-                           return TVKOldTamselComparisonSemiPredicate::initWithCoder(kind, coder,
-                                                                                     why);
-                       }});
+        mapping.insert(
+            TVKOldTamselComparisonSemiPredicate::storedClassName(kind),
+            Reader{[kind](const ArchivedObject &coder, const ClassMapping &, QString *why) {
+                return TVKOldTamselComparisonSemiPredicate::initWithCoder(kind, coder, why);
+            }});
     }
     return mapping;
 }
@@ -59,7 +58,7 @@ std::optional<quint64> TVKOldTamselSemiPredicate::int32ForKey(const ArchivedObje
             return quint64(number);
         }
     }
-    *why = QStringLiteral("\"%1\" of a \"%2\": expected a 32-bit integer")
-               .arg(key, coder.className);
+    *why
+        = QStringLiteral("\"%1\" of a \"%2\": expected a 32-bit integer").arg(key, coder.className);
     return std::nullopt;
 }

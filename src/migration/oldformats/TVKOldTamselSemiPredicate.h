@@ -17,11 +17,14 @@
 //
 // | stored class name               | reader                                    | keys          |
 // |---------------------------------|-------------------------------------------|---------------|
-// | "CompoundSemiPredicate"         | TVKOldTamselCompoundSemiPredicate         | "subpredicates" (an array of mapped objects, order kept), "mode" (inline 32-bit integer) |
-// | "TextComparisonSemiPredicate"   | TVKOldTamselTextComparisonSemiPredicate   | "keyPath" (a string or nil), "rightHandSide" (any value or nil), "operator" (inline 32-bit integer) |
-// | "NumberComparisonSemiPredicate" | TVKOldTamselNumberComparisonSemiPredicate | as the text comparison |
-// | "DateComparisonSemiPredicate"   | TVKOldTamselDateComparisonSemiPredicate   | as the text comparison |
-// | "TypeComparisonSemiPredicate"   | TVKOldTamselTypeComparisonSemiPredicate   | as the text comparison |
+// | "CompoundSemiPredicate"         | TVKOldTamselCompoundSemiPredicate         | "subpredicates"
+// (an array of mapped objects, order kept), "mode" (inline 32-bit integer) | |
+// "TextComparisonSemiPredicate"   | TVKOldTamselTextComparisonSemiPredicate   | "keyPath" (a string
+// or nil), "rightHandSide" (any value or nil), "operator" (inline 32-bit integer) | |
+// "NumberComparisonSemiPredicate" | TVKOldTamselNumberComparisonSemiPredicate | as the text
+// comparison | | "DateComparisonSemiPredicate"   | TVKOldTamselDateComparisonSemiPredicate   | as
+// the text comparison | | "TypeComparisonSemiPredicate"   | TVKOldTamselTypeComparisonSemiPredicate
+// | as the text comparison |
 //
 // The keys above must be there with values of those kinds (other keys are ignored); "mode" and
 // "operator" are widened with their sign to 64 bits. The root must be a compound predicate.

@@ -11,9 +11,13 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 #include <algorithm>
+#include <deque>
+#include <filesystem>
 #include <map>
 
 using platform::Error;
@@ -24,6 +28,10 @@ namespace {
 
 // Seconds from 1970 to the store's reference date, 2001-01-01 00:00:00 GMT.
 constexpr double kReferenceDateOffset = 978307200.0;
+// Dates the store's numbers are taken as (seconds from the reference date, about the years 5
+// and 9900): a number outside is handed on as a number, which the caller names as no date.
+constexpr qint64 kEarliestDate = -63'000'000'000;
+constexpr qint64 kLatestDate = 250'000'000'000;
 // Far more entities and properties than any model holds; bounds the work on a damaged model.
 constexpr qsizetype kMaximumEntities = 1000;
 constexpr qsizetype kMaximumProperties = 10000;
@@ -48,14 +56,18 @@ bool isKnownAttributeType(qint64 type)
 
 Error modelError(const QString &why)
 {
-    return Error{platform::ErrorDomain::Platform, TVKOldTamselStore::kMalformedModelError,
-                 QStringLiteral("The model is not one that can be read (%1).").arg(why), {}};
+    return Error{platform::ErrorDomain::Platform,
+                 TVKOldTamselStore::kMalformedModelError,
+                 QStringLiteral("The model is not one that can be read (%1).").arg(why),
+                 {}};
 }
 
 Error storeError(const QString &why)
 {
-    return Error{platform::ErrorDomain::Platform, TVKOldTamselStore::kStoreError,
-                 QStringLiteral("The store cannot be read (%1).").arg(why), {}};
+    return Error{platform::ErrorDomain::Platform,
+                 TVKOldTamselStore::kStoreError,
+                 QStringLiteral("The store cannot be read (%1).").arg(why),
+                 {}};
 }
 
 QString columnNameOf(const QString &propertyName)
@@ -68,6 +80,25 @@ QString quoted(const QString &identifier)
     QString text = identifier;
     text.replace(u'"', QStringLiteral("\"\""));
     return u'"' + text + u'"';
+}
+
+// Opens the private copy of the store for writing and reads its schema, which makes SQLite roll
+// back a transaction that a rollback journal beside it left unfinished (a read-only connection
+// refuses such a file) and fold a write-ahead log into it. Nothing is created: a missing copy
+// fails. False, with SQLite's message in `why`, when SQLite refuses the file.
+bool settleCopy(const QString &copy, QString *why)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db, "select count(*) from sqlite_master;", nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        *why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    }
+    sqlite3_close_v2(db);
+    return rc == SQLITE_OK;
 }
 
 QString upperAscii(const QString &text)
@@ -88,10 +119,9 @@ QString upperAscii(const QString &text)
 std::optional<std::vector<TVKOldTamselStore::ModelEntity>>
 TVKOldTamselStore::modelFromData(const QByteArray &model, Error *error)
 {
-    const QSet<QString> classes{QStringLiteral("NSManagedObjectModel"),
-                                QStringLiteral("NSEntityDescription"),
-                                QStringLiteral("NSAttributeDescription"),
-                                QStringLiteral("NSRelationshipDescription")};
+    const QSet<QString> classes{
+        QStringLiteral("NSManagedObjectModel"), QStringLiteral("NSEntityDescription"),
+        QStringLiteral("NSAttributeDescription"), QStringLiteral("NSRelationshipDescription")};
     const std::optional<QVariant> root
         = platform::KeyedArchive::unarchivedRootObject(model, classes, error);
     if (!root) {
@@ -160,7 +190,8 @@ TVKOldTamselStore::modelFromData(const QByteArray &model, Error *error)
             propertyNames.insert(description.name);
             if (property->className == u"NSAttributeDescription") {
                 const QVariant type = property->value(QStringLiteral("attributeType"));
-                if (type.typeId() != QMetaType::LongLong || !isKnownAttributeType(type.toLongLong())) {
+                if (type.typeId() != QMetaType::LongLong
+                    || !isKnownAttributeType(type.toLongLong())) {
                     return refuse(propertyWhere + u": expected a known \"attributeType\"");
                 }
                 description.kind = ModelProperty::Kind::Attribute;
@@ -176,8 +207,8 @@ TVKOldTamselStore::modelFromData(const QByteArray &model, Error *error)
                                   + u": expected \"destinationEntity\", \"inverseName\" and "
                                     u"\"toMany\"");
                 }
-                description.kind = toMany.toBool() ? ModelProperty::Kind::ToMany
-                                                   : ModelProperty::Kind::ToOne;
+                description.kind
+                    = toMany.toBool() ? ModelProperty::Kind::ToMany : ModelProperty::Kind::ToOne;
                 description.destinationEntity = destination.toString();
                 description.inverseName = inverse.toString();
             } else {
@@ -223,9 +254,22 @@ struct TVKOldTamselStore::Impl
         QString name; // as in the schema
         QStringList columns; // the selected columns after "Z_PK" and "Z_ENT", as in the schema
         QHash<QString, int> slotByColumn; // upper-case column name -> slot
-        std::vector<std::unique_ptr<TVKOldTamselObject>> objects;
-        QHash<qint64, TVKOldTamselObject *> byPrimaryKey;
+        std::deque<TVKOldTamselObject> objects; // in key order
         bool loaded = false;
+
+        // The object of key `key`, or null.
+        const TVKOldTamselObject *find(qint64 key) const
+        {
+            // Most stores number their rows 1, 2, 3...
+            if (key >= 1 && key <= qint64(objects.size())
+                && objects[size_t(key - 1)].primaryKey() == key) {
+                return &objects[size_t(key - 1)];
+            }
+            const auto found = std::lower_bound(
+                objects.cbegin(), objects.cend(), key,
+                [](const TVKOldTamselObject &object, qint64 k) { return object.primaryKey() < k; });
+            return found != objects.cend() && found->primaryKey() == key ? &*found : nullptr;
+        }
     };
 
     const TVKOldTamselStore *owner = nullptr;
@@ -235,7 +279,16 @@ struct TVKOldTamselStore::Impl
     QHash<QString, Entity *> entitiesByName;
     std::vector<std::unique_ptr<Property>> properties;
     std::map<const Entity *, Table> tables;
-    QHash<const Property *, QHash<qint64, std::vector<const TVKOldTamselObject *>>> toMany;
+    // One owner's member of a to-many relationship.
+    struct Membership
+    {
+        qint64 owner; // the owner's key
+        const TVKOldTamselObject *member;
+    };
+    // Per relationship, every membership by owner key and then member key: one array, not one
+    // per owner (a library's items each belong to a list).
+    QHash<const Property *, std::vector<Membership>> toMany;
+    static void sortMemberships(std::vector<Membership> *memberships);
     QSet<const Property *> loadedToMany;
 
     bool buildEntities(Error *error);
@@ -268,8 +321,9 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
         if (!model[i].superentity.isEmpty()) {
             entity->superentity = entitiesByName.value(model[i].superentity);
             if (!entity->superentity) {
-                platform::setError(error, modelError(u"entity \"" + entity->name
-                                                     + u"\": its superentity is not in the model"));
+                platform::setError(error,
+                                   modelError(u"entity \"" + entity->name
+                                              + u"\": its superentity is not in the model"));
                 return false;
             }
         }
@@ -281,8 +335,9 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
         while (root->superentity) {
             root = root->superentity;
             if (++steps > qsizetype(entities.size())) {
-                platform::setError(error, modelError(u"entity \"" + entity->name
-                                                     + u"\": its superentities form a cycle"));
+                platform::setError(error,
+                                   modelError(u"entity \"" + entity->name
+                                              + u"\": its superentities form a cycle"));
                 return false;
             }
         }
@@ -297,9 +352,10 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
             if (description.kind != ModelProperty::Kind::Attribute) {
                 property->destination = entitiesByName.value(description.destinationEntity);
                 if (!property->destination) {
-                    platform::setError(error, modelError(u"relationship \"" + description.name
-                                                         + u"\" of \"" + entities[i]->name
-                                                         + u"\": no destination entity"));
+                    platform::setError(error,
+                                       modelError(u"relationship \"" + description.name
+                                                  + u"\" of \"" + entities[i]->name
+                                                  + u"\": no destination entity"));
                     return false;
                 }
             }
@@ -314,8 +370,9 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
                 }
                 const QString &name = property->description->name;
                 if (entity->properties.contains(name)) {
-                    platform::setError(error, modelError(u"entity \"" + entity->name
-                                                         + u"\" declares \"" + name + u"\" twice"));
+                    platform::setError(error,
+                                       modelError(u"entity \"" + entity->name + u"\" declares \""
+                                                  + name + u"\" twice"));
                     return false;
                 }
                 entity->properties.insert(name, property.get());
@@ -330,9 +387,10 @@ bool TVKOldTamselStore::Impl::buildEntities(Error *error)
             = property->destination->properties.value(property->description->inverseName);
         if (!inverse || inverse->description->kind == ModelProperty::Kind::Attribute
             || inverse->destination->root != property->declaring->root) {
-            platform::setError(error, modelError(u"relationship \"" + property->description->name
-                                                 + u"\" of \"" + property->declaring->name
-                                                 + u"\": its inverse is not in the model"));
+            platform::setError(error,
+                               modelError(u"relationship \"" + property->description->name
+                                          + u"\" of \"" + property->declaring->name
+                                          + u"\": its inverse is not in the model"));
             return false;
         }
         property->inverse = inverse;
@@ -393,15 +451,17 @@ std::optional<QString> TVKOldTamselStore::Impl::schemaTable(const QString &expec
     return found;
 }
 
-std::optional<QStringList> TVKOldTamselStore::Impl::schemaColumns(const QString &table, Error *error)
+std::optional<QStringList> TVKOldTamselStore::Impl::schemaColumns(const QString &table,
+                                                                  Error *error)
 {
     QStringList columns;
-    if (!select(QStringLiteral("select name from pragma_table_info(?1);"), {table},
-                [&](sqlite3_stmt *ps) {
-                    columns.append(file->stringFromColumn(0, ps));
-                    return true;
-                },
-                error)) {
+    if (!select(
+            QStringLiteral("select name from pragma_table_info(?1);"), {table},
+            [&](sqlite3_stmt *ps) {
+                columns.append(file->stringFromColumn(0, ps));
+                return true;
+            },
+            error)) {
         return std::nullopt;
     }
     return columns;
@@ -427,26 +487,27 @@ bool TVKOldTamselStore::Impl::readEntityNumbers(Error *error)
         }
     }
     if (entColumn.isEmpty() || nameColumn.isEmpty()) {
-        platform::setError(error, storeError(u"table \"" + *table
-                                             + u"\" has no column \"Z_ENT\" or \"Z_NAME\""));
+        platform::setError(
+            error, storeError(u"table \"" + *table + u"\" has no column \"Z_ENT\" or \"Z_NAME\""));
         return false;
     }
     QSet<qint64> numbers;
     bool duplicate = false;
-    if (!select(u"select " + quoted(entColumn) + u", " + quoted(nameColumn) + u" from "
-                    + quoted(*table) + u';',
-                {},
-                [&](sqlite3_stmt *ps) {
-                    const std::optional<qint64> number = file->integerFromColumn(0, ps);
-                    Entity *entity = entitiesByName.value(file->stringFromColumn(1, ps));
-                    if (number && entity) {
-                        duplicate = duplicate || numbers.contains(*number) || entity->number >= 0;
-                        numbers.insert(*number);
-                        entity->number = *number;
-                    }
-                    return true;
-                },
-                error)) {
+    if (!select(
+            u"select " + quoted(entColumn) + u", " + quoted(nameColumn) + u" from " + quoted(*table)
+                + u';',
+            {},
+            [&](sqlite3_stmt *ps) {
+                const std::optional<qint64> number = file->integerFromColumn(0, ps);
+                Entity *entity = entitiesByName.value(file->stringFromColumn(1, ps));
+                if (number && entity) {
+                    duplicate = duplicate || numbers.contains(*number) || entity->number >= 0;
+                    numbers.insert(*number);
+                    entity->number = *number;
+                }
+                return true;
+            },
+            error)) {
         return false;
     }
     if (duplicate) {
@@ -481,11 +542,13 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
     for (const QString &column : *schema) {
         schemaByUpper.insert(upperAscii(column), column);
     }
-    const auto column = [&](const QString &expected, const QString &what) -> std::optional<QString> {
+    const auto column
+        = [&](const QString &expected, const QString &what) -> std::optional<QString> {
         const QString found = schemaByUpper.value(upperAscii(expected));
         if (found.isEmpty()) {
-            platform::setError(error, storeError(u"table \"" + *name + u"\" has no column \""
-                                                 + expected + u"\" for " + what));
+            platform::setError(error,
+                               storeError(u"table \"" + *name + u"\" has no column \"" + expected
+                                          + u"\" for " + what));
             return std::nullopt;
         }
         return found;
@@ -504,13 +567,14 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
         }
         for (const Property *property : std::as_const(entity->properties)) {
             const ModelProperty &description = *property->description;
-            if (description.kind == ModelProperty::Kind::ToMany || property->declaring != entity.get()) {
+            if (description.kind == ModelProperty::Kind::ToMany
+                || property->declaring != entity.get()) {
                 continue;
             }
             const QString expected = columnNameOf(description.name);
-            const std::optional<QString> found
-                = column(expected, u"property \"" + description.name + u"\" of entity \""
-                                       + entity->name + u'"');
+            const std::optional<QString> found = column(
+                expected,
+                u"property \"" + description.name + u"\" of entity \"" + entity->name + u'"');
             if (!found) {
                 return false;
             }
@@ -538,8 +602,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
     const int slotCount = int(table.columns.size());
     QString failure;
     const bool read = select(
-        u"select " + selected.join(u", ") + u" from " + quoted(*name) + u" order by "
-            + quoted(*pk) + u';',
+        u"select " + selected.join(u", ") + u" from " + quoted(*name) + u" order by " + quoted(*pk)
+            + u';',
         {},
         [&](sqlite3_stmt *ps) {
             const std::optional<qint64> primaryKey = file->integerFromColumn(0, ps);
@@ -549,11 +613,16 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 failure = u"a row of \"" + *name + u"\" has no key or an unknown entity number";
                 return false;
             }
-            auto object = std::make_unique<TVKOldTamselObject>();
-            object->m_entity = entity;
-            object->m_store = owner;
-            object->m_primaryKey = *primaryKey;
-            object->m_values.reserve(slotCount);
+            // Read in key order: a key met twice comes twice in a row.
+            if (!table.objects.empty() && table.objects.back().m_primaryKey >= *primaryKey) {
+                failure = u"two rows of \"" + *name + u"\" have one key";
+                return false;
+            }
+            TVKOldTamselObject &object = table.objects.emplace_back();
+            object.m_entity = entity;
+            object.m_store = owner;
+            object.m_primaryKey = *primaryKey;
+            object.m_values.reserve(slotCount);
             for (int slot = 0; slot < slotCount; ++slot) {
                 const int columnIndex = slot + 2;
                 QVariant value;
@@ -562,7 +631,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                     const qint64 integer = file->integerFromColumn(columnIndex, ps).value_or(0);
                     if (types[size_t(slot)] == Boolean) {
                         value = integer != 0;
-                    } else if (types[size_t(slot)] == Date) {
+                    } else if (types[size_t(slot)] == Date && integer > kEarliestDate
+                               && integer < kLatestDate) {
                         value = QDateTime::fromSecsSinceEpoch(
                             integer + qint64(kReferenceDateOffset), Qt::UTC);
                     } else {
@@ -572,7 +642,7 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 }
                 case TVKSQLiteFile::RawDouble: {
                     const double real = file->doubleFromColumn(columnIndex, ps).value_or(0);
-                    if (types[size_t(slot)] == Date && real > -6.3e10 && real < 2.5e11) {
+                    if (types[size_t(slot)] == Date && real > kEarliestDate && real < kLatestDate) {
                         value = QDateTime::fromMSecsSinceEpoch(
                             qint64((real + kReferenceDateOffset) * 1000.0), Qt::UTC);
                     } else {
@@ -586,6 +656,7 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                     if (notUtf8) {
                         failure = u"column \"" + table.columns.at(slot) + u"\" of row "
                             + QString::number(*primaryKey) + u" holds text that is not UTF-8";
+                        table.objects.pop_back();
                         return false;
                     }
                     value = text;
@@ -600,14 +671,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 default:
                     break;
                 }
-                object->m_values.append(value);
+                object.m_values.append(std::move(value));
             }
-            if (table.byPrimaryKey.contains(*primaryKey)) {
-                failure = u"two rows of \"" + *name + u"\" have one key";
-                return false;
-            }
-            table.byPrimaryKey.insert(*primaryKey, object.get());
-            table.objects.push_back(std::move(object));
             return true;
         },
         error);
@@ -637,31 +702,30 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
     const Table &owners = tables[ownerRoot];
     const Table &memberTable = tables[memberRoot];
     const auto add = [&](std::optional<qint64> owner, std::optional<qint64> member) {
-        const TVKOldTamselObject *memberObject
-            = member ? memberTable.byPrimaryKey.value(*member) : nullptr;
-        if (owner && memberObject && owners.byPrimaryKey.contains(*owner)
+        const TVKOldTamselObject *memberObject = member ? memberTable.find(*member) : nullptr;
+        if (owner && memberObject && owners.find(*owner)
             && property->destination->family.contains(memberObject->m_entity->number)) {
-            members[*owner].push_back(memberObject);
+            members.push_back({*owner, memberObject});
         }
     };
     if (inverse->description->kind == ModelProperty::Kind::ToOne) {
         // The members name their owner in the inverse's column.
         const QString column = memberTable.columns.value(inverse->slot);
         if (inverse->slot < 0 || column.isEmpty()) {
-            platform::setError(error, storeError(u"no column for \""
-                                                 + inverse->description->name + u'"'));
+            platform::setError(error,
+                               storeError(u"no column for \"" + inverse->description->name + u'"'));
             return false;
         }
         const QString pk = QStringLiteral("Z_PK");
-        if (!select(u"select " + quoted(column) + u", " + pk + u" from "
-                        + quoted(memberTable.name) + u" where " + quoted(column)
-                        + u" is not null order by " + pk + u';',
-                    {},
-                    [&](sqlite3_stmt *ps) {
-                        add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
-                        return true;
-                    },
-                    error)) {
+        if (!select(
+                u"select " + quoted(column) + u", " + pk + u" from " + quoted(memberTable.name)
+                    + u" where " + quoted(column) + u" is not null order by " + pk + u';',
+                {},
+                [&](sqlite3_stmt *ps) {
+                    add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
+                    return true;
+                },
+                error)) {
             return false;
         }
     } else {
@@ -692,24 +756,56 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
             }
         }
         if (ownerColumn.isEmpty() || memberColumn.isEmpty()) {
-            platform::setError(error, storeError(u"table \"" + *joinTable + u"\" has no column \""
-                                                 + columnOf(property) + u"\" or \""
-                                                 + columnOf(inverse) + u'"'));
+            platform::setError(error,
+                               storeError(u"table \"" + *joinTable + u"\" has no column \""
+                                          + columnOf(property) + u"\" or \"" + columnOf(inverse)
+                                          + u'"'));
             return false;
         }
-        if (!select(u"select " + quoted(ownerColumn) + u", " + quoted(memberColumn) + u" from "
-                        + quoted(*joinTable) + u" order by " + quoted(memberColumn) + u';',
-                    {},
-                    [&](sqlite3_stmt *ps) {
-                        add(file->integerFromColumn(0, ps), file->integerFromColumn(1, ps));
-                        return true;
-                    },
-                    error)) {
+        // One pass fills the inverse too, as its members are the same rows read the other way.
+        const bool both = inverse != property && !loadedToMany.contains(inverse);
+        auto &inverseMembers = toMany[inverse];
+        const auto addInverse = [&](std::optional<qint64> owner, std::optional<qint64> member) {
+            const TVKOldTamselObject *ownerObject = owner ? owners.find(*owner) : nullptr;
+            if (member && ownerObject && memberTable.find(*member)
+                && inverse->destination->family.contains(ownerObject->m_entity->number)) {
+                inverseMembers.push_back({*member, ownerObject});
+            }
+        };
+        if (!select(
+                u"select " + quoted(ownerColumn) + u", " + quoted(memberColumn) + u" from "
+                    + quoted(*joinTable) + u';',
+                {},
+                [&](sqlite3_stmt *ps) {
+                    const std::optional<qint64> owner = file->integerFromColumn(0, ps);
+                    const std::optional<qint64> member = file->integerFromColumn(1, ps);
+                    add(owner, member);
+                    if (both) {
+                        addInverse(owner, member);
+                    }
+                    return true;
+                },
+                error)) {
             return false;
+        }
+        if (both) {
+            sortMemberships(&inverseMembers);
+            loadedToMany.insert(inverse);
         }
     }
+    sortMemberships(&members);
     loadedToMany.insert(property);
     return true;
+}
+
+void TVKOldTamselStore::Impl::sortMemberships(std::vector<Membership> *memberships)
+{
+    // Stable: a pair listed twice stays twice.
+    std::stable_sort(
+        memberships->begin(), memberships->end(), [](const Membership &a, const Membership &b) {
+            return a.owner < b.owner
+                || (a.owner == b.owner && a.member->m_primaryKey < b.member->m_primaryKey);
+        });
 }
 
 std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelFileUrl,
@@ -719,14 +815,14 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
 {
     QFile modelFile(modelFileUrl);
     if (!modelFile.open(QIODevice::ReadOnly)) {
-        platform::setError(error, modelError(u"unable to read " + modelFileUrl + u": "
-                                             + modelFile.errorString()));
+        platform::setError(
+            error, modelError(u"unable to read " + modelFileUrl + u": " + modelFile.errorString()));
         return nullptr;
     }
     const QByteArray modelData = platform::readAtMost(modelFile, kMaximumModelSize);
     if (modelData.size() > kMaximumModelSize) {
-        platform::setError(error, modelError(QStringLiteral("larger than %1 bytes")
-                                                 .arg(kMaximumModelSize)));
+        platform::setError(
+            error, modelError(QStringLiteral("larger than %1 bytes").arg(kMaximumModelSize)));
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -739,26 +835,37 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
         return nullptr;
     }
 
-    // SQLite may play a journal back into the file it opens, even for reading: it reads a copy.
+    // SQLite plays a journal back into the file it opens: it works on a copy, read-write so that
+    // it can, and the old folder is only ever read.
     const QString copy = QDir(privateFolder).filePath(QFileInfo(dataFileUrl).fileName());
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                  QStringLiteral("-journal")}) {
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
         const QString source = dataFileUrl + suffix;
         if (!suffix.isEmpty() && !QFileInfo::exists(source)) {
             continue;
         }
         QFile::remove(copy + suffix);
-        if (!QFile::copy(source, copy + suffix)) {
-            platform::setError(error, storeError(u"unable to copy " + source + u" to "
-                                                 + privateFolder));
+        // The system's copy (in the kernel where it can), not a copy through a buffer.
+        std::error_code copyError;
+        if (!std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
+                                        QFile::encodeName(copy + suffix).toStdString(),
+                                        copyError)) {
+            platform::setError(error,
+                               storeError(u"unable to copy " + source + u" to " + privateFolder));
             return nullptr;
         }
     }
-    impl->file = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(copy,
-                                                                    QStringLiteral("Z_PRIMARYKEY"));
+    QString why;
+    if (!settleCopy(copy, &why)) {
+        platform::setError(error, storeError(u"unable to open " + dataFileUrl + u": " + why));
+        return nullptr;
+    }
+    impl->file
+        = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(copy, QStringLiteral("Z_PRIMARYKEY"));
     if (!impl->file) {
-        platform::setError(error, storeError(u"unable to open " + dataFileUrl
-                                             + u" as a database with a table \"Z_PRIMARYKEY\""));
+        platform::setError(error,
+                           storeError(u"unable to open " + dataFileUrl
+                                      + u" as a database with a table \"Z_PRIMARYKEY\""));
         return nullptr;
     }
     if (!impl->readEntityNumbers(error)) {
@@ -790,9 +897,9 @@ TVKOldTamselStore::fetch(const QString &entityName, Error *error)
         }
     }
     std::vector<const TVKOldTamselObject *> objects;
-    for (const auto &object : m_impl->tables[entity->root].objects) {
-        if (entity->family.contains(object->m_entity->number)) {
-            objects.push_back(object.get());
+    for (const TVKOldTamselObject &object : m_impl->tables[entity->root].objects) {
+        if (entity->family.contains(object.m_entity->number)) {
+            objects.push_back(&object);
         }
     }
     return objects;
@@ -813,11 +920,38 @@ bool TVKOldTamselObject::respondsTo(const QString &key) const
 QVariant TVKOldTamselObject::valueForKey(const QString &key) const
 {
     const Property *property = m_entity->properties.value(key);
-    if (!property || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute
+    if (!property
+        || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute
         || property->slot < 0 || property->slot >= m_values.size()) {
         return {};
     }
     return m_values.at(property->slot);
+}
+
+void TVKOldTamselObject::Key::lookUp(const TVKOldTamselObject &object) const
+{
+    if (object.m_entity == m_entity) {
+        return;
+    }
+    m_entity = object.m_entity;
+    const Property *property = m_entity->properties.value(m_name);
+    m_declared = property != nullptr;
+    m_slot = property
+            && property->description->kind == TVKOldTamselStore::ModelProperty::Kind::Attribute
+        ? property->slot
+        : -1;
+}
+
+bool TVKOldTamselObject::Key::isDeclaredBy(const TVKOldTamselObject &object) const
+{
+    lookUp(object);
+    return m_declared;
+}
+
+QVariant TVKOldTamselObject::Key::valueOf(const TVKOldTamselObject &object) const
+{
+    lookUp(object);
+    return m_slot >= 0 && m_slot < object.m_values.size() ? object.m_values.at(m_slot) : QVariant();
 }
 
 std::optional<std::vector<const TVKOldTamselObject *>>
@@ -828,5 +962,18 @@ TVKOldTamselObject::setForKey(const QString &key) const
         || !m_store) {
         return std::nullopt;
     }
-    return m_store->m_impl->toMany.value(property).value(m_primaryKey);
+    using Membership = TVKOldTamselStore::Impl::Membership;
+    const auto found = m_store->m_impl->toMany.constFind(property);
+    std::vector<const TVKOldTamselObject *> members;
+    if (found == m_store->m_impl->toMany.cend()) {
+        return members;
+    }
+    const auto [first, last] = std::equal_range(
+        found->cbegin(), found->cend(), Membership{m_primaryKey, nullptr},
+        [](const Membership &a, const Membership &b) { return a.owner < b.owner; });
+    members.reserve(size_t(last - first));
+    for (auto it = first; it != last; ++it) {
+        members.push_back(it->member);
+    }
+    return members;
 }

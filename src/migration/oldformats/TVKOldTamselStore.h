@@ -16,11 +16,20 @@ class TVKOldTamselStore;
 
 // The previous version's data store: the compiled model "Model" (which entities there are, their
 // sub-entities and properties) and the SQLite store "Data" laid out for it. Only reading: the
-// store is opened on a copy of "Data" and its journal files in a private folder, read-only, so
-// that nothing in the old data folder is ever opened for writing, not even by SQLite playing a
-// journal back.
+// store is opened on a copy of "Data" and its journal files in a private folder, so that nothing
+// in the old data folder is ever opened for writing. The copy is first opened read-write, for
+// SQLite to roll back a transaction that a rollback journal shows unfinished (or to fold in a
+// write-ahead log), and then read through a read-only handle.
 //
-// "Model", a keyed archive (KeyedArchiveObjects.h):
+// What is documented and what is assumed here: the entities, their properties and the kinds of
+// their values (what the migration reads of them), that "Model" is the compiled model and "Data"
+// an SQLite store laid out for it, and that a fetch of an entity includes its sub-entities, are
+// documented. The model's archived form and the store's tables and columns below are assumed
+// here, after the layout that the previous version's storage framework is generally described to
+// use; no store written by the previous version was at hand, and the reader has been checked
+// against stores made up by the tests' writer only.
+//
+// "Model", a keyed archive (KeyedArchiveObjects.h), assumed here:
 //
 // | object                        | keys                                                         |
 // |-------------------------------|--------------------------------------------------------------|
@@ -33,7 +42,8 @@ class TVKOldTamselStore;
 // | "NSRelationshipDescription"   | "name", "destinationEntity" (an entity's name), "toMany"     |
 // |                               | (boolean), "inverseName" (the destination's relationship)    |
 //
-// "Data", SQLite (names matched ignoring ASCII case; "Z" + NAME is "Z" and the name in upper case):
+// "Data", SQLite, assumed here (names matched ignoring ASCII case; "Z" + NAME is "Z" and the name
+// in upper case):
 //
 // | table or column               | holds                                                        |
 // |-------------------------------|--------------------------------------------------------------|
@@ -73,6 +83,25 @@ public:
 
     // The store's description of an entity (TVKOldTamselStore.cpp).
     struct Entity;
+
+    // A property name, looked up once for each entity of the objects it is asked about:
+    // respondsTo and valueForKey for many objects of few entities.
+    class Key
+    {
+    public:
+        explicit Key(QString name) : m_name(std::move(name)) { }
+        const QString &name() const { return m_name; }
+        bool isDeclaredBy(const TVKOldTamselObject &object) const;
+        QVariant valueOf(const TVKOldTamselObject &object) const;
+
+    private:
+        void lookUp(const TVKOldTamselObject &object) const;
+
+        QString m_name;
+        mutable const Entity *m_entity = nullptr;
+        mutable bool m_declared = false;
+        mutable int m_slot = -1; // the attribute's place among the values; -1 for none
+    };
 
 private:
     friend class TVKOldTamselStore;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using olddata::Node;
 using olddata::OldData;
@@ -35,9 +37,11 @@ OldData smallData()
 {
     OldData data;
     data.attributes.push_back({u"odd \" name; drop table ZFILEITEM"_s, u"Odd"_s, u"Text"_s});
-    olddata::Item first{u"item-1"_s, u"First"_s,
+    olddata::Item first{u"item-1"_s,
+                        u"First"_s,
                         QDateTime(QDate(2010, 3, 5), QTime(8, 0), Qt::UTC),
-                        QByteArray("alias"), {}};
+                        QByteArray("alias"),
+                        {}};
     first.values.insert(data.attributes[0].uuid, u"value"_s);
     data.items.push_back(first);
     data.items.push_back({u"item-2"_s, QVariant(), QVariant(), QVariant(), {}});
@@ -74,8 +78,8 @@ TEST(TVKOldTamselStore, ReadsObjectsInStoreOrderWithTheModelsProperties)
     Folders folders;
     ASSERT_TRUE(smallData().write(folders.old.path()));
     platform::Error error;
-    auto store = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(),
-                                         &error);
+    auto store
+        = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error);
     ASSERT_TRUE(store) << error.description().toStdString();
 
     const auto items = store->fetch(u"FileItem"_s, &error);
@@ -102,8 +106,9 @@ TEST(TVKOldTamselStore, ReadsObjectsInStoreOrderWithTheModelsProperties)
     for (const TVKOldTamselObject *node : *nodes) {
         entities.append(node->entityName());
     }
-    EXPECT_EQ(entities, (QStringList{u"TreeNode"_s, u"FolderTreeNode"_s, u"ListTreeNode"_s,
-                                     u"SmartListTreeNode"_s}));
+    EXPECT_EQ(entities,
+              (QStringList{u"TreeNode"_s, u"FolderTreeNode"_s, u"ListTreeNode"_s,
+                           u"SmartListTreeNode"_s}));
     const TVKOldTamselObject &folder = *nodes->at(1);
     const TVKOldTamselObject &list = *nodes->at(2);
     EXPECT_FALSE(folder.respondsTo(u"fileItems"_s));
@@ -139,18 +144,15 @@ TEST(TVKOldTamselStore, MissingOrDamagedPartsAreNamed)
         {"a missing column",
          [](OldData &d) { d.extraSql = {u"alter table ZFILEITEM drop column ZNAME;"_s}; },
          "FileItem", "no column \"ZNAME\" for property \"name\" of entity \"FileItem\""},
-        {"a missing table",
-         [](OldData &d) { d.extraSql = {u"drop table ZTYPEGROUP;"_s}; }, "TypeGroup",
-         "no table \"ZTYPEGROUP\""},
-        {"a missing join table",
-         [](OldData &d) { d.extraSql = {u"drop table Z_1TREENODES;"_s}; }, "TreeNode",
-         "Z_1TREENODES"},
+        {"a missing table", [](OldData &d) { d.extraSql = {u"drop table ZTYPEGROUP;"_s}; },
+         "TypeGroup", "no table \"ZTYPEGROUP\""},
+        {"a missing join table", [](OldData &d) { d.extraSql = {u"drop table Z_1TREENODES;"_s}; },
+         "TreeNode", "Z_1TREENODES"},
         {"a row of an unknown entity",
          [](OldData &d) { d.extraSql = {u"update ZTREENODE set Z_ENT = 42;"_s}; }, "TreeNode",
          "unknown entity number"},
-        {"no entity numbers",
-         [](OldData &d) { d.extraSql = {u"drop table Z_PRIMARYKEY;"_s}; }, nullptr,
-         "Z_PRIMARYKEY"},
+        {"no entity numbers", [](OldData &d) { d.extraSql = {u"drop table Z_PRIMARYKEY;"_s}; },
+         nullptr, "Z_PRIMARYKEY"},
         {"a relationship without inverse",
          [](OldData &d) {
              d.editModel = [](QList<oldformats::ModelEntitySpec> &entities) {
@@ -173,8 +175,8 @@ TEST(TVKOldTamselStore, MissingOrDamagedPartsAreNamed)
         c.damage(data);
         ASSERT_TRUE(data.write(folders.old.path()));
         platform::Error error;
-        auto store = TVKOldTamselStore::open(folders.model(), folders.data(),
-                                             folders.work.path(), &error);
+        auto store
+            = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error);
         if (c.fetched) {
             ASSERT_TRUE(store) << error.description().toStdString();
             EXPECT_FALSE(store->fetch(QLatin1String(c.fetched), &error));
@@ -188,56 +190,115 @@ TEST(TVKOldTamselStore, MissingOrDamagedPartsAreNamed)
     // Files that are not there or not what they should be.
     Folders folders;
     platform::Error error;
-    EXPECT_FALSE(TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(),
-                                         &error));
+    EXPECT_FALSE(
+        TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error));
     ASSERT_TRUE(smallData().write(folders.old.path()));
     QFile data(folders.data());
     ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     data.write("not a database, but long enough to look like one................................");
     data.close();
-    EXPECT_FALSE(TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(),
-                                         &error));
+    EXPECT_FALSE(
+        TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error));
 }
 
-// A store whose last changes are still in its write-ahead log, as a run that was not closed
-// leaves it: they are read, and neither the store nor its log is touched.
-TEST(TVKOldTamselStore, ReadsTheJournalFromACopyAndLeavesTheOldFolderAsItWas)
+// Dates are numbers of seconds from the store's reference date; one too far from it for a date
+// is handed on as the number it is, for the migration to name.
+TEST(TVKOldTamselStore, DatesOutsideTheirRangeComeAsNumbers)
 {
-    QTemporaryDir source;
-    ASSERT_TRUE(smallData().write(source.path()));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(source.filePath(u"Data"_s)).constData(), &db),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "pragma journal_mode = wal; pragma wal_autocheckpoint = 0; "
-                           "update ZFILEITEM set ZNAME = 'From the log' where Z_PK = 2;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    Folders folders;
-    for (const QString &name : {u"Model"_s, u"Data"_s, u"Data-wal"_s, u"Data-shm"_s}) {
-        ASSERT_TRUE(QFile::copy(source.filePath(name), folders.old.filePath(name)))
-            << name.toStdString();
-    }
-    sqlite3_close(db);
-
-    const QStringList before = filesIn(folders.old.path());
-    QList<QByteArray> bytesBefore;
-    for (const QString &file : before) {
-        bytesBefore.append(bytesOf(file));
-    }
+    struct Case
     {
+        const char *name;
+        const char *value;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"an integer date", "0", QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"a real date", "0.5", QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 500), Qt::UTC)},
+        {"the largest integer", "9223372036854775807", QVariant(qint64(9223372036854775807))},
+        {"the smallest integer", "-9223372036854775808",
+         QVariant(std::numeric_limits<qint64>::min())},
+        {"a real far ahead", "1e300", QVariant(1e300)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders folders;
+        OldData data = smallData();
+        data.extraSql.append(u"update ZFILEITEM set ZDATEADDED = "_s + QLatin1String(c.value)
+                             + u" where Z_PK = 1;"_s);
+        ASSERT_TRUE(data.write(folders.old.path()));
         platform::Error error;
-        auto store = TVKOldTamselStore::open(folders.model(), folders.data(),
-                                             folders.work.path(), &error);
+        auto store
+            = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error);
         ASSERT_TRUE(store) << error.description().toStdString();
         const auto items = store->fetch(u"FileItem"_s, &error);
-        ASSERT_TRUE(items);
-        EXPECT_EQ(items->at(1)->valueForKey(u"name"_s), QVariant(u"From the log"_s));
-        ASSERT_TRUE(store->fetch(u"TreeNode"_s, &error));
+        ASSERT_TRUE(items) << error.description().toStdString();
+        EXPECT_EQ(items->at(0)->valueForKey(u"dateAdded"_s), c.expected);
     }
-    EXPECT_EQ(filesIn(folders.old.path()), before);
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        EXPECT_EQ(bytesOf(before.at(i)), bytesBefore.at(i))
-            << before.at(i).toStdString();
+}
+
+// A store left as a run that was not closed leaves it, its last changes still in its
+// write-ahead log, or with a transaction cut short whose rollback journal lies beside it: the
+// committed data is read, and nothing in the old folder is touched.
+TEST(TVKOldTamselStore, ReadsTheJournalFromACopyAndLeavesTheOldFolderAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sql; // run on the store, left open while its files are copied
+        QStringList files;
+        QVariant firstName;
+    };
+    const Case cases[] = {
+        {"changes in the write-ahead log",
+         "pragma journal_mode = wal; pragma wal_autocheckpoint = 0; "
+         "update ZFILEITEM set ZNAME = 'From the log' where Z_PK = 1;",
+         {u"Model"_s, u"Data"_s, u"Data-wal"_s, u"Data-shm"_s},
+         u"From the log"_s},
+        // A cache of one page writes changed pages into the file before the commit, after
+        // saving the pages they replace in the journal.
+        {"a transaction cut short",
+         "pragma journal_mode = delete; pragma cache_size = 1; begin; "
+         "update ZFILEITEM set ZNAME = 'Never committed' where Z_PK = 1; "
+         "create table ZFILLER (x); "
+         "insert into ZFILLER select randomblob(2000) from (with recursive n(i) as (select 1 "
+         "union all select i + 1 from n where i < 200) select i from n);",
+         {u"Model"_s, u"Data"_s, u"Data-journal"_s},
+         u"First"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir source;
+        ASSERT_TRUE(smallData().write(source.path()));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source.filePath(u"Data"_s)).constData(), &db),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        Folders folders;
+        for (const QString &name : c.files) {
+            ASSERT_TRUE(QFile::copy(source.filePath(name), folders.old.filePath(name)))
+                << name.toStdString();
+        }
+        sqlite3_close(db);
+
+        const QStringList before = filesIn(folders.old.path());
+        QList<QByteArray> bytesBefore;
+        for (const QString &file : before) {
+            bytesBefore.append(bytesOf(file));
+        }
+        {
+            platform::Error error;
+            auto store = TVKOldTamselStore::open(folders.model(), folders.data(),
+                                                 folders.work.path(), &error);
+            ASSERT_TRUE(store) << error.description().toStdString();
+            const auto items = store->fetch(u"FileItem"_s, &error);
+            ASSERT_TRUE(items);
+            EXPECT_EQ(items->at(0)->valueForKey(u"name"_s), c.firstName);
+            ASSERT_TRUE(store->fetch(u"TreeNode"_s, &error));
+        }
+        EXPECT_EQ(filesIn(folders.old.path()), before);
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(bytesOf(before.at(i)), bytesBefore.at(i)) << before.at(i).toStdString();
+        }
     }
 }
