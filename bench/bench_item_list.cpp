@@ -14,7 +14,7 @@
 // - BM_SizeToFitName, BM_SizeToFitDateAdded: a double click on the divider right of the column's
 //   header, until the column has the width of its widest text (the rows read between the
 //   window's events, measured in the background);
-// - BM_DeleteKeyEverythingSelected: the Delete key pressed 200 times in a list with every row
+// - BM_DeleteKeyEverythingSelected: the Delete key pressed 2,000 times in a list with every row
 //   selected, each press until the list's deletion request (a list controller of its own over the
 //   library's rows, so that no question is asked).
 //
@@ -726,7 +726,7 @@ void BM_SizeToFitDateAdded(benchmark::State &state)
 // --- The Delete key
 // ---------------------------------------------------------------------------------------
 
-constexpr int kDeleteKeyPresses = 200;
+constexpr int kDeleteKeyPresses = 2000;
 
 // The baseline's list: a plain table over as many rows, which asks its selection model whether
 // a row is selected and then for deletion.

@@ -2,8 +2,11 @@
 
 #include "platform/Dispatch.h"
 
+#include <QHash>
 #include <QObject>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -23,14 +26,16 @@ struct Observer
     bool removed = false;
     int callsInProgress = 0;
 
-    bool matches(const Notification &notification) const
+    // The name is matched by the list the observer is found in.
+    bool matchesObject(const Notification &notification) const
     {
-        return (name.isEmpty() || name == notification.name)
-            && (!object || object == notification.object);
+        return !object || object == notification.object;
     }
 };
 
 using ObserverList = std::vector<std::shared_ptr<Observer>>;
+// The receivers of one post: a few, kept without an allocation.
+using Receivers = QVarLengthArray<std::shared_ptr<Observer>, 8>;
 
 } // namespace
 
@@ -40,14 +45,29 @@ struct NotificationRegistry
 {
     std::mutex mutex;
     std::uint64_t nextId = 1;
-    // In registration order; ids only grow, so the list stays sorted by id.
-    ObserverList observers;
+    // The observers of one name, and those of any name, each in registration order; ids only
+    // grow, so every list stays sorted by id. A post looks only at its name's list and the
+    // any-name list, whatever the number of observers of other names.
+    QHash<QString, ObserverList> observersByName;
+    ObserverList observersOfAnyName;
+    // Where the observer with an id is registered: its name (empty for any name).
+    QHash<std::uint64_t, QString> nameOfId;
 
+    void add(std::shared_ptr<Observer> observer);
     void remove(std::uint64_t id);
     void removeAll();
-    ObserverList matching(const Notification &notification);
+    Receivers matching(const Notification &notification);
     void call(Observer &observer, const Notification &notification);
 };
+
+void NotificationRegistry::add(std::shared_ptr<Observer> observer)
+{
+    observer->id = nextId++;
+    nameOfId.insert(observer->id, observer->name);
+    ObserverList &list
+        = observer->name.isEmpty() ? observersOfAnyName : observersByName[observer->name];
+    list.push_back(std::move(observer));
+}
 
 void NotificationRegistry::remove(std::uint64_t id)
 {
@@ -56,19 +76,32 @@ void NotificationRegistry::remove(std::uint64_t id)
     NotificationCenter::Handler released;
     {
         std::lock_guard locker(mutex);
-        for (auto it = observers.begin(); it != observers.end(); ++it) {
+        const auto name = nameOfId.constFind(id);
+        if (name == nameOfId.cend()) {
+            return;
+        }
+        const auto named = name->isEmpty() ? observersByName.end() : observersByName.find(*name);
+        if (!name->isEmpty() && named == observersByName.end()) {
+            nameOfId.erase(name);
+            return;
+        }
+        ObserverList &list = name->isEmpty() ? observersOfAnyName : *named;
+        const auto it = std::lower_bound(list.begin(), list.end(), id,
+                                         [](const std::shared_ptr<Observer> &observer,
+                                            std::uint64_t value) { return observer->id < value; });
+        if (it != list.end() && (*it)->id == id) {
             Observer &observer = **it;
-            if (observer.id != id) {
-                continue;
-            }
             observer.removed = true;
             // A handler that is running keeps its function; the last call to finish drops it.
             if (observer.callsInProgress == 0) {
                 released = std::move(observer.handler);
             }
-            observers.erase(it);
-            break;
+            list.erase(it);
         }
+        if (named != observersByName.end() && named->empty()) {
+            observersByName.erase(named);
+        }
+        nameOfId.erase(name);
     }
 }
 
@@ -77,22 +110,40 @@ void NotificationRegistry::removeAll()
     std::vector<NotificationCenter::Handler> released;
     {
         std::lock_guard locker(mutex);
-        for (const auto &observer : observers) {
-            observer->removed = true;
-            if (observer->callsInProgress == 0) {
-                released.push_back(std::move(observer->handler));
+        const auto release = [&released](const ObserverList &list) {
+            for (const auto &observer : list) {
+                observer->removed = true;
+                if (observer->callsInProgress == 0) {
+                    released.push_back(std::move(observer->handler));
+                }
             }
+        };
+        for (const ObserverList &list : std::as_const(observersByName)) {
+            release(list);
         }
-        observers.clear();
+        release(observersOfAnyName);
+        observersByName.clear();
+        observersOfAnyName.clear();
+        nameOfId.clear();
     }
 }
 
-ObserverList NotificationRegistry::matching(const Notification &notification)
+Receivers NotificationRegistry::matching(const Notification &notification)
 {
-    ObserverList result;
+    Receivers result;
     std::lock_guard locker(mutex);
-    for (const auto &observer : observers) {
-        if (observer->matches(notification)) {
+    static const ObserverList none;
+    const auto named = notification.name.isEmpty() ? observersByName.cend()
+                                                   : observersByName.constFind(notification.name);
+    const ObserverList &ofName = named == observersByName.cend() ? none : *named;
+    // The two lists merged by id: the observers in the order they registered.
+    auto a = ofName.begin();
+    auto b = observersOfAnyName.begin();
+    while (a != ofName.end() || b != observersOfAnyName.end()) {
+        const bool takeA
+            = b == observersOfAnyName.end() || (a != ofName.end() && (*a)->id < (*b)->id);
+        const std::shared_ptr<Observer> &observer = takeA ? *a++ : *b++;
+        if (observer->matchesObject(notification)) {
             result.push_back(observer);
         }
     }
@@ -190,8 +241,7 @@ NotificationToken NotificationCenter::addObserver(const QString &name, const voi
     observer->queue = queue;
     observer->handler = std::move(handler);
     std::lock_guard locker(d->mutex);
-    observer->id = d->nextId++;
-    d->observers.push_back(observer);
+    d->add(observer);
     return NotificationToken(d, observer->id);
 }
 
@@ -218,7 +268,7 @@ void NotificationCenter::post(const QString &name, std::nullptr_t, const QVarian
 void NotificationCenter::post(const Notification &notification)
 {
     // The snapshot fixes who receives this notification: observers added from here on do not.
-    ObserverList receivers = d->matching(notification);
+    Receivers receivers = d->matching(notification);
     if (receivers.empty()) {
         return;
     }

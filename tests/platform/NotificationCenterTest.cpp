@@ -56,15 +56,19 @@ TEST(NotificationCenterTest, MainThreadPostDeliversAtOnceInRegistrationOrder)
             received.push_back(notification);
         };
     };
+    // Observers of the name and of any name, interleaved, and one of another name.
     auto first = center.addObserver(kName, nullptr, NotificationQueue::Main, record(1));
-    auto second = center.addObserver(kName, nullptr, NotificationQueue::Posting, record(2));
-    auto third = center.addObserver({}, nullptr, NotificationQueue::Main, record(3));
+    auto anyName = center.addObserver({}, nullptr, NotificationQueue::Main, record(2));
+    auto second = center.addObserver(kName, nullptr, NotificationQueue::Posting, record(3));
+    auto other = center.addObserver(kOtherName, nullptr, NotificationQueue::Main, record(9));
+    auto anyNameAgain = center.addObserver({}, nullptr, NotificationQueue::Main, record(4));
+    auto third = center.addObserver(kName, nullptr, NotificationQueue::Main, record(5));
 
     center.post(kName, &poster, {{QStringLiteral("key"), 7}});
 
     // Checked before any event processing: the delivery happened inside post().
-    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
-    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 4, 5}));
+    ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received[0].name, kName);
     EXPECT_EQ(received[0].object, &poster);
     EXPECT_EQ(received[0].userInfo.value(QStringLiteral("key")).toInt(), 7);
@@ -369,6 +373,16 @@ TEST(NotificationCenterTest, MovedTokensKeepOrEndTheRightRegistration)
     center.post(kName);
     EXPECT_EQ(firstCalls, 1); // replaced by the assignment
     EXPECT_EQ(secondCalls, 1);
+
+    // The name's last registration ended, and a new one of the same name.
+    moved.reset();
+    center.post(kName);
+    EXPECT_EQ(secondCalls, 1);
+    int thirdCalls = 0;
+    auto again = center.addObserver(kName, nullptr, NotificationQueue::Main,
+                                    [&](const auto &) { ++thirdCalls; });
+    center.post(kName);
+    EXPECT_EQ(thirdCalls, 1);
 
     EXPECT_FALSE(center.addObserver(kName, nullptr, NotificationQueue::Main, {}).isValid());
 }

@@ -12,11 +12,14 @@ TVKListKeyboardNotificationObserver::TVKListKeyboardNotificationObserver(
     TVKListViewControllerInterface *listViewController)
     : TVKListNotificationObserver(listViewController)
 {
-    // From any sender: the table is checked when the key arrives.
-    observe(kTVKListTableViewBackspaceOrDeleteKeyNotification,
-            [this](const platform::Notification &notification) {
-                backspaceOrDeleteKey(notification.object);
-            });
+    // From this list's own table, which exists before its observers: the other lists' keys are
+    // not delivered here at all.
+    const QTableView *table = listViewController ? listViewController->tableView() : nullptr;
+    addObserverToken(platform::NotificationCenter::defaultCenter()->addObserver(
+        kTVKListTableViewBackspaceOrDeleteKeyNotification, static_cast<const QObject *>(table),
+        platform::NotificationQueue::Main, [this](const platform::Notification &notification) {
+            backspaceOrDeleteKey(notification.object);
+        }));
 }
 
 TVKListKeyboardNotificationObserver::~TVKListKeyboardNotificationObserver() = default;

@@ -11,6 +11,7 @@
 
 #include <QDrag>
 #include <QDragMoveEvent>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -46,9 +47,18 @@ void TVKSidebarOutlineView::setSidebarDataSource(TVKSidebarDataSource *dataSourc
 {
     m_dataSource = dataSource;
     m_delegate = delegate;
+    m_selectedItem.reset();
     setItemDelegate(delegate);
     setModel(dataSource);
     if (dataSource) {
+        // The kept selected item is forgotten whenever the selected row may hold another item;
+        // a reset clears the selection without a signal.
+        const auto forgetSelectedItem = [this] { m_selectedItem.reset(); };
+        connect(dataSource, &QAbstractItemModel::modelAboutToBeReset, this, forgetSelectedItem);
+        connect(dataSource, &QAbstractItemModel::modelReset, this, forgetSelectedItem);
+        connect(dataSource, &QAbstractItemModel::layoutChanged, this, forgetSelectedItem);
+        connect(dataSource, &QAbstractItemModel::rowsRemoved, this, forgetSelectedItem);
+        connect(dataSource, &QAbstractItemModel::rowsMoved, this, forgetSelectedItem);
         dataSource->setAcceptedMimeTypes(m_draggedTypes);
         connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
             platform::NotificationCenter::defaultCenter()->post(
@@ -133,6 +143,34 @@ int TVKSidebarOutlineView::selectedRow() const
     const QModelIndexList rows
         = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
     return rows.isEmpty() ? -1 : rowForItem(itemForIndex(rows.first()).get());
+}
+
+TVKSidebarItem TVKSidebarOutlineView::selectedItem() const
+{
+    if (m_selectedItem) {
+        return *m_selectedItem;
+    }
+    // One row at most is selected: the first selected range's top row, without listing the rows
+    // the ranges hold.
+    TVKSidebarItem selected;
+    if (selectionModel()) {
+        const QItemSelection selection = selectionModel()->selection();
+        for (const QItemSelectionRange &range : selection) {
+            if (range.isValid()) {
+                selected = itemForIndex(QModelIndex(range.topLeft()).siblingAtColumn(0));
+                break;
+            }
+        }
+    }
+    m_selectedItem = selected;
+    return selected;
+}
+
+void TVKSidebarOutlineView::selectionChanged(const QItemSelection &selected,
+                                             const QItemSelection &deselected)
+{
+    m_selectedItem.reset();
+    QTreeView::selectionChanged(selected, deselected);
 }
 
 TVKSidebarItem TVKSidebarOutlineView::parentForItem(const TVKGeneralSidebarItemProtocol *item) const

@@ -6,6 +6,8 @@
 
 #include <QTreeView>
 
+#include <optional>
+
 class TVKSidebarDataSource;
 class TVKSidebarDelegate;
 
@@ -70,6 +72,9 @@ public:
     int rowForItem(const TVKGeneralSidebarItemProtocol *item) const;
     // -1 without a selection.
     int selectedRow() const;
+    // The selected row's item, null without a selection; kept until the selection or the rows
+    // change, as the item list asks for it at each press of its Delete key.
+    TVKSidebarItem selectedItem() const;
     // The row of the last secondary click, -1 on empty space.
     int clickedRow() const { return m_clickedRow; }
     void setClickedRow(int row) { m_clickedRow = row; }
@@ -97,6 +102,9 @@ public:
     bool validateAction(const QString &action, QAction *menuItem) const override;
 
 protected:
+    // Called before any other receiver of the selection model's signal.
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -118,4 +126,5 @@ private:
     QStringList m_draggedTypes;
     int m_clickedRow = -1;
     bool m_restoring = false;
+    mutable std::optional<TVKSidebarItem> m_selectedItem;
 };

@@ -163,8 +163,7 @@ TVKSidebarItem TVKSidebarViewController::selectedItem() const
     if (!m_outlineView || !m_outlineView->selectionModel()) {
         return nullptr;
     }
-    const QModelIndexList rows = m_outlineView->selectionModel()->selectedRows();
-    return rows.isEmpty() ? nullptr : m_dataSource->itemForIndex(rows.first());
+    return m_outlineView->selectedItem();
 }
 
 void TVKSidebarViewController::select(const TVKSidebarItem &item, bool announce)
