@@ -312,10 +312,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         bool notUtf8 = false;
         QVariant object;
         if (attribute.sqliteType == TVKSQLiteFile::TextColumn) {
-            const QString string
-                = sharedColumnText(m_sharedAttributeTexts[i], column, false, &notUtf8);
+            QString string = sharedColumnText(m_sharedAttributeTexts[i], column, false, &notUtf8);
             if (!string.isNull()) {
-                object = string;
+                object = QVariant(std::move(string));
             }
         } else {
             object = sqliteObject(file, column, attribute.sqliteType, row);
