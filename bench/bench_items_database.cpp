@@ -374,7 +374,7 @@ quint64 ourLoad(const Library &library)
         QDateTime dateAdded;
         bool status = false;
         TVKFileSystemAttributes attributes;
-        QVariantMap values;
+        TVKItemAttributeValues values;
         if (!helper.itemAvailable(&available, &itemId, &name, &dateAdded, &status, &attributes,
                                   &values)) {
             std::abort();
@@ -432,8 +432,8 @@ quint64 rawLoad(const Library &library)
 
 // Times the items file's read group as a caller of its row interface sees it: one
 // TVKInnerLibrarySQLiteItemsFileWeakHelper opened for the three attributes, itemAvailable() with
-// every out-parameter (id, name, date added, status, a TVKFileSystemAttributes and a QVariantMap
-// of the attribute values) row by row on one thread until no row is left, then the close. The
+// every out-parameter (id, name, date added, status, a TVKFileSystemAttributes and the
+// attribute values) row by row on one thread until no row is left, then the close. The
 // import's check for files already in the library reads through this interface (two of its
 // out-parameters). A library's load does not: it makes items from the rows at once and reads a
 // large table in parts side by side, which bench_in_memory_items' BM_LoadAllItems times.

@@ -131,13 +131,19 @@ public:
         bool available = true;
         while (true) {
             quint64 id = 0;
-            QVariantMap attributeValues;
+            TVKItemAttributeValues attributeValues;
             EXPECT_TRUE(file.itemAvailable(&available, &id, nullptr, nullptr, nullptr, nullptr,
                                            &attributeValues));
             if (!available) {
                 break;
             }
-            values.insert(id, attributeValues.value(uuid));
+            QVariant value;
+            for (const TVKItemAttributeValues::Cell &cell : attributeValues) {
+                if (*cell.key() == uuid) {
+                    value = cell.value();
+                }
+            }
+            values.insert(id, value);
         }
         file.closeAfterGettingAllItems();
         return values;

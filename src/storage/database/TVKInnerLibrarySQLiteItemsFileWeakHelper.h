@@ -107,13 +107,16 @@ public:
     // `available` (required) tells whether a row came; every other out-parameter may be null.
     // A row whose itemId is not an integer (a table that another writer made) is skipped with a
     // warning.
-    // `attributeValues` is replaced by the row's attribute values (UUID string -> value in
-    // memory) when the group reads attribute columns, and is not touched when it reads none.
-    // `undecodedValues` names the values that were stored but read as nil because they could not
-    // be decoded, among those handed out; the item made from the row keeps it.
+    // `attributeValues` is replaced by the row's decoded attribute values (values in memory,
+    // keyed by the interned UUID string, in the order of the UUID strings) when the group reads
+    // attribute columns, and is not touched when it reads none: the container an item keeps, in
+    // one allocation per row. `undecodedValues` names the values that were stored but read as nil
+    // because they could not be decoded, among those handed out (they are not among the
+    // attribute values); the item made from the row keeps it.
     bool itemAvailable(bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
                        bool *lastResolvedExistenceStatus,
-                       TVKFileSystemAttributes *fileSystemAttributes, QVariantMap *attributeValues,
+                       TVKFileSystemAttributes *fileSystemAttributes,
+                       TVKItemAttributeValues *attributeValues,
                        TVKItem::UndecodedValues *undecodedValues = nullptr);
     // The same row made into an item at once (`item` is left alone when no row came): what a
     // library's load reads, with the values moved into the item instead of handed out and copied.

@@ -13,7 +13,6 @@
 #include <QDateTime>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -148,7 +147,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttrib
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
     bool *available, quint64 *itemId, QString *name, QDateTime *dateAdded,
     bool *lastResolvedExistenceStatus, TVKFileSystemAttributes *fileSystemAttributes,
-    QVariantMap *attributeValues, TVKItem::UndecodedValues *undecodedValues)
+    TVKItemAttributeValues *attributeValues, TVKItem::UndecodedValues *undecodedValues)
 {
     QLM_ASSERT(available, u"available pointer expected"_s);
     if (undecodedValues) {
@@ -192,17 +191,21 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
         undecodedValues->properties = values.undecodedProperties;
     }
     if (attributeValues && !m_keptAttributes.empty()) {
-        // Built as the std::map that a QMap holds, which takes the values over instead of
-        // copying them; they come in key order, so each goes in at the end without a search.
-        std::map<QString, QVariant> map;
-        for (TVKItem::AttributeValue &attribute : m_rowAttributes) {
-            if (attribute.value.isValid()) {
-                map.emplace_hint(map.end(), *attribute.key, std::move(attribute.value));
+        // The decoded values move to the front, in their key order, and go out in one block; the
+        // undecoded ones are named instead.
+        auto decodedEnd = m_rowAttributes.begin();
+        for (auto attribute = m_rowAttributes.begin(); attribute != m_rowAttributes.end();
+             ++attribute) {
+            if (attribute->value.isValid()) {
+                if (attribute != decodedEnd) {
+                    *decodedEnd = std::move(*attribute);
+                }
+                ++decodedEnd;
             } else if (undecodedValues) {
-                undecodedValues->attributeKeys.append(*attribute.key);
+                undecodedValues->attributeKeys.append(*attribute->key);
             }
         }
-        *attributeValues = QVariantMap(std::move(map));
+        *attributeValues = TVKItemAttributeValues(std::span(m_rowAttributes.begin(), decodedEnd));
     }
     return true;
 }
@@ -309,10 +312,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         bool notUtf8 = false;
         QVariant object;
         if (attribute.sqliteType == TVKSQLiteFile::TextColumn) {
-            const QString string
-                = sharedColumnText(m_sharedAttributeTexts[i], column, false, &notUtf8);
+            QString string = sharedColumnText(m_sharedAttributeTexts[i], column, false, &notUtf8);
             if (!string.isNull()) {
-                object = string;
+                object = QVariant(std::move(string));
             }
         } else {
             object = sqliteObject(file, column, attribute.sqliteType, row);
@@ -320,11 +322,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         if (notUtf8) {
             return QVariant();
         }
-        if (!isNil(object) && !hasClassOfSqliteType(object, attribute.sqliteType)) {
-            QLM_WARNING(u"SQLite object '"_s + describe(object) + u"' for attribute '"_s
-                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
-            return QVariant();
-        }
+        // The object was read as its column's storage kind (a text, an integer, a double or
+        // data), so it always has the class that the plug-in expects of it.
         QVariant value = attribute.type->itemObjectFromSqliteObject(object);
         if (isNil(value)) {
             return isNil(object) ? std::nullopt : std::optional(QVariant());

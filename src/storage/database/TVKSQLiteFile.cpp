@@ -734,6 +734,7 @@ bool TVKSQLiteFile::close()
     // every later writer of the file would poll for ever. So every statement is finalized first,
     // and sqlite3_close_v2 releases the connection even if one were left.
     m_crossMethodPreparedStatement = nullptr;
+    m_countedStatement = nullptr;
     m_statements.clear();
     while (sqlite3_stmt *ps = sqlite3_next_stmt(m_db, nullptr)) {
         sqlite3_finalize(ps);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/Log.h"
 
 #include <QList>
 #include <QMap>
@@ -186,7 +187,16 @@ public:
     // value. Not checked to be UTF-8.
     QByteArrayView textBytesFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
     QVariant dataResultFromColumn(int columnIndex, sqlite3_stmt *preparedStatement);
-    void assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement);
+    // Asserts that the statement's results have a column `columnIndex`. SQLite is asked for the
+    // count once per statement: a library's load reads a dozen columns of every row.
+    void assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement)
+    {
+        if (preparedStatement != m_countedStatement) {
+            countColumns(preparedStatement);
+        }
+        QLM_ASSERT(columnIndex >= 0 && columnIndex < m_countedColumns,
+                   QStringLiteral("out of bounds columnIndex"));
+    }
     bool resetPreparedStatement(sqlite3_stmt *preparedStatement);
     bool finalizePreparedStatement(sqlite3_stmt *preparedStatement);
     bool close();
@@ -196,6 +206,8 @@ private:
 
     QString errorString() const;
     int discardStatement(sqlite3_stmt *preparedStatement);
+    // Remembers the statement's column count for assertColumnIndex().
+    void countColumns(sqlite3_stmt *preparedStatement);
     // After a failed `what` ("bind", "step", ...): drops the statement and closes the file,
     // logging what fails of that; false. A step or reset that failed with `failedCode` makes the
     // finalize hand that code back once more, which is no failure of the finalize.
@@ -208,6 +220,10 @@ private:
     const QString m_currentUrl;
     const QString m_tableName;
     sqlite3 *m_db = nullptr;
+    // The statement whose columns assertColumnIndex() counted last, and their count; forgotten
+    // when a statement is finalized, whose address a new one may take.
+    sqlite3_stmt *m_countedStatement = nullptr;
+    int m_countedColumns = 0;
     sqlite3_stmt *m_crossMethodPreparedStatement = nullptr;
     ColumnTypes m_columnTypes;
     ColumnTypes m_whereValueColumnTypes;

@@ -425,12 +425,11 @@ QVariant TVKSQLiteFile::dataResultFromColumn(int columnIndex, sqlite3_stmt *prep
     return QByteArray(bytes, length);
 }
 
-void TVKSQLiteFile::assertColumnIndex(int columnIndex, sqlite3_stmt *preparedStatement)
+void TVKSQLiteFile::countColumns(sqlite3_stmt *preparedStatement)
 {
-    const int columnCount = sqlite3_column_count(preparedStatement);
-    QLM_ASSERT(columnCount > 0, QStringLiteral("positive columnCount expected"));
-    QLM_ASSERT(columnIndex >= 0 && columnIndex < columnCount,
-               QStringLiteral("out of bounds columnIndex"));
+    m_countedColumns = sqlite3_column_count(preparedStatement);
+    m_countedStatement = preparedStatement;
+    QLM_ASSERT(m_countedColumns > 0, QStringLiteral("positive columnCount expected"));
 }
 
 bool TVKSQLiteFile::resetPreparedStatement(sqlite3_stmt *preparedStatement)
@@ -463,6 +462,9 @@ bool TVKSQLiteFile::finalizePreparedStatement(sqlite3_stmt *preparedStatement)
 
 int TVKSQLiteFile::discardStatement(sqlite3_stmt *preparedStatement)
 {
+    if (preparedStatement == m_countedStatement) {
+        m_countedStatement = nullptr;
+    }
     if (preparedStatement == m_crossMethodPreparedStatement) {
         m_crossMethodPreparedStatement = nullptr;
     }

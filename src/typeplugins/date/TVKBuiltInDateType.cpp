@@ -29,13 +29,16 @@ qint64 lastDay()
     return day;
 }
 
-// The pure GMT date of a day counted from 1 January 1970; nil outside the range.
+// The pure GMT date of a day counted from 1 January 1970; nil outside the range. Made from its
+// milliseconds, which gives the same date and time in UTC as
+// TVKPureGMTDateItemFilter::pureGmtDateFromDay() without the detour through a QDate and a time
+// of day: every date attribute of every row read comes through here.
 QVariant pureGmtDateOrNil(qint64 day)
 {
     if (day < firstDay() || day > lastDay()) {
         return {};
     }
-    return TVKPureGMTDateItemFilter::pureGmtDateFromDay(QDate(1970, 1, 1).addDays(day));
+    return QDateTime::fromMSecsSinceEpoch(day * kSecondsPerDay * 1000, Qt::UTC);
 }
 
 // The day of a valid date, in UTC.

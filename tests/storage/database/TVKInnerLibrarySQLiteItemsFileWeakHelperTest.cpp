@@ -56,6 +56,23 @@ struct ReadItem
 // A value that the read group must not overwrite when it reads no attribute column.
 const QVariantMap kUntouched = {{u"untouched"_s, true}};
 
+// The attribute values that the read group hands out, by UUID string.
+QVariantMap mapOf(const TVKItemAttributeValues &values)
+{
+    QVariantMap map;
+    for (const TVKItemAttributeValues::Cell &cell : values) {
+        EXPECT_FALSE(cell.isUndecoded()) << "undecoded values are named, not handed out";
+        map.insert(*cell.key(), cell.value());
+    }
+    return map;
+}
+
+TVKItemAttributeValues untouchedValues()
+{
+    TVKItemAttributeValues::Entry entry{TVKItemAttributeValues::internedKey(u"untouched"_s), true};
+    return TVKItemAttributeValues(std::span(&entry, 1));
+}
+
 std::shared_ptr<TVKItem> item(quint64 itemId, const QString &name,
                               const QVariantMap &attributeValues = {})
 {
@@ -150,14 +167,14 @@ protected:
         EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, &error));
         for (;;) {
             ReadItem read;
-            read.attributeValues = kUntouched;
+            TVKItemAttributeValues values = untouchedValues();
             bool available = false;
             EXPECT_TRUE(helper.itemAvailable(&available, &read.itemId, &read.name, &read.dateAdded,
-                                             &read.status, &read.fileSystemAttributes,
-                                             &read.attributeValues));
+                                             &read.status, &read.fileSystemAttributes, &values));
             if (!available) {
                 break;
             }
+            read.attributeValues = mapOf(values);
             items.push_back(read);
         }
         EXPECT_TRUE(helper.closeAfterGettingAllItems());
@@ -179,11 +196,13 @@ protected:
                 EXPECT_TRUE(helper.itemAvailable(&available, &item));
             } else {
                 ReadItem read;
+                TVKItemAttributeValues values;
                 TVKItem::UndecodedValues undecoded;
-                EXPECT_TRUE(helper.itemAvailable(
-                    &available, &read.itemId, &read.name, &read.dateAdded, &read.status,
-                    &read.fileSystemAttributes, &read.attributeValues, &undecoded));
+                EXPECT_TRUE(helper.itemAvailable(&available, &read.itemId, &read.name,
+                                                 &read.dateAdded, &read.status,
+                                                 &read.fileSystemAttributes, &values, &undecoded));
                 if (available) {
+                    read.attributeValues = mapOf(values);
                     item = std::make_shared<TVKItem>(read.itemId, read.name, read.dateAdded,
                                                      read.status, read.fileSystemAttributes,
                                                      read.attributeValues, undecoded);
@@ -410,7 +429,8 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RepeatedAndOwnTextsOfManyRo
     const std::vector<std::shared_ptr<TVKItem>> items = readItems(uuids, types, true);
     ASSERT_EQ(items.size(), size_t(kRows));
     for (const std::shared_ptr<TVKItem> &item : items) {
-        ASSERT_EQ(item->valueForKey(kTextUuid), QVariant(u"own "_s + QString::number(item->itemId())));
+        ASSERT_EQ(item->valueForKey(kTextUuid),
+                  QVariant(u"own "_s + QString::number(item->itemId())));
         ASSERT_EQ(item->lastResolvedFilePath(), u"/files/"_s + QString::number(item->itemId() % 7));
     }
     EXPECT_EQ(items[0]->lastResolvedFilePath().constData(),
@@ -692,7 +712,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
     EXPECT_TRUE(whole[0]->hasUndecodedAttributeValue(TVKItem::resolveKey(kTextUuid)));
     EXPECT_TRUE(whole[2]->hasUndecodedAttributeValue(TVKItem::resolveKey(kDateUuid)));
     EXPECT_EQ(whole[1]->valueForKey(kTextUuid), QVariant(u"hello"_s));
-    const QStringList fileNames = {u"a.txt"_s, u"b.pdf"_s, u"c.pdf"_s, u"d.txt"_s,
+    const QStringList fileNames = {u"a.txt"_s, u"b.pdf"_s,    u"c.pdf"_s, u"d.txt"_s,
                                    u"e"_s,     u"f.tar.gz"_s, u"g.pdf"_s, u"h.pdf"_s};
     for (size_t i = 0; i < whole.size(); ++i) {
         EXPECT_EQ(whole[i]->lastResolvedFileName(), fileNames.at(qsizetype(i)));
@@ -724,8 +744,8 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadInPartsEqualItemsR
         RawDatabase raw(itemsPath());
         ASSERT_EQ(raw.exec(u"delete from Item where itemId between 10 and 25"_s), SQLITE_OK);
         ASSERT_EQ(raw.exec(u"update Item set \"%1\" = 'author ' || (itemId % 4), \"%2\" = itemId "
-                           u"* 0.5, \"%3\" = 86400 * itemId where itemId % 2 = 0"_s
-                               .arg(kTextUuid, kNumberUuid, kDateUuid)),
+                           u"* 0.5, \"%3\" = 86400 * itemId where itemId % 2 = 0"_s.arg(
+                               kTextUuid, kNumberUuid, kDateUuid)),
                   SQLITE_OK);
         ASSERT_EQ(raw.exec(u"update Item set \"%1\" = CAST(x'52e970' AS TEXT), \"%2\" = 1e300 "
                            u"where itemId = 33"_s.arg(kTextUuid, kDateUuid)),
@@ -786,7 +806,8 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, PartsFollowTheRowidWhatever
          u"create table Item (itemId integer, %1, rowid text, OID text)"_s.arg(columns),
          Helper::PartsRead::Read},
         {"every name of the rowid taken",
-         u"create table Item (itemId integer, %1, rowid text, _rowid_ text, oid text)"_s.arg(columns),
+         u"create table Item (itemId integer, %1, rowid text, _rowid_ text, oid text)"_s.arg(
+             columns),
          Helper::PartsRead::NotSplit},
         {"no rowid",
          u"create table Item (itemId integer primary key, %1) without rowid"_s.arg(columns),
