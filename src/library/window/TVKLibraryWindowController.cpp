@@ -27,6 +27,7 @@
 #include "platform/FileSystem.h"
 #include "platform/HeapGrowth.h"
 #include "platform/Log.h"
+#include "platform/widgets/ActionRouter.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
@@ -48,6 +49,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
@@ -167,6 +169,22 @@ void TVKLibraryWindowController::buildLibraryWindow()
     bottomLayout->setSpacing(2);
     m_bottomLeftPlusButton = new LibraryBottomBarPlusButton(bottomBar);
     m_bottomLeftPlusButton->setObjectName(u"bottomLeftPlusButton"_s);
+    // The plus button's menu: the Library menu's new lists, sent through the chain from the
+    // button, so that they reach this window's controller.
+    auto *plusMenu = new QMenu;
+    plusMenu->setObjectName(u"bottomLeftPlusMenu"_s);
+    for (const auto &[title, action] :
+         {std::pair{u"New List"_s, u"libraryNewList"_s},
+          std::pair{u"New Smart List…"_s, u"libraryNewSmartList"_s},
+          std::pair{u"New List Folder"_s, u"libraryNewListFolder"_s}}) {
+        QAction *item = plusMenu->addAction(title);
+        platform::widgets::ActionRouter::bindItem(
+            item, action, [button = QPointer<QWidget>(m_bottomLeftPlusButton)]() -> QWidget * {
+                return button.data();
+            });
+    }
+    platform::widgets::ActionRouter::validateItemsOnShow(plusMenu);
+    m_bottomLeftPlusButton->setContextualMenu(plusMenu);
     m_bottomBarCountLabel = new TVKBottomBarCountLabel(bottomBar);
     m_bottomBarCountLabel->setObjectName(u"bottomBarCountLabel"_s);
     m_bottomBarCountLabel->setAlignment(Qt::AlignCenter);

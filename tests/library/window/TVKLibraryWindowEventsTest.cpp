@@ -1,6 +1,7 @@
 #include "library/LibraryTestSupport.h"
 #include "library/inner/InnerLibraryTestSupport.h"
 
+#include "controls/LibraryBottomBarPlusButton.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
 #include "library/window/TVKLibraryWindow.h"
@@ -10,6 +11,8 @@
 #include "platform/widgets/Workspace.h"
 #include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/widgets/WindowYUpFrame.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryListFolderItem.h"
+#include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -135,6 +138,31 @@ TEST_F(LibraryWindowEventsTest, AMoveRightBeforeTheCloseIsSaved)
     std::optional<QRectF> stored;
     ASSERT_TRUE(controller->libraryPreferencesFileFacade()->mainWindowFrame(&stored, nullptr));
     EXPECT_EQ(stored, QRectF(moved.x, moved.y, moved.width, moved.height));
+}
+
+// The plus button at the bottom left opens the Library menu's new lists, which reach this
+// window's library.
+TEST_F(LibraryWindowEventsTest, ThePlusButtonsMenuMakesNewLists)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Plus"_s);
+    TVKLibraryWindowController *controller = opened.controller.get();
+    ASSERT_TRUE(controller->isReady());
+    QMenu *menu = controller->bottomLeftPlusButton()->contextualMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (const QAction *item : menu->actions()) {
+        titles << item->text();
+    }
+    EXPECT_EQ(titles, (QStringList{u"New List"_s, u"New Smart List…"_s, u"New List Folder"_s}));
+    const auto stored = controller->innerLibraryViewController()->storedSidebarItemsArray();
+    ASSERT_NE(stored, nullptr);
+    const std::size_t before = stored->size();
+    menu->actions().at(0)->trigger();
+    ASSERT_EQ(stored->size(), before + 1);
+    EXPECT_NE(dynamic_cast<TVKInnerLibraryRegularListItem *>(stored->back().get()), nullptr);
+    menu->actions().at(2)->trigger();
+    ASSERT_EQ(stored->size(), before + 2);
+    EXPECT_NE(dynamic_cast<TVKInnerLibraryListFolderItem *>(stored->back().get()), nullptr);
 }
 
 TEST_F(LibraryWindowEventsTest, RevealShowsTheLibraryFolder)
