@@ -40,16 +40,6 @@ set(TAMSEL_UNITY_SKIP
     TVKTypesSheetNotificationObserver.cpp   # kNewTypeGroupName
 )
 
-function(tamsel_targets_of_folder folder out)
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    foreach(subfolder IN LISTS subfolders)
-        tamsel_targets_of_folder(${subfolder} sub_targets)
-        list(APPEND targets ${sub_targets})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 tamsel_targets_of_folder(${PROJECT_SOURCE_DIR} all_targets)
 foreach(target IN LISTS all_targets)
     get_target_property(source_dir ${target} SOURCE_DIR)

@@ -111,8 +111,26 @@ struct ApplyState
 
 bool isMainThread()
 {
+    // Asked at every post of a notification. QThread::currentThread() looks the thread's data up;
+    // the identifier of the current thread is a register read. So the identifier of the main
+    // thread is remembered with the application it was found for.
+    static std::atomic<const QCoreApplication *> knownApplication = nullptr;
+    static std::atomic<Qt::HANDLE> knownThreadId = nullptr;
     const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
+    if (!application) {
+        return false;
+    }
+    if (knownApplication.load(std::memory_order_acquire) == application
+        && knownThreadId.load(std::memory_order_relaxed) == QThread::currentThreadId()) {
+        return true;
+    }
+    if (QThread::currentThread() != application->thread()) {
+        return false;
+    }
+    knownApplication.store(nullptr, std::memory_order_relaxed);
+    knownThreadId.store(QThread::currentThreadId(), std::memory_order_relaxed);
+    knownApplication.store(application, std::memory_order_release);
+    return true;
 }
 
 void mainAsync(std::function<void()> work)

@@ -7,7 +7,10 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,8 +25,10 @@ struct Observer
     const void *object = nullptr;
     NotificationQueue queue = NotificationQueue::Main;
     NotificationCenter::Handler handler;
-    // Both guarded by the registry's mutex.
-    bool removed = false;
+    // Set under the registry's mutex; read without it just before a call, which a reservation
+    // (below) makes safe: the handler is not released while one is held.
+    std::atomic<bool> removed = false;
+    // Deliveries that have reserved this observer and not ended yet. Guarded by the mutex.
     int callsInProgress = 0;
 
     // The name is matched by the list the observer is found in.
@@ -34,8 +39,33 @@ struct Observer
 };
 
 using ObserverList = std::vector<std::shared_ptr<Observer>>;
-// The receivers of one post: a few, kept without an allocation.
-using Receivers = QVarLengthArray<std::shared_ptr<Observer>, 8>;
+
+// The registry's lock. Every hold is short (a lookup, an insertion, the end of a delivery) and no
+// handler runs under it; a post takes it twice, which with a mutex was a tenth of the time a key
+// press takes to reach its observers. Taken without contention it is one exchange, and released
+// with one store. A thread that finds it taken spins a little, then gives its turn away.
+class RegistryLock
+{
+public:
+    void lock() noexcept
+    {
+        int spins = 0;
+        while (m_locked.exchange(true, std::memory_order_acquire)) {
+            while (m_locked.load(std::memory_order_relaxed)) {
+                if (++spins > 100) {
+                    std::this_thread::yield();
+                }
+            }
+        }
+    }
+    void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_locked = false;
+};
+// The reserved receivers of one delivery: a few, kept without an allocation. A reservation keeps
+// its observer alive (see NotificationRegistry::retired), so plain pointers do.
+using Receivers = QVarLengthArray<Observer *, 8>;
 
 } // namespace
 
@@ -43,25 +73,79 @@ using Receivers = QVarLengthArray<std::shared_ptr<Observer>, 8>;
 // depends on the centre object still existing.
 struct NotificationRegistry
 {
-    std::mutex mutex;
+    RegistryLock mutex;
     std::uint64_t nextId = 1;
     // The observers of one name, and those of any name, each in registration order; ids only
     // grow, so every list stays sorted by id. A post looks only at its name's list and the
     // any-name list, whatever the number of observers of other names.
     QHash<QString, ObserverList> observersByName;
     ObserverList observersOfAnyName;
+    // The lists of the names posted last, found by the address of the name's characters and
+    // checked by its text: names are string constants, so that a post seldom hashes its name.
+    // Emptied whenever a list is added, changed or removed.
+    struct RecentName
+    {
+        QString name;
+        const ObserverList *observers = nullptr; // null: no observer of the name
+        bool valid = false;
+    };
+    std::array<RecentName, 16> recentNames;
     // Where the observer with an id is registered: its name (empty for any name).
     QHash<std::uint64_t, QString> nameOfId;
 
+    // Observers removed while a delivery had them reserved; the delivery that ends the last
+    // reservation drops them.
+    ObserverList retired;
+
     void add(std::shared_ptr<Observer> observer);
     void remove(std::uint64_t id);
+    // The observers of `name` (not empty); null when it has none. Under the mutex.
+    const ObserverList *observersOf(const QString &name);
+    void forgetRecentNames();
     void removeAll();
-    Receivers matching(const Notification &notification);
-    void call(Observer &observer, const Notification &notification);
+    // Ends a registration under the mutex: no later call starts. Its handler is moved to
+    // `released` unless a reservation holds it; then the observer is kept in `retired`.
+    void retire(const std::shared_ptr<Observer> &observer, NotificationCenter::Handler &released);
+    // Calls `visit` for each observer of `notification`'s name and of any name that matches its
+    // object, in registration order. Under the mutex.
+    template<typename Visit>
+    void forEachMatching(const Notification &notification, Visit visit);
+    // The observers that receive `notification`, each reserved in the same hold of the mutex.
+    Receivers reserveMatching(const Notification &notification);
+    // The observers that receive `notification`, not reserved: for a delivery on another thread.
+    ObserverList matching(const Notification &notification);
+    // Reserves those of `observers` on `queue` that are not removed yet.
+    Receivers reserve(const ObserverList &observers, NotificationQueue queue);
+    // Calls each reserved observer that is still registered when its turn comes, then ends every
+    // reservation, all under one hold of the mutex: a post takes it twice, however many observers
+    // it reaches.
+    void deliver(const Receivers &receivers, const Notification &notification);
 };
+
+const ObserverList *NotificationRegistry::observersOf(const QString &name)
+{
+    RecentName &recent
+        = recentNames[(quintptr(name.constData()) / alignof(char16_t)) % recentNames.size()];
+    if (recent.valid && recent.name == name) {
+        return recent.observers;
+    }
+    const auto named = observersByName.constFind(name);
+    recent.name = name;
+    recent.observers = named == observersByName.cend() ? nullptr : &*named;
+    recent.valid = true;
+    return recent.observers;
+}
+
+void NotificationRegistry::forgetRecentNames()
+{
+    for (RecentName &recent : recentNames) {
+        recent.valid = false;
+    }
+}
 
 void NotificationRegistry::add(std::shared_ptr<Observer> observer)
 {
+    forgetRecentNames();
     observer->id = nextId++;
     nameOfId.insert(observer->id, observer->name);
     ObserverList &list
@@ -76,6 +160,7 @@ void NotificationRegistry::remove(std::uint64_t id)
     NotificationCenter::Handler released;
     {
         std::lock_guard locker(mutex);
+        forgetRecentNames();
         const auto name = nameOfId.constFind(id);
         if (name == nameOfId.cend()) {
             return;
@@ -90,12 +175,7 @@ void NotificationRegistry::remove(std::uint64_t id)
                                          [](const std::shared_ptr<Observer> &observer,
                                             std::uint64_t value) { return observer->id < value; });
         if (it != list.end() && (*it)->id == id) {
-            Observer &observer = **it;
-            observer.removed = true;
-            // A handler that is running keeps its function; the last call to finish drops it.
-            if (observer.callsInProgress == 0) {
-                released = std::move(observer.handler);
-            }
+            retire(*it, released);
             list.erase(it);
         }
         if (named != observersByName.end() && named->empty()) {
@@ -110,32 +190,40 @@ void NotificationRegistry::removeAll()
     std::vector<NotificationCenter::Handler> released;
     {
         std::lock_guard locker(mutex);
-        const auto release = [&released](const ObserverList &list) {
+        const auto release = [this, &released](const ObserverList &list) {
             for (const auto &observer : list) {
-                observer->removed = true;
-                if (observer->callsInProgress == 0) {
-                    released.push_back(std::move(observer->handler));
-                }
+                retire(observer, released.emplace_back());
             }
         };
         for (const ObserverList &list : std::as_const(observersByName)) {
             release(list);
         }
         release(observersOfAnyName);
+        forgetRecentNames();
         observersByName.clear();
         observersOfAnyName.clear();
         nameOfId.clear();
     }
 }
 
-Receivers NotificationRegistry::matching(const Notification &notification)
+void NotificationRegistry::retire(const std::shared_ptr<Observer> &observer,
+                                  NotificationCenter::Handler &released)
 {
-    Receivers result;
-    std::lock_guard locker(mutex);
+    observer->removed.store(true, std::memory_order_release);
+    if (observer->callsInProgress == 0) {
+        released = std::move(observer->handler);
+    } else {
+        retired.push_back(observer);
+    }
+}
+
+template<typename Visit>
+void NotificationRegistry::forEachMatching(const Notification &notification, Visit visit)
+{
     static const ObserverList none;
-    const auto named = notification.name.isEmpty() ? observersByName.cend()
-                                                   : observersByName.constFind(notification.name);
-    const ObserverList &ofName = named == observersByName.cend() ? none : *named;
+    const ObserverList *named
+        = notification.name.isEmpty() ? nullptr : observersOf(notification.name);
+    const ObserverList &ofName = named ? *named : none;
     // The two lists merged by id: the observers in the order they registered.
     auto a = ofName.begin();
     auto b = observersOfAnyName.begin();
@@ -144,39 +232,76 @@ Receivers NotificationRegistry::matching(const Notification &notification)
             = b == observersOfAnyName.end() || (a != ofName.end() && (*a)->id < (*b)->id);
         const std::shared_ptr<Observer> &observer = takeA ? *a++ : *b++;
         if (observer->matchesObject(notification)) {
-            result.push_back(observer);
+            visit(observer);
+        }
+    }
+}
+
+Receivers NotificationRegistry::reserveMatching(const Notification &notification)
+{
+    Receivers result;
+    std::lock_guard locker(mutex);
+    forEachMatching(notification, [&result](const std::shared_ptr<Observer> &observer) {
+        ++observer->callsInProgress;
+        result.push_back(observer.get());
+    });
+    return result;
+}
+
+ObserverList NotificationRegistry::matching(const Notification &notification)
+{
+    ObserverList result;
+    std::lock_guard locker(mutex);
+    forEachMatching(notification, [&result](const std::shared_ptr<Observer> &observer) {
+        result.push_back(observer);
+    });
+    return result;
+}
+
+Receivers NotificationRegistry::reserve(const ObserverList &observers, NotificationQueue queue)
+{
+    Receivers result;
+    std::lock_guard locker(mutex);
+    for (const auto &observer : observers) {
+        if (observer->queue == queue && !observer->removed.load(std::memory_order_relaxed)) {
+            ++observer->callsInProgress;
+            result.push_back(observer.get());
         }
     }
     return result;
 }
 
-void NotificationRegistry::call(Observer &observer, const Notification &notification)
+void NotificationRegistry::deliver(const Receivers &receivers, const Notification &notification)
 {
-    {
-        std::lock_guard locker(mutex);
-        // Removed after the notification was posted, possibly by an earlier handler of this very
-        // delivery: the observer is not called any more.
-        if (observer.removed) {
-            return;
-        }
-        ++observer.callsInProgress;
-    }
-    // Ends the call even if the handler throws.
-    struct CallEnd
+    // Ends the reservations even if a handler throws. A handler removed meanwhile is released
+    // here, after the lock, as `released` is declared before the lock.
+    struct DeliveryEnd
     {
         NotificationRegistry &registry;
-        Observer &observer;
-        ~CallEnd()
+        const Receivers &receivers;
+        ~DeliveryEnd()
         {
-            NotificationCenter::Handler released;
+            QVarLengthArray<NotificationCenter::Handler, 1> released;
             std::lock_guard locker(registry.mutex);
-            if (--observer.callsInProgress == 0 && observer.removed) {
-                released = std::move(observer.handler);
+            for (Observer *observer : receivers) {
+                if (--observer->callsInProgress == 0
+                    && observer->removed.load(std::memory_order_relaxed)) {
+                    released.push_back(std::move(observer->handler));
+                    ObserverList &retired = registry.retired;
+                    retired.erase(
+                        std::find_if(retired.begin(), retired.end(),
+                                     [observer](const auto &r) { return r.get() == observer; }));
+                }
             }
-            // `released` is destroyed after the lock, as declared before it.
         }
-    } end{*this, observer};
-    observer.handler(notification);
+    } end{*this, receivers};
+    for (Observer *observer : receivers) {
+        // Removed after the notification was posted, possibly by an earlier handler of this very
+        // delivery: the observer is not called any more.
+        if (!observer->removed.load(std::memory_order_acquire)) {
+            observer->handler(notification);
+        }
+    }
 }
 
 NotificationToken::NotificationToken(std::weak_ptr<NotificationRegistry> registry, std::uint64_t id)
@@ -268,33 +393,34 @@ void NotificationCenter::post(const QString &name, std::nullptr_t, const QVarian
 void NotificationCenter::post(const Notification &notification)
 {
     // The snapshot fixes who receives this notification: observers added from here on do not.
-    Receivers receivers = d->matching(notification);
-    if (receivers.empty()) {
-        return;
-    }
     if (Dispatch::isMainThread()) {
-        for (const auto &observer : receivers) {
-            d->call(*observer, notification);
+        const Receivers receivers = d->reserveMatching(notification);
+        if (!receivers.empty()) {
+            d->deliver(receivers, notification);
         }
         return;
     }
 
-    ObserverList mainReceivers;
-    for (const auto &observer : receivers) {
-        if (observer->queue == NotificationQueue::Main) {
-            mainReceivers.push_back(observer);
-        } else {
-            d->call(*observer, notification);
-        }
+    ObserverList observers = d->matching(notification);
+    if (observers.empty()) {
+        return;
     }
-    if (mainReceivers.empty()) {
+    const Receivers posting = d->reserve(observers, NotificationQueue::Posting);
+    if (!posting.empty()) {
+        d->deliver(posting, notification);
+    }
+    std::erase_if(observers, [](const std::shared_ptr<Observer> &observer) {
+        return observer->queue != NotificationQueue::Main;
+    });
+    if (observers.empty()) {
         return;
     }
     // One queued delivery per post keeps the order of posts and of observers on the main thread;
     // each observer is checked again when its turn comes.
-    Dispatch::mainAsync([registry = d, mainReceivers = std::move(mainReceivers), notification] {
-        for (const auto &observer : mainReceivers) {
-            registry->call(*observer, notification);
+    Dispatch::mainAsync([registry = d, observers = std::move(observers), notification] {
+        const Receivers receivers = registry->reserve(observers, NotificationQueue::Main);
+        if (!receivers.empty()) {
+            registry->deliver(receivers, notification);
         }
     });
 }

@@ -48,7 +48,7 @@ long residentPages()
 // back.
 TEST(HeapGrowth, FreedMemoryBetweenLiveBlocksGoesBack)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(TAMSEL_SANITIZER_RUNTIME)
     GTEST_SKIP() << "the sanitizer's allocator keeps freed memory for itself";
 #endif
     constexpr size_t kBlocks = 200000;

@@ -110,6 +110,45 @@ TEST(NotificationCenterTest, NameAndObjectFilters)
     }
 }
 
+// A post remembers where the observers of its name are; observers added or removed later, and
+// a name with the same text in another string, must still be found.
+TEST(NotificationCenterTest, ObserversComeAndGoBetweenPostsOfOneName)
+{
+    NotificationCenter center;
+    int calls = 0;
+    const auto count = [&calls](const Notification &) { ++calls; };
+    center.post(kName);
+    auto first = center.addObserver(kName, nullptr, NotificationQueue::Main, count);
+    center.post(kName);
+    EXPECT_EQ(calls, 1) << "an observer added after a post of its name without observers";
+
+    // The same text in a buffer of its own, and a prefix of another string's characters.
+    const QString copied = QString(kName.constData(), kName.size());
+    const QString longer = kName + QStringLiteral("Longer");
+    center.post(copied);
+    center.post(longer.first(kName.size()));
+    center.post(longer);
+    EXPECT_EQ(calls, 3);
+
+    auto second = center.addObserver(kName, nullptr, NotificationQueue::Main, count);
+    // Other names come and go, which may move the lists of every name.
+    std::vector<NotificationToken> others;
+    for (int i = 0; i < 100; ++i) {
+        others.push_back(center.addObserver(kOtherName + QString::number(i), nullptr,
+                                            NotificationQueue::Main, count));
+    }
+    center.post(kName);
+    EXPECT_EQ(calls, 5);
+    others.clear();
+    first.reset();
+    center.post(kName);
+    EXPECT_EQ(calls, 6);
+    second.reset();
+    center.post(kName);
+    center.post(copied);
+    EXPECT_EQ(calls, 6) << "no observer is left";
+}
+
 TEST(NotificationCenterTest, QObjectPostRecordsTheSender)
 {
     NotificationCenter center;

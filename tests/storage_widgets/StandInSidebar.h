@@ -80,7 +80,7 @@ public:
     }
 
     void selectLibraryItem() override { select(m_libraryRow, true); }
-    TVKSidebarItem selectedItem() const override { return m_selected; }
+    const TVKSidebarItem &selectedItem() const override { return m_selected; }
     void selectItem(const TVKSidebarItem &item) override
     {
         if (rowForItem(item.get()) >= 0 && item->isSelectable()) {

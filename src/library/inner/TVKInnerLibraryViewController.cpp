@@ -525,8 +525,10 @@ TVKInnerLibraryViewController::selectedSmartListItemInSidebar() const
 
 bool TVKInnerLibraryViewController::itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const
 {
-    const TVKSidebarItem item
-        = m_sidebarViewController ? m_sidebarViewController->selectedItem() : nullptr;
+    if (!m_sidebarViewController) {
+        return false;
+    }
+    const TVKSidebarItem &item = m_sidebarViewController->selectedItem();
     return item && item->allowsItemDeletion();
 }
 

@@ -145,7 +145,7 @@ int TVKSidebarOutlineView::selectedRow() const
     return rows.isEmpty() ? -1 : rowForItem(itemForIndex(rows.first()).get());
 }
 
-TVKSidebarItem TVKSidebarOutlineView::selectedItem() const
+const TVKSidebarItem &TVKSidebarOutlineView::selectedItem() const
 {
     if (m_selectedItem) {
         return *m_selectedItem;
@@ -162,8 +162,8 @@ TVKSidebarItem TVKSidebarOutlineView::selectedItem() const
             }
         }
     }
-    m_selectedItem = selected;
-    return selected;
+    m_selectedItem = std::move(selected);
+    return *m_selectedItem;
 }
 
 void TVKSidebarOutlineView::selectionChanged(const QItemSelection &selected,

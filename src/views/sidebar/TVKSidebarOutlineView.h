@@ -73,8 +73,9 @@ public:
     // -1 without a selection.
     int selectedRow() const;
     // The selected row's item, null without a selection; kept until the selection or the rows
-    // change, as the item list asks for it at each press of its Delete key.
-    TVKSidebarItem selectedItem() const;
+    // change, as the item list asks for it at each press of its Delete key (so is the reference:
+    // copy it to keep the item).
+    const TVKSidebarItem &selectedItem() const;
     // The row of the last secondary click, -1 on empty space.
     int clickedRow() const { return m_clickedRow; }
     void setClickedRow(int row) { m_clickedRow = row; }

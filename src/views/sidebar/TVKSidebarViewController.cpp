@@ -158,10 +158,11 @@ void TVKSidebarViewController::selectLibraryItem()
     }
 }
 
-TVKSidebarItem TVKSidebarViewController::selectedItem() const
+const TVKSidebarItem &TVKSidebarViewController::selectedItem() const
 {
+    static const TVKSidebarItem none;
     if (!m_outlineView || !m_outlineView->selectionModel()) {
-        return nullptr;
+        return none;
     }
     return m_outlineView->selectedItem();
 }

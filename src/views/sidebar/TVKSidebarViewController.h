@@ -70,7 +70,7 @@ public:
     void expandItem(const TVKSidebarItem &item) override;
 
     void selectLibraryItem() override;
-    TVKSidebarItem selectedItem() const override;
+    const TVKSidebarItem &selectedItem() const override;
     void selectItem(const TVKSidebarItem &item) override;
     void selectItemWithoutPostingNotification(const TVKSidebarItem &item) override;
     void

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(TAMSEL_SANITIZER_RUNTIME)
 #define TAMSEL_EXACT_ALLOCATION_COUNTS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -170,11 +170,11 @@ TEST(TVKItem, TextsOfEveryMakeReadBackAsGiven)
 // finds in it exactly what it finds in the text.
 TEST(TVKItem, AFileNameMadeOfTheNameAndTheExtensionStaysWhatItWas)
 {
-    const auto item = std::make_shared<TVKItem>(
-        1, u"Annual Report"_s, QDateTime(), true,
-        TVKFileSystemAttributes(QDateTime(), QDateTime(), u"pdf"_s, u"Annual Report.pdf"_s,
-                                u"/srv"_s, 1),
-        QVariantMap());
+    const auto item
+        = std::make_shared<TVKItem>(1, u"Annual Report"_s, QDateTime(), true,
+                                    TVKFileSystemAttributes(QDateTime(), QDateTime(), u"pdf"_s,
+                                                            u"Annual Report.pdf"_s, u"/srv"_s, 1),
+                                    QVariantMap());
     const auto fileName = [&] { return item->valueForKey(u"lastResolvedFileName"_s).toString(); };
     EXPECT_EQ(item->lastResolvedFileName(), u"Annual Report.pdf"_s);
 
@@ -206,12 +206,14 @@ TEST(TVKItem, AFileNameMadeOfTheNameAndTheExtensionStaysWhatItWas)
         make(u"Annual Report"_s, u"pdf"_s, QString()),
         make(u"a"_s, u"tar.gz"_s, u"a.tar.gz"_s),
     };
-    const QString needles[] = {u"report"_s, u"t.p"_s, u".PDF"_s, u"pdf"_s, u"Annual Report.pdf"_s,
-                               u"x"_s,      u"rt.pdfx"_s, u"ME"_s, u"a.tar"_s, u"r.g"_s};
+    const QString needles[]
+        = {u"report"_s, u"t.p"_s,     u".PDF"_s, u"pdf"_s,   u"Annual Report.pdf"_s,
+           u"x"_s,      u"rt.pdfx"_s, u"ME"_s,   u"a.tar"_s, u"r.g"_s};
     for (const auto &each : items) {
         for (const QString &needle : needles) {
             const QStringMatcher matcher(needle, Qt::CaseInsensitive);
-            const bool inFileName = each->lastResolvedFileName().contains(needle, Qt::CaseInsensitive);
+            const bool inFileName
+                = each->lastResolvedFileName().contains(needle, Qt::CaseInsensitive);
             EXPECT_EQ(each->lastResolvedFileNameContains(matcher), inFileName)
                 << each->lastResolvedFileName().toStdString() << " / " << needle.toStdString();
             EXPECT_EQ(each->nameOrLastResolvedFileNameContains(matcher),
@@ -587,9 +589,9 @@ size_t bytesPerLoadedItem(int values, int nils)
 
 // A library holds 100,000 items and more, so an item's memory is its layout: the object itself,
 // and for each attribute value a cell of the value and the number of the one interned copy of
-// its key, in a block that holds no spare room after a load, however many values it holds and however
-// many NULL columns it skipped. (What this comes to per item is reported by the in-memory items
-// benchmark.)
+// its key, in a block that holds no spare room after a load, however many values it holds and
+// however many NULL columns it skipped. (What this comes to per item is reported by the in-memory
+// items benchmark.)
 TEST(TVKItem, MemoryPerItem)
 {
     if (!allocatedBytes()) {

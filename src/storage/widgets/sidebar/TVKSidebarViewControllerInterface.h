@@ -51,7 +51,9 @@ public:
 
     // Selects the Library row (row 1) when there is more than one row; announced.
     virtual void selectLibraryItem() = 0;
-    virtual TVKSidebarItem selectedItem() const = 0;
+    // Null without a selection. The reference lasts until the selection or the rows change: copy
+    // it to keep the item.
+    virtual const TVKSidebarItem &selectedItem() const = 0;
     // Selects the item's row alone when it has one and is selectable; announced.
     virtual void selectItem(const TVKSidebarItem &item) = 0;
     virtual void selectItemWithoutPostingNotification(const TVKSidebarItem &item) = 0;
