@@ -840,8 +840,9 @@ void registerBenchmarks()
         }
         registerAtSize("BM_SizeToFitName", BM_SizeToFitName, count, large ? 3 : 5);
         registerAtSize("BM_SizeToFitDateAdded", BM_SizeToFitDateAdded, count, large ? 3 : 5);
-        registerAtSize("BM_DeleteKeyEverythingSelected", BM_DeleteKeyEverythingSelected, count,
-                       large ? 3 : 5);
+        // A run of presses takes about a millisecond: twenty of them, so that the ratio holds
+        // from one run of the program to the next.
+        registerAtSize("BM_DeleteKeyEverythingSelected", BM_DeleteKeyEverythingSelected, count, 20);
     }
 }
 

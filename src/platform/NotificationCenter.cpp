@@ -87,9 +87,10 @@ struct NotificationRegistry
     {
         QString name;
         const ObserverList *observers = nullptr; // null: no observer of the name
-        bool valid = false;
+        quint64 generation = 0; // valid while it is the registry's
     };
-    std::array<RecentName, 16> recentNames;
+    quint64 namesGeneration = 1;
+    std::array<RecentName, 64> recentNames; // the 6 bits of observersOf()'s hash
     // Where the observer with an id is registered: its name (empty for any name).
     QHash<std::uint64_t, QString> nameOfId;
 
@@ -124,23 +125,23 @@ struct NotificationRegistry
 
 const ObserverList *NotificationRegistry::observersOf(const QString &name)
 {
-    RecentName &recent
-        = recentNames[(quintptr(name.constData()) / alignof(char16_t)) % recentNames.size()];
-    if (recent.valid && recent.name == name) {
+    // Fibonacci hashing of the address: string constants lie a few bytes apart or at multiples
+    // of their alignment, which the low bits alone would crowd into few slots.
+    const auto slot = (quint64(quintptr(name.constData())) * 0x9E3779B97F4A7C15ull) >> 58;
+    RecentName &recent = recentNames[slot];
+    if (recent.generation == namesGeneration && recent.name == name) {
         return recent.observers;
     }
     const auto named = observersByName.constFind(name);
     recent.name = name;
     recent.observers = named == observersByName.cend() ? nullptr : &*named;
-    recent.valid = true;
+    recent.generation = namesGeneration;
     return recent.observers;
 }
 
 void NotificationRegistry::forgetRecentNames()
 {
-    for (RecentName &recent : recentNames) {
-        recent.valid = false;
-    }
+    ++namesGeneration;
 }
 
 void NotificationRegistry::add(std::shared_ptr<Observer> observer)
