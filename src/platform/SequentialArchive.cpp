@@ -11,7 +11,7 @@ namespace {
 
 constexpr uchar kTwoBytes = 0x81;
 constexpr uchar kFourBytes = 0x82;
-constexpr uchar kReal = 0x83;
+[[maybe_unused]] constexpr uchar kReal = 0x83; // the format's tag of a real number
 constexpr uchar kNew = 0x84;
 constexpr uchar kNil = 0x85;
 constexpr uchar kEndOfObject = 0x86;
