@@ -323,9 +323,46 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         *static_cast<QString *>(object.data()) = std::move(string);
         return object;
     };
+    // A stored real that the plug-in converts without QVariants (itemNumberFromSqliteDouble) into
+    // the row's cells; false when it leaves the value to itemObjectFromSqliteObject(): when it does
+    // not answer, when the row stores NULL, and when its answer is not of the attribute's kind,
+    // which that call then reports as for any value.
+    const auto putNumber = [&](size_t i) {
+        using ItemNumber = TVKTamsel10TypeProtocol::ItemNumber;
+        using ItemValueType = TVKTamsel10TypeProtocol::ItemValueType;
+        const KeptAttribute &attribute = m_keptAttributes[i];
+        const std::optional<double> stored = file.doubleFromColumn(kFixedColumnCount + int(i), row);
+        if (!stored) {
+            return false;
+        }
+        const ItemNumber value = attribute.type->itemNumberFromSqliteDouble(*stored);
+        switch (value.kind) {
+        case ItemNumber::Kind::Unanswered:
+            return false;
+        case ItemNumber::Kind::Nil:
+            m_rowCells.put(attribute.keyNumber, QVariant());
+            return true;
+        case ItemNumber::Kind::Number:
+            if (attribute.itemValueType != ItemValueType::Number) {
+                return false;
+            }
+            m_rowCells.putNumber(attribute.keyNumber, value.number);
+            return true;
+        case ItemNumber::Kind::UtcDate:
+            if (attribute.itemValueType != ItemValueType::Date) {
+                return false;
+            }
+            m_rowCells.putUtcDate(attribute.keyNumber, value.utcMilliseconds);
+            return true;
+        }
+        return false;
+    };
     if (parts.attributeValues) {
         for (const size_t i : m_readOrder) {
             const KeptAttribute &attribute = m_keptAttributes[i];
+            if (attribute.sqliteType == TVKSQLiteFile::DoubleColumn && putNumber(i)) {
+                continue;
+            }
             bool notUtf8 = false;
             const QVariant object = attributeObject(i, &notUtf8);
             // The value in memory goes into its cell as the plug-in made it; an invalid value
@@ -344,15 +381,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
                             + attribute.uuidString + u"' has invalid type. Skipping."_s);
                 value.clear();
             }
-            // The attributes come in key order. The same attribute listed twice keeps its last
-            // value, and a value that could not be decoded never replaces one that could.
-            if (!m_rowCells.empty() && m_rowCells.back().keyNumber() == attribute.keyNumber) {
-                if (value.isValid() || m_rowCells.back().isUndecoded()) {
-                    m_rowCells.replaceBack(std::move(value));
-                }
-            } else {
-                m_rowCells.append(attribute.keyNumber, std::move(value));
-            }
+            // The attributes come in key order; the cells keep the last value of an attribute
+            // listed twice, and never let an undecoded value replace a decoded one.
+            m_rowCells.put(attribute.keyNumber, std::move(value));
         }
     }
     *available = true;

@@ -281,8 +281,17 @@ TVKItemAttributeValues::RowCells::~RowCells()
     std::allocator<Cell>().deallocate(m_cells, m_capacity);
 }
 
-void TVKItemAttributeValues::RowCells::append(quint32 keyNumber, QVariant &&value)
+TVKItemAttributeValues::Cell *TVKItemAttributeValues::RowCells::slotFor(quint32 keyNumber,
+                                                                        bool decoded)
 {
+    if (m_count > 0 && m_cells[m_count - 1].keyNumber() == keyNumber) {
+        Cell &last = m_cells[m_count - 1];
+        if (!decoded && !last.isUndecoded()) {
+            return nullptr;
+        }
+        last.destroy();
+        return &last;
+    }
     if (m_count == m_capacity) {
         // Cells hold their buffers by pointer, so a larger buffer takes them over by their bytes.
         const quint32 capacity = std::max<quint32>(8, 2 * m_capacity);
@@ -292,16 +301,30 @@ void TVKItemAttributeValues::RowCells::append(quint32 keyNumber, QVariant &&valu
         m_cells = cells;
         m_capacity = capacity;
     }
-    Cell::construct(m_cells + m_count, keyNumber, std::move(value));
-    ++m_count;
+    return m_cells + m_count++;
 }
 
-void TVKItemAttributeValues::RowCells::replaceBack(QVariant &&value)
+void TVKItemAttributeValues::RowCells::put(quint32 keyNumber, QVariant &&value)
 {
-    Cell &cell = m_cells[m_count - 1];
-    const quint32 number = cell.keyNumber();
-    cell.destroy();
-    Cell::construct(&cell, number, std::move(value));
+    if (Cell *cell = slotFor(keyNumber, value.isValid())) {
+        Cell::construct(cell, keyNumber, std::move(value));
+    }
+}
+
+void TVKItemAttributeValues::RowCells::putNumber(quint32 keyNumber, double number)
+{
+    Cell *cell = slotFor(keyNumber, true);
+    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::Double);
+    cell->m_size = 0;
+    cell->m_double = number;
+}
+
+void TVKItemAttributeValues::RowCells::putUtcDate(quint32 keyNumber, qint64 milliseconds)
+{
+    Cell *cell = slotFor(keyNumber, true);
+    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::UtcDate);
+    cell->m_size = 0;
+    cell->m_integer = milliseconds;
 }
 
 void TVKItemAttributeValues::RowCells::clear()

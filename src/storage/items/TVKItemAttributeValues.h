@@ -96,14 +96,17 @@ public:
         ~RowCells();
 
         bool empty() const { return m_count == 0; }
-        const Cell &back() const { return m_cells[m_count - 1]; }
         const Cell *begin() const { return m_cells; }
         const Cell *end() const { return m_cells + m_count; }
         // Puts a cell of the key numbered `keyNumber` (TVKItemAttributeValues::keyNumber) and
-        // `value` (invalid: undecoded) at the end; `value` may be left moved from.
-        void append(quint32 keyNumber, QVariant &&value);
-        // Gives the last cell `value`, under its key.
-        void replaceBack(QVariant &&value);
+        // `value` (invalid: undecoded) at the end; `value` may be left moved from. The values
+        // come in key order, and a key that comes again (an attribute listed twice) keeps its
+        // last value, except that an undecoded one never replaces one that was decoded.
+        void put(quint32 keyNumber, QVariant &&value);
+        // The same for a double, and for a valid date in UTC by its milliseconds since 1970:
+        // what put() makes of such a QVariant.
+        void putNumber(quint32 keyNumber, double number);
+        void putUtcDate(quint32 keyNumber, qint64 milliseconds);
         // Drops the cells; the buffer stays for the next row.
         void clear();
         // The cells in a block of their own, without the undecoded ones unless `withUndecoded`
@@ -111,6 +114,10 @@ public:
         TVKItemAttributeValues take(bool withUndecoded);
 
     private:
+        // The cell to make for `keyNumber`, its predecessor destroyed; null when the value, which
+        // is `decoded` or not, is to be dropped.
+        Cell *slotFor(quint32 keyNumber, bool decoded);
+
         Cell *m_cells = nullptr;
         quint32 m_count = 0;
         quint32 m_capacity = 0;

@@ -6,6 +6,13 @@
 // every plug-in shares them.
 TVKTamsel10TypeProtocol::~TVKTamsel10TypeProtocol() = default;
 
+TVKTamsel10TypeProtocol::ItemNumber
+TVKTamsel10TypeProtocol::itemNumberFromSqliteDouble(double sqliteNumber) const
+{
+    (void)sqliteNumber;
+    return {};
+}
+
 bool TVKTamsel10TypeProtocol::valueIsOfItemValueType(const QVariant &value, ItemValueType type)
 {
     const int id = value.typeId();

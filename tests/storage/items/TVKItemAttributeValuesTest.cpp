@@ -168,9 +168,10 @@ TEST(TVKItemAttributeValues, InsertAndEraseKeepTheOtherCells)
     EXPECT_FALSE(withUndecoded.begin()->value().isValid());
 }
 
-// A reader's row cells: a later value of the last key replaces it, the buffer grows past its
-// first room and is reused row after row, and the block handed out keeps or drops the undecoded
-// cells; texts held by cells that are dropped or cleared are let go.
+// A reader's row cells: a key that comes again keeps its last value unless that is undecoded,
+// numbers and dates put by their bits make the cells that their QVariants make, the buffer grows
+// past its first room and serves row after row, and the block handed out keeps or drops the
+// undecoded cells; texts held by cells that are replaced, dropped or cleared are let go.
 TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
 {
     std::vector<quint32> numbers;
@@ -181,36 +182,52 @@ TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
     QString text = u"Author 7"_s;
     text.detach();
     const QString probe = text;
+    const qint64 moment = -12345678901;
     TVKItemAttributeValues::RowCells row;
     for (int round = 0; round < 2; ++round) {
-        row.append(numbers[0], QVariant(text));
-        row.replaceBack(QVariant(1.5));
-        row.append(numbers[1], QVariant());
-        for (size_t i = 2; i < numbers.size(); ++i) {
-            row.append(numbers[i], QVariant(qlonglong(i)));
+        row.put(numbers[0], QVariant(text));
+        row.putNumber(numbers[0], 1.5);
+        row.put(numbers[0], QVariant());
+        row.put(numbers[1], QVariant());
+        row.put(numbers[2], QVariant());
+        row.putUtcDate(numbers[2], moment);
+        row.put(numbers[3], QVariant());
+        for (size_t i = 4; i < numbers.size(); ++i) {
+            row.put(numbers[i], QVariant(qlonglong(i)));
         }
+        row.put(numbers.back(), QVariant(text));
         ASSERT_EQ(row.end() - row.begin(), qsizetype(numbers.size()));
-        EXPECT_TRUE(probe.isDetached()) << "the replaced text was let go";
-        row.replaceBack(QVariant(text));
 
         const TVKItemAttributeValues values = row.take(round == 1);
         EXPECT_TRUE(row.empty());
-        ASSERT_EQ(values.size(), numbers.size() - (round == 1 ? 0 : 1));
-        EXPECT_EQ(values.begin()[0].keyNumber(), numbers[0]);
-        EXPECT_EQ(values.begin()[0].number(), 1.5);
-        const Cell *next = values.begin() + 1;
+        ASSERT_EQ(values.size(), numbers.size() - (round == 1 ? 0 : 2));
+        const Cell *cell = values.begin();
+        EXPECT_EQ(cell->keyNumber(), numbers[0]);
+        EXPECT_EQ(cell->kind(), Kind::Double);
+        EXPECT_EQ(cell->value(), QVariant(1.5));
+        ++cell;
         if (round == 1) {
-            EXPECT_TRUE(next->isUndecoded());
-            EXPECT_EQ(next->keyNumber(), numbers[1]);
-            ++next;
+            EXPECT_TRUE(cell->isUndecoded());
+            EXPECT_EQ(cell->keyNumber(), numbers[1]);
+            ++cell;
         }
-        EXPECT_EQ(next->keyNumber(), numbers[2]);
-        EXPECT_EQ(next->integer(), 2);
+        EXPECT_EQ(cell->keyNumber(), numbers[2]);
+        EXPECT_EQ(cell->kind(), Kind::UtcDate);
+        EXPECT_EQ(cell->value(), QVariant(QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC)));
+        ++cell;
+        if (round == 1) {
+            EXPECT_TRUE(cell->isUndecoded());
+            ++cell;
+        }
+        EXPECT_EQ(cell->keyNumber(), numbers[4]);
+        EXPECT_EQ(cell->integer(), 4);
         EXPECT_EQ((values.end() - 1)->string().constData(), text.constData());
     }
+    text = QString();
     EXPECT_TRUE(probe.isDetached()) << "the blocks let their texts go";
 
-    row.append(numbers[0], QVariant(text));
+    row.put(numbers[0], QVariant(probe));
+    EXPECT_FALSE(probe.isDetached());
     row.clear();
     EXPECT_TRUE(row.empty());
     EXPECT_TRUE(probe.isDetached()) << "clearing let the text go";
