@@ -251,6 +251,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::attributeUuidStrings(
         kept.uuidString = uuidString;
         kept.typeIdentifier = type;
         kept.key = TVKItem::resolveKey(uuidString);
+        kept.keyNumber = TVKItemAttributeValues::keyNumber(kept.key.attribute);
         kept.type = qobject_cast<TVKTamsel10TypeProtocol *>(registry->typeDictionary().value(type));
         QLM_ASSERT(kept.type, u"type expected"_s);
         kept.sqliteType = registry->sqliteValueTypeForType(type);

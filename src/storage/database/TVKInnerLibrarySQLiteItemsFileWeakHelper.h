@@ -175,6 +175,8 @@ private:
         QString uuidString;
         QString typeIdentifier;
         QLMResolvedKey key;
+        // The key's number in TVKItemAttributeValues, found once for every row.
+        quint32 keyNumber = 0;
         const TVKTamsel10TypeProtocol *type = nullptr;
         TVKSQLiteFile::ColumnType sqliteType = TVKSQLiteFile::BlobColumn;
         TVKTamsel10TypeProtocol::ItemValueType itemValueType
@@ -250,9 +252,9 @@ private:
     TVKSharedColumnTexts m_sharedExtensions;
     TVKSharedColumnTexts m_sharedFolders;
     std::vector<TVKSharedColumnTexts> m_sharedAttributeTexts;
-    // The attribute values of the row being read; its capacity is kept from row to row, so that
+    // The attribute values of the row being read; its buffer is kept from row to row, so that
     // each item's values get one allocation of their exact size.
-    std::vector<TVKItem::AttributeValue> m_rowAttributes;
+    TVKItemAttributeValues::RowCells m_rowCells;
     // Reused by every row that a group writes, so that a row costs no list allocation.
     QVariantList m_row;
 };

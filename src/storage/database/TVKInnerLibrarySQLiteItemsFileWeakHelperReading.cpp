@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -181,8 +182,12 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
         *lastResolvedExistenceStatus = values.lastResolvedExistenceStatus;
     }
     if (fileSystemAttributes) {
-        *fileSystemAttributes = TVKFileSystemAttributes(
-            std::move(values.lastResolvedFileContentModificationDate),
+        // Made where the caller keeps it rather than as a temporary that is moved in and then
+        // destroyed, for every row of a read. Nothing between the two steps can throw: the
+        // constructor only moves.
+        std::destroy_at(fileSystemAttributes);
+        std::construct_at(
+            fileSystemAttributes, std::move(values.lastResolvedFileContentModificationDate),
             std::move(values.lastResolvedFileCreationDate),
             std::move(values.lastResolvedFileExtension), std::move(values.lastResolvedFileName),
             std::move(values.lastResolvedFilePath), values.lastResolvedFileSize);
@@ -191,21 +196,16 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
         undecodedValues->properties = values.undecodedProperties;
     }
     if (attributeValues && !m_keptAttributes.empty()) {
-        // The decoded values move to the front, in their key order, and go out in one block; the
-        // undecoded ones are named instead.
-        auto decodedEnd = m_rowAttributes.begin();
-        for (auto attribute = m_rowAttributes.begin(); attribute != m_rowAttributes.end();
-             ++attribute) {
-            if (attribute->value.isValid()) {
-                if (attribute != decodedEnd) {
-                    *decodedEnd = std::move(*attribute);
+        // The decoded values go out in one block, in their key order; the undecoded ones are named
+        // instead.
+        if (undecodedValues) {
+            for (const TVKItemAttributeValues::Cell &cell : m_rowCells) {
+                if (cell.isUndecoded()) {
+                    undecodedValues->attributeKeys.append(*cell.key());
                 }
-                ++decodedEnd;
-            } else if (undecodedValues) {
-                undecodedValues->attributeKeys.append(*attribute->key);
             }
         }
-        *attributeValues = TVKItemAttributeValues(std::span(m_rowAttributes.begin(), decodedEnd));
+        *attributeValues = m_rowCells.take(false);
     }
     return true;
 }
@@ -220,7 +220,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
     }
     if (*available) {
         // One allocation of the exact size, which the item keeps.
-        values.attributeValues = TVKItemAttributeValues(m_rowAttributes);
+        values.attributeValues = m_rowCells.take(true);
         *item = std::make_shared<TVKItem>(std::move(values));
     }
     return true;
@@ -230,7 +230,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
                                                        TVKItem::StoredValues *values)
 {
     *available = false;
-    m_rowAttributes.clear();
+    m_rowCells.clear();
     sqlite3_stmt *row = m_selectStatement;
     for (;;) {
         bool gotRow = false;
@@ -304,53 +304,86 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         values->lastResolvedFilePath = folderOrExtension(FilePathColumn, m_sharedFolders);
         values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
     }
-    // An attribute's value in memory: nothing when the row stores none; an invalid QVariant for a
-    // stored value that reads as none or that the plug-in refuses, which was not decoded.
-    const auto attributeValue = [&](size_t i) -> std::optional<QVariant> {
+    // What the plug-in converts: an attribute's stored value as its column's storage kind (a
+    // text, an integer, a double or data), so that it always has the class that the plug-in
+    // expects of it; nil for NULL and for text that is not UTF-8 (`notUtf8` then says so).
+    const auto attributeObject = [&](size_t i, bool *notUtf8) -> QVariant {
         const KeptAttribute &attribute = m_keptAttributes[i];
         const int column = kFixedColumnCount + int(i);
-        bool notUtf8 = false;
-        QVariant object;
-        if (attribute.sqliteType == TVKSQLiteFile::TextColumn) {
-            QString string = sharedColumnText(m_sharedAttributeTexts[i], column, false, &notUtf8);
-            if (!string.isNull()) {
-                object = QVariant(std::move(string));
+        if (attribute.sqliteType != TVKSQLiteFile::TextColumn) {
+            return sqliteObject(file, column, attribute.sqliteType, row);
+        }
+        QString string = sharedColumnText(m_sharedAttributeTexts[i], column, false, notUtf8);
+        if (string.isNull()) {
+            return {};
+        }
+        // Made in place and the text moved in: QVariant's constructor would copy it, a
+        // reference count up and down again for every text of a load.
+        QVariant object(QMetaType::fromType<QString>());
+        *static_cast<QString *>(object.data()) = std::move(string);
+        return object;
+    };
+    // A stored real that the plug-in converts without QVariants (itemNumberFromSqliteDouble) into
+    // the row's cells; false when it leaves the value to itemObjectFromSqliteObject(): when it does
+    // not answer, when the row stores NULL, and when its answer is not of the attribute's kind,
+    // which that call then reports as for any value.
+    const auto putNumber = [&](size_t i) {
+        using ItemNumber = TVKTamsel10TypeProtocol::ItemNumber;
+        using ItemValueType = TVKTamsel10TypeProtocol::ItemValueType;
+        const KeptAttribute &attribute = m_keptAttributes[i];
+        const std::optional<double> stored = file.doubleFromColumn(kFixedColumnCount + int(i), row);
+        if (!stored) {
+            return false;
+        }
+        const ItemNumber value = attribute.type->itemNumberFromSqliteDouble(*stored);
+        switch (value.kind) {
+        case ItemNumber::Kind::Unanswered:
+            return false;
+        case ItemNumber::Kind::Nil:
+            m_rowCells.put(attribute.keyNumber, QVariant());
+            return true;
+        case ItemNumber::Kind::Number:
+            if (attribute.itemValueType != ItemValueType::Number) {
+                return false;
             }
-        } else {
-            object = sqliteObject(file, column, attribute.sqliteType, row);
+            m_rowCells.putNumber(attribute.keyNumber, value.number);
+            return true;
+        case ItemNumber::Kind::UtcDate:
+            if (attribute.itemValueType != ItemValueType::Date) {
+                return false;
+            }
+            m_rowCells.putUtcDate(attribute.keyNumber, value.utcMilliseconds);
+            return true;
         }
-        if (notUtf8) {
-            return QVariant();
-        }
-        // The object was read as its column's storage kind (a text, an integer, a double or
-        // data), so it always has the class that the plug-in expects of it.
-        QVariant value = attribute.type->itemObjectFromSqliteObject(object);
-        if (isNil(value)) {
-            return isNil(object) ? std::nullopt : std::optional(QVariant());
-        }
-        if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, attribute.itemValueType)) {
-            QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
-                        + attribute.uuidString + u"' has invalid type. Skipping."_s);
-            return QVariant();
-        }
-        return value;
+        return false;
     };
     if (parts.attributeValues) {
         for (const size_t i : m_readOrder) {
-            std::optional<QVariant> value = attributeValue(i);
-            if (!value) {
+            const KeptAttribute &attribute = m_keptAttributes[i];
+            if (attribute.sqliteType == TVKSQLiteFile::DoubleColumn && putNumber(i)) {
                 continue;
             }
-            // The attributes come in key order. The same attribute listed twice keeps its last
-            // value, and a value that could not be decoded never replaces one that could.
-            const QString *key = m_keptAttributes[i].key.attribute;
-            if (!m_rowAttributes.empty() && m_rowAttributes.back().key == key) {
-                if (value->isValid() || !m_rowAttributes.back().value.isValid()) {
-                    m_rowAttributes.back().value = std::move(*value);
+            bool notUtf8 = false;
+            const QVariant object = attributeObject(i, &notUtf8);
+            // The value in memory goes into its cell as the plug-in made it; an invalid value
+            // stands for a stored one that reads as none or that the plug-in refuses, which was
+            // not decoded. Nothing when the row stores none.
+            QVariant value
+                = notUtf8 ? QVariant() : attribute.type->itemObjectFromSqliteObject(object);
+            if (isNil(value)) {
+                if (!notUtf8 && isNil(object)) {
+                    continue;
                 }
-            } else {
-                m_rowAttributes.push_back({key, std::move(*value)});
+                value.clear();
+            } else if (!TVKTamsel10TypeProtocol::valueIsOfItemValueType(value,
+                                                                        attribute.itemValueType)) {
+                QLM_WARNING(u"Item object '"_s + describe(value) + u"' for attribute '"_s
+                            + attribute.uuidString + u"' has invalid type. Skipping."_s);
+                value.clear();
             }
+            // The attributes come in key order; the cells keep the last value of an attribute
+            // listed twice, and never let an undecoded value replace a decoded one.
+            m_rowCells.put(attribute.keyNumber, std::move(value));
         }
     }
     *available = true;
@@ -394,6 +427,6 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     m_sharedExtensions = {};
     m_sharedFolders = {};
     m_sharedAttributeTexts.clear();
-    m_rowAttributes = {};
+    m_rowCells.clear();
     return endGroup(finalized, u"could not finalize getting all rows"_s, u"unable to close"_s);
 }

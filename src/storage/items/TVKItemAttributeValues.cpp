@@ -181,7 +181,7 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
         break;
     }
     case QMetaType::QString: {
-        QString text = *static_cast<const QString *>(value.constData());
+        const auto &text = *static_cast<const QString *>(value.constData());
         if (text.isNull()) {
             break;
         }
@@ -194,7 +194,10 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
             break;
         }
         set(Kind::Text);
-        TVKPackedText::take(std::move(text), &cell->m_text, &cell->m_size);
+        // Taken from the value, which the caller gives up: a copy would cost a reference count
+        // up here and down again when the value is destroyed, for every text of a load.
+        TVKPackedText::take(std::move(*static_cast<QString *>(value.data())), &cell->m_text,
+                            &cell->m_size);
         return;
     }
     default:
@@ -270,6 +273,84 @@ TVKItemAttributeValues::TVKItemAttributeValues(std::span<Entry> entries)
         Cell::construct(first + i, keyNumber(entries[i].key), std::move(entries[i].value));
     }
     adopt(first, n);
+}
+
+TVKItemAttributeValues::RowCells::~RowCells()
+{
+    clear();
+    std::allocator<Cell>().deallocate(m_cells, m_capacity);
+}
+
+TVKItemAttributeValues::Cell *TVKItemAttributeValues::RowCells::slotFor(quint32 keyNumber,
+                                                                        bool decoded)
+{
+    if (m_count > 0 && m_cells[m_count - 1].keyNumber() == keyNumber) {
+        Cell &last = m_cells[m_count - 1];
+        if (!decoded && !last.isUndecoded()) {
+            return nullptr;
+        }
+        last.destroy();
+        return &last;
+    }
+    if (m_count == m_capacity) {
+        // Cells hold their buffers by pointer, so a larger buffer takes them over by their bytes.
+        const quint32 capacity = std::max<quint32>(8, 2 * m_capacity);
+        Cell *const cells = std::allocator<Cell>().allocate(capacity);
+        std::copy(m_cells, m_cells + m_count, cells);
+        std::allocator<Cell>().deallocate(m_cells, m_capacity);
+        m_cells = cells;
+        m_capacity = capacity;
+    }
+    return m_cells + m_count++;
+}
+
+void TVKItemAttributeValues::RowCells::put(quint32 keyNumber, QVariant &&value)
+{
+    if (Cell *cell = slotFor(keyNumber, value.isValid())) {
+        Cell::construct(cell, keyNumber, std::move(value));
+    }
+}
+
+void TVKItemAttributeValues::RowCells::putNumber(quint32 keyNumber, double number)
+{
+    Cell *cell = slotFor(keyNumber, true);
+    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::Double);
+    cell->m_size = 0;
+    cell->m_double = number;
+}
+
+void TVKItemAttributeValues::RowCells::putUtcDate(quint32 keyNumber, qint64 milliseconds)
+{
+    Cell *cell = slotFor(keyNumber, true);
+    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::UtcDate);
+    cell->m_size = 0;
+    cell->m_integer = milliseconds;
+}
+
+void TVKItemAttributeValues::RowCells::clear()
+{
+    for (quint32 i = 0; i < m_count; ++i) {
+        m_cells[i].destroy();
+    }
+    m_count = 0;
+}
+
+TVKItemAttributeValues TVKItemAttributeValues::RowCells::take(bool withUndecoded)
+{
+    quint32 kept = m_count;
+    if (!withUndecoded) {
+        kept = quint32(std::count_if(m_cells, m_cells + m_count,
+                                     [](const Cell &cell) { return !cell.isUndecoded(); }));
+    }
+    TVKItemAttributeValues values;
+    Cell *const block = allocate(kept);
+    // An undecoded cell holds nothing to let go of.
+    std::copy_if(m_cells, m_cells + m_count, block, [withUndecoded](const Cell &cell) {
+        return withUndecoded || !cell.isUndecoded();
+    });
+    values.adopt(block, kept);
+    m_count = 0;
+    return values;
 }
 
 TVKItemAttributeValues::TVKItemAttributeValues(TVKItemAttributeValues &&other) noexcept

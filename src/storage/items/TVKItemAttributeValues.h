@@ -66,6 +66,7 @@ public:
 
     private:
         friend class TVKItemAttributeValues;
+        friend class RowCells;
         Cell() = default;
         // `value` may be left moved from.
         static void construct(Cell *cell, quint32 keyNumber, QVariant &&value);
@@ -81,6 +82,46 @@ public:
         };
     };
     static_assert(sizeof(Cell) == 16);
+
+    // The values of one stored row as its reader decodes them, each made into its cell as it
+    // comes, in a buffer that serves row after row; take() hands them out in a block of the exact
+    // size. A library's load reads 100,000 rows and more, and a QVariant per value held until
+    // the row ends, moved and destroyed on the way, costs as much as the cells themselves.
+    class RowCells
+    {
+    public:
+        RowCells() = default;
+        RowCells(const RowCells &) = delete;
+        RowCells &operator=(const RowCells &) = delete;
+        ~RowCells();
+
+        bool empty() const { return m_count == 0; }
+        const Cell *begin() const { return m_cells; }
+        const Cell *end() const { return m_cells + m_count; }
+        // Puts a cell of the key numbered `keyNumber` (TVKItemAttributeValues::keyNumber) and
+        // `value` (invalid: undecoded) at the end; `value` may be left moved from. The values
+        // come in key order, and a key that comes again (an attribute listed twice) keeps its
+        // last value, except that an undecoded one never replaces one that was decoded.
+        void put(quint32 keyNumber, QVariant &&value);
+        // The same for a double, and for a valid date in UTC by its milliseconds since 1970:
+        // what put() makes of such a QVariant.
+        void putNumber(quint32 keyNumber, double number);
+        void putUtcDate(quint32 keyNumber, qint64 milliseconds);
+        // Drops the cells; the buffer stays for the next row.
+        void clear();
+        // The cells in a block of their own, without the undecoded ones unless `withUndecoded`
+        // (which are dropped); leaves this empty.
+        TVKItemAttributeValues take(bool withUndecoded);
+
+    private:
+        // The cell to make for `keyNumber`, its predecessor destroyed; null when the value, which
+        // is `decoded` or not, is to be dropped.
+        Cell *slotFor(quint32 keyNumber, bool decoded);
+
+        Cell *m_cells = nullptr;
+        quint32 m_count = 0;
+        quint32 m_capacity = 0;
+    };
 
     TVKItemAttributeValues() = default;
     // Moves the values in; `entries` is left with moved-from values.

@@ -6,6 +6,13 @@
 // every plug-in shares them.
 TVKTamsel10TypeProtocol::~TVKTamsel10TypeProtocol() = default;
 
+TVKTamsel10TypeProtocol::ItemNumber
+TVKTamsel10TypeProtocol::itemNumberFromSqliteDouble(double sqliteNumber) const
+{
+    (void)sqliteNumber;
+    return {};
+}
+
 bool TVKTamsel10TypeProtocol::valueIsOfItemValueType(const QVariant &value, ItemValueType type)
 {
     const int id = value.typeId();
@@ -34,7 +41,9 @@ bool TVKTamsel10TypeProtocol::valueIsOfItemValueType(const QVariant &value, Item
     case ItemValueType::Boolean:
         return id == QMetaType::Bool;
     case ItemValueType::Date:
-        return id == QMetaType::QDateTime && value.toDateTime().isValid();
+        // Looked at in place: every date value of a library's load is checked here.
+        return id == QMetaType::QDateTime
+            && static_cast<const QDateTime *>(value.constData())->isValid();
     case ItemValueType::Data:
         return id == QMetaType::QByteArray;
     case ItemValueType::Array:

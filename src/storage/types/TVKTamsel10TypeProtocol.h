@@ -65,6 +65,27 @@ public:
     // library's load reads its rows in parts side by side.
     virtual QVariant itemObjectFromSqliteObject(const QVariant &sqliteObject) const = 0;
 
+    // The value in memory for a stored SQL real of a DoubleColumn type, in a form that needs no
+    // QVariant either way: a library's load converts every number of every row, and with a number
+    // and a date attribute, the QVariants each way and their checks made reading 100,000 rows
+    // take about 8% longer. Optional: Unanswered, the default, makes the reader ask
+    // itemObjectFromSqliteObject() with the number instead, as it does for every other stored
+    // value; a type that answers gives the value that that call gives. Called from several
+    // threads at once, as that call.
+    struct ItemNumber
+    {
+        enum class Kind : quint8 {
+            Unanswered,
+            Nil,
+            Number, // `number`, a double value
+            UtcDate, // a valid QDateTime in UTC, `utcMilliseconds` since 1970
+        };
+        Kind kind = Kind::Unanswered;
+        double number = 0;
+        qint64 utcMilliseconds = 0;
+    };
+    virtual ItemNumber itemNumberFromSqliteDouble(double sqliteNumber) const;
+
     // The class of the smart-list filters that compare values of this type, by its name in the
     // cooked property-list representation (the filter class's
     // classNameInCookedPropertyListRepresentation()). A stored filter of another class is

@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,21 @@ QVariant pureGmtDateOrNil(qint64 day)
         return {};
     }
     return QDateTime::fromMSecsSinceEpoch(day * kSecondsPerDay * 1000, Qt::UTC);
+}
+
+// The day (since 1 January 1970) of a stored number of seconds; nothing for NaN, infinities and
+// days outside the range.
+std::optional<qint64> dayOfSeconds(double seconds)
+{
+    if (!std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    const double day = std::floor(seconds / double(kSecondsPerDay));
+    // Tested as a double first: far outside the range, the conversion to an integer is undefined.
+    if (day < double(firstDay()) || day > double(lastDay())) {
+        return std::nullopt;
+    }
+    return qint64(day);
 }
 
 // The day of a valid date, in UTC.
@@ -100,16 +116,22 @@ QVariant TVKBuiltInDateType::itemObjectFromSqliteObject(const QVariant &sqliteOb
             sqliteObject, TVKTamsel10TypeProtocol::ItemValueType::Number)) {
         return {};
     }
-    const double seconds = sqliteObject.toDouble();
-    if (!std::isfinite(seconds)) {
-        return {};
+    const std::optional<qint64> day = dayOfSeconds(sqliteObject.toDouble());
+    return day ? pureGmtDateOrNil(*day) : QVariant();
+}
+
+TVKTamsel10TypeProtocol::ItemNumber
+TVKBuiltInDateType::itemNumberFromSqliteDouble(double sqliteNumber) const
+{
+    ItemNumber value;
+    const std::optional<qint64> day = dayOfSeconds(sqliteNumber);
+    if (!day) {
+        value.kind = ItemNumber::Kind::Nil;
+        return value;
     }
-    const double day = std::floor(seconds / double(kSecondsPerDay));
-    // Tested as a double first: far outside the range, the conversion to an integer is undefined.
-    if (day < double(firstDay()) || day > double(lastDay())) {
-        return {};
-    }
-    return pureGmtDateOrNil(qint64(day));
+    value.kind = ItemNumber::Kind::UtcDate;
+    value.utcMilliseconds = *day * kSecondsPerDay * 1000;
+    return value;
 }
 
 QString TVKBuiltInDateType::comparisonItemFilterClass() const

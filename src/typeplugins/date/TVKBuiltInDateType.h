@@ -38,6 +38,7 @@ public:
     TVKSQLiteFile::ColumnType sqliteValueType() const override;
     QVariant sqliteObjectFromItemObject(const QVariant &itemObject) const override;
     QVariant itemObjectFromSqliteObject(const QVariant &sqliteObject) const override;
+    ItemNumber itemNumberFromSqliteDouble(double sqliteNumber) const override;
     QString comparisonItemFilterClass() const override;
     std::shared_ptr<TVKAbstractComparisonItemFilter>
     newComparisonItemFilter(const QString &leftHandSideRepresentedObject) const override;

@@ -58,6 +58,19 @@ QVariant TVKBuiltInNumberType::itemObjectFromSqliteObject(const QVariant &sqlite
     return doubleOrNil(sqliteObject);
 }
 
+TVKTamsel10TypeProtocol::ItemNumber
+TVKBuiltInNumberType::itemNumberFromSqliteDouble(double sqliteNumber) const
+{
+    ItemNumber value;
+    if (std::isnan(sqliteNumber)) {
+        value.kind = ItemNumber::Kind::Nil;
+    } else {
+        value.kind = ItemNumber::Kind::Number;
+        value.number = sqliteNumber;
+    }
+    return value;
+}
+
 QString TVKBuiltInNumberType::comparisonItemFilterClass() const
 {
     return TVKNumberItemFilter::classNameInCookedPropertyListRepresentation();

@@ -41,15 +41,16 @@ TEST(TVKItemAttributeValues, ValuesComeBackAsTheyWereStored)
         {"long long", QVariant(qlonglong(std::numeric_limits<qint64>::min())), Kind::LongLong},
         {"int", QVariant(int(-7)), Kind::Int},
         {"bool", QVariant(true), Kind::Bool},
-        {"UTC date",
-         QVariant(QDateTime(QDate(1601, 2, 3), QTime(4, 5, 6, 789), Qt::UTC)), Kind::UtcDate},
-        {"date at an offset", QVariant(QDateTime(QDate(2021, 5, 6), QTime(7, 8), Qt::OffsetFromUTC, 3600)),
-         Kind::Other},
+        {"UTC date", QVariant(QDateTime(QDate(1601, 2, 3), QTime(4, 5, 6, 789), Qt::UTC)),
+         Kind::UtcDate},
+        {"date at an offset",
+         QVariant(QDateTime(QDate(2021, 5, 6), QTime(7, 8), Qt::OffsetFromUTC, 3600)), Kind::Other},
         {"invalid date", QVariant(QDateTime()), Kind::Other},
         {"text", QVariant(shared), Kind::Text},
         {"text of a literal", QVariant(u"from a literal"_s), Kind::Text},
         {"text grown at its front", QVariant(grownAtFront), Kind::Text},
-        {"text of raw data", QVariant(QString::fromRawData(reinterpret_cast<const QChar *>(u"raw"), 3)), Kind::Text},
+        {"text of raw data",
+         QVariant(QString::fromRawData(reinterpret_cast<const QChar *>(u"raw"), 3)), Kind::Text},
         {"empty text", QVariant(QString(u""_s)), Kind::EmptyText},
         {"null text", QVariant(QString()), Kind::Other},
         {"bytes", QVariant(QByteArray("\0\1", 2)), Kind::Other},
@@ -118,9 +119,12 @@ TEST(TVKItemAttributeValues, TextsShareTheirBufferAndLetItGo)
 // Insertions and removals keep the other cells and their buffers as they were.
 TEST(TVKItemAttributeValues, InsertAndEraseKeepTheOtherCells)
 {
-    const QString *a = TVKItemAttributeValues::internedKey(u"00000000-0000-0000-0000-00000000000A"_s);
-    const QString *b = TVKItemAttributeValues::internedKey(u"00000000-0000-0000-0000-00000000000B"_s);
-    const QString *c = TVKItemAttributeValues::internedKey(u"00000000-0000-0000-0000-00000000000C"_s);
+    const QString *a
+        = TVKItemAttributeValues::internedKey(u"00000000-0000-0000-0000-00000000000A"_s);
+    const QString *b
+        = TVKItemAttributeValues::internedKey(u"00000000-0000-0000-0000-00000000000B"_s);
+    const QString *c
+        = TVKItemAttributeValues::internedKey(u"00000000-0000-0000-0000-00000000000C"_s);
     TVKItemAttributeValues values;
     values.insert(values.end(), c, QVariant(u"third"_s));
     values.insert(values.begin(), a, QVariant(u"first"_s));
@@ -162,6 +166,71 @@ TEST(TVKItemAttributeValues, InsertAndEraseKeepTheOtherCells)
     const TVKItemAttributeValues withUndecoded({&undecoded, 1});
     EXPECT_TRUE(withUndecoded.begin()->isUndecoded());
     EXPECT_FALSE(withUndecoded.begin()->value().isValid());
+}
+
+// A reader's row cells: a key that comes again keeps its last value unless that is undecoded,
+// numbers and dates put by their bits make the cells that their QVariants make, the buffer grows
+// past its first room and serves row after row, and the block handed out keeps or drops the
+// undecoded cells; texts held by cells that are replaced, dropped or cleared are let go.
+TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
+{
+    std::vector<quint32> numbers;
+    for (int i = 0; i < 20; ++i) {
+        numbers.push_back(TVKItemAttributeValues::keyNumber(TVKItemAttributeValues::internedKey(
+            QString::fromLatin1("30000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0')))));
+    }
+    QString text = u"Author 7"_s;
+    text.detach();
+    const QString probe = text;
+    const qint64 moment = -12345678901;
+    TVKItemAttributeValues::RowCells row;
+    for (int round = 0; round < 2; ++round) {
+        row.put(numbers[0], QVariant(text));
+        row.putNumber(numbers[0], 1.5);
+        row.put(numbers[0], QVariant());
+        row.put(numbers[1], QVariant());
+        row.put(numbers[2], QVariant());
+        row.putUtcDate(numbers[2], moment);
+        row.put(numbers[3], QVariant());
+        for (size_t i = 4; i < numbers.size(); ++i) {
+            row.put(numbers[i], QVariant(qlonglong(i)));
+        }
+        row.put(numbers.back(), QVariant(text));
+        ASSERT_EQ(row.end() - row.begin(), qsizetype(numbers.size()));
+
+        const TVKItemAttributeValues values = row.take(round == 1);
+        EXPECT_TRUE(row.empty());
+        ASSERT_EQ(values.size(), numbers.size() - (round == 1 ? 0 : 2));
+        const Cell *cell = values.begin();
+        EXPECT_EQ(cell->keyNumber(), numbers[0]);
+        EXPECT_EQ(cell->kind(), Kind::Double);
+        EXPECT_EQ(cell->value(), QVariant(1.5));
+        ++cell;
+        if (round == 1) {
+            EXPECT_TRUE(cell->isUndecoded());
+            EXPECT_EQ(cell->keyNumber(), numbers[1]);
+            ++cell;
+        }
+        EXPECT_EQ(cell->keyNumber(), numbers[2]);
+        EXPECT_EQ(cell->kind(), Kind::UtcDate);
+        EXPECT_EQ(cell->value(), QVariant(QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC)));
+        ++cell;
+        if (round == 1) {
+            EXPECT_TRUE(cell->isUndecoded());
+            ++cell;
+        }
+        EXPECT_EQ(cell->keyNumber(), numbers[4]);
+        EXPECT_EQ(cell->integer(), 4);
+        EXPECT_EQ((values.end() - 1)->string().constData(), text.constData());
+    }
+    text = QString();
+    EXPECT_TRUE(probe.isDetached()) << "the blocks let their texts go";
+
+    row.put(numbers[0], QVariant(probe));
+    EXPECT_FALSE(probe.isDetached());
+    row.clear();
+    EXPECT_TRUE(row.empty());
+    EXPECT_TRUE(probe.isDetached()) << "clearing let the text go";
 }
 
 // Keys get numbers in the order they come, and every number leads back to its key, beyond the

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -51,6 +53,29 @@ protected:
         m_helper = TVKAppLevelTypeHelper::sharedInstance();
         ASSERT_TRUE(m_helper) << "no registry from "
                               << platform::Bundle::mainBundle()->builtInPlugInsPath().toStdString();
+    }
+
+    // What the type's conversion of a stored real without QVariants gives, as the QVariant that
+    // it stands for; nil, failing the test, when the type leaves it to the QVariant conversion.
+    QVariant itemNumber(const QString &type, double number) const
+    {
+        const auto *protocol
+            = qobject_cast<TVKTamsel10TypeProtocol *>(m_helper->typeDictionary().value(type));
+        using Kind = TVKTamsel10TypeProtocol::ItemNumber::Kind;
+        const TVKTamsel10TypeProtocol::ItemNumber value
+            = protocol->itemNumberFromSqliteDouble(number);
+        switch (value.kind) {
+        case Kind::Unanswered:
+            ADD_FAILURE() << "unanswered";
+            return {};
+        case Kind::Nil:
+            return {};
+        case Kind::Number:
+            return value.number;
+        case Kind::UtcDate:
+            return QDateTime::fromMSecsSinceEpoch(value.utcMilliseconds, Qt::UTC);
+        }
+        return {};
     }
 
     TVKAppLevelTypeHelper *m_helper = nullptr;
@@ -107,6 +132,15 @@ struct Conversion
     QVariant expected; // invalid: nil
 };
 
+// The conversions of stored reals among `conversions`.
+std::vector<Conversion> ofReals(const std::vector<Conversion> &conversions)
+{
+    std::vector<Conversion> reals;
+    std::copy_if(conversions.begin(), conversions.end(), std::back_inserter(reals),
+                 [](const Conversion &c) { return c.input.typeId() == QMetaType::Double; });
+    return reals;
+}
+
 void expectConversions(const std::vector<Conversion> &conversions,
                        const std::function<QVariant(const QVariant &)> &convert)
 {
@@ -161,6 +195,9 @@ TEST_F(TVKBuiltInTypesTest, NumbersAreDoublesWhateverNumberComesIn)
         both, [&](const QVariant &v) { return m_helper->sqliteObjectFromItemObject(v, kNumber); });
     expectConversions(
         both, [&](const QVariant &v) { return m_helper->itemObjectFromSqliteObject(v, kNumber); });
+    // A library's load converts stored reals without QVariants, to the same values.
+    expectConversions(ofReals(both),
+                      [&](const QVariant &v) { return itemNumber(kNumber, v.toDouble()); });
 }
 
 TEST_F(TVKBuiltInTypesTest, DatesAreStoredAsTheSecondsOfTheirDay)
@@ -210,6 +247,8 @@ TEST_F(TVKBuiltInTypesTest, DatesAreStoredAsTheSecondsOfTheirDay)
     expectConversions(fromSqlite, [&](const QVariant &v) {
         return m_helper->itemObjectFromSqliteObject(v, kDate);
     });
+    expectConversions(ofReals(fromSqlite),
+                      [&](const QVariant &v) { return itemNumber(kDate, v.toDouble()); });
 }
 
 // Through a real items file: each value is bound with the type's storage code into a blob
