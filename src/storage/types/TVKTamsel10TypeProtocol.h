@@ -103,5 +103,7 @@ public:
     static bool valueIsOfItemValueType(const QVariant &value, ItemValueType type);
 };
 
-#define TVKTamsel10TypeProtocol_iid "com.quillmarsh.Tamsel.TVKTamsel10TypeProtocol/1.0"
+// 1.1 since itemNumberFromSqliteDouble(): a module built for 1.0 has another table of virtual
+// functions, and its loader refuses it rather than call into it.
+#define TVKTamsel10TypeProtocol_iid "com.quillmarsh.Tamsel.TVKTamsel10TypeProtocol/1.1"
 Q_DECLARE_INTERFACE(TVKTamsel10TypeProtocol, TVKTamsel10TypeProtocol_iid)
