@@ -288,10 +288,14 @@ void NotificationRegistry::deliver(const Receivers &receivers, const Notificatio
                 if (--observer->callsInProgress == 0
                     && observer->removed.load(std::memory_order_relaxed)) {
                     released.push_back(std::move(observer->handler));
+                    // retire() kept it there, as this reservation was still held.
                     ObserverList &retired = registry.retired;
-                    retired.erase(
-                        std::find_if(retired.begin(), retired.end(),
-                                     [observer](const auto &r) { return r.get() == observer; }));
+                    const auto kept
+                        = std::find_if(retired.begin(), retired.end(),
+                                       [observer](const auto &r) { return r.get() == observer; });
+                    if (kept != retired.end()) {
+                        retired.erase(kept);
+                    }
                 }
             }
         }
