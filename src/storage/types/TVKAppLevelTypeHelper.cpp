@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -49,10 +50,21 @@ QString modulePath(const QString &bundlePath, const QVariantMap &info)
     return path;
 }
 
+// What setSharedInstanceForTesting() put in place of the registry of the run; null in the
+// program itself.
+std::atomic<TVKAppLevelTypeHelper *> &registryForTesting()
+{
+    static std::atomic<TVKAppLevelTypeHelper *> registry = nullptr;
+    return registry;
+}
+
 } // namespace
 
 TVKAppLevelTypeHelper *TVKAppLevelTypeHelper::sharedInstance()
 {
+    if (TVKAppLevelTypeHelper *registry = registryForTesting().load(std::memory_order_acquire)) {
+        return registry;
+    }
     // Kept for the whole run and never destroyed: the plug-in instances are used until the very
     // end, and a null result stays null, so that start-up ends with its alert.
     static std::once_flag flag;
@@ -76,6 +88,26 @@ TVKAppLevelTypeHelper::initWithTypePlugInsFolder(const QString &typePlugInsFolde
         return nullptr;
     }
     return helper;
+}
+
+std::unique_ptr<TVKAppLevelTypeHelper>
+TVKAppLevelTypeHelper::initWithTypesForTesting(const QHash<QString, QObject *> &types)
+{
+    std::unique_ptr<TVKAppLevelTypeHelper> helper(new TVKAppLevelTypeHelper);
+    for (auto it = types.cbegin(); it != types.cend(); ++it) {
+        const auto *type = qobject_cast<TVKTamsel10TypeProtocol *>(it.value());
+        if (!type) {
+            return nullptr;
+        }
+        helper->m_typeDictionary.insert(it.key(), it.value());
+        helper->m_types.insert(it.key(), type);
+    }
+    return helper;
+}
+
+void TVKAppLevelTypeHelper::setSharedInstanceForTesting(TVKAppLevelTypeHelper *registry)
+{
+    registryForTesting().store(registry, std::memory_order_release);
 }
 
 TVKAppLevelTypeHelper::TVKAppLevelTypeHelper() = default;

@@ -44,6 +44,15 @@ public:
     // program itself only ever uses sharedInstance().
     static std::unique_ptr<TVKAppLevelTypeHelper>
     initWithTypePlugInsFolder(const QString &typePlugInsFolder);
+    // For tests of the code that asks sharedInstance() for its types: a registry of `types` (type
+    // identifier -> an object of a class that implements TVKTamsel10TypeProtocol, kept alive by
+    // the caller for as long as the registry), made without loading plug-ins; null when one of
+    // them does not implement the protocol.
+    static std::unique_ptr<TVKAppLevelTypeHelper>
+    initWithTypesForTesting(const QHash<QString, QObject *> &types);
+    // For tests: `registry` answers sharedInstance() until this is called again with null, which
+    // gives the registry of the run back. The caller keeps `registry` alive until then.
+    static void setSharedInstanceForTesting(TVKAppLevelTypeHelper *registry);
 
     ~TVKAppLevelTypeHelper();
     Q_DISABLE_COPY_MOVE(TVKAppLevelTypeHelper)

@@ -6,9 +6,11 @@
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
+#include "storage/types/TVKTamsel10TypeProtocol.h"
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using libraryfolder::RawDatabase;
@@ -102,6 +105,65 @@ void expectSameItem(const TVKItem &actual, const TVKItem &expected, const QStrin
     EXPECT_EQ(actual.hasUndecodedValues(), expected.hasUndecodedValues());
     EXPECT_FALSE(actual.modified());
 }
+
+// A type that stores reals, as the built-in number and date types do, whose answers the test
+// sets: without one for itemNumberFromSqliteDouble() it leaves that call to the base class, as a
+// plug-in that does not override it. It keeps what itemObjectFromSqliteObject() was asked.
+class TVKFakeRealType final
+    : public QObject
+    , public TVKTamsel10TypeProtocol
+{
+    Q_OBJECT
+    Q_INTERFACES(TVKTamsel10TypeProtocol)
+
+public:
+    void answer(ItemValueType itemValueType, std::optional<ItemNumber> number,
+                const QVariant &object)
+    {
+        m_itemValueType = itemValueType;
+        m_number = number;
+        m_object = object;
+        m_objectsAsked.clear();
+    }
+    const QVariantList &objectsAsked() const { return m_objectsAsked; }
+
+    QString displayName() const override { return u"Fake real"_s; }
+    TVKSortComparison tableColumnSortingSelector() const override
+    {
+        return TVKSortComparison::Plain;
+    }
+    ItemValueType itemValueType() const override { return m_itemValueType; }
+    TVKSQLiteFile::ColumnType sqliteValueType() const override
+    {
+        return TVKSQLiteFile::DoubleColumn;
+    }
+    QVariant sqliteObjectFromItemObject(const QVariant &itemObject) const override
+    {
+        return itemObject;
+    }
+    QVariant itemObjectFromSqliteObject(const QVariant &sqliteObject) const override
+    {
+        m_objectsAsked.append(sqliteObject);
+        return m_object;
+    }
+    ItemNumber itemNumberFromSqliteDouble(double sqliteNumber) const override
+    {
+        return m_number ? *m_number
+                        : TVKTamsel10TypeProtocol::itemNumberFromSqliteDouble(sqliteNumber);
+    }
+    QString comparisonItemFilterClass() const override { return {}; }
+    std::shared_ptr<TVKAbstractComparisonItemFilter>
+    newComparisonItemFilter(const QString &) const override
+    {
+        return nullptr;
+    }
+
+private:
+    ItemValueType m_itemValueType = ItemValueType::Number;
+    std::optional<ItemNumber> m_number;
+    QVariant m_object;
+    mutable QVariantList m_objectsAsked;
+};
 
 bool sameAttributes(const TVKFileSystemAttributes &a, const TVKFileSystemAttributes &b)
 {
@@ -658,6 +720,80 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ValuesThatCouldNotBeDecoded
     EXPECT_EQ(items[0]->name(), u"Rép"_s);
     EXPECT_FALSE(items[0]->hasUndecodedValue(Property::Name));
     EXPECT_TRUE(items[0]->hasUndecodedValue(Property::LastResolvedFilePath));
+}
+
+// A stored real is read as its type's answer without QVariants only when the type answers with a
+// value of the attribute's kind or with nil. Otherwise the reader asks itemObjectFromSqliteObject()
+// with the number, and a value of another kind from there reads as none, undecoded, as any value.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RealsWithoutAUsableAnswerReadAsObjects)
+{
+    using ItemNumber = TVKTamsel10TypeProtocol::ItemNumber;
+    using Kind = ItemNumber::Kind;
+    using ValueType = TVKTamsel10TypeProtocol::ItemValueType;
+    const QString realType = u"com.example.Tamsel.type.fakeReal"_s;
+    TVKFakeRealType type;
+    const std::unique_ptr<TVKAppLevelTypeHelper> registry
+        = TVKAppLevelTypeHelper::initWithTypesForTesting({{realType, &type}});
+    ASSERT_TRUE(registry);
+    TVKAppLevelTypeHelper::setSharedInstanceForTesting(registry.get());
+    const auto restore
+        = qScopeGuard([] { TVKAppLevelTypeHelper::setSharedInstanceForTesting(nullptr); });
+
+    addColumns({kOtherUuid});
+    ASSERT_EQ(insertFiles({u"one.txt"_s}), QList<quint64>{1});
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.run(u"update Item set \"%1\" = ?"_s.arg(kOtherUuid), {2.5}), SQLITE_DONE);
+    }
+    const QDateTime date = utc(2024, 2, 29, 12);
+    const ItemNumber dateAnswer{Kind::UtcDate, 0, date.toMSecsSinceEpoch()};
+    const ItemNumber numberAnswer{Kind::Number, 4.0, 0};
+    struct Case
+    {
+        const char *name;
+        ValueType valueType;
+        std::optional<ItemNumber> answer; // none: the base class's
+        QVariant object; // what itemObjectFromSqliteObject() gives
+        QVariant expected; // nil: no value, undecoded
+        bool asksObject;
+    };
+    const Case cases[] = {
+        {"no answer for a number", ValueType::Number, std::nullopt, 7.0, 7.0, true},
+        {"no answer for a date", ValueType::Date, std::nullopt, date, date, true},
+        {"a date for a number", ValueType::Number, dateAnswer, 7.0, 7.0, true},
+        {"a number for a date", ValueType::Date, numberAnswer, date, date, true},
+        {"a date for a number, then text", ValueType::Number, dateAnswer, u"7"_s, {}, true},
+        {"no answer, then a number for a date", ValueType::Date, std::nullopt, 7.0, {}, true},
+        {"nil", ValueType::Number, ItemNumber{Kind::Nil, 0, 0}, 7.0, {}, false},
+        {"a number for a number", ValueType::Number, numberAnswer, 7.0, 4.0, false},
+        {"a date for a date", ValueType::Date, dateAnswer, 7.0, date, false},
+    };
+    // Kind and value, so that a failure says what was read or asked.
+    const auto shown = [](const QVariant &value) {
+        return value.isValid()
+            ? std::string(value.typeName()) + ' ' + value.toString().toStdString()
+            : std::string("none");
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        type.answer(c.valueType, c.answer, c.object);
+        m_log.clear();
+        const std::vector<std::shared_ptr<TVKItem>> items = readItems({kOtherUuid}, {realType});
+        ASSERT_EQ(items.size(), 1u);
+        const QVariant value = items[0]->valueForKey(kOtherUuid);
+        EXPECT_EQ(value, c.expected) << "read " << shown(value);
+        EXPECT_EQ(items[0]->hasUndecodedAttributeValue(TVKItem::resolveKey(kOtherUuid)),
+                  !c.expected.isValid());
+        std::vector<std::string> asked;
+        for (const QVariant &object : type.objectsAsked()) {
+            asked.push_back(shown(object));
+        }
+        EXPECT_EQ(asked,
+                  c.asksObject ? std::vector<std::string>{"double 2.5"}
+                               : std::vector<std::string>());
+        EXPECT_EQ(m_log.contains(u"' for attribute '"_s + kOtherUuid + u"' has invalid type."_s),
+                  c.asksObject && !c.expected.isValid());
+    }
 }
 
 // A library's load makes its items straight from the rows; they must be the items that the
@@ -1252,3 +1388,5 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, TheMigrationGetsAHandleOnAn
 }
 
 } // namespace
+
+#include "TVKInnerLibrarySQLiteItemsFileWeakHelperTest.moc"
