@@ -113,37 +113,40 @@ private:
     QTextOption m_option;
 };
 
-// Runs `piece(index, first, last, widths)` over [0, count) in pieces on several threads, each
-// thread with text widths of its own. One processor is left to the main thread, which keeps
-// answering the window's events meanwhile.
-template<typename Piece>
-void inPieces(size_t count, const QFont &font, const Piece &piece)
+// How many pieces of at most kTextsPerPiece texts `count` texts make.
+size_t piecesOf(size_t count)
 {
-    const size_t pieces = (count + kTextsPerPiece - 1) / kTextsPerPiece;
-    const size_t lanes = std::min(pieces, size_t(std::max(1, QThread::idealThreadCount() - 1)));
-    platform::Dispatch::apply(lanes, [&](size_t lane) {
-        const TextWidths widths(font);
-        for (size_t index = lane; index < pieces; index += lanes) {
-            piece(index, index * kTextsPerPiece, std::min(count, (index + 1) * kTextsPerPiece),
-                  widths);
+    return (count + kTextsPerPiece - 1) / kTextsPerPiece;
+}
+
+// Runs `units` units of work on several threads, one processor left to the main thread, which
+// keeps answering the window's events meanwhile. Each thread makes a worker of its own with
+// `makeWorker()` (text widths with a font of its own, say), then hands it the numbers of the
+// units that are left, one at a time, until none is.
+template<typename MakeWorker>
+void inParallel(size_t units, const MakeWorker &makeWorker)
+{
+    const size_t lanes = std::min(units, size_t(std::max(1, QThread::idealThreadCount() - 1)));
+    std::atomic<size_t> next{0};
+    platform::Dispatch::apply(lanes, [&](size_t) {
+        auto worker = makeWorker();
+        for (size_t unit = next.fetch_add(1); unit < units; unit = next.fetch_add(1)) {
+            worker(unit);
         }
     });
 }
 
-// The widest of what `piece(first, last, widths)` finds in the pieces of inPieces, the first of
-// equals.
+// Runs `piece(index, first, last, widths)` over [0, count) in pieces of kTextsPerPiece on
+// several threads, each thread with text widths of its own.
 template<typename Piece>
-Best widestOfPieces(size_t count, const QFont &font, const Piece &piece)
+void inPieces(size_t count, const QFont &font, const Piece &piece)
 {
-    std::vector<Best> results((count + kTextsPerPiece - 1) / kTextsPerPiece);
-    inPieces(count, font, [&](size_t index, size_t first, size_t last, const TextWidths &widths) {
-        results[index] = piece(first, last, widths);
+    inParallel(piecesOf(count), [&] {
+        return [&piece, count, widths = TextWidths(font)](size_t index) {
+            piece(index, index * kTextsPerPiece, std::min(count, (index + 1) * kTextsPerPiece),
+                  widths);
+        };
     });
-    Best widest;
-    for (const Best &result : results) {
-        widest.consider(result);
-    }
-    return widest;
 }
 
 // A raw value as a key, so that equal values are written once: texts by their characters,
@@ -303,43 +306,168 @@ struct Cancelled
     }
 };
 
-// The widest of the texts of `values`, each value with a key written and measured once per key:
-// the distinct values are found first, then measured on several threads.
+// A key's hash spread over all 64 bits, with the lowest set: a hash of 0 stands for no key.
+quint64 spreadHash(quint64 hash)
+{
+    hash ^= hash >> 33;
+    hash *= 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    hash ^= hash >> 33;
+    return hash | 1;
+}
+
+// The shard of `shards` that a spread hash falls in, by its upper half.
+size_t shardOf(quint64 hash, size_t shards)
+{
+    return size_t(((hash >> 32) * shards) >> 32);
+}
+
+// The values of one shard whose keys came first: their hashes and their indexes, in a table of
+// open addressing that is never more than half full. A key is compared with another only when
+// their hashes are equal, which spares reading the texts of other keys at every probe.
+class FirstsOfKeys
+{
+public:
+    explicit FirstsOfKeys(size_t expected)
+    {
+        m_slots.resize(std::bit_ceil(std::max<size_t>(16, expected * 2)));
+    }
+
+    // Whether `index`, whose key has the spread hash `hash`, is the first value of its key;
+    // `sameKey(other)` tells whether the key of the value at `other` is that key.
+    template<typename SameKey>
+    bool insert(quint64 hash, size_t index, const SameKey &sameKey)
+    {
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            grow();
+        }
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = size_t(hash >> 1) & mask;; slot = (slot + 1) & mask) {
+            Slot &candidate = m_slots[slot];
+            if (candidate.hash == 0) {
+                candidate = {hash, index};
+                ++m_count;
+                return true;
+            }
+            if (candidate.hash == hash && sameKey(candidate.index)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint64 hash = 0;
+        size_t index = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> grown(m_slots.size() * 2);
+        const size_t mask = grown.size() - 1;
+        for (const Slot &slot : m_slots) {
+            if (slot.hash != 0) {
+                size_t at = size_t(slot.hash >> 1) & mask;
+                while (grown[at].hash != 0) {
+                    at = (at + 1) & mask;
+                }
+                grown[at] = slot;
+            }
+        }
+        m_slots = std::move(grown);
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+};
+
+// The widest text so far with the index of its value; of equally wide ones, the first value's.
+struct WidestAt
+{
+    Best best;
+    size_t index = 0;
+
+    void consider(double width, size_t at, const QString &text)
+    {
+        if (width > best.width || (width == best.width && at < index)) {
+            best.width = width;
+            best.text = text;
+            index = at;
+        }
+    }
+};
+
+// At most this many shards: each one reads the hashes of every value.
+constexpr size_t kMostShards = 32;
+
+// The widest of the texts of `values`, each value with a key written and measured once per key,
+// the first of equally wide ones. The keys are hashed on several threads; then the hashes part
+// the values into shards, so that equal keys meet in one shard, and the shards find their first
+// values of each key and measure them on several threads. Values without a key are shared out
+// by their indexes. There are as many shards on every machine for one number of values, and
+// more than threads: a thread that ends early takes another.
 template<typename Value, typename KeyOf, typename TextOf>
 Best widestOfDistinct(const std::vector<Value> &values, const QFont &font, Cancelled cancelled,
                       KeyOf keyOf, const TextOf &textOf)
 {
-    using Key = typename std::invoke_result_t<KeyOf, const Value &>::value_type;
-    QSet<Key> seen;
-    std::vector<size_t> distinct;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (cancelled(i)) {
-            return {};
-        }
-        if (const std::optional<Key> key = keyOf(values[i])) {
-            if (seen.contains(*key)) {
-                continue;
+    // The keys' own qHash overloads, QString's and qint64's besides RawKey's.
+    using ::qHash;
+    const size_t count = values.size();
+    std::vector<quint64> hashes(count);
+    inParallel(piecesOf(count), [&] {
+        return [&](size_t piece) {
+            if (cancelled.flag.load(std::memory_order_relaxed)) {
+                return;
             }
-            seen.insert(*key);
-        }
-        distinct.push_back(i);
+            const size_t last = std::min(count, (piece + 1) * kTextsPerPiece);
+            for (size_t i = piece * kTextsPerPiece; i < last; ++i) {
+                const auto key = keyOf(values[i]);
+                hashes[i] = key ? spreadHash(quint64(qHash(*key, 0))) : 0;
+            }
+        };
+    });
+    if (cancelled.flag) {
+        return {};
     }
-    return widestOfPieces(distinct.size(), font,
-                          [&](size_t first, size_t last, const TextWidths &widths) {
-                              // A copy per piece: the text's maker may keep a locale.
-                              const TextOf ownTextOf = textOf;
-                              Best best;
-                              for (size_t i = first; i < last; ++i) {
-                                  if (cancelled(i - first)) {
-                                      return Best();
-                                  }
-                                  const QString text = ownTextOf(values[distinct[i]]);
-                                  if (!text.isEmpty()) {
-                                      best.consider(widths(text), text);
-                                  }
-                              }
-                              return best;
-                          });
+    const size_t shards = std::min(kMostShards, piecesOf(count));
+    std::vector<WidestAt> results(shards);
+    inParallel(shards, [&] {
+        // A copy per thread: the text's maker may keep a locale.
+        return [&, widths = TextWidths(font), ownTextOf = textOf](size_t shard) {
+            FirstsOfKeys firsts(count / shards);
+            WidestAt widest;
+            for (size_t i = 0; i < count; ++i) {
+                if (cancelled(i)) {
+                    return;
+                }
+                const quint64 hash = hashes[i];
+                if (hash == 0 ? i % shards != shard : shardOf(hash, shards) != shard) {
+                    continue;
+                }
+                if (hash != 0 && !firsts.insert(hash, i, [&](size_t other) {
+                        return keyOf(values[other]) == keyOf(values[i]);
+                    })) {
+                    continue;
+                }
+                if (const QString text = ownTextOf(values[i]); !text.isEmpty()) {
+                    widest.consider(widths(text), i, text);
+                }
+            }
+            results[shard] = std::move(widest);
+        };
+    });
+    if (cancelled.flag) {
+        return {};
+    }
+    WidestAt widest;
+    for (const WidestAt &result : results) {
+        if (result.best.width >= 0) {
+            widest.consider(result.best.width, result.index, result.best.text);
+        }
+    }
+    return widest.best;
 }
 
 // Names repeat little, folder paths much; a repeated text costs a look-up, not a measure.

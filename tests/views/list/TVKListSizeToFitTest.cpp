@@ -205,3 +205,31 @@ TEST(TVKListSizeToFit, TheWidthIsThatOfTheRowsShownWhenTheSearchEnds)
     EXPECT_EQ(table.view.horizontalHeader()->sectionSize(name), table.view.sizeHintForColumn(name));
     EXPECT_EQ(fitted.count(), 1);
 }
+
+// Many rows of few texts, each repeated all over the list, and the widest name and size once,
+// in the last row: every text is measured once however often it comes, and none is lost, also
+// when the rows are shared out among several threads.
+TEST(TVKListSizeToFit, RepeatedTextsAreMeasuredOnceAndTheWidestIsNeverLost)
+{
+    const listtest::DefaultLocale locale(QLocale::c());
+    TVKListDataSource::Items items;
+    quint64 itemId = 0;
+    for (int row = 0; row < 30000; ++row) {
+        const int text = (row * 7919) % 500;
+        items.push_back(makeItem(++itemId, u"Report %1"_s.arg(text), QDateTime(),
+                                 row % 3 == 0 ? std::nullopt : std::optional<qint64>(text),
+                                 u"pdf"_s));
+    }
+    items.push_back(
+        makeItem(++itemId, u"WWWWWWWWWWWWWWWWWWWWWWWW"_s, QDateTime(), 999999999999, u"pdf"_s));
+    FitTable table(std::move(items));
+    for (const QString &identifier : {TVKItemKeys::name, TVKItemKeys::lastResolvedFileSize}) {
+        SCOPED_TRACE(qPrintable(identifier));
+        const int column = table.column(identifier);
+        int widestRow = -1;
+        const int expected = table.everyRowsWidth(column, &widestRow);
+        EXPECT_EQ(widestRow, table.dataSource->rowCount() - 1);
+        EXPECT_EQ(table.view.sizeHintForColumn(column), expected) << "every row at once";
+        EXPECT_EQ(table.fittedWidth(column), expected) << "by slices and in the background";
+    }
+}
