@@ -63,10 +63,9 @@ public:
 
     using Objects = std::vector<const TVKOldTamselObject *>;
     const Objects &fileItems() const { return m_fileItems; }
-    const QHash<QString, quint64> &fileItemUuidsToItemIds() const
-    {
-        return m_fileItemUuidsToItemIds;
-    }
+    // The item id of every file item by its old uuid, made at each call (the migration itself
+    // keeps the ids by object).
+    QHash<QString, quint64> fileItemUuidsToItemIds() const;
     const Objects &attributeInformations() const { return m_attributeInformations; }
     const QHash<QString, QString> &attributeInformationUuidsToUuidStrings() const
     {
@@ -141,10 +140,13 @@ private:
     bool finishItems(TVKSQLiteFile &file, platform::Error *error);
     bool writeAttributes(const QString &libraryFolder, platform::Error *error);
     bool writeAttributeValues(const QString &libraryFolder, platform::Error *error);
+    // What making item rows needs of its own, for one thread at a time (defined in the writing
+    // half): the file items' property keys, which keep what they looked up, the alias reader and
+    // the days of the time zone that date attribute values keep.
+    struct RowReader;
     // The six built-in values of the item at `index`; false with the failure's text for old data
     // of another class.
-    bool itemRow(size_t index, TVKOldTamselAliasArchiveReader &aliases, QVariantList *row,
-                 QString *failure) const;
+    bool itemRow(size_t index, RowReader &reader, QVariantList *row, QString *failure) const;
     // The attributes.plist entry of an old attribute; nothing, with the failure's text, for one
     // that cannot be taken over.
     std::optional<QVariantMap> attributeEntry(const TVKOldTamselObject &attribute,
@@ -154,15 +156,27 @@ private:
     // since 1970 of a pure GMT date) or invalid for none; false with the failure's text for a
     // value of another class.
     bool attributeValue(const TVKOldTamselObject &item, const AttributeColumn &column,
-                        QVariant *value, QString *failure) const;
+                        TVKOldTamselLocalDays &days, QVariant *value, QString *failure) const;
     bool writeTypes(const QString &libraryFolder, platform::Error *error);
-    bool writeSidebarItems(const QString &libraryFolder, platform::Error *error);
+    // The sidebar items' file, made from the lists without writing it: its bytes (null when
+    // there are no lists), or the failure's message with the error that came with it.
+    struct SidebarItemsData
+    {
+        QByteArray data;
+        QString failure;
+        // The property list writer's error, when it is the writer that failed.
+        platform::Error error;
+        bool writerFailed = false;
+    };
+    // Reads the store and the maps only, so that it may run while the items are written.
+    SidebarItemsData sidebarItemsData();
+    bool writeSidebarItems(const QString &libraryFolder, const SidebarItemsData &made,
+                           platform::Error *error);
     bool writePreferences(const QString &libraryFolder, platform::Error *error);
 
     QTemporaryDir m_privateFolder;
     std::unique_ptr<TVKOldTamselStore> m_moc;
     Objects m_fileItems;
-    QHash<QString, quint64> m_fileItemUuidsToItemIds;
     Objects m_attributeInformations;
     QHash<QString, QString> m_attributeInformationUuidsToUuidStrings;
     Objects m_typeGroups;
@@ -175,14 +189,8 @@ private:
     // skipped, so that a damaged tree cannot make the conversion recurse for ever.
     QSet<const TVKOldTamselObject *> m_metNodes;
     QString m_conversionFailure;
-    // The days of the time zone that date attribute values keep, taken once per run; a cache.
-    mutable std::unique_ptr<TVKOldTamselLocalDays> m_localDays;
     // The item id of every file item.
     QHash<const TVKOldTamselObject *, quint64> m_itemIdsOfFileItems;
-    // The file items' properties that every row needs.
-    const TVKOldTamselObject::Key m_nameKey{QStringLiteral("name")};
-    const TVKOldTamselObject::Key m_dateAddedKey{QStringLiteral("dateAdded")};
-    const TVKOldTamselObject::Key m_aliasKey{QStringLiteral("alias")};
     QString m_migratedLibraryFolder;
     QString m_temporaryLibraryFolder;
 };

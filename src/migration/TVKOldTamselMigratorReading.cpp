@@ -20,6 +20,10 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -45,45 +49,61 @@ QString TVKOldTamselMigrator::wrongClass(const TVKOldTamselObject &object, const
 
 bool TVKOldTamselMigrator::buildMap(const Objects &objects, const QString &entityName, bool itemIds)
 {
-    QHash<QString, quint64> ids;
-    QHash<QString, QString> uuids;
-    QHash<const TVKOldTamselObject *, quint64> objectIds;
-    if (itemIds) {
-        ids.reserve(qsizetype(objects.size()));
-        objectIds.reserve(qsizetype(objects.size()));
-    } else {
-        uuids.reserve(qsizetype(objects.size()));
-    }
-    quint64 next = 1;
+    // The uuid is looked up once per entity, not once per object by its name.
+    const TVKOldTamselObject::Key uuidKey(u"uuid"_s);
+    std::vector<QString> keys;
+    keys.reserve(objects.size());
     for (const TVKOldTamselObject *object : objects) {
-        if (!object->respondsTo(u"uuid"_s)) {
+        if (!uuidKey.isDeclaredBy(*object)) {
             QLM_ERROR(u"'" + entityName + u"' does not respond to 'uuid'.");
             return false;
         }
-        const QVariant uuid = object->valueForKey(u"uuid"_s);
+        const QVariant uuid = uuidKey.valueOf(*object);
         if (uuid.typeId() != QMetaType::QString) {
             QLM_ERROR(u"'" + entityName + u"' 'uuid' is not a string.");
             return false;
         }
-        const QString key = uuid.toString();
-        const qsizetype before = itemIds ? ids.size() : uuids.size();
-        if (itemIds) {
-            objectIds.insert(object, next);
-            ids.insert(key, next++);
-        } else {
-            uuids.insert(key, newUuidString());
-        }
-        if ((itemIds ? ids.size() : uuids.size()) == before) {
-            QLM_ERROR(u"Duplicate 'uuid' encountered for '" + entityName + u"'.");
-            return false;
-        }
+        keys.push_back(uuid.toString());
     }
-    QLM_ASSERT(qsizetype(objects.size()) == (itemIds ? ids.size() : uuids.size()),
-               u"count mismatch"_s);
-    if (entityName == u"FileItem") {
-        m_fileItemUuidsToItemIds = ids;
-        m_itemIdsOfFileItems = objectIds;
-    } else if (entityName == u"AttributeInformation") {
+    // A uuid met twice: the hashes sorted, and the texts compared only where two hashes agree.
+    // A hash table of 100,000 uuids compares texts at nearly every probe.
+    std::vector<std::pair<size_t, size_t>> hashes;
+    hashes.reserve(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        hashes.emplace_back(qHash(keys[i]), i);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    for (size_t first = 0; first < hashes.size();) {
+        size_t last = first + 1;
+        while (last < hashes.size() && hashes[last].first == hashes[first].first) {
+            ++last;
+        }
+        for (size_t i = first; i < last; ++i) {
+            for (size_t j = i + 1; j < last; ++j) {
+                if (keys[hashes[i].second] == keys[hashes[j].second]) {
+                    QLM_ERROR(u"Duplicate 'uuid' encountered for '" + entityName + u"'.");
+                    return false;
+                }
+            }
+        }
+        first = last;
+    }
+    if (itemIds) {
+        // The item ids count the items in store order from 1.
+        m_itemIdsOfFileItems.clear();
+        m_itemIdsOfFileItems.reserve(qsizetype(objects.size()));
+        quint64 next = 1;
+        for (const TVKOldTamselObject *object : objects) {
+            m_itemIdsOfFileItems.insert(object, next++);
+        }
+        return true;
+    }
+    QHash<QString, QString> uuids;
+    uuids.reserve(qsizetype(keys.size()));
+    for (const QString &key : keys) {
+        uuids.insert(key, newUuidString());
+    }
+    if (entityName == u"AttributeInformation") {
         m_attributeInformationUuidsToUuidStrings = uuids;
     } else if (entityName == u"TypeGroup") {
         m_typeGroupUuidsToUuidStrings = uuids;
@@ -91,6 +111,16 @@ bool TVKOldTamselMigrator::buildMap(const Objects &objects, const QString &entit
         m_treeNodeUuidsToSidebarItemUuidStrings = uuids;
     }
     return true;
+}
+
+QHash<QString, quint64> TVKOldTamselMigrator::fileItemUuidsToItemIds() const
+{
+    const TVKOldTamselObject::Key uuidKey(u"uuid"_s);
+    QHash<QString, quint64> ids;
+    for (const TVKOldTamselObject *item : m_fileItems) {
+        ids.insert(uuidKey.valueOf(*item).toString(), m_itemIdsOfFileItems.value(item));
+    }
+    return ids;
 }
 
 bool TVKOldTamselMigrator::obtainAllOldDataFromModelFileUrl(const QString &modelFileUrl,

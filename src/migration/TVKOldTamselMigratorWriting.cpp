@@ -13,6 +13,7 @@
 #include "migration/oldformats/TVKOldTamselAliasArchiveReader.h"
 #include "migration/oldformats/TVKOldTamselCompoundSemiPredicate.h"
 #include "migration/oldformats/TVKOldTamselStore.h"
+#include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
@@ -48,6 +49,8 @@ const QString kLibraryExtension = u"tqlib"_s;
 const QString kMigratedFileName = u".migrated"_s;
 const QString kOldLibrarySidebarKey = u"KvLibraryListSidebarUuid"_s;
 const QString kOldExtensionColumn = u"extension"_s;
+// The rows that one thread makes while another inserts the rows made before.
+constexpr size_t kRowsPerBlock = 2048;
 
 QString typeIdentifierFromOldType(const QString &type)
 {
@@ -149,8 +152,19 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
             QDir(folder).filePath(TVKLibraryInfoFileFacade::kInfoFileName), error)) {
         return fail(u"Unable to give new library a name."_s, error);
     }
-    if (!writeItemsAndAttributes(folder, error) || !writeTypes(folder, error)
-        || !writeSidebarItems(folder, error) || !writePreferences(folder, error)) {
+    // The lists' file is made while the items are written, and written in its turn: a run that
+    // fails fails at the same step, and leaves the same files, as one step after the other.
+    bool itemsWritten = false;
+    SidebarItemsData sidebarItems;
+    platform::Dispatch::apply(2, [&](size_t part) {
+        if (part == 0) {
+            itemsWritten = writeItemsAndAttributes(folder, error);
+        } else {
+            sidebarItems = sidebarItemsData();
+        }
+    });
+    if (!itemsWritten || !writeTypes(folder, error)
+        || !writeSidebarItems(folder, sidebarItems, error) || !writePreferences(folder, error)) {
         return false;
     }
     if (!platform::PropertyList::writeDataAtomically(QDir(folder).filePath(kMigratedFileName),
@@ -172,6 +186,15 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
     return true;
 }
 
+struct TVKOldTamselMigrator::RowReader
+{
+    TVKOldTamselObject::Key name{u"name"_s};
+    TVKOldTamselObject::Key dateAdded{u"dateAdded"_s};
+    TVKOldTamselObject::Key alias{u"alias"_s};
+    TVKOldTamselAliasArchiveReader aliases;
+    TVKOldTamselLocalDays days{QTimeZone::systemTimeZone()};
+};
+
 // The items' rows and their attribute values go in with one insert per item when the old data
 // passes every check of the three steps. Otherwise the steps run one after the other, an insert
 // per item and then an update per item, so that a refused run fails where, and with the message
@@ -179,7 +202,6 @@ bool TVKOldTamselMigrator::performMigrationWithError(platform::Error *error)
 bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
                                                    platform::Error *error)
 {
-    m_localDays = std::make_unique<TVKOldTamselLocalDays>(QTimeZone::systemTimeZone());
     QString failure;
     bool attributesPass = true;
     for (const TVKOldTamselObject *attribute : m_attributeInformations) {
@@ -206,18 +228,18 @@ bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
         && writeAttributeValues(libraryFolder, error);
 }
 
-bool TVKOldTamselMigrator::itemRow(size_t index, TVKOldTamselAliasArchiveReader &aliases,
-                                   QVariantList *row, QString *failure) const
+bool TVKOldTamselMigrator::itemRow(size_t index, RowReader &reader, QVariantList *row,
+                                   QString *failure) const
 {
     const TVKOldTamselObject &item = *m_fileItems[index];
-    if (!m_nameKey.isDeclaredBy(item) || !m_dateAddedKey.isDeclaredBy(item)
-        || !m_aliasKey.isDeclaredBy(item)) {
+    if (!reader.name.isDeclaredBy(item) || !reader.dateAdded.isDeclaredBy(item)
+        || !reader.alias.isDeclaredBy(item)) {
         *failure = u"file item doesn’t respond to name, dateAdded, or alias. Should never happen"_s;
         return false;
     }
-    const QVariant name = m_nameKey.valueOf(item);
-    const QVariant dateAdded = m_dateAddedKey.valueOf(item);
-    const QVariant alias = m_aliasKey.valueOf(item);
+    const QVariant name = reader.name.valueOf(item);
+    const QVariant dateAdded = reader.dateAdded.valueOf(item);
+    const QVariant alias = reader.alias.valueOf(item);
     if ((name.isValid() && name.typeId() != QMetaType::QString)
         || (dateAdded.isValid() && dateAdded.typeId() != QMetaType::QDateTime)
         || (alias.isValid() && alias.typeId() != QMetaType::QByteArray)) {
@@ -230,7 +252,7 @@ bool TVKOldTamselMigrator::itemRow(size_t index, TVKOldTamselAliasArchiveReader 
     if (alias.isValid()) {
         platform::Error aliasError;
         const std::optional<TVKOldTamselAliasRecord> record
-            = aliases.recordFromArchive(alias.toByteArray(), &aliasError);
+            = reader.aliases.recordFromArchive(alias.toByteArray(), &aliasError);
         if (!record) {
             *failure = u"Unable to unarchive alias data object. Should probably never happen. "
                 + wrongClass(item, u"alias"_s, aliasError.message);
@@ -259,7 +281,8 @@ bool TVKOldTamselMigrator::itemRow(size_t index, TVKOldTamselAliasArchiveReader 
 }
 
 bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
-                                          const AttributeColumn &column, QVariant *value,
+                                          const AttributeColumn &column,
+                                          TVKOldTamselLocalDays &days, QVariant *value,
                                           QString *failure) const
 {
     const QVariant old = column.key.valueOf(item);
@@ -284,7 +307,7 @@ bool TVKOldTamselMigrator::attributeValue(const TVKOldTamselObject &item,
             return false;
         }
         if (old.isValid()) {
-            *value = m_localDays->pureGmtSecondsOfDate(old.toDateTime());
+            *value = days.pureGmtSecondsOfDate(old.toDateTime());
         }
     }
     return true;
@@ -313,14 +336,14 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
     if (!file->prepareMultipleInsertsWithColumnNames(itemColumnNames(), itemColumnTypes())) {
         return fail(u"Prepare multiple inserts failed."_s, error);
     }
-    TVKOldTamselAliasArchiveReader aliases;
+    RowReader reader;
     if (!file->beginTransaction()) {
         return fail(u"Unable to begin SQLite transaction."_s, error);
     }
     QVariantList row;
     QString failure;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        if (!itemRow(i, aliases, &row, &failure)) {
+        if (!itemRow(i, reader, &row, &failure)) {
             return fail(failure, error);
         }
         if (!file->insertData(row, error)) {
@@ -364,27 +387,75 @@ TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder
         fail(u"Prepare multiple inserts failed."_s, error);
         return OnePass::Failed;
     }
-    TVKOldTamselAliasArchiveReader aliases;
     if (!file->beginTransaction()) {
         fail(u"Unable to begin SQLite transaction."_s, error);
         return OnePass::Failed;
     }
-    QVariantList row;
-    QString failure;
-    QVariant value;
-    for (size_t i = 0; i < m_fileItems.size(); ++i) {
-        if (!itemRow(i, aliases, &row, &failure)) {
-            return OnePass::DataRefused;
-        }
-        for (const AttributeColumn &column : columns) {
-            if (!attributeValue(*m_fileItems[i], column, &value, &failure)) {
-                return OnePass::DataRefused;
+    // The rows are made a block at a time, the next block on another thread while this one's
+    // rows are inserted, which takes longer. A block that meets refused data keeps the rows
+    // before it, which go in first: an insert that fails before them fails the run, as it would
+    // have one row after the other.
+    struct Block
+    {
+        std::vector<QVariantList> rows;
+        size_t first = 0;
+        size_t count = 0;
+        bool refused = false;
+    };
+    RowReader reader;
+    const auto make = [&](Block &block, size_t first) {
+        block.first = first;
+        block.count = 0;
+        block.refused = false;
+        const size_t last = std::min(m_fileItems.size(), first + kRowsPerBlock);
+        block.rows.resize(kRowsPerBlock);
+        QString failure;
+        QVariant value;
+        for (size_t i = first; i < last; ++i) {
+            QVariantList &row = block.rows[i - first];
+            if (!itemRow(i, reader, &row, &failure)) {
+                block.refused = true;
+                return;
             }
-            row.append(value);
+            for (const AttributeColumn &column : columns) {
+                if (!attributeValue(*m_fileItems[i], column, reader.days, &value, &failure)) {
+                    block.refused = true;
+                    return;
+                }
+                row.append(value);
+            }
+            ++block.count;
         }
-        if (!file->insertData(row, error)) {
-            fail(u"Insert data failed."_s, error);
-            return OnePass::Failed;
+    };
+    const auto insert = [&](const Block &block) {
+        for (size_t i = 0; i < block.count; ++i) {
+            if (!file->insertData(block.rows[i], error)) {
+                fail(u"Insert data failed."_s, error);
+                return OnePass::Failed;
+            }
+        }
+        return block.refused ? OnePass::DataRefused : OnePass::Written;
+    };
+    Block blocks[2];
+    make(blocks[0], 0);
+    for (size_t first = 0, current = 0; first < m_fileItems.size();
+         first += kRowsPerBlock, current ^= 1) {
+        const size_t next = first + kRowsPerBlock;
+        Block &block = blocks[current];
+        OnePass inserted = OnePass::Written;
+        if (block.refused || next >= m_fileItems.size()) {
+            inserted = insert(block);
+        } else {
+            platform::Dispatch::apply(2, [&](size_t part) {
+                if (part == 0) {
+                    inserted = insert(block);
+                } else {
+                    make(blocks[current ^ 1], next);
+                }
+            });
+        }
+        if (inserted != OnePass::Written) {
+            return inserted;
         }
     }
     return finishItems(*file, error) ? OnePass::Written : OnePass::Failed;
@@ -494,13 +565,14 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
         return fail(u"Unable to prepare query."_s, error);
     }
     const int itemIdParameter = int(columns.size()) + 1;
+    TVKOldTamselLocalDays days(QTimeZone::systemTimeZone());
     QVariant value;
     QString failure;
     for (size_t i = 0; i < m_fileItems.size(); ++i) {
         const TVKOldTamselObject &item = *m_fileItems[i];
         for (size_t k = 0; k < columns.size(); ++k) {
             const AttributeColumn &column = columns[k];
-            if (!attributeValue(item, column, &value, &failure)) {
+            if (!attributeValue(item, column, days, &value, &failure)) {
                 return fail(failure, error);
             }
             const int parameter = int(k) + 1;
@@ -613,19 +685,21 @@ bool TVKOldTamselMigrator::writeTypes(const QString &libraryFolder, platform::Er
     return true;
 }
 
-bool TVKOldTamselMigrator::writeSidebarItems(const QString &libraryFolder, platform::Error *error)
+TVKOldTamselMigrator::SidebarItemsData TVKOldTamselMigrator::sidebarItemsData()
 {
+    SidebarItemsData made;
     if (m_rootLevelTreeNodes.empty()) {
-        return true;
+        return made;
     }
     m_metNodes.clear();
     const std::optional<TVKGeneralSidebarItemProtocol::Children> items
         = sidebarItemsFromTreeNodes(m_rootLevelTreeNodes);
     if (!items) {
-        return fail(m_conversionFailure, error);
+        made.failure = m_conversionFailure;
+        return made;
     }
     if (items->empty()) {
-        return true;
+        return made;
     }
     QVariantList objects;
     for (const TVKSidebarItem &item : *items) {
@@ -635,16 +709,33 @@ bool TVKOldTamselMigrator::writeSidebarItems(const QString &libraryFolder, platf
     const QVariant cooked
         = QLMPropertyListRepresentationChef::cookedPropertyListRepresentationFromObject(objects);
     if (!cooked.isValid()) {
-        return fail(u"Unable to cook."_s, error);
+        made.failure = u"Unable to cook."_s;
+        return made;
     }
-    const QByteArray data = platform::PropertyList::writeXml(cooked, error);
-    if (data.isEmpty()) {
-        return fail(u"Unable to plistify cooked sidebar items."_s, error);
+    made.data = platform::PropertyList::writeXml(cooked, &made.error);
+    if (made.data.isEmpty()) {
+        made.failure = u"Unable to plistify cooked sidebar items."_s;
+        made.writerFailed = true;
+    }
+    return made;
+}
+
+bool TVKOldTamselMigrator::writeSidebarItems(const QString &libraryFolder,
+                                             const SidebarItemsData &made, platform::Error *error)
+{
+    if (!made.failure.isEmpty()) {
+        if (made.writerFailed) {
+            platform::setError(error, made.error);
+        }
+        return fail(made.failure, error);
+    }
+    if (made.data.isNull()) {
+        return true;
     }
     if (!platform::PropertyList::writeDataAtomically(
             QDir(libraryFolder)
                 .filePath(TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName),
-            data, error)) {
+            made.data, error)) {
         return fail(u"Unable to write sidebar items."_s, error);
     }
     return true;
@@ -775,6 +866,7 @@ TVKOldTamselMigrator::regularListItemFromRegularListTreeNode(const TVKOldTamselO
     list->setIdentifier(QUuid::fromString(
         m_treeNodeUuidsToSidebarItemUuidStrings.value(node.valueForKey(u"uuid"_s).toString())));
     list->setTitle(node.valueForKey(u"displayName"_s).toString());
+    list->itemIds().reserve(qsizetype(members->size()));
     for (const TVKOldTamselObject *item : *members) {
         const quint64 id = m_itemIdsOfFileItems.value(item);
         if (id != 0) {

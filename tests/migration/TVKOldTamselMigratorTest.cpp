@@ -743,6 +743,60 @@ TEST(TVKOldTamselMigrator, ARefusedRunStopsAtTheFirstRefusingStepAndLeavesItsFil
     }
 }
 
+// Enough items for their rows to be made a block at a time while the block before is inserted:
+// every row goes in whole and in order, and a value refused in the third block ends the one pass
+// there, so that the run goes on step by step and fails at that value, every row inserted.
+TEST(TVKOldTamselMigrator, ManyItemsGoInWholeAndARefusedValueInALaterBlockFailsTheRun)
+{
+    constexpr int kItems = 5000;
+    constexpr int kRefused = 4500;
+    OldData data;
+    data.attributes.push_back({u"notes-uuid"_s, u"Notes"_s, u"Text"_s});
+    data.attributes.push_back({u"rating-uuid"_s, u"Rating"_s, u"Number"_s});
+    for (int i = 1; i <= kItems; ++i) {
+        const QString number = QString::number(i);
+        data.items.push_back(
+            {QString(u'i' + number),
+             QString(u"Item "_s + number),
+             QVariant(),
+             QVariant(),
+             {{u"notes-uuid"_s, QString(u"note "_s + number)}, {u"rating-uuid"_s, double(i)}}});
+    }
+    OldDataPlace place;
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "whole");
+        if (refused) {
+            data.items[kRefused - 1].values.insert(u"rating-uuid"_s, u"many"_s);
+        }
+        clearLibraries();
+        place.make(migrationfixture::OldData::Folder);
+        ASSERT_TRUE(data.write(place.folder()));
+        TVKOldTamselMigrator migrator;
+        ASSERT_TRUE(readOldData(migrator, place));
+        testsupport::LogCapture log;
+        EXPECT_EQ(migrator.performMigrationWithError(nullptr), !refused);
+        const QHash<QString, QString> &uuids = migrator.attributeInformationUuidsToUuidStrings();
+        const QStringList rows = itemRows(
+            refused ? migrator.temporaryLibraryFolder() : migrator.migratedLibraryFolder(),
+            {uuids.value(u"notes-uuid"_s), uuids.value(u"rating-uuid"_s)});
+        ASSERT_EQ(rows.size(), kItems);
+        int wrong = 0;
+        for (int i = 1; i <= kItems; ++i) {
+            // Step by step, the rows go in before the values, which the refusal leaves out.
+            const QString expected = refused ? u"%1|Item %1|-|0|-|-|-|-"_s.arg(i)
+                                             : u"%1|Item %1|-|0|-|-|note %1|%1"_s.arg(i);
+            if (rows[i - 1] != expected) {
+                ADD_FAILURE() << qPrintable(rows[i - 1]) << " instead of " << qPrintable(expected);
+                if (++wrong == 5) {
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(log.contains(u"'FileItem' with uuid 'i4500': 'rating-uuid' is not a number"_s),
+                  refused);
+    }
+}
+
 // A tree node listed under itself, or under two folders, is converted once and then skipped.
 TEST(TVKOldTamselMigrator, ANodeMetAgainInTheTreeIsSkipped)
 {

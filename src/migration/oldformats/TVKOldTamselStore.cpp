@@ -255,6 +255,7 @@ struct TVKOldTamselStore::Impl
         QStringList columns; // the selected columns after "Z_PK" and "Z_ENT", as in the schema
         QHash<QString, int> slotByColumn; // upper-case column name -> slot
         std::deque<TVKOldTamselObject> objects; // in key order
+        std::vector<QVariant> values; // the objects' values, slot by slot, in their order
         bool loaded = false;
 
         // The object of key `key`, or null.
@@ -283,6 +284,7 @@ struct TVKOldTamselStore::Impl
     struct Membership
     {
         qint64 owner; // the owner's key
+        qint64 memberKey; // the member's key, kept here for the sorting
         const TVKOldTamselObject *member;
     };
     // Per relationship, every membership by owner key and then member key: one array, not one
@@ -622,7 +624,8 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
             object.m_entity = entity;
             object.m_store = owner;
             object.m_primaryKey = *primaryKey;
-            object.m_values.reserve(slotCount);
+            object.m_tableValues = &table.values;
+            object.m_firstValue = table.values.size();
             for (int slot = 0; slot < slotCount; ++slot) {
                 const int columnIndex = slot + 2;
                 QVariant value;
@@ -652,14 +655,15 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 }
                 case TVKSQLiteFile::RawText: {
                     bool notUtf8 = false;
-                    const QString text = file->stringFromColumn(columnIndex, ps, &notUtf8);
+                    QString text = file->stringFromColumn(columnIndex, ps, &notUtf8);
                     if (notUtf8) {
                         failure = u"column \"" + table.columns.at(slot) + u"\" of row "
                             + QString::number(*primaryKey) + u" holds text that is not UTF-8";
+                        table.values.resize(object.m_firstValue);
                         table.objects.pop_back();
                         return false;
                     }
-                    value = text;
+                    value = std::move(text);
                     break;
                 }
                 case TVKSQLiteFile::RawBlob:
@@ -671,8 +675,9 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                 default:
                     break;
                 }
-                object.m_values.append(std::move(value));
+                table.values.push_back(std::move(value));
             }
+            object.m_valueCount = slotCount;
             return true;
         },
         error);
@@ -705,7 +710,7 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
         const TVKOldTamselObject *memberObject = member ? memberTable.find(*member) : nullptr;
         if (owner && memberObject && owners.find(*owner)
             && property->destination->family.contains(memberObject->m_entity->number)) {
-            members.push_back({*owner, memberObject});
+            members.push_back({*owner, memberObject->m_primaryKey, memberObject});
         }
     };
     if (inverse->description->kind == ModelProperty::Kind::ToOne) {
@@ -769,7 +774,7 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
             const TVKOldTamselObject *ownerObject = owner ? owners.find(*owner) : nullptr;
             if (member && ownerObject && memberTable.find(*member)
                 && inverse->destination->family.contains(ownerObject->m_entity->number)) {
-                inverseMembers.push_back({*member, ownerObject});
+                inverseMembers.push_back({*member, ownerObject->m_primaryKey, ownerObject});
             }
         };
         if (!select(
@@ -800,12 +805,13 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
 
 void TVKOldTamselStore::Impl::sortMemberships(std::vector<Membership> *memberships)
 {
-    // Stable: a pair listed twice stays twice.
-    std::stable_sort(
-        memberships->begin(), memberships->end(), [](const Membership &a, const Membership &b) {
-            return a.owner < b.owner
-                || (a.owner == b.owner && a.member->m_primaryKey < b.member->m_primaryKey);
-        });
+    // Stable: a pair listed twice stays twice. Rows read in key order are sorted already.
+    const auto before = [](const Membership &a, const Membership &b) {
+        return a.owner < b.owner || (a.owner == b.owner && a.memberKey < b.memberKey);
+    };
+    if (!std::is_sorted(memberships->begin(), memberships->end(), before)) {
+        std::stable_sort(memberships->begin(), memberships->end(), before);
+    }
 }
 
 std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelFileUrl,
@@ -868,6 +874,15 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
                                       + u" as a database with a table \"Z_PRIMARYKEY\""));
         return nullptr;
     }
+    // The copy is the run's own and only read: its pages are mapped rather than copied out of
+    // the file one read at a time. Without it (SQLite built without mapping, say) the reads are
+    // the same, only slower.
+    sqlite3_stmt *mapping = nullptr;
+    if (!impl->file->prepareQuery(QStringLiteral("pragma mmap_size = 1073741824;"), &mapping)
+        || !impl->file->executeNext(nullptr, nullptr, nullptr, mapping)) {
+        QLM_WARNING(QStringLiteral("The copy of the old store is read without mapping it."));
+    }
+    impl->file->finalizePreparedStatement(mapping);
     if (!impl->readEntityNumbers(error)) {
         return nullptr;
     }
@@ -922,10 +937,10 @@ QVariant TVKOldTamselObject::valueForKey(const QString &key) const
     const Property *property = m_entity->properties.value(key);
     if (!property
         || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute
-        || property->slot < 0 || property->slot >= m_values.size()) {
+        || property->slot < 0) {
         return {};
     }
-    return m_values.at(property->slot);
+    return valueInSlot(property->slot);
 }
 
 void TVKOldTamselObject::Key::lookUp(const TVKOldTamselObject &object) const
@@ -951,7 +966,7 @@ bool TVKOldTamselObject::Key::isDeclaredBy(const TVKOldTamselObject &object) con
 QVariant TVKOldTamselObject::Key::valueOf(const TVKOldTamselObject &object) const
 {
     lookUp(object);
-    return m_slot >= 0 && m_slot < object.m_values.size() ? object.m_values.at(m_slot) : QVariant();
+    return object.valueInSlot(m_slot);
 }
 
 std::optional<std::vector<const TVKOldTamselObject *>>
@@ -969,7 +984,7 @@ TVKOldTamselObject::setForKey(const QString &key) const
         return members;
     }
     const auto [first, last] = std::equal_range(
-        found->cbegin(), found->cend(), Membership{m_primaryKey, nullptr},
+        found->cbegin(), found->cend(), Membership{m_primaryKey, 0, nullptr},
         [](const Membership &a, const Membership &b) { return a.owner < b.owner; });
     members.reserve(size_t(last - first));
     for (auto it = first; it != last; ++it) {

@@ -108,7 +108,18 @@ private:
     const Entity *m_entity = nullptr;
     const TVKOldTamselStore *m_store = nullptr;
     qint64 m_primaryKey = 0;
-    QVariantList m_values;
+    // The values of the object's row, one per slot, in its table's one block of values: a
+    // library's hundred thousand items then cost no allocation each for their rows.
+    const std::vector<QVariant> *m_tableValues = nullptr;
+    size_t m_firstValue = 0;
+    qsizetype m_valueCount = 0;
+
+    // The value in `slot`; nil for a slot that the row does not have.
+    QVariant valueInSlot(qsizetype slot) const
+    {
+        return slot >= 0 && slot < m_valueCount ? (*m_tableValues)[m_firstValue + size_t(slot)]
+                                                : QVariant();
+    }
 };
 
 class TVKOldTamselStore

@@ -165,7 +165,8 @@ public:
                        sqlite3_stmt *preparedStatement);
     bool bindInteger(std::optional<qint64> value, int parameter, sqlite3_stmt *preparedStatement);
     bool bindDouble(std::optional<double> value, int parameter, sqlite3_stmt *preparedStatement);
-    bool bindString(const std::optional<QString> &value, int parameter,
+    // SQLite takes a copy of the text.
+    bool bindString(std::optional<QStringView> value, int parameter,
                     sqlite3_stmt *preparedStatement);
     bool bindData(const std::optional<QByteArray> &value, int parameter,
                   sqlite3_stmt *preparedStatement);
@@ -225,6 +226,9 @@ private:
     sqlite3_stmt *m_countedStatement = nullptr;
     int m_countedColumns = 0;
     sqlite3_stmt *m_crossMethodPreparedStatement = nullptr;
+    // The UTF-8 of the text bound last, kept for the next one: an import or a migration binds
+    // several texts of every row.
+    QByteArray m_boundText;
     ColumnTypes m_columnTypes;
     ColumnTypes m_whereValueColumnTypes;
     // Every statement prepared on the connection and not yet finalized, so that close() can

@@ -151,8 +151,11 @@ bool TVKSQLiteFile::bindDataArray(const QVariantList &dataArray, const ColumnTyp
         case TextColumn:
             QLM_ASSERT(nil || value.typeId() == QMetaType::QString,
                        QStringLiteral("nil or string class expected"));
-            if (!bindString(nil ? std::nullopt : std::optional(value.toString()), i,
-                            preparedStatement)) {
+            // The text in place, not a copy.
+            if (!bindString(nil ? std::nullopt
+                                : std::optional<QStringView>(
+                                    *static_cast<const QString *>(value.constData())),
+                            i, preparedStatement)) {
                 QLM_ERROR(QStringLiteral("unable to bind string"));
                 return false;
             }
@@ -216,25 +219,38 @@ bool TVKSQLiteFile::bindDouble(std::optional<double> value, int parameter,
     return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"));
 }
 
-bool TVKSQLiteFile::bindString(const std::optional<QString> &value, int parameter,
+bool TVKSQLiteFile::bindString(std::optional<QStringView> value, int parameter,
                                sqlite3_stmt *preparedStatement)
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     int rc = SQLITE_TOOBIG;
     if (!value) {
         rc = sqlite3_bind_text(preparedStatement, parameter, nullptr, 0, SQLITE_TRANSIENT);
-    } else {
-        const QByteArray bytes = value->toUtf8();
-        if (bytes.size() <= std::numeric_limits<int>::max()) {
-            rc = sqlite3_bind_text(preparedStatement, parameter, bytes.constData(),
-                                   int(bytes.size()), SQLITE_TRANSIENT);
+    } else if (value->size() <= std::numeric_limits<int>::max() / 3) {
+        // Mostly ASCII, narrowed into the buffer of the last bind; other texts as
+        // QString::toUtf8() writes them (a lone surrogate as '?'). Never a null pointer: that
+        // would bind NULL instead of an empty text.
+        m_boundText.resize(value->size());
+        char *out = m_boundText.data();
+        bool ascii = true;
+        for (const QChar c : *value) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            *out++ = char(c.unicode());
         }
+        if (!ascii) {
+            m_boundText = value->toUtf8();
+        }
+        rc = sqlite3_bind_text(preparedStatement, parameter, m_boundText.constData(),
+                               int(m_boundText.size()), SQLITE_TRANSIENT);
     }
     if (rc == SQLITE_OK) {
         return true;
     }
-    QLM_ERROR(u"could not bind text. String: '" + value.value_or(QStringLiteral("(null)")) + u"'. "
-              + errorString());
+    QLM_ERROR(u"could not bind text. String: '"
+              + (value ? value->toString() : QStringLiteral("(null)")) + u"'. " + errorString());
     return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind text"));
 }
 

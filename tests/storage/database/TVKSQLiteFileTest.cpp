@@ -176,6 +176,12 @@ TEST_F(TVKSQLiteFileTest, ValuesComeBackAsBoundAndEmptyTextAndBlobAsNoValue)
         {"integer into double", added, kDouble, qint64(3), 3.0},
         {"fractional seconds", added, kDouble, 1700000000.125, 1700000000.125},
         {"unicode text", name, kText, u"Zoë 📚 notes"_s, u"Zoë 📚 notes"_s},
+        // The texts bound one after the other share a buffer: a shorter one keeps nothing of a
+        // longer one before it.
+        {"long ASCII text", name, kText, u"Quarterly report 2024"_s, u"Quarterly report 2024"_s},
+        {"short ASCII text", name, kText, u"Q3"_s, u"Q3"_s},
+        {"a lone surrogate, as QString::toUtf8() writes it", name, kText,
+         QString(u"a"_s + QChar(0xD800) + u"b"_s), u"a?b"_s},
         {"empty text", name, kText, u""_s, QVariant()},
         {"blob with zero bytes", extra, kBlob, QByteArray("\0a\0", 3), QByteArray("\0a\0", 3)},
         {"empty blob", extra, kBlob, QByteArray(), QVariant()},
