@@ -398,13 +398,11 @@ TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder
     struct Block
     {
         std::vector<QVariantList> rows;
-        size_t first = 0;
         size_t count = 0;
         bool refused = false;
     };
     RowReader reader;
     const auto make = [&](Block &block, size_t first) {
-        block.first = first;
         block.count = 0;
         block.refused = false;
         const size_t last = std::min(m_fileItems.size(), first + kRowsPerBlock);
