@@ -104,11 +104,11 @@ bool TVKOldTamselMigrator::buildMap(const Objects &objects, const QString &entit
         uuids.insert(key, newUuidString());
     }
     if (entityName == u"AttributeInformation") {
-        m_attributeInformationUuidsToUuidStrings = uuids;
+        m_attributeInformationUuidsToUuidStrings = std::move(uuids);
     } else if (entityName == u"TypeGroup") {
-        m_typeGroupUuidsToUuidStrings = uuids;
+        m_typeGroupUuidsToUuidStrings = std::move(uuids);
     } else {
-        m_treeNodeUuidsToSidebarItemUuidStrings = uuids;
+        m_treeNodeUuidsToSidebarItemUuidStrings = std::move(uuids);
     }
     return true;
 }

@@ -875,12 +875,13 @@ std::unique_ptr<TVKOldTamselStore> TVKOldTamselStore::open(const QString &modelF
         return nullptr;
     }
     // The copy is the run's own and only read: its pages are mapped rather than copied out of
-    // the file one read at a time. Without it (SQLite built without mapping, say) the reads are
-    // the same, only slower.
+    // the file one read at a time (an SQLite built without mapping ignores the pragma). A
+    // statement that fails closes the handle, so the store cannot be read either.
     sqlite3_stmt *mapping = nullptr;
     if (!impl->file->prepareQuery(QStringLiteral("pragma mmap_size = 1073741824;"), &mapping)
         || !impl->file->executeNext(nullptr, nullptr, nullptr, mapping)) {
-        QLM_WARNING(QStringLiteral("The copy of the old store is read without mapping it."));
+        platform::setError(error, storeError(u"unable to read " + dataFileUrl));
+        return nullptr;
     }
     impl->file->finalizePreparedStatement(mapping);
     if (!impl->readEntityNumbers(error)) {
@@ -936,8 +937,7 @@ QVariant TVKOldTamselObject::valueForKey(const QString &key) const
 {
     const Property *property = m_entity->properties.value(key);
     if (!property
-        || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute
-        || property->slot < 0) {
+        || property->description->kind != TVKOldTamselStore::ModelProperty::Kind::Attribute) {
         return {};
     }
     return valueInSlot(property->slot);
