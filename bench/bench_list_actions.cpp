@@ -108,8 +108,9 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
             turns.start();
             TVKListActionBatchRunner::runBatchesOverItems(
                 &fixture.window, items,
-                [&fixture, &sinceStart, &lastApplyNs](std::span<const std::shared_ptr<TVKItem>> slice,
-                           std::function<void()> *apply, platform::Error *error) {
+                [&fixture, &sinceStart,
+                 &lastApplyNs](std::span<const std::shared_ptr<TVKItem>> slice,
+                               std::function<void()> *apply, platform::Error *error) {
                     std::vector<std::pair<std::shared_ptr<TVKItem>, TVKFileSystemAttributes>> read;
                     read.reserve(slice.size());
                     for (const std::shared_ptr<TVKItem> &item : slice) {

@@ -53,18 +53,20 @@ struct OldFolder
         const int root = data.addListsRoot();
         const int all = data.addNode(olddata::Node::List, u"All"_s, 0, root);
         const int smart = data.addNode(olddata::Node::SmartList, u"Reports"_s, 1, root);
-        data.nodes[size_t(smart)].predicate = oldformats::archivedPredicate(
-            oldformats::PredicateSpec::compound(
-                0, {oldformats::PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s,
-                                                          u"name"_s, 0, u"report"_s)}));
+        data.nodes[size_t(smart)].predicate
+            = oldformats::archivedPredicate(oldformats::PredicateSpec::compound(
+                0,
+                {oldformats::PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s, u"name"_s,
+                                                       0, u"report"_s)}));
         data.items.reserve(kItems);
         for (int i = 0; i < kItems; ++i) {
-            olddata::Item item{u"item-"_s + QString::number(i),
-                               QString(u"Report "_s + QString::number(i)),
-                               benchlibrary::fileDate(i),
-                               oldformats::archivedAlias(oldformats::aliasRecord(
-                                   u"/Users/a/Documents/Report "_s + QString::number(i) + u".pdf"_s)),
-                               {}};
+            olddata::Item item{
+                u"item-"_s + QString::number(i),
+                QString(u"Report "_s + QString::number(i)),
+                benchlibrary::fileDate(i),
+                oldformats::archivedAlias(oldformats::aliasRecord(
+                    u"/Users/a/Documents/Report "_s + QString::number(i) + u".pdf"_s)),
+                {}};
             item.values.insert(attributes[0], QString(u"note "_s + QString::number(i)));
             item.values.insert(attributes[1], double(i) + 0.5);
             item.values.insert(attributes[2], benchlibrary::fileDate(i));
@@ -134,7 +136,8 @@ void BM_MigrateOldData(benchmark::State &state)
 {
     const OldFolder old;
     TVKOldTamselFacade::setOldTamselAppSupportFolderUrlForTesting(old.folder.path());
-    const QString libraries = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
     Times ours;
     Times baseline;
     for (auto _ : state) {
@@ -143,7 +146,8 @@ void BM_MigrateOldData(benchmark::State &state)
         QDir().mkpath(libraries);
         QTemporaryDir target;
         state.ResumeTiming();
-        benchlibrary::addTimes(&ours, [&] { check(TVKOldTamselFacade::migrateOldData(), "migrate"); });
+        benchlibrary::addTimes(&ours,
+                               [&] { check(TVKOldTamselFacade::migrateOldData(), "migrate"); });
         state.PauseTiming();
         benchlibrary::addTimes(&baseline,
                                [&] { rawMigration(old, target.filePath(u"items.sqlite3"_s)); });

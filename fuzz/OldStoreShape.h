@@ -11,10 +11,10 @@ namespace oldstoreshape {
 inline olddata::OldData emptyStore()
 {
     olddata::OldData data;
-    data.attributes = {{QStringLiteral("text-attribute"), QStringLiteral("Notes"), QStringLiteral("Text")},
-                       {QStringLiteral("number-attribute"), QStringLiteral("Rating"),
-                        QStringLiteral("Number")},
-                       {QStringLiteral("date-attribute"), QStringLiteral("Due"), QStringLiteral("Date")}};
+    data.attributes
+        = {{QStringLiteral("text-attribute"), QStringLiteral("Notes"), QStringLiteral("Text")},
+           {QStringLiteral("number-attribute"), QStringLiteral("Rating"), QStringLiteral("Number")},
+           {QStringLiteral("date-attribute"), QStringLiteral("Due"), QStringLiteral("Date")}};
     // Small pages keep the seeds small.
     data.extraSql = {QStringLiteral("pragma page_size = 512;"), QStringLiteral("vacuum;")};
     return data;

@@ -33,8 +33,7 @@ struct Place
 
     Place()
     {
-        const QByteArray model
-            = oldformats::archivedModel(oldstoreshape::emptyStore().model());
+        const QByteArray model = oldformats::archivedModel(oldstoreshape::emptyStore().model());
         QFile file(this->model);
         if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(model) < 0) {
             fail("unable to write the model");

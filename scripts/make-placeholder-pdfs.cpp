@@ -2,7 +2,8 @@
 // out of reach or missing: resources/InnerLibraryNoPermission-1.1.pdf and
 // resources/InnerLibraryCannotLocate-1.1.pdf. Run once when their wording changes:
 //   g++ -std=c++20 -fPIC scripts/make-placeholder-pdfs.cpp $(pkg-config --cflags --libs Qt6Gui) \
-//       -o /tmp/make-placeholder-pdfs && QT_QPA_PLATFORM=offscreen /tmp/make-placeholder-pdfs resources
+//       -o /tmp/make-placeholder-pdfs && QT_QPA_PLATFORM=offscreen /tmp/make-placeholder-pdfs
+//       resources
 
 #include <QGuiApplication>
 #include <QPageSize>
@@ -32,8 +33,8 @@ static bool write(const QString &path, const QString &heading, const QString &te
     font.setPixelSize(14);
     font.setBold(false);
     painter.setFont(font);
-    painter.drawText(page.adjusted(32, 150, -32, -40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                     text);
+    painter.drawText(page.adjusted(32, 150, -32, -40),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
     return painter.end();
 }
 

@@ -124,8 +124,7 @@ void TVKKvProgressIndicator::step()
     // The graceful stop ends only after a whole turn and once the shading is back at the start:
     // near it, or past it since the last step (a step that comes late must not miss it, or the
     // stop would wait for a lucky turn).
-    if (!m_animationRunning && m_oneRoundDone
-        && (phase <= kStopPhase || phase < m_currentValue)) {
+    if (!m_animationRunning && m_oneRoundDone && (phase <= kStopPhase || phase < m_currentValue)) {
         setCurrentValue(std::min(phase, kStopPhase));
         endLoop();
         return;

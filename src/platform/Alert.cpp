@@ -25,7 +25,8 @@ int runModalNestedEventLoop(const Alert &alert)
     if (AlertPresenter *p = presenter()) {
         return p->runModalNestedEventLoop(alert);
     }
-    Log::write(u"Alert not shown (no presenter): " + alert.messageText + u" " + alert.informativeText);
+    Log::write(u"Alert not shown (no presenter): " + alert.messageText + u" "
+               + alert.informativeText);
     return AlertFirstButtonReturn;
 }
 

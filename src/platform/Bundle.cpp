@@ -37,8 +37,7 @@ Bundle *Bundle::mainBundle()
     return &bundle;
 }
 
-Bundle::Bundle(const QString &prefix)
-    : m_prefix(QDir::cleanPath(prefix))
+Bundle::Bundle(const QString &prefix) : m_prefix(QDir::cleanPath(prefix))
 {
     const QString path = resourcePath() + u"/Info.plist";
     Error error;

@@ -23,14 +23,14 @@ public:
     // A bundle rooted at `prefix` (the folder holding bin/, lib/ and share/).
     explicit Bundle(const QString &prefix);
 
-    QString bundleIdentifier() const;          // "CFBundleIdentifier", else BuiltInIdentifier
-    QString shortVersionString() const;        // "CFBundleShortVersionString"
+    QString bundleIdentifier() const; // "CFBundleIdentifier", else BuiltInIdentifier
+    QString shortVersionString() const; // "CFBundleShortVersionString"
     QVariant objectForInfoDictionaryKey(const QString &key) const;
     QVariantMap infoDictionary() const { return m_info; }
 
     QString prefixPath() const { return m_prefix; }
-    QString resourcePath() const;              // <prefix>/share/tamsel
-    QString builtInPlugInsPath() const;        // <prefix>/lib/tamsel/TypePlugIns
+    QString resourcePath() const; // <prefix>/share/tamsel
+    QString builtInPlugInsPath() const; // <prefix>/lib/tamsel/TypePlugIns
     // A resource file's path, or an empty string when it does not exist.
     QString pathForResource(const QString &name, const QString &extension) const;
 

@@ -11,8 +11,10 @@ QString Error::description() const
 
 Error posixError(int code, const QString &context)
 {
-    return Error{ErrorDomain::Posix, code,
-                 context + u": " + QString::fromLocal8Bit(std::strerror(code)), {}};
+    return Error{ErrorDomain::Posix,
+                 code,
+                 context + u": " + QString::fromLocal8Bit(std::strerror(code)),
+                 {}};
 }
 
 } // namespace platform

@@ -175,8 +175,9 @@ std::optional<QString> ObjectDecoder::className(const QVariant &classReference,
         || !hasExactlyKeys(map, {"$classname", "$classes"})
         || map.value(QStringLiteral("$classname")).typeId() != QMetaType::QString
         || map.value(QStringLiteral("$classes")).typeId() != QMetaType::QVariantList) {
-        fail(at(*index), QStringLiteral("expected a class description of exactly \"$classname\" "
-                                        "and \"$classes\""));
+        fail(at(*index),
+             QStringLiteral("expected a class description of exactly \"$classname\" "
+                            "and \"$classes\""));
         return std::nullopt;
     }
     const QString name = map.value(QStringLiteral("$classname")).toString();
@@ -212,8 +213,9 @@ std::optional<QVariant> ObjectDecoder::decodeKeyed(quint64 index, const QVariant
     const QString where = at(index) + u" (\"" + *name + u"\")";
     const auto only = [&](const char *key) -> std::optional<QVariant> {
         if (!hasExactlyKeys(map, {"$class", key})) {
-            return fail(where, QStringLiteral("expected exactly \"$class\" and \"%1\"")
-                                   .arg(QLatin1String(key)));
+            return fail(
+                where,
+                QStringLiteral("expected exactly \"$class\" and \"%1\"").arg(QLatin1String(key)));
         }
         return map.value(QLatin1String(key));
     };
@@ -231,9 +233,8 @@ std::optional<QVariant> ObjectDecoder::decodeKeyed(quint64 index, const QVariant
         QVariantList array;
         array.reserve(references.size());
         for (qsizetype i = 0; i < references.size(); ++i) {
-            const std::optional<QVariant> element
-                = referenced(references.at(i),
-                             inKey + u"NS.objects\" element " + QString::number(i), depth);
+            const std::optional<QVariant> element = referenced(
+                references.at(i), inKey + u"NS.objects\" element " + QString::number(i), depth);
             if (!element) {
                 return std::nullopt;
             }
@@ -246,8 +247,7 @@ std::optional<QVariant> ObjectDecoder::decodeKeyed(quint64 index, const QVariant
         if (!string) {
             return std::nullopt;
         }
-        const std::optional<QVariant> text
-            = string->typeId() == QMetaType::QString
+        const std::optional<QVariant> text = string->typeId() == QMetaType::QString
             ? *string
             : referenced(*string, inKey + u"NS.string\"", depth);
         if (!text || text->typeId() != QMetaType::QString) {
@@ -302,10 +302,11 @@ std::optional<QVariant> ObjectDecoder::decodeKeyed(quint64 index, const QVariant
 
 Error refused(const QString &why)
 {
-    return Error{ErrorDomain::Platform, MalformedObjectArchiveError,
-                 QStringLiteral("The data is not a keyed archive of the expected objects (%1).")
-                     .arg(why),
-                 {}};
+    return Error{
+        ErrorDomain::Platform,
+        MalformedObjectArchiveError,
+        QStringLiteral("The data is not a keyed archive of the expected objects (%1).").arg(why),
+        {}};
 }
 
 } // namespace
@@ -318,8 +319,8 @@ ArchivedObjectPointer archivedObject(const QVariant &value)
     return value.value<ArchivedObjectPointer>();
 }
 
-std::optional<QVariant> unarchivedRootObject(const QByteArray &data, const QSet<QString> &classNames,
-                                             Error *error)
+std::optional<QVariant> unarchivedRootObject(const QByteArray &data,
+                                             const QSet<QString> &classNames, Error *error)
 {
     Error readError;
     const QVariant archive = PropertyList::readBinary(data, &readError);
@@ -330,23 +331,26 @@ std::optional<QVariant> unarchivedRootObject(const QByteArray &data, const QSet<
     const QVariantMap top = archive.toMap();
     if (archive.typeId() != QMetaType::QVariantMap
         || !hasExactlyKeys(top, {"$archiver", "$version", "$top", "$objects"})) {
-        setError(error, refused(QStringLiteral("the top level: expected exactly \"$archiver\", "
-                                               "\"$version\", \"$top\" and \"$objects\"")));
+        setError(error,
+                 refused(QStringLiteral("the top level: expected exactly \"$archiver\", "
+                                        "\"$version\", \"$top\" and \"$objects\"")));
         return std::nullopt;
     }
     if (top.value(QStringLiteral("$archiver")) != QVariant(QStringLiteral("NSKeyedArchiver"))
         || !isInteger(top.value(QStringLiteral("$version")))
         || top.value(QStringLiteral("$version")).toLongLong() != 100000) {
-        setError(error, refused(QStringLiteral("\"$archiver\" and \"$version\": expected "
-                                               "\"NSKeyedArchiver\" and 100000")));
+        setError(error,
+                 refused(QStringLiteral("\"$archiver\" and \"$version\": expected "
+                                        "\"NSKeyedArchiver\" and 100000")));
         return std::nullopt;
     }
     const QVariant objects = top.value(QStringLiteral("$objects"));
     const QVariantList objectList = objects.toList();
     if (objects.typeId() != QMetaType::QVariantList || objectList.isEmpty()
         || objectList.constFirst() != QVariant(QStringLiteral("$null"))) {
-        setError(error, refused(QStringLiteral("\"$objects\": expected an array starting with "
-                                               "\"$null\"")));
+        setError(error,
+                 refused(QStringLiteral("\"$objects\": expected an array starting with "
+                                        "\"$null\"")));
         return std::nullopt;
     }
     const QVariant root = top.value(QStringLiteral("$top"));

@@ -70,7 +70,8 @@ using ArchivedObjectPointer = std::shared_ptr<const ArchivedObject>;
 // The root value of an archive, decoded as above (an invalid QVariant for a nil root); nothing,
 // with the error, for an archive that is refused. `classNames` are the stored class names that
 // may appear besides the collection, string, data and date classes above.
-std::optional<QVariant> unarchivedRootObject(const QByteArray &data, const QSet<QString> &classNames,
+std::optional<QVariant> unarchivedRootObject(const QByteArray &data,
+                                             const QSet<QString> &classNames,
                                              Error *error = nullptr);
 
 // The object in `value`, or null when it holds none.

@@ -36,8 +36,8 @@ QString fileName(const char *path)
 
 void write(const QString &line)
 {
-    const QByteArray stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    const QByteArray stamp
+        = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
     const QByteArray text = line.toUtf8();
     std::fprintf(stderr, "%s Tamsel[%d] %s\n", stamp.constData(), int(getpid()), text.constData());
     std::fflush(stderr);

@@ -9,8 +9,8 @@
 // Log::ScopedCapture.
 //
 // The macros give the fixed line forms of the code base:
-//   QLM_ERROR(message)              "Error(%s): %@"                 then carries on (the caller fails)
-//   QLM_WARNING(message)            "Error(%s): Warning: %@"        repaired stored data
+//   QLM_ERROR(message)              "Error(%s): %@"                 then carries on (the caller
+//   fails) QLM_WARNING(message)            "Error(%s): Warning: %@"        repaired stored data
 //   QLM_ASSERT(condition, message)  "QLMAssert failed (%s, %d): %@" then ends the program
 //   QLM_CRASH(message)              "QLMCrash crashed app (%s, %d): %@" then ends the program
 //   QLM_UNLIKELY_CONTINUE(message)  "UnlikelyContinue(%s): %@"      the caller skips the entry

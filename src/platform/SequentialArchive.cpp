@@ -94,12 +94,9 @@ std::optional<QVariant> readNothing(Decoder &)
 const ClassReaders &builtInReaders()
 {
     static const ClassReaders readers{
-        {QStringLiteral("NSArray"), readArray},
-        {QStringLiteral("NSMutableArray"), readArray},
-        {QStringLiteral("NSString"), readString},
-        {QStringLiteral("NSMutableString"), readString},
-        {QStringLiteral("NSData"), readData},
-        {QStringLiteral("NSMutableData"), readData},
+        {QStringLiteral("NSArray"), readArray},    {QStringLiteral("NSMutableArray"), readArray},
+        {QStringLiteral("NSString"), readString},  {QStringLiteral("NSMutableString"), readString},
+        {QStringLiteral("NSData"), readData},      {QStringLiteral("NSMutableData"), readData},
         {QStringLiteral("NSObject"), readNothing},
     };
     return readers;
@@ -428,11 +425,13 @@ std::optional<QVariant> unarchivedRootObject(const QByteArray &data, const Class
         }
     }
     if (!root) {
-        setError(error, Error{ErrorDomain::Platform, MalformedSequentialArchiveError,
-                              QStringLiteral("The data is not a sequential archive of the "
-                                             "expected objects (%1).")
-                                  .arg(decoder.failure()),
-                              {}});
+        setError(error,
+                 Error{ErrorDomain::Platform,
+                       MalformedSequentialArchiveError,
+                       QStringLiteral("The data is not a sequential archive of the "
+                                      "expected objects (%1).")
+                           .arg(decoder.failure()),
+                       {}});
         return std::nullopt;
     }
     return root;

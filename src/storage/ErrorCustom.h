@@ -14,8 +14,8 @@
 namespace ErrorCustom {
 
 inline const QString kSpecificErrorDomain = QStringLiteral("com.quillmarsh.error.specific");
-inline const QString kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey =
-    QStringLiteral("kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey");
+inline const QString kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey
+    = QStringLiteral("kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey");
 
 platform::Error specificErrorWithCode(qint64 code);
 platform::Error specificErrorWithCode(qint64 code, const QVariantMap &userInfo);

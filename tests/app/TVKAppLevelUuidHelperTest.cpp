@@ -1,7 +1,7 @@
+#include "services/TVKAppLevelUuidHelper.h"
 #include "app/TVKAppLevelPreferencesGlobal.h"
 #include "companion/QLMUuid.h"
 #include "platform/UserDefaults.h"
-#include "services/TVKAppLevelUuidHelper.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         m_folder = testsupport::processTemporaryFolder() + u"/AppLevel-"
-                   + QString::fromUtf8(
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(m_folder).removeRecursively();
         QDir().mkpath(m_folder);
     }
@@ -43,7 +42,8 @@ protected:
 
 TEST_F(TVKAppLevelUuidHelperTest, FirstRunCreatesTwoDifferentIdentitiesKeptForLaterRuns)
 {
-    std::unique_ptr<TVKAppLevelUuidHelper> first(TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
+    std::unique_ptr<TVKAppLevelUuidHelper> first(
+        TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
     ASSERT_NE(first, nullptr);
     const QString preferences = first->appLevelPreferencesUuid();
     const QString bookmarks = first->appLevelBookmarksUuid();
@@ -54,7 +54,8 @@ TEST_F(TVKAppLevelUuidHelperTest, FirstRunCreatesTwoDifferentIdentitiesKeptForLa
     EXPECT_EQ(read(QStringLiteral("preferences-uuid")), preferences.toUtf8());
     EXPECT_EQ(read(QStringLiteral("bookmarks-uuid")), bookmarks.toUtf8());
 
-    std::unique_ptr<TVKAppLevelUuidHelper> second(TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
+    std::unique_ptr<TVKAppLevelUuidHelper> second(
+        TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->appLevelPreferencesUuid(), preferences);
     EXPECT_EQ(second->appLevelBookmarksUuid(), bookmarks);
@@ -63,7 +64,8 @@ TEST_F(TVKAppLevelUuidHelperTest, FirstRunCreatesTwoDifferentIdentitiesKeptForLa
 TEST_F(TVKAppLevelUuidHelperTest, ContentIsTakenUnchangedAndOnlyAMissingFileIsCreated)
 {
     write(QStringLiteral("preferences-uuid"), "my-own-id\n");
-    std::unique_ptr<TVKAppLevelUuidHelper> helper(TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
+    std::unique_ptr<TVKAppLevelUuidHelper> helper(
+        TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
     ASSERT_NE(helper, nullptr);
     EXPECT_EQ(helper->appLevelPreferencesUuid(), QStringLiteral("my-own-id\n"));
     EXPECT_TRUE(QLMUuid::isUuidString(QString::fromUtf8(read(QStringLiteral("bookmarks-uuid")))));
@@ -85,7 +87,8 @@ TEST_F(TVKAppLevelUuidHelperTest, ThreeCharacterBookmarksIdentityIsReplaced)
 {
     testsupport::LogCapture log;
     write(QStringLiteral("bookmarks-uuid"), "abc");
-    std::unique_ptr<TVKAppLevelUuidHelper> helper(TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
+    std::unique_ptr<TVKAppLevelUuidHelper> helper(
+        TVKAppLevelUuidHelper::makeForAppLevelFolder(m_folder));
     ASSERT_NE(helper, nullptr);
     EXPECT_TRUE(QLMUuid::isUuidString(helper->appLevelBookmarksUuid()));
     EXPECT_EQ(read(QStringLiteral("bookmarks-uuid")), helper->appLevelBookmarksUuid().toUtf8());
@@ -101,7 +104,8 @@ TEST_F(TVKAppLevelUuidHelperTest, UnreadableOrUnwritableIdentityFails)
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to read uuid from file.")));
 
     log.clear();
-    EXPECT_TRUE(TVKAppLevelUuidHelper::uuidFromFile(m_folder + u"/missing/bookmarks-uuid").isNull());
+    EXPECT_TRUE(
+        TVKAppLevelUuidHelper::uuidFromFile(m_folder + u"/missing/bookmarks-uuid").isNull());
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to write uuid to file.")));
 }
 

@@ -231,20 +231,35 @@ TEST(PureGmtDates, InAHeldTimeZoneTheDayIsTheLocalDay)
     };
     const QDateTime moments[] = {
         // New York: summer time from 07:00 UTC on 14 March 2010, back at 06:00 UTC on 7 November.
-        at(2010, 3, 14, 4, 59), at(2010, 3, 14, 5, 0), at(2010, 3, 14, 6, 59),
-        at(2010, 3, 14, 7, 0), at(2010, 11, 7, 3, 59), at(2010, 11, 7, 4, 0),
-        at(2010, 11, 7, 5, 30), at(2010, 11, 7, 6, 0),
+        at(2010, 3, 14, 4, 59),
+        at(2010, 3, 14, 5, 0),
+        at(2010, 3, 14, 6, 59),
+        at(2010, 3, 14, 7, 0),
+        at(2010, 11, 7, 3, 59),
+        at(2010, 11, 7, 4, 0),
+        at(2010, 11, 7, 5, 30),
+        at(2010, 11, 7, 6, 0),
         // Berlin: summer time from 01:00 UTC on 28 March 2010, back at 01:00 UTC on 31 October.
-        at(2010, 3, 27, 22, 59), at(2010, 3, 27, 23, 0), at(2010, 3, 28, 1, 0),
-        at(2010, 10, 30, 21, 59), at(2010, 10, 30, 22, 0), at(2010, 10, 30, 23, 0),
+        at(2010, 3, 27, 22, 59),
+        at(2010, 3, 27, 23, 0),
+        at(2010, 3, 28, 1, 0),
+        at(2010, 10, 30, 21, 59),
+        at(2010, 10, 30, 22, 0),
+        at(2010, 10, 30, 23, 0),
         // Auckland (13 hours ahead in January), Kolkata (5:30) and midnight UTC itself.
-        at(2011, 1, 1, 10, 59), at(2011, 1, 1, 11, 0), at(2011, 1, 1, 18, 29),
-        at(2011, 1, 1, 18, 30), at(2011, 1, 1, 0, 0), at(2010, 12, 31, 23, 59),
+        at(2011, 1, 1, 10, 59),
+        at(2011, 1, 1, 11, 0),
+        at(2011, 1, 1, 18, 29),
+        at(2011, 1, 1, 18, 30),
+        at(2011, 1, 1, 0, 0),
+        at(2010, 12, 31, 23, 59),
         // Far from today, and the first seconds of 1970.
-        at(1901, 6, 1, 4, 0), at(1970, 1, 1, 0, 0), at(2100, 7, 1, 23, 30),
+        at(1901, 6, 1, 4, 0),
+        at(1970, 1, 1, 0, 0),
+        at(2100, 7, 1, 23, 30),
     };
-    for (const char *zone : {"America/New_York", "Europe/Berlin", "Pacific/Auckland",
-                             "Asia/Kolkata", "UTC"}) {
+    for (const char *zone :
+         {"America/New_York", "Europe/Berlin", "Pacific/Auckland", "Asia/Kolkata", "UTC"}) {
         SCOPED_TRACE(zone);
         qputenv("TZ", zone);
         tzset();

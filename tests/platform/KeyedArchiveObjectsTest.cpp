@@ -71,8 +71,7 @@ TEST(KeyedArchiveObjects, AcceptedArchivesGiveBackWhatWasWritten)
     // The child reached twice is one object.
     EXPECT_EQ(KeyedArchive::archivedObject(members.at(1)),
               KeyedArchive::archivedObject(members.at(3)));
-    EXPECT_EQ(KeyedArchive::archivedObject(members.at(1))->value(u"depth"_s),
-              QVariant(qint64(1)));
+    EXPECT_EQ(KeyedArchive::archivedObject(members.at(1))->value(u"depth"_s), QVariant(qint64(1)));
 
     // A nil root is a value too.
     KeyedArchiveBuilder nilRoot;
@@ -98,34 +97,29 @@ TEST(KeyedArchiveObjects, DamagedArchivesAreRefusedWithWhereAndWhat)
             return builder.build();
         };
     };
-    const auto setKey = [](KeyedArchiveBuilder &builder, int index, const QString &key,
-                           const QVariant &value) {
-        QVariantMap object = builder.objects().at(index).toMap();
-        object.insert(key, value);
-        builder.objects()[index] = object;
-    };
+    const auto setKey
+        = [](KeyedArchiveBuilder &builder, int index, const QString &key, const QVariant &value) {
+              QVariantMap object = builder.objects().at(index).toMap();
+              object.insert(key, value);
+              builder.objects()[index] = object;
+          };
     const Case cases[] = {
         {"a reference past the objects",
-         damaged([&](KeyedArchiveBuilder &b) { setKey(b, 1, u"extra"_s, uid(999)); }),
-         "past the"},
+         damaged([&](KeyedArchiveBuilder &b) { setKey(b, 1, u"extra"_s, uid(999)); }), "past the"},
         {"an object holding itself",
-         damaged([&](KeyedArchiveBuilder &b) { setKey(b, 1, u"extra"_s, uid(1)); }),
-         "cycle"},
+         damaged([&](KeyedArchiveBuilder &b) { setKey(b, 1, u"extra"_s, uid(1)); }), "cycle"},
         {"a cycle through a child",
          damaged([&](KeyedArchiveBuilder &b) { setKey(b, 2, u"parent"_s, uid(1)); }),
          "$objects[2]"},
-        {"a class that was not named",
-         damaged([&](KeyedArchiveBuilder &b) {
+        {"a class that was not named", damaged([&](KeyedArchiveBuilder &b) {
              setKey(b, 2, u"$class"_s, uid(b.classDescription(u"Stranger"_s)));
          }),
          "another class"},
-        {"an inline dictionary",
-         damaged([&](KeyedArchiveBuilder &b) {
+        {"an inline dictionary", damaged([&](KeyedArchiveBuilder &b) {
              setKey(b, 1, u"extra"_s, QVariantMap{{u"a"_s, 1}, {u"b"_s, 2}});
          }),
          "key \"extra\""},
-        {"an array with another key",
-         damaged([&](KeyedArchiveBuilder &b) {
+        {"an array with another key", damaged([&](KeyedArchiveBuilder &b) {
              for (int i = 0; i < b.objects().size(); ++i) {
                  if (b.objects().at(i).toMap().contains(u"NS.objects"_s)) {
                      setKey(b, i, u"NS.keys"_s, 1);
@@ -133,16 +127,16 @@ TEST(KeyedArchiveObjects, DamagedArchivesAreRefusedWithWhereAndWhat)
              }
          }),
          "NS.objects"},
-        {"a class description of another shape",
-         damaged([&](KeyedArchiveBuilder &b) {
+        {"a class description of another shape", damaged([&](KeyedArchiveBuilder &b) {
              const int description = b.classDescription(u"Node"_s);
              setKey(b, description, u"$classes"_s, QVariantList{u"Other"_s});
          }),
          "$classes"},
-        {"no \"$null\" first",
-         damaged([](KeyedArchiveBuilder &b) { b.objects()[0] = u"null"_s; }), "$null"},
-        {"a bare array among the objects",
-         damaged([](KeyedArchiveBuilder &b) { b.objects()[4] = QVariantList{1, 2}; }),
+        {"no \"$null\" first", damaged([](KeyedArchiveBuilder &b) { b.objects()[0] = u"null"_s; }),
+         "$null"},
+        {"a bare array among the objects", damaged([](KeyedArchiveBuilder &b) {
+             b.objects()[4] = QVariantList{1, 2};
+         }),
          "array"},
         {"another archiver",
          [] {
@@ -169,7 +163,8 @@ TEST(KeyedArchiveObjects, DamagedArchivesAreRefusedWithWhereAndWhat)
              return builder.build();
          },
          "deeper"},
-        {"trailing bytes", [] { return QByteArray(everyKind().build() + QByteArray("\x00\x01\x02", 3)); },
+        {"trailing bytes",
+         [] { return QByteArray(everyKind().build() + QByteArray("\x00\x01\x02", 3)); },
          "keyed archive"},
     };
     for (const Case &c : cases) {
@@ -177,8 +172,7 @@ TEST(KeyedArchiveObjects, DamagedArchivesAreRefusedWithWhereAndWhat)
         Error error;
         EXPECT_FALSE(KeyedArchive::unarchivedRootObject(c.archive(), kClasses, &error));
         EXPECT_EQ(error.code, KeyedArchive::MalformedObjectArchiveError);
-        EXPECT_TRUE(error.message.contains(QLatin1String(c.where)))
-            << error.message.toStdString();
+        EXPECT_TRUE(error.message.contains(QLatin1String(c.where))) << error.message.toStdString();
     }
 
     // Cut at every byte.

@@ -155,7 +155,8 @@ QList<oldformats::ModelEntitySpec> OldData::model() const
                            {QStringLiteral("treeNodes"), 0, QStringLiteral("ListTreeNode"),
                             QStringLiteral("fileItems"), true}};
     for (const Attribute &attribute : attributes) {
-        fileItem.properties.append({attribute.uuid, attributeModelType(attribute.type), {}, {}, false});
+        fileItem.properties.append(
+            {attribute.uuid, attributeModelType(attribute.type), {}, {}, false});
     }
     const QList<ModelEntitySpec> entities{
         fileItem,
@@ -184,8 +185,8 @@ QList<oldformats::ModelEntitySpec> OldData::model() const
            QStringLiteral("TreeNode"), QStringLiteral("children"), childrenInJoinTable}}},
         {QStringLiteral("ListTreeNode"),
          QStringLiteral("TreeNode"),
-         {{QStringLiteral("fileItems"), 0, QStringLiteral("FileItem"),
-           QStringLiteral("treeNodes"), true}}},
+         {{QStringLiteral("fileItems"), 0, QStringLiteral("FileItem"), QStringLiteral("treeNodes"),
+           true}}},
         {QStringLiteral("SmartListTreeNode"),
          QStringLiteral("TreeNode"),
          {{QStringLiteral("compoundSemiPredicate"), kBinary, {}, {}, false}}},
@@ -216,9 +217,9 @@ bool OldData::write(const QString &folder) const
     }
     const auto number = [](const QString &entity) {
         static const QStringList order{
-            QStringLiteral("FileItem"),     QStringLiteral("AttributeInformation"),
-            QStringLiteral("TypeGroup"),    QStringLiteral("TypeSettings"),
-            QStringLiteral("TreeNode"),     QStringLiteral("ListTreeNode"),
+            QStringLiteral("FileItem"),          QStringLiteral("AttributeInformation"),
+            QStringLiteral("TypeGroup"),         QStringLiteral("TypeSettings"),
+            QStringLiteral("TreeNode"),          QStringLiteral("ListTreeNode"),
             QStringLiteral("SmartListTreeNode"), QStringLiteral("FolderTreeNode")};
         return qint64(order.indexOf(entity) + 1);
     };
@@ -226,35 +227,43 @@ bool OldData::write(const QString &folder) const
     for (const Attribute &attribute : attributes) {
         attributeColumns.append(column(attribute.uuid));
     }
-    const QString fileItemsJoin = u"Z_" + QString::number(number(QStringLiteral("FileItem")))
-        + u"TREENODES";
+    const QString fileItemsJoin
+        = u"Z_" + QString::number(number(QStringLiteral("FileItem"))) + u"TREENODES";
     const QString listColumn
         = u"Z_" + QString::number(number(QStringLiteral("ListTreeNode"))) + u"FILEITEMS";
     bool ok = run(db, QStringLiteral("begin;"))
-        && run(db, QStringLiteral("create table Z_PRIMARYKEY (Z_ENT integer primary key, Z_NAME "
-                                  "varchar, Z_SUPER integer, Z_MAX integer);"))
-        && run(db, u"create table ZFILEITEM (Z_PK integer primary key, Z_ENT integer, Z_OPT "
-                   u"integer, ZUUID varchar, ZNAME varchar, ZDATEADDED timestamp, ZALIAS blob"
-                       + (attributeColumns.isEmpty() ? QString()
-                                                     : u", " + attributeColumns.join(u" blob, ")
-                                                           + u" blob")
-                       + u");")
-        && run(db, QStringLiteral("create table ZATTRIBUTEINFORMATION (Z_PK integer primary key, "
-                                  "Z_ENT integer, Z_OPT integer, ZUUID varchar, ZNAME varchar, "
-                                  "ZTYPE varchar);"))
-        && run(db, QStringLiteral("create table ZTYPEGROUP (Z_PK integer primary key, Z_ENT "
-                                  "integer, Z_OPT integer, ZUUID varchar, ZNAME varchar, "
-                                  "ZEXTENSIONS blob);"))
-        && run(db, QStringLiteral("create table ZTYPESETTINGS (Z_PK integer primary key, Z_ENT "
-                                  "integer, Z_OPT integer, ZALLOWEDIMPORTEXTENSIONS blob);"))
-        && run(db, QStringLiteral("create table ZTREENODE (Z_PK integer primary key, Z_ENT "
-                                  "integer, Z_OPT integer, ZUUID varchar, ZDISPLAYNAME varchar, "
-                                  "ZISSPECIALGROUP integer, ZSORTINDEX integer, ZPARENT integer, "
-                                  "ZCOMPOUNDSEMIPREDICATE blob);"))
-        && run(db, u"create table " + fileItemsJoin + u" (" + fileItemsJoin + u" integer, "
-                       + listColumn + u" integer);")
-        && run(db, QStringLiteral("create table Z_5CHILDREN (Z_5CHILDREN integer, Z_5PARENTS "
-                                  "integer);"));
+        && run(db,
+               QStringLiteral("create table Z_PRIMARYKEY (Z_ENT integer primary key, Z_NAME "
+                              "varchar, Z_SUPER integer, Z_MAX integer);"))
+        && run(db,
+               u"create table ZFILEITEM (Z_PK integer primary key, Z_ENT integer, Z_OPT "
+               u"integer, ZUUID varchar, ZNAME varchar, ZDATEADDED timestamp, ZALIAS blob"
+                   + (attributeColumns.isEmpty()
+                          ? QString()
+                          : u", " + attributeColumns.join(u" blob, ") + u" blob")
+                   + u");")
+        && run(db,
+               QStringLiteral("create table ZATTRIBUTEINFORMATION (Z_PK integer primary key, "
+                              "Z_ENT integer, Z_OPT integer, ZUUID varchar, ZNAME varchar, "
+                              "ZTYPE varchar);"))
+        && run(db,
+               QStringLiteral("create table ZTYPEGROUP (Z_PK integer primary key, Z_ENT "
+                              "integer, Z_OPT integer, ZUUID varchar, ZNAME varchar, "
+                              "ZEXTENSIONS blob);"))
+        && run(db,
+               QStringLiteral("create table ZTYPESETTINGS (Z_PK integer primary key, Z_ENT "
+                              "integer, Z_OPT integer, ZALLOWEDIMPORTEXTENSIONS blob);"))
+        && run(db,
+               QStringLiteral("create table ZTREENODE (Z_PK integer primary key, Z_ENT "
+                              "integer, Z_OPT integer, ZUUID varchar, ZDISPLAYNAME varchar, "
+                              "ZISSPECIALGROUP integer, ZSORTINDEX integer, ZPARENT integer, "
+                              "ZCOMPOUNDSEMIPREDICATE blob);"))
+        && run(db,
+               u"create table " + fileItemsJoin + u" (" + fileItemsJoin + u" integer, " + listColumn
+                   + u" integer);")
+        && run(db,
+               QStringLiteral("create table Z_5CHILDREN (Z_5CHILDREN integer, Z_5PARENTS "
+                              "integer);"));
     for (const oldformats::ModelEntitySpec &entity : std::as_const(entities)) {
         ok = ok
             && insert(db, QStringLiteral("Z_PRIMARYKEY"),
@@ -263,11 +272,12 @@ bool OldData::write(const QString &folder) const
     }
     for (size_t i = 0; ok && i < items.size(); ++i) {
         const Item &item = items[i];
-        QStringList columns{QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"),
-                            QStringLiteral("ZUUID"), QStringLiteral("ZNAME"),
+        QStringList columns{QStringLiteral("Z_PK"),       QStringLiteral("Z_ENT"),
+                            QStringLiteral("ZUUID"),      QStringLiteral("ZNAME"),
                             QStringLiteral("ZDATEADDED"), QStringLiteral("ZALIAS")};
-        QVariantList values{qint64(i + 1), number(QStringLiteral("FileItem")), item.uuid,
-                            item.name, item.dateAdded, item.alias};
+        QVariantList values{qint64(i + 1),  number(QStringLiteral("FileItem")),
+                            item.uuid,      item.name,
+                            item.dateAdded, item.alias};
         for (auto it = item.values.cbegin(); it != item.values.cend(); ++it) {
             columns.append(column(it.key()));
             values.append(it.value());
@@ -302,8 +312,8 @@ bool OldData::write(const QString &folder) const
     }
     for (size_t i = 0; ok && i < nodes.size(); ++i) {
         const Node &node = nodes[i];
-        static const char *const entityOf[] = {"TreeNode", "ListTreeNode", "SmartListTreeNode",
-                                               "FolderTreeNode"};
+        static const char *const entityOf[]
+            = {"TreeNode", "ListTreeNode", "SmartListTreeNode", "FolderTreeNode"};
         ok = insert(db, QStringLiteral("ZTREENODE"),
                     {QStringLiteral("Z_PK"), QStringLiteral("Z_ENT"), QStringLiteral("ZUUID"),
                      QStringLiteral("ZDISPLAYNAME"), QStringLiteral("ZISSPECIALGROUP"),
@@ -311,13 +321,13 @@ bool OldData::write(const QString &folder) const
                      QStringLiteral("ZCOMPOUNDSEMIPREDICATE")},
                     {qint64(i + 1), number(QLatin1String(entityOf[node.kind])), node.uuid,
                      node.displayName, node.isSpecialGroup, node.sortIndex,
-                     childrenInJoinTable ? QVariant() : parents[i],
-                     node.predicate});
+                     childrenInJoinTable ? QVariant() : parents[i], node.predicate});
         for (const int child : node.children) {
-            ok = ok && (!childrenInJoinTable
-                        || insert(db, QStringLiteral("Z_5CHILDREN"),
-                                  {QStringLiteral("Z_5CHILDREN"), QStringLiteral("Z_5PARENTS")},
-                                  {qint64(i + 1), qint64(child + 1)}));
+            ok = ok
+                && (!childrenInJoinTable
+                    || insert(db, QStringLiteral("Z_5CHILDREN"),
+                              {QStringLiteral("Z_5CHILDREN"), QStringLiteral("Z_5PARENTS")},
+                              {qint64(i + 1), qint64(child + 1)}));
         }
         for (const int item : node.items) {
             ok = ok
@@ -344,21 +354,22 @@ QStringList dumpOfDatabase(const QString &path)
     }
     QStringList tables;
     sqlite3_stmt *ps = nullptr;
-    sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table' order by name;",
-                       -1, &ps, nullptr);
+    sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table' order by name;", -1,
+                       &ps, nullptr);
     while (sqlite3_step(ps) == SQLITE_ROW) {
-        tables.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ps, 0))));
+        tables.append(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ps, 0))));
     }
     sqlite3_finalize(ps);
     for (const QString &table : tables) {
-        sqlite3_prepare_v2(db, (u"select * from \"" + table + u"\";").toUtf8().constData(), -1,
-                           &ps, nullptr);
+        sqlite3_prepare_v2(db, (u"select * from \"" + table + u"\";").toUtf8().constData(), -1, &ps,
+                           nullptr);
         while (sqlite3_step(ps) == SQLITE_ROW) {
             QStringList row{table};
             for (int i = 0; i < sqlite3_column_count(ps); ++i) {
                 const auto *bytes = static_cast<const char *>(sqlite3_column_blob(ps, i));
-                row.append(QString::fromLatin1(
-                    QByteArray(bytes, sqlite3_column_bytes(ps, i)).toHex()));
+                row.append(
+                    QString::fromLatin1(QByteArray(bytes, sqlite3_column_bytes(ps, i)).toHex()));
             }
             dump.append(row.join(u'|'));
         }

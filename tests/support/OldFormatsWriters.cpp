@@ -227,15 +227,16 @@ QByteArray archivedModel(const QList<ModelEntitySpec> &entities)
         }
         const int superentity
             = entity.superentity.isEmpty() ? 0 : builder.addString(entity.superentity);
-        entityIndexes.append(builder.addObject(
-            QStringLiteral("NSEntityDescription"),
-            {{QStringLiteral("name"), uid(builder.addString(entity.name))},
-             {QStringLiteral("superentity"), uid(superentity)},
-             {QStringLiteral("properties"), uid(builder.addArray(properties))}}));
+        entityIndexes.append(
+            builder.addObject(QStringLiteral("NSEntityDescription"),
+                              {{QStringLiteral("name"), uid(builder.addString(entity.name))},
+                               {QStringLiteral("superentity"), uid(superentity)},
+                               {QStringLiteral("properties"), uid(builder.addArray(properties))}}));
     }
-    builder.objects()[model] = QVariantMap{
-        {QStringLiteral("$class"), uid(builder.classDescription(QStringLiteral("NSManagedObjectModel")))},
-        {QStringLiteral("entities"), uid(builder.addArray(entityIndexes))}};
+    builder.objects()[model]
+        = QVariantMap{{QStringLiteral("$class"),
+                       uid(builder.classDescription(QStringLiteral("NSManagedObjectModel")))},
+                      {QStringLiteral("entities"), uid(builder.addArray(entityIndexes))}};
     builder.setRoot(model);
     return builder.build();
 }

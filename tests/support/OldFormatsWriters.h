@@ -61,8 +61,8 @@ struct PredicateSpec
     QVariant rightHandSide; // QString, qint64, double, QDateTime or invalid
 
     static PredicateSpec compound(qint64 mode, QList<PredicateSpec> subpredicates);
-    static PredicateSpec comparison(const QString &className, const QVariant &keyPath,
-                                    qint64 op, const QVariant &rightHandSide);
+    static PredicateSpec comparison(const QString &className, const QVariant &keyPath, qint64 op,
+                                    const QVariant &rightHandSide);
 };
 int addPredicate(KeyedArchiveBuilder &builder, const PredicateSpec &spec);
 QByteArray archivedPredicate(const PredicateSpec &spec);
@@ -130,7 +130,8 @@ struct SortSpec
     bool ascending = true;
 };
 QByteArray archivedSortDescriptors(const QList<SortSpec> &descriptors,
-                                   const QString &className = QStringLiteral("KvTypeSortDescriptor"));
+                                   const QString &className
+                                   = QStringLiteral("KvTypeSortDescriptor"));
 
 // --- Alias records ---------------------------------------------------------------------------
 

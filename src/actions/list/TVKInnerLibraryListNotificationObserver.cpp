@@ -56,14 +56,14 @@ TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver
                &TVKListFileActions::requestShowInFinder);
     fileAction(kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification,
                &TVKListFileActions::requestRefreshFileSystemAttributes);
-    const auto syncOrRelocation = [this](const QString &name,
-                                         void (TVKListSyncAndRelocationActions::*action)()) {
-        observe(name, [this, action](const platform::Notification &notification) {
-            if (ownController(notification)) {
-                (m_syncAndRelocationActions.get()->*action)();
-            }
-        });
-    };
+    const auto syncOrRelocation
+        = [this](const QString &name, void (TVKListSyncAndRelocationActions::*action)()) {
+              observe(name, [this, action](const platform::Notification &notification) {
+                  if (ownController(notification)) {
+                      (m_syncAndRelocationActions.get()->*action)();
+                  }
+              });
+          };
     syncOrRelocation(kTVKListViewControllerTableViewRequestingSyncNameToFileNameNotification,
                      &TVKListSyncAndRelocationActions::syncNameToFileName);
     syncOrRelocation(kTVKListViewControllerTableViewRequestingSyncFileNameToNameNotification,

@@ -21,8 +21,7 @@ struct Error;
 // slice's texts are shown. A slice that fails returns false with `error` filled in; later slices
 // do not run, while the `apply` of the slices already done has run or still runs.
 using TVKBatchOperation = std::function<bool(std::span<const std::shared_ptr<TVKItem>> slice,
-                                             std::function<void()> *apply,
-                                             platform::Error *error)>;
+                                             std::function<void()> *apply, platform::Error *error)>;
 
 // What the actions on the list's selected items need of the library they run in. The library's
 // list notification observer implements it; tests of an action give it a fake.
@@ -39,8 +38,8 @@ public:
 
     // Reads the selected items' file-system attributes anew (in batches, behind a progress sheet
     // for a large selection), then calls `completion` on the main thread.
-    virtual void refreshFileSystemAttributesOfSelectedItemsWithCompletion(
-        std::function<void()> completion)
+    virtual void
+    refreshFileSystemAttributesOfSelectedItemsWithCompletion(std::function<void()> completion)
         = 0;
 
     // Runs `operation` over `items` in slices of `batchSize`: on the main thread at once for up

@@ -2,10 +2,7 @@
 
 #include <QRegularExpression>
 
-QLMTokenTextField::QLMTokenTextField(QWidget *parent)
-    : QLineEdit(parent)
-{
-}
+QLMTokenTextField::QLMTokenTextField(QWidget *parent) : QLineEdit(parent) { }
 
 QStringList QLMTokenTextField::objectValue() const
 {

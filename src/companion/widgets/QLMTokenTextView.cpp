@@ -2,10 +2,7 @@
 
 #include "companion/widgets/QLMTokenTextField.h"
 
-QLMTokenTextView::QLMTokenTextView(QWidget *parent)
-    : QPlainTextEdit(parent)
-{
-}
+QLMTokenTextView::QLMTokenTextView(QWidget *parent) : QPlainTextEdit(parent) { }
 
 QStringList QLMTokenTextView::tokens() const
 {
@@ -19,8 +16,8 @@ void QLMTokenTextView::insertTokens(const QStringList &tokens)
         return;
     }
     const QStringList existing = this->tokens();
-    setPlainText(existing.isEmpty() ? added
-                                    : QLMTokenTextField::stringFromTokens(existing) + u", " + added);
+    setPlainText(
+        existing.isEmpty() ? added : QLMTokenTextField::stringFromTokens(existing) + u", " + added);
 }
 
 void QLMTokenTextView::setString(const QString &string)

@@ -2,11 +2,11 @@
 
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/location/TVKLibraryLocationWindowController.h"
-#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
 #include "storage/AlertCustom.h"
+#include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 
 #include <QDialog>
 #include <QMainWindow>

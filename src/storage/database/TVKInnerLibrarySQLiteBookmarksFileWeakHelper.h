@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Error.h"
-#include "storage/items/TVKAppLevelBookmarksUuidAndItemIdPair.h"
 #include "storage/TVKInnerLibraryHelper.h"
+#include "storage/items/TVKAppLevelBookmarksUuidAndItemIdPair.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -73,10 +73,10 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
     if (!columns) {
         return PartsRead::NotSplit;
     }
-    const auto free = std::find_if(rowidNames().cbegin(), rowidNames().cend(),
-                                   [&columns](const QString &name) {
-                                       return !columns->contains(name, Qt::CaseInsensitive);
-                                   });
+    const auto free
+        = std::find_if(rowidNames().cbegin(), rowidNames().cend(), [&columns](const QString &name) {
+              return !columns->contains(name, Qt::CaseInsensitive);
+          });
     if (free == rowidNames().cend()) {
         return PartsRead::NotSplit;
     }
@@ -109,7 +109,8 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
     // less one.
     const quint64 spanLessOne = quint64(last) - quint64(first);
     const quint64 minimum = quint64(std::max<qint64>(1, minimumRowsPerPart));
-    const quint64 fullParts = spanLessOne / minimum + (spanLessOne % minimum == minimum - 1 ? 1 : 0);
+    const quint64 fullParts
+        = spanLessOne / minimum + (spanLessOne % minimum == minimum - 1 ? 1 : 0);
     const int count = int(std::min<quint64>(quint64(parts), fullParts));
     if (count < 2) {
         return PartsRead::NotSplit;

@@ -196,11 +196,10 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
     }
     m_undecoded = undecodedValues.properties & quint16(~kUndecodedAttributeBit);
     for (const QString &key : undecodedValues.attributeKeys) {
-        const auto it = std::lower_bound(
-            attributes.begin(), attributes.end(), key,
-            [](const AttributeValue &attribute, const QString &text) {
-                return *attribute.key < text;
-            });
+        const auto it = std::lower_bound(attributes.begin(), attributes.end(), key,
+                                         [](const AttributeValue &attribute, const QString &text) {
+                                             return *attribute.key < text;
+                                         });
         if (it == attributes.end() || *it->key != key) {
             attributes.insert(it, {internedAttributeKey(key), QVariant()});
             m_undecoded |= kUndecodedAttributeBit;
@@ -584,9 +583,9 @@ void TVKItem::setAttributeValue(const QVariant &value, const QString &key, const
         m_attributes.replace(it, value);
         m_modified = true;
     }
-    if (undecoded
-        && std::none_of(m_attributes.cbegin(), m_attributes.cend(),
-                        [](const Cell &cell) { return cell.isUndecoded(); })) {
+    if (undecoded && std::none_of(m_attributes.cbegin(), m_attributes.cend(), [](const Cell &cell) {
+            return cell.isUndecoded();
+        })) {
         m_undecoded &= quint16(~kUndecodedAttributeBit);
     }
 }

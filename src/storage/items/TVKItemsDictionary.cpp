@@ -38,8 +38,7 @@ TVKItemsDictionary::TVKItemsDictionary(const Items &items)
 
 TVKItemsDictionary::TVKItemsDictionary(std::shared_ptr<const Items> items,
                                        std::vector<quint64> idsInItemOrder)
-    : m_items(std::move(items))
-    , m_distinctCount(qsizetype(idsInItemOrder.size()))
+    : m_items(std::move(items)), m_distinctCount(qsizetype(idsInItemOrder.size()))
 {
     Q_ASSERT(m_items ? m_items->size() == idsInItemOrder.size() : idsInItemOrder.empty());
     if (std::adjacent_find(idsInItemOrder.cbegin(), idsInItemOrder.cend(), std::greater_equal())

@@ -1,8 +1,8 @@
 #include "storage/settings/TVKDictionaryFileFacade.h"
 
 #include "platform/Log.h"
-#include "storage/settings/TVKDictionaryFileHelper.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/settings/TVKDictionaryFileHelper.h"
 
 using namespace Qt::StringLiterals;
 

@@ -2,8 +2,8 @@
 
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"
-#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 
 using namespace Qt::StringLiterals;
 using Facade = TVKLibraryPreferencesFileFacade;

@@ -395,7 +395,8 @@ void TVKInnerLibraryStoredSidebarItemsHelper::deleteItem(const TVKSidebarItem &i
         Children selectedPath;
         Children itemPath;
         if (m_storedSidebarItems) {
-            TVKGeneralSidebarItemProtocol::pathToItem(*m_storedSidebarItems, selected.get(), selectedPath);
+            TVKGeneralSidebarItemProtocol::pathToItem(*m_storedSidebarItems, selected.get(),
+                                                      selectedPath);
             TVKGeneralSidebarItemProtocol::pathToItem(*m_storedSidebarItems, item.get(), itemPath);
         }
         if (selected == item || contains(selectedPath, item.get())) {

@@ -241,8 +241,10 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
             [](qint64 size) {
                 return std::pair{QVariant(size), sizeText(size)};
             });
-    showSet(m_fileCreatedTextField, createdDays.starts, u"No date"_s, u"Multiple dates"_s, dayValue);
-    showSet(m_fileModifiedTextField, modifiedDays.starts, u"No date"_s, u"Multiple dates"_s, dayValue);
+    showSet(m_fileCreatedTextField, createdDays.starts, u"No date"_s, u"Multiple dates"_s,
+            dayValue);
+    showSet(m_fileModifiedTextField, modifiedDays.starts, u"No date"_s, u"Multiple dates"_s,
+            dayValue);
 
     if (paths.size() == 1) {
         m_filePathPathControl->setUrl(QUrl::fromLocalFile(*paths.cbegin()));

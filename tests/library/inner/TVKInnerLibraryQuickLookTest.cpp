@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
-#include <QSignalSpy>
 #include <QSignalBlocker>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <sys/stat.h>

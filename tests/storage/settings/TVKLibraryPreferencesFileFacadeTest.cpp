@@ -195,8 +195,9 @@ TEST_F(LibraryPreferencesFileFacadeTest, AWriteAfterTheLibraryMovedLandsAtItsNew
 
 // A window controller that finds its library folder the way the program's does: through the
 // folder tracker, which follows the folder while it is renamed or moved.
-class TrackingLibraryWindowController final : public QObject,
-                                              public TVKLibraryWindowControllerInterface
+class TrackingLibraryWindowController final
+    : public QObject
+    , public TVKLibraryWindowControllerInterface
 {
 public:
     explicit TrackingLibraryWindowController(const QString &folder)
@@ -205,7 +206,8 @@ public:
     }
     QString urlForFile(const QString &fileName, platform::Error *error) override
     {
-        const QString folder = tracker ? tracker->currentUrlAfterUpdatingWithError(error) : QString();
+        const QString folder
+            = tracker ? tracker->currentUrlAfterUpdatingWithError(error) : QString();
         return folder.isEmpty() ? QString() : folder + u'/' + fileName;
     }
     std::unique_ptr<TVKFileOrFolderTracker> tracker;

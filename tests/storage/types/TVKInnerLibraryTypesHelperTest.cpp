@@ -308,8 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFileCase{"namesMissing", groupsFile({{Helper::kGroupNamesKey, kNil}}), {}},
         DamagedFileCase{
             "oneNameFewer", groupsFile({{Helper::kGroupNamesKey, array({u"Pictures"_s})}}), {}},
-        DamagedFileCase{"noGroupLeft",
-                        groupsFile({{Helper::kGroupNamesKey, array({u""_s, u""_s})}}), {}},
+        DamagedFileCase{
+            "noGroupLeft", groupsFile({{Helper::kGroupNamesKey, array({u""_s, u""_s})}}), {}},
         DamagedFileCase{"nameNotString",
                         groupsFile({{Helper::kGroupNamesKey, QVariantList{u"Pictures"_s, true}}}),
                         {}},
@@ -357,18 +357,19 @@ TEST_P(RepairedTypeGroups, LeaveOutOnlyTheBadGroupOrExtensionWithAWarning)
 INSTANTIATE_TEST_SUITE_P(
     Table, RepairedTypeGroups,
     ::testing::Values(
-        RepairedGroupsCase{
-            "emptyName", groupsFile({{Helper::kGroupNamesKey, array({u"Pictures"_s, u""_s})}}),
-            groupsInfo(true, {kPictures}, {u"Pictures"_s}, {{u"jpg"_s, u"png"_s}})},
+        RepairedGroupsCase{"emptyName",
+                           groupsFile({{Helper::kGroupNamesKey, array({u"Pictures"_s, u""_s})}}),
+                           groupsInfo(true, {kPictures}, {u"Pictures"_s}, {{u"jpg"_s, u"png"_s}})},
         RepairedGroupsCase{"groupWithoutExtensions",
                            groupsFile({{Helper::kGroupExtensionsArraysKey,
                                         QVariantList{array({u"jpg"_s}), QVariantList()}}}),
                            groupsInfo(true, {kPictures}, {u"Pictures"_s}, {{u"jpg"_s}})},
-        RepairedGroupsCase{"emptyExtension",
-                           groupsFile({{Helper::kGroupExtensionsArraysKey,
-                                        QVariantList{array({u"jpg"_s, u""_s}), array({u"pdf"_s})}}}),
-                           groupsInfo(true, {kPictures, kDocuments}, {u"Pictures"_s, u"Documents"_s},
-                                      {{u"jpg"_s}, {u"pdf"_s}})}),
+        RepairedGroupsCase{
+            "emptyExtension",
+            groupsFile({{Helper::kGroupExtensionsArraysKey,
+                         QVariantList{array({u"jpg"_s, u""_s}), array({u"pdf"_s})}}}),
+            groupsInfo(true, {kPictures, kDocuments}, {u"Pictures"_s, u"Documents"_s},
+                       {{u"jpg"_s}, {u"pdf"_s}})}),
     [](const ::testing::TestParamInfo<RepairedGroupsCase> &info) { return info.param.name; });
 
 struct ValidVariantCase

@@ -4,8 +4,8 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKStringItemFilter.h"
 #include "platform/PropertyList.h"
-#include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
 #include "storage/items/TVKItem.h"
+#include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
 
 #include "support/TestSupport.h"
 

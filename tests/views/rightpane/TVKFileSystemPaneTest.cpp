@@ -114,14 +114,14 @@ TEST_F(FileSystemPaneTest, DatesFallOnTheirDaysToTheMillisecond)
             .toUTC();
     };
     const QDateTime moments[] = {
-        at(3, 9, 0, 0, 0, 0),    at(3, 9, 23, 59, 59, 999), at(3, 10, 0, 0, 0, 0),
-        at(3, 31, 0, 30, 0, 0),  at(3, 31, 23, 30, 0, 0),   at(10, 27, 0, 30, 0, 0),
+        at(3, 9, 0, 0, 0, 0),     at(3, 9, 23, 59, 59, 999), at(3, 10, 0, 0, 0, 0),
+        at(3, 31, 0, 30, 0, 0),   at(3, 31, 23, 30, 0, 0),   at(10, 27, 0, 30, 0, 0),
         at(10, 27, 23, 30, 0, 0), at(10, 26, 23, 59, 0, 0),
     };
     std::vector<ItemSpec> items;
     for (quint64 i = 0; i < std::size(moments); ++i) {
-        items.push_back({i + 1, u"f%1.txt"_s.arg(i), u"/d/f%1.txt"_s.arg(i), 1, moments[i],
-                         moments[i], {}});
+        items.push_back(
+            {i + 1, u"f%1.txt"_s.arg(i), u"/d/f%1.txt"_s.arg(i), 1, moments[i], moments[i], {}});
     }
     open(u"DayEdges"_s, items);
     TVKFileSystemPaneViewController *pane = fileSystemPane();
@@ -131,9 +131,15 @@ TEST_F(FileSystemPaneTest, DatesFallOnTheirDaysToTheMillisecond)
         QList<quint64> rows;
         QDate day; // null: several days
     } cases[] = {
-        {{0, 1}, QDate(2024, 3, 9)},  {{1, 0}, QDate(2024, 3, 9)},   {{0, 1, 2}, QDate()},
-        {{1, 2}, QDate()},            {{2, 1}, QDate()},             {{3, 4}, QDate(2024, 3, 31)},
-        {{5, 6}, QDate(2024, 10, 27)}, {{6, 5}, QDate(2024, 10, 27)}, {{7, 5}, QDate()},
+        {{0, 1}, QDate(2024, 3, 9)},
+        {{1, 0}, QDate(2024, 3, 9)},
+        {{0, 1, 2}, QDate()},
+        {{1, 2}, QDate()},
+        {{2, 1}, QDate()},
+        {{3, 4}, QDate(2024, 3, 31)},
+        {{5, 6}, QDate(2024, 10, 27)},
+        {{6, 5}, QDate(2024, 10, 27)},
+        {{7, 5}, QDate()},
         {{5, 7}, QDate()},
     };
     for (const auto &c : cases) {
