@@ -12,6 +12,11 @@ target_compile_definitions(tamsel_compile_settings INTERFACE
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(tamsel_compile_settings INTERFACE -Wno-subobject-linkage)
 endif()
+# The tree of the test command fails on any warning, so that the build stays free of them.
+option(TAMSEL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(TAMSEL_WARNINGS_AS_ERRORS)
+    target_compile_options(tamsel_compile_settings INTERFACE -Werror)
+endif()
 if(TAMSEL_TEST_ASSERTIONS)
     target_compile_definitions(tamsel_compile_settings INTERFACE _GLIBCXX_ASSERTIONS)
 endif()

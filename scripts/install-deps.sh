@@ -14,6 +14,8 @@ packages=(
     dbus xvfb xauth
     desktop-file-utils
     ccache
+    # The test command checks the formatting of the sources.
+    clang-format
     # Run time: files are opened through the desktop's opener, xdg-open.
     xdg-utils
 )
@@ -34,6 +36,9 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
 fi
+# Another package manager run (a second set-up, or a desktop's updater at boot) may hold the
+# lock: wait up to ten minutes for it rather than fail at once.
+lock_wait=(-o DPkg::Lock::Timeout=600)
 # A fresh machine has stale package lists: update once before installing.
-$SUDO apt-get update
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+$SUDO apt-get "${lock_wait[@]}" update
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get "${lock_wait[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# `make test`: the layer check of the includes, the sanitizer build and its tests, the installed
-# program, then the fuzz targets, each phase timed. The wall time of every phase is printed at the
-# end, also when a phase fails, so that the budget of CI (2 cores) can be watched as the program
-# grows.
+# `make test`: the layer check of the includes, the formatting check, the sanitizer build (where a
+# warning fails) and its tests, the installed program, then the fuzz targets, each phase timed. The
+# wall time of every phase is printed at the end, also when a phase fails, so that the budget of CI
+# (2 cores) can be watched as the program grows.
 set -uo pipefail
 jobs=${1:-$(nproc)}
 cd "$(dirname "$0")/.."
@@ -52,6 +52,7 @@ fi
 test_jobs=$((jobs + jobs / 2 + 1))
 
 phase "layer check" ./scripts/check-layers.sh &&
+    phase "format check" ./scripts/check-format.sh &&
     phase "configure (asan)" cmake --preset asan >/dev/null &&
     phase "build (asan)" cmake --build --preset asan -j "$jobs" &&
     phase "tests (asan)" ctest --preset asan -j "$test_jobs" &&
