@@ -17,4 +17,20 @@ Error posixError(int code, const QString &context)
                  {}};
 }
 
+int posixCodeOf(const Error &error)
+{
+    if (error.domain == ErrorDomain::Posix) {
+        return int(error.code);
+    }
+    return error.userInfo.value(kPosixCodeKey).toInt();
+}
+
+Error withPosixCode(Error error, int code)
+{
+    if (code != 0) {
+        error.userInfo.insert(kPosixCodeKey, code);
+    }
+    return error;
+}
+
 } // namespace platform

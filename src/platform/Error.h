@@ -26,6 +26,14 @@ inline const QString Posix = QStringLiteral("posix");
 inline const QString Platform = QStringLiteral("platform");
 } // namespace ErrorDomain
 
+// The errno value behind an error whose cause is a condition of the system (a full disk, a
+// refused permission), kept in the user info of errors of other domains that wrap one.
+inline const QString kPosixCodeKey = QStringLiteral("posixCode");
+// The errno value of `error`: its code in the POSIX domain, else its kPosixCodeKey entry, else 0.
+int posixCodeOf(const Error &error);
+// `error` with `code` as its kPosixCodeKey entry; a code of 0 leaves it as it is.
+Error withPosixCode(Error error, int code);
+
 // Stores the error when the caller asked for one (error may be null).
 inline void setError(Error *error, Error value)
 {

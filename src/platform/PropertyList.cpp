@@ -237,10 +237,14 @@ bool writeDataAtomically(const QString &path, const QByteArray &data, Error *err
 {
     QSaveFile file(path);
     const auto failed = [&](const QString &what) {
+        // QFileDevice keeps only the text of the system's reason; errno still holds its code.
+        const int code = errno;
         setError(error,
-                 makeError(FileError,
-                           QStringLiteral("The file \"%1\" could not be written (%2): %3")
-                               .arg(path, what, file.errorString())));
+                 withPosixCode(makeError(FileError,
+                                         QStringLiteral("The file \"%1\" could not be written "
+                                                        "(%2): %3")
+                                             .arg(path, what, file.errorString())),
+                               code));
         file.cancelWriting();
         return false;
     };
@@ -252,9 +256,11 @@ bool writeDataAtomically(const QString &path, const QByteArray &data, Error *err
     if (permissions != 0 && ::fchmod(file.handle(), mode_t(permissions)) != 0) {
         const Error posix = posixError(errno, QStringLiteral("fchmod"));
         setError(error,
-                 makeError(FileError,
-                           QStringLiteral("The file \"%1\" could not be written (%2).")
-                               .arg(path, posix.message)));
+                 withPosixCode(makeError(FileError,
+                                         QStringLiteral("The file \"%1\" could not be written "
+                                                        "(%2).")
+                                             .arg(path, posix.message)),
+                               int(posix.code)));
         file.cancelWriting();
         return false;
     }

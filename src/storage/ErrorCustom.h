@@ -10,7 +10,10 @@
 //   0  bookmark data that can no longer be resolved (user info: the platform's error under
 //      kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey), an enumeration stopped by its
 //      validation, or an SQLite step that ended with an I/O error (10);
-//   1  an SQLite step that ended with "read-only database" (8).
+//   1  an SQLite step that ended with "read-only database" (8);
+//   2  an SQLite step that ended with "database or disk is full" (13).
+// Errors of SQLite steps carry the system's errno value, where SQLite has one, under
+// platform::kPosixCodeKey.
 namespace ErrorCustom {
 
 inline const QString kSpecificErrorDomain = QStringLiteral("com.quillmarsh.error.specific");
@@ -26,5 +29,20 @@ inline bool isSpecificWithCode(const platform::Error &error, qint64 code)
 {
     return isSpecificWithCode(&error, code);
 }
+
+// What the user was doing with the thing that failed, which decides how a refused permission reads.
+enum class Access { Read, Write };
+
+// The cause of a failure that lies outside the program, as a sentence a user can act on, with
+// `subject` naming what failed in lower case ("library", "file", "folder"): "The disk is full.",
+// "The library cannot be written.", "The file is on a disk that cannot be written.", and the
+// system's own reason for other conditions of the system. Empty when `error` is empty or names
+// no such cause; a caller then says what failed without a cause.
+QString causeSentence(const platform::Error &error, const QString &subject, Access access);
+
+// True when `error` names a cause outside the program (a full or read-only disk, a refused
+// permission, a missing file, a refused name, an input/output error): the user can act on it,
+// so it is told as what it is and never as "This should never happen".
+bool isCauseOutsideProgram(const platform::Error &error);
 
 } // namespace ErrorCustom

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
 TEST(ErrorCustom, SpecificCodesAreTestedByDomainAndCode)
 {
     const platform::Error notResolved = ErrorCustom::specificErrorWithCode(0);
@@ -27,4 +31,57 @@ TEST(ErrorCustom, UserInfoTravelsWithTheError)
     EXPECT_EQ(error.userInfo, info);
     EXPECT_EQ(ErrorCustom::kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey,
               QStringLiteral("kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey"));
+}
+
+// A cause outside the program reads as a sentence the user can act on, whichever domain carries
+// it; an error that names no such cause gives no sentence, so that its caller says only what
+// failed.
+TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
+{
+    using ErrorCustom::Access;
+    const platform::Error fileError{platform::ErrorDomain::Platform, 3, u"could not write"_s, {}};
+    struct Case
+    {
+        const char *name;
+        platform::Error error;
+        Access access;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {"full disk", platform::posixError(ENOSPC, u"write"_s), Access::Write,
+         u"The disk is full."_s},
+        {"quota", platform::posixError(EDQUOT, u"write"_s), Access::Write, u"The disk is full."_s},
+        {"full, wrapped", platform::withPosixCode(fileError, ENOSPC), Access::Write,
+         u"The disk is full."_s},
+        {"SQLite full", ErrorCustom::specificErrorWithCode(2), Access::Write,
+         u"The disk is full."_s},
+        {"SQLite read-only", ErrorCustom::specificErrorWithCode(1), Access::Write,
+         u"The library cannot be written."_s},
+        {"read-only disk", platform::posixError(EROFS, u"open"_s), Access::Write,
+         u"The library is on a disk that cannot be written."_s},
+        {"refused write", platform::posixError(EACCES, u"open"_s), Access::Write,
+         u"The library cannot be written."_s},
+        {"refused read", platform::posixError(EPERM, u"open"_s), Access::Read,
+         u"The library cannot be read."_s},
+        {"gone", platform::posixError(ENOENT, u"open"_s), Access::Read,
+         u"The library no longer exists."_s},
+        {"long name", platform::posixError(ENAMETOOLONG, u"open"_s), Access::Write,
+         u"The name is too long for the file system."_s},
+        {"refused name", platform::posixError(EILSEQ, u"open"_s), Access::Write,
+         u"The file system does not accept the name."_s},
+        {"other condition", platform::posixError(ELOOP, u"open"_s), Access::Read,
+         u"Too many levels of symbolic links."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ErrorCustom::isCauseOutsideProgram(c.error));
+        EXPECT_EQ(ErrorCustom::causeSentence(c.error, u"library"_s, c.access), c.sentence);
+    }
+
+    const platform::Error none[]
+        = {platform::Error{}, fileError, ErrorCustom::specificErrorWithCode(0)};
+    for (const platform::Error &error : none) {
+        EXPECT_FALSE(ErrorCustom::isCauseOutsideProgram(error));
+        EXPECT_TRUE(ErrorCustom::causeSentence(error, u"library"_s, Access::Write).isEmpty());
+    }
 }

@@ -313,13 +313,21 @@ bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error 
 
     QLM_ERROR(u"SQLite error: Error occurred during step. Return code: " + QString::number(rc)
               + u". " + errorString());
+    // The errno behind the failure, read before the connection closes.
+    const int systemCode = sqlite3_system_errno(m_db);
     giveUpStatementAfterError(preparedStatement, QStringLiteral("step"), rc);
     switch (rc & 0xff) {
     case SQLITE_IOERR:
-        platform::setError(error, ErrorCustom::specificErrorWithCode(0));
+        platform::setError(
+            error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(0), systemCode));
         break;
     case SQLITE_READONLY:
-        platform::setError(error, ErrorCustom::specificErrorWithCode(1));
+        platform::setError(
+            error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(1), systemCode));
+        break;
+    case SQLITE_FULL:
+        platform::setError(
+            error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(2), systemCode));
         break;
     default:
         break;

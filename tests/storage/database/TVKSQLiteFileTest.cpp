@@ -333,16 +333,17 @@ TEST_F(TVKSQLiteFileTest, FailedPrepareLogsTheQueryAndClosesTheHandle)
     }
 }
 
-// Only a failed insert step hands an error to its caller: the specific error 1 for a read-only
-// database, none for a full disk. Either way the handle is closed and the open transaction gone.
-TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsReadOnlyOnly)
+// A failed insert step hands its cause to its caller: the specific error 1 for a read-only
+// database, 2 for a full disk. Either way the handle is closed and the open transaction gone.
+TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
 {
     struct Case
     {
         const char *name;
         std::function<void(TVKSQLiteFile &)> breakFile;
         QString logLine;
-        std::optional<qint64> specificCode;
+        qint64 specificCode;
+        QString cause;
     };
     const Case cases[] = {
         {"read-only database",
@@ -351,7 +352,8 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsReadOnlyOnly)
          [](TVKSQLiteFile &f) {
              ASSERT_TRUE(f.executeSingleNoResultQuery(u"pragma query_only = 1"_s));
          },
-         u"Return code: 8. (%1, attempt to write a readonly database)"_s, 1},
+         u"Return code: 8. (%1, attempt to write a readonly database)"_s, 1,
+         u"The library cannot be written."_s},
         {"full disk",
          // The file may not grow beyond the pages it has (the pragma answers a row).
          [](TVKSQLiteFile &f) {
@@ -361,7 +363,7 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsReadOnlyOnly)
              ASSERT_TRUE(f.executeNext(nullptr, &gotResults, nullptr, ps));
              ASSERT_TRUE(f.finalizePreparedStatement(ps));
          },
-         u"Return code: 13. (%1, database or disk is full)"_s, std::nullopt},
+         u"Return code: 13. (%1, database or disk is full)"_s, 2, u"The disk is full."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,11 +379,9 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsReadOnlyOnly)
 
         error = ErrorCustom::specificErrorWithCode(99); // must be cleared or replaced
         EXPECT_FALSE(file->insertData({u"large"_s, QByteArray(200000, 'x')}, &error));
-        if (c.specificCode) {
-            EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, *c.specificCode));
-        } else {
-            EXPECT_TRUE(error.isNull());
-        }
+        EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, c.specificCode));
+        EXPECT_EQ(ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Write),
+                  c.cause);
         EXPECT_TRUE(m_log.contains(c.logLine.arg(path(fileName))))
             << m_log.lines().join(u'\n').toStdString();
         EXPECT_TRUE(file->finalizeMultipleInserts());
