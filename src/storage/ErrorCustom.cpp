@@ -1,7 +1,15 @@
 #include "storage/ErrorCustom.h"
 
+#include "platform/PropertyList.h"
+
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ErrorCustom {
 
@@ -47,6 +55,15 @@ int conditionCode(const platform::Error &error)
     return 0;
 }
 
+// A file whose content Tamsel cannot read: a property list that does not parse or holds another
+// shape than the library's, or a database that SQLite finds damaged or foreign.
+bool isDamagedOrForeign(const platform::Error &error)
+{
+    return (error.domain == platform::ErrorDomain::Platform
+            && error.code == platform::PropertyList::MalformedError)
+        || (error.domain == kSpecificErrorDomain && error.code == 3);
+}
+
 } // namespace
 
 QString causeSentence(const platform::Error &error, const QString &subject, Access access)
@@ -54,6 +71,10 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
     const int code = conditionCode(error);
     switch (code) {
     case 0:
+        if (isDamagedOrForeign(error)) {
+            return QStringLiteral("The %1 is damaged, or is not a file Tamsel can read.")
+                .arg(subject);
+        }
         return {};
     case ENOSPC:
     case EDQUOT:
@@ -72,6 +93,8 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
         return QStringLiteral("The file system does not accept the name.");
     case EIO:
         return QStringLiteral("The disk reported an input/output error.");
+    case EISDIR:
+        return QStringLiteral("A folder stands where the %1 should be.").arg(subject);
     default:
         break;
     }
@@ -85,7 +108,34 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
 
 bool isCauseOutsideProgram(const platform::Error &error)
 {
-    return conditionCode(error) != 0;
+    return conditionCode(error) != 0 || isDamagedOrForeign(error);
+}
+
+platform::Error withConditionOfPath(const platform::Error &error, const QString &path, Access use)
+{
+    if (error.domain != platform::ErrorDomain::Platform
+        || error.code != platform::PropertyList::FileError || platform::posixCodeOf(error) != 0) {
+        return error;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status
+    {
+    };
+    if (::stat(name.constData(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            return platform::withPosixCode(error, EISDIR);
+        }
+        const int mode = use == Access::Write ? W_OK : R_OK;
+        return ::access(name.constData(), mode) == 0 ? error
+                                                     : platform::withPosixCode(error, errno);
+    }
+    const int missing = errno;
+    if (missing != ENOENT || use == Access::Read) {
+        return platform::withPosixCode(error, missing);
+    }
+    // A file to be made: its folder decides.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK) == 0 ? error : platform::withPosixCode(error, errno);
 }
 
 } // namespace ErrorCustom

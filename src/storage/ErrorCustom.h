@@ -11,7 +11,8 @@
 //      kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey), an enumeration stopped by its
 //      validation, or an SQLite step that ended with an I/O error (10);
 //   1  an SQLite step that ended with "read-only database" (8);
-//   2  an SQLite step that ended with "database or disk is full" (13).
+//   2  an SQLite step that ended with "database or disk is full" (13);
+//   3  an SQLite step that found the file damaged (11) or no database at all (26).
 // Errors of SQLite steps carry the system's errno value, where SQLite has one, under
 // platform::kPosixCodeKey.
 namespace ErrorCustom {
@@ -35,14 +36,24 @@ enum class Access { Read, Write };
 
 // The cause of a failure that lies outside the program, as a sentence a user can act on, with
 // `subject` naming what failed in lower case ("library", "file", "folder"): "The disk is full.",
-// "The library cannot be written.", "The file is on a disk that cannot be written.", and the
-// system's own reason for other conditions of the system. Empty when `error` is empty or names
+// "The library cannot be written.", "The file is on a disk that cannot be written.", "The file is
+// damaged, or is not a file Tamsel can read." (a property list that does not parse or has another
+// shape, a damaged or foreign database), and the system's own reason for other conditions of
+// the system. Empty when `error` is empty or names
 // no such cause; a caller then says what failed without a cause.
 QString causeSentence(const platform::Error &error, const QString &subject, Access access);
 
+// A property-list file error that carries no system code (the codec says only that the file
+// could not be opened, read or written) gets the condition that `path` is in now, as the system
+// sees it: a folder in its place (EISDIR), nothing there or no folder to hold it (ENOENT), no
+// permission, a read-only disk. Any other error, or a path the system finds usable, comes back
+// as it was.
+platform::Error withConditionOfPath(const platform::Error &error, const QString &path,
+                                    Access access);
+
 // True when `error` names a cause outside the program (a full or read-only disk, a refused
-// permission, a missing file, a refused name, an input/output error): the user can act on it,
-// so it is told as what it is and never as "This should never happen".
+// permission, a missing, damaged or foreign file, a refused name, an input/output error): the user
+// can act on it, so it is told as what it is and never as "This should never happen".
 bool isCauseOutsideProgram(const platform::Error &error);
 
 } // namespace ErrorCustom

@@ -1,5 +1,11 @@
 #include "storage/ErrorCustom.h"
 
+#include "platform/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -78,10 +84,74 @@ TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
         EXPECT_EQ(ErrorCustom::causeSentence(c.error, u"library"_s, c.access), c.sentence);
     }
 
+    // Causes that lie in the file itself name the file.
+    const platform::Error damagedList{
+        platform::ErrorDomain::Platform, platform::PropertyList::MalformedError, u"bad"_s, {}};
+    const Case fileCases[] = {
+        {"damaged property list", damagedList, Access::Read,
+         u"The types file is damaged, or is not a file Tamsel can read."_s},
+        {"damaged database", ErrorCustom::specificErrorWithCode(3), Access::Write,
+         u"The types file is damaged, or is not a file Tamsel can read."_s},
+        {"folder in its place", platform::posixError(EISDIR, u"open"_s), Access::Read,
+         u"A folder stands where the types file should be."_s},
+    };
+    for (const Case &c : fileCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(ErrorCustom::isCauseOutsideProgram(c.error));
+        EXPECT_EQ(ErrorCustom::causeSentence(c.error, u"types file"_s, c.access), c.sentence);
+    }
+
     const platform::Error none[]
         = {platform::Error{}, fileError, ErrorCustom::specificErrorWithCode(0)};
     for (const platform::Error &error : none) {
         EXPECT_FALSE(ErrorCustom::isCauseOutsideProgram(error));
         EXPECT_TRUE(ErrorCustom::causeSentence(error, u"library"_s, Access::Write).isEmpty());
+    }
+}
+
+// A file error of the property-list codec, which names no system condition, takes the one its
+// path is in; other errors pass unchanged.
+TEST(ErrorCustom, FileErrorsWithoutACodeTakeTheConditionOfTheirPath)
+{
+    using ErrorCustom::Access;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"folder.plist"_s)));
+    QFile file(dir.filePath(u"file.plist"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const platform::Error codec{platform::ErrorDomain::Platform,
+                                platform::PropertyList::FileError,
+                                u"could not open"_s,
+                                {}};
+    struct Case
+    {
+        const char *name;
+        QString path;
+        Access access;
+        int code;
+    };
+    const Case cases[] = {
+        {"a folder in its place", dir.filePath(u"folder.plist"_s), Access::Read, EISDIR},
+        {"a folder in the place written", dir.filePath(u"folder.plist"_s), Access::Write, EISDIR},
+        {"nothing there", dir.filePath(u"gone.plist"_s), Access::Read, ENOENT},
+        {"no folder to hold it", dir.filePath(u"gone/x.plist"_s), Access::Write, ENOENT},
+        {"a usable file", dir.filePath(u"file.plist"_s), Access::Read, 0},
+        {"a file to be made in a usable folder", dir.filePath(u"new.plist"_s), Access::Write, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::Error error = ErrorCustom::withConditionOfPath(codec, c.path, c.access);
+        EXPECT_EQ(platform::posixCodeOf(error), c.code);
+        EXPECT_EQ(error.message, codec.message);
+    }
+
+    const platform::Error full = platform::withPosixCode(codec, ENOSPC);
+    const platform::Error malformed{
+        platform::ErrorDomain::Platform, platform::PropertyList::MalformedError, u"bad"_s, {}};
+    for (const platform::Error &kept : {full, malformed}) {
+        EXPECT_EQ(platform::posixCodeOf(ErrorCustom::withConditionOfPath(
+                      kept, dir.filePath(u"folder.plist"_s), Access::Read)),
+                  platform::posixCodeOf(kept));
     }
 }

@@ -329,6 +329,10 @@ bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error 
         platform::setError(
             error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(2), systemCode));
         break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        platform::setError(error, ErrorCustom::specificErrorWithCode(3));
+        break;
     default:
         break;
     }

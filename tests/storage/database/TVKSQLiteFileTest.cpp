@@ -392,6 +392,37 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
     }
 }
 
+// A file whose pages are damaged past its schema fails its steps with the damaged-file code,
+// which the alerts tell as "damaged, or not a file Tamsel can read".
+TEST_F(TVKSQLiteFileTest, AStepOnDamagedPagesReportsADamagedFile)
+{
+    {
+        auto file = openItems();
+        ASSERT_TRUE(file);
+        insertNames(*file, QStringList(200, QString(1000, u'n')));
+        EXPECT_TRUE(file->close());
+    }
+    QFile raw(path());
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    const qint64 pageSize = 4096;
+    ASSERT_GT(raw.size(), 4 * pageSize);
+    raw.seek(pageSize);
+    raw.write(QByteArray(raw.size() - pageSize, '\xff'));
+    raw.close();
+
+    auto file = openItems();
+    ASSERT_TRUE(file);
+    sqlite3_stmt *ps = nullptr;
+    ASSERT_TRUE(file->prepareQuery(u"select sum(length(name)) from Item"_s, &ps));
+    platform::Error error;
+    bool gotResults = false;
+    EXPECT_FALSE(file->executeNext(nullptr, &gotResults, &error, ps));
+    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, 3)) << error.description().toStdString();
+    EXPECT_EQ(ErrorCustom::causeSentence(error, u"items file"_s, ErrorCustom::Access::Read),
+              u"The items file is damaged, or is not a file Tamsel can read."_s);
+    EXPECT_TRUE(file->close()); // the failed step gave up its statement and the handle
+}
+
 // A commit that fails (here on a deferred foreign key) leaves the transaction open and the
 // insert run still prepared; closing must still let go of the file.
 // Another helper or another process can hold the file for a moment. A step waits for it and
