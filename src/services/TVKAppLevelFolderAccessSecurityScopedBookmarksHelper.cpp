@@ -3,6 +3,7 @@
 #include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/Sandbox.h"
 #include "platform/UserDefaults.h"
 #include "services/TVKAppLevelSandboxPathsHelper.h"
@@ -36,33 +37,50 @@ QLMSecurityScopedBookmarksArrayHelper Store::arrayHelperFromUserDefaultsArray() 
         *platform::UserDefaults::standardUserDefaults(), kFolderAccessSecurityScopedBookmarksKey);
 }
 
-bool Store::saveToUserDefaultsArrayHelper(const QLMSecurityScopedBookmarksArrayHelper &helper)
+bool Store::saveToUserDefaultsArrayHelper(const QLMSecurityScopedBookmarksArrayHelper &helper,
+                                          platform::Error *error)
 {
     // A rejected list is refused here as well (the helper answers no array for it): what it
     // holds in memory is empty, and writing it would drop every stored grant.
-    platform::Error error;
+    platform::Error failure;
     if (!helper.writeToUserDefaults(*platform::UserDefaults::standardUserDefaults(),
-                                    kFolderAccessSecurityScopedBookmarksKey, &error)) {
-        QLM_ERROR(u"Unable to store the granted folders. Error: " + error.description());
+                                    kFolderAccessSecurityScopedBookmarksKey, &failure)) {
+        QLM_ERROR(u"Unable to store the granted folders. Error: " + failure.description());
+        platform::setError(error, failure);
         return false;
     }
     return true;
 }
 
-bool Store::addUrl(const QString &url, QByteArray *addedBookmarkData)
+namespace {
+
+// The stored list holds what Tamsel cannot read: a change would drop it.
+platform::Error rejectedListError()
 {
+    return {platform::ErrorDomain::Platform,
+            platform::PropertyList::MalformedError,
+            QStringLiteral("The stored granted folders are damaged."),
+            {}};
+}
+
+} // namespace
+
+bool Store::addUrl(const QString &url, QByteArray *addedBookmarkData, platform::Error *error)
+{
+    platform::setError(error, {});
     const QMutexLocker locker(&m_lock);
     m_refreshRequired = true;
     QLMSecurityScopedBookmarksArrayHelper helper = arrayHelperFromUserDefaultsArray();
     if (helper.isRejected()) {
         QLM_ERROR(u"The stored granted folders are damaged and are kept as they are; not adding: "
                   + url);
+        platform::setError(error, rejectedListError());
         return false;
     }
     if (!helper.addUrlThatIsAlreadyInSandbox(url)) {
         return false;
     }
-    if (!saveToUserDefaultsArrayHelper(helper)) {
+    if (!saveToUserDefaultsArrayHelper(helper, error)) {
         return false;
     }
     if (addedBookmarkData) {
@@ -102,21 +120,23 @@ QList<Store::Entry> Store::storedEntries()
     return entries;
 }
 
-bool Store::removeEntryWithBookmarkData(const QByteArray &bookmarkData)
+bool Store::removeEntryWithBookmarkData(const QByteArray &bookmarkData, platform::Error *error)
 {
+    platform::setError(error, {});
     const QMutexLocker locker(&m_lock);
     m_refreshRequired = true;
     QLMSecurityScopedBookmarksArrayHelper helper = arrayHelperFromUserDefaultsArray();
     if (helper.isRejected()) {
         QLM_ERROR(QStringLiteral("The stored granted folders are damaged and are kept as they "
                                  "are; not removing."));
+        platform::setError(error, rejectedListError());
         return false;
     }
     const QVariantList &entries = helper.entries();
     for (qsizetype i = 0; i < entries.size(); ++i) {
         if (entries.at(i).toList().at(0).toByteArray() == bookmarkData) {
             helper.removeEntryAtIndex(i);
-            return saveToUserDefaultsArrayHelper(helper);
+            return saveToUserDefaultsArrayHelper(helper, error);
         }
     }
     QLM_ERROR(QStringLiteral("The granted folder to remove is no longer stored; nothing removed."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -47,8 +49,9 @@ public:
     // Appends an entry for a folder just picked in an open panel and stores the list; the new
     // entry's data goes to `addedBookmarkData` when given. False, logged, with nothing stored,
     // when no bookmark data can be made, when the stored value was rejected, or when the list
-    // cannot be stored.
-    bool addUrl(const QString &url, QByteArray *addedBookmarkData = nullptr);
+    // cannot be stored; `error` (may be null) then says why, where a cause is known.
+    bool addUrl(const QString &url, QByteArray *addedBookmarkData = nullptr,
+                platform::Error *error = nullptr);
     // The number of stored entries, without resolving.
     qsizetype numberOfStoredUrls();
     // The stored list's paths after a refresh (resolved paths, stored ones where resolution
@@ -60,8 +63,9 @@ public:
     // list. The rows of the pane keep their entry's data rather than a position, so a list that
     // changed since the pane read it never loses another grant than the one shown. False,
     // logged, with nothing removed, when no entry has that data, when the stored value was
-    // rejected, or when the list cannot be stored.
-    bool removeEntryWithBookmarkData(const QByteArray &bookmarkData);
+    // rejected, or when the list cannot be stored; `error` (may be null) as for addUrl.
+    bool removeEntryWithBookmarkData(const QByteArray &bookmarkData,
+                                     platform::Error *error = nullptr);
     // YES when `path`, standardized, is a granted folder or lies inside one (by whole
     // components), and also when the file system lets the user reach it while the sandbox is not
     // enforced (platform::Sandbox::accessWithoutGrant). Rebuilds the granted set first when it
@@ -78,7 +82,8 @@ private:
     TVKAppLevelFolderAccessSecurityScopedBookmarksHelper() = default;
 
     QLMSecurityScopedBookmarksArrayHelper arrayHelperFromUserDefaultsArray() const;
-    bool saveToUserDefaultsArrayHelper(const QLMSecurityScopedBookmarksArrayHelper &helper);
+    bool saveToUserDefaultsArrayHelper(const QLMSecurityScopedBookmarksArrayHelper &helper,
+                                       platform::Error *error);
     void refreshUrlsAndPathsFromUserDefaults();
 
     QRecursiveMutex m_lock;

@@ -157,7 +157,8 @@ QLMSecurityScopedBookmarksArrayHelper::readFromFile(const QString &path, platfor
     platform::Error failure;
     const QVariant value = platform::PropertyList::readFile(path, &failure);
     if (!value.isValid()) {
-        platform::setError(error, failure);
+        platform::setError(
+            error, ErrorCustom::withConditionOfPath(failure, path, ErrorCustom::Access::Read));
         return std::nullopt;
     }
     if (value.metaType().id() != QMetaType::QVariantList) {
@@ -179,7 +180,14 @@ bool QLMSecurityScopedBookmarksArrayHelper::writeToFile(const QString &path,
         platform::setError(error, rejectedListError());
         return false;
     }
-    return platform::PropertyList::writeFile(path, QVariant(*list), error);
+    platform::Error failure;
+    if (!platform::PropertyList::writeFile(path, QVariant(*list), &failure)) {
+        platform::setError(
+            error, ErrorCustom::withConditionOfPath(failure, path, ErrorCustom::Access::Write));
+        return false;
+    }
+    platform::setError(error, {});
+    return true;
 }
 
 QLMSecurityScopedBookmarksArrayHelper

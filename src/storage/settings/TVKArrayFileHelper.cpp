@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "storage/ErrorCustom.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
 
 std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &arrayFile,
@@ -19,13 +20,19 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
                              u"The file's top level is not an array: " + arrayFile,
                              {}};
             }
-            platform::setError(error, readError);
+            platform::setError(
+                error,
+                ErrorCustom::withConditionOfPath(readError, arrayFile, ErrorCustom::Access::Read));
             return std::nullopt;
         }
         return root.toList();
     }
-    if (!platform::PropertyList::writeFile(arrayFile, QVariantList(), error)) {
+    platform::Error writeError;
+    if (!platform::PropertyList::writeFile(arrayFile, QVariantList(), &writeError)) {
         QLM_ERROR(u"Unable to write out empty array to URL: " + arrayFile);
+        platform::setError(
+            error,
+            ErrorCustom::withConditionOfPath(writeError, arrayFile, ErrorCustom::Access::Write));
         return std::nullopt;
     }
     return QVariantList();
@@ -34,9 +41,14 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
 bool TVKArrayFileHelper::writeNewArray(const QVariantList &array, const QString &arrayFile,
                                        platform::Error *error)
 {
-    if (!platform::PropertyList::writeFile(arrayFile, array, error)) {
+    platform::Error writeError;
+    if (!platform::PropertyList::writeFile(arrayFile, array, &writeError)) {
         QLM_ERROR(u"Unable to write array to URL: " + arrayFile);
+        platform::setError(
+            error,
+            ErrorCustom::withConditionOfPath(writeError, arrayFile, ErrorCustom::Access::Write));
         return false;
     }
+    platform::setError(error, {});
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "storage/ErrorCustom.h"
 
 #include <QFileInfo>
 #include <QVariantMap>
@@ -12,13 +13,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QVariantMap> readDictionary(const QString &path)
+// The dictionary of the file at `path`; `error` says why there is none (the file could not be
+// read, or holds no dictionary: told as a damaged file).
+std::optional<QVariantMap> readDictionary(const QString &path, platform::Error *error)
 {
-    const QVariant root = platform::PropertyList::readFile(path);
+    platform::Error readError;
+    const QVariant root = platform::PropertyList::readFile(path, &readError);
     if (root.typeId() != QMetaType::QVariantMap) {
+        platform::setError(
+            error,
+            readError.isNull()
+                ? platform::Error{platform::ErrorDomain::Platform,
+                                  platform::PropertyList::MalformedError,
+                                  u"The file holds no dictionary: "_s + path,
+                                  {}}
+                : ErrorCustom::withConditionOfPath(readError, path, ErrorCustom::Access::Read));
         return std::nullopt;
     }
     return root.toMap();
+}
+
+// Writes `dictionary` to `path` in one step; `error` says why it could not.
+bool writeDictionary(const QString &path, const QVariantMap &dictionary, platform::Error *error)
+{
+    platform::Error writeError;
+    if (!platform::PropertyList::writeFile(path, dictionary, &writeError)) {
+        platform::setError(
+            error, ErrorCustom::withConditionOfPath(writeError, path, ErrorCustom::Access::Write));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -36,7 +60,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
     QLM_ASSERT(value, u"value pointer expected"_s);
     platform::setError(error, {});
     if (somethingExistsAtPath(dictionaryFile)) {
-        const std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile);
+        const std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to read dictionary from file at URL: " + dictionaryFile);
             return false;
@@ -45,7 +69,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
         return true;
     }
     if (missingFile == MissingFile::Create
-        && !platform::PropertyList::writeFile(dictionaryFile, QVariantMap())) {
+        && !writeDictionary(dictionaryFile, QVariantMap(), error)) {
         QLM_ERROR(u"Unable to write out empty dictionary to URL: " + dictionaryFile);
         return false;
     }
@@ -64,19 +88,19 @@ bool TVKDictionaryFileHelper::setValue(const QVariant &value, const QString &key
         return false;
     }
     if (somethingExistsAtPath(dictionaryFile)) {
-        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile);
+        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to obtain dictionary from file at URL: " + dictionaryFile);
             return false;
         }
         dictionary->insert(key, value);
-        if (!platform::PropertyList::writeFile(dictionaryFile, *dictionary)) {
+        if (!writeDictionary(dictionaryFile, *dictionary, error)) {
             QLM_ERROR(u"Unable to write new dictionary to URL: " + dictionaryFile);
             return false;
         }
         return true;
     }
-    if (!platform::PropertyList::writeFile(dictionaryFile, QVariantMap{{key, value}})) {
+    if (!writeDictionary(dictionaryFile, QVariantMap{{key, value}}, error)) {
         QLM_ERROR(u"Unable to write {" + key + u',' + value.toString() + u"} dictionary to URL: "
                   + dictionaryFile);
         return false;

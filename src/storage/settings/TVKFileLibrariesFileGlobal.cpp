@@ -90,7 +90,7 @@ std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileI
         QLM_ERROR(u"Unable to obtain file-libraries URL."_s);
         return std::nullopt;
     }
-    const std::optional<QVariantList> stored = Registry::readArray(url, fileIsUnreadable);
+    const std::optional<QVariantList> stored = Registry::readArray(url, fileIsUnreadable, error);
     if (!stored) {
         QLM_ERROR(u"Unable to obtain array from libraries file: " + url);
         return std::nullopt;

@@ -61,13 +61,14 @@ void warnCleanedEntriesNotWrittenBack(const QString &path, const platform::Error
                 + u" as it is; the cleaned list is used as read. Error: " + error.description());
 }
 
-std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable)
+std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable,
+                                      platform::Error *error)
 {
     QLM_ASSERT(fileIsUnreadable, u"pointer expected"_s);
     // Only a file that was there can be unreadable; a missing one that could not be created is
     // a failure of the folder.
     const bool existed = TVKDictionaryFileHelper::somethingExistsAtPath(path);
-    std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(path);
+    std::optional<QVariantList> array = TVKArrayFileHelper::arrayInArrayFile(path, error);
     *fileIsUnreadable = !array && existed;
     return array;
 }

@@ -22,8 +22,10 @@ QString fileUrl(const QString &fileName, platform::Error *error);
 
 // The array in the file at `path`: an empty one when nothing was there (the file is then created
 // empty), nothing when the file cannot be read as an array. `fileIsUnreadable` (must be given)
-// tells the second case from a missing file that could not be created.
-std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable);
+// tells the second case from a missing file that could not be created; `error`, when given,
+// receives the cause of either.
+std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadable,
+                                      platform::Error *error = nullptr);
 
 // Writes the checked `entries` into the file `fileName` atomically. False, with the error, when
 // the file's URL cannot be had ("Unable to obtain <fileName> URL." logged) or the file cannot be

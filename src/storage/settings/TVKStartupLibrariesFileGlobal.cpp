@@ -60,7 +60,7 @@ std::optional<QVariantList> TVKStartupLibrariesFileGlobal::cleaningRead(bool upd
         QLM_ERROR(u"Unable to obtain startup-libraries URL."_s);
         return std::nullopt;
     }
-    const std::optional<QVariantList> stored = Registry::readArray(url, fileIsUnreadable);
+    const std::optional<QVariantList> stored = Registry::readArray(url, fileIsUnreadable, error);
     if (!stored) {
         QLM_ERROR(u"Unable to obtain array from libraries file: " + url);
         return std::nullopt;

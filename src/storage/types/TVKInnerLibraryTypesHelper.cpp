@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "storage/ArrayString.h"
+#include "storage/ErrorCustom.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
@@ -240,8 +241,11 @@ bool TVKInnerLibraryTypesHelper::saveTypesSheetInfo(const TVKTypesSheetInfo &inf
         QLM_ERROR(u"Unable to obtain types file URL"_s);
         return false;
     }
-    if (!platform::PropertyList::writeFile(url, dictionary)) {
+    platform::Error writeError;
+    if (!platform::PropertyList::writeFile(url, dictionary, &writeError)) {
         QLM_ERROR(u"Unable to write dictionary to types file: " + url);
+        platform::setError(
+            error, ErrorCustom::withConditionOfPath(writeError, url, ErrorCustom::Access::Write));
         return false;
     }
     return true;
@@ -261,14 +265,23 @@ bool TVKInnerLibraryTypesHelper::loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *t
     // either; both read as the default without a warning, and neither is touched.
     std::optional<TVKTypesSheetInfo> info;
     bool couldNotBeRead = false;
+    platform::Error readError;
     if (!TVKDictionaryFileHelper::somethingExistsAtPath(url) || QFileInfo(url).isDir()) {
         info = defaultTypesSheetInfo();
     } else {
-        const QVariant root = platform::PropertyList::readFile(url);
+        const QVariant root = platform::PropertyList::readFile(url, &readError);
+        readError = ErrorCustom::withConditionOfPath(readError, url, ErrorCustom::Access::Read);
         if (root.typeId() == QMetaType::QVariantMap) {
             info = typesSheetInfoFromDictionary(root.toMap());
         }
         if (!info) {
+            // Read, but of another shape than the library's: a foreign or damaged file.
+            if (readError.isNull()) {
+                readError = {platform::ErrorDomain::Platform,
+                             platform::PropertyList::MalformedError,
+                             u"The types file holds no types Tamsel can read: "_s + url,
+                             {}};
+            }
             QLM_WARNING(u"Badly formed information in types file. Using sensible defaults."_s);
             info = defaultTypesSheetInfo();
             couldNotBeRead = true;
@@ -280,6 +293,7 @@ bool TVKInnerLibraryTypesHelper::loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *t
     }
     cacheTypesSheetInfo(*info);
     m_typesFileCouldNotBeRead = couldNotBeRead;
+    m_typesFileReadError = couldNotBeRead ? readError : platform::Error();
     return true;
 }
 
@@ -287,6 +301,7 @@ void TVKInnerLibraryTypesHelper::cacheTypesSheetInfo(const TVKTypesSheetInfo &in
 {
     m_cachedTypesSheetInfo = info;
     m_typesFileCouldNotBeRead = false;
+    m_typesFileReadError = {};
     m_extensionsMode = info.extensionsMode;
 
     if (info.extensionsMode) {

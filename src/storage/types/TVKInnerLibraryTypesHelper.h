@@ -68,18 +68,20 @@ public:
 
     // saveTypesSheetInfo:error: — writes `info` to types.plist. False, logged, when the library
     // folder cannot be located or the file cannot be written (a value a property list cannot
-    // carry included); the previous file then stays. `error` is cleared and receives only the
-    // location failure.
+    // carry included); the previous file then stays. `error` is cleared and receives the
+    // failure, whose cause a full or read-only disk shows in.
     bool saveTypesSheetInfo(const TVKTypesSheetInfo &info, platform::Error *error) const;
 
     // loadAndCacheTypesSheetInfo:error: — reads and validates types.plist, caches the result
     // (cacheTypesSheetInfo) and hands it out through `typesSheetInfo` (may be null). Never writes
-    // the file. False only when the library folder cannot be located; `error` as for saving.
+    // the file. False only when the library folder cannot be located, with `error` set.
     bool loadAndCacheTypesSheetInfo(TVKTypesSheetInfo *typesSheetInfo, platform::Error *error);
 
     // The last load found a types.plist that it could not read, and cached the defaults in its
     // place (the file itself is left as it is). False after any other load or cacheTypesSheetInfo.
     bool typesFileCouldNotBeRead() const { return m_typesFileCouldNotBeRead; }
+    // Why, while typesFileCouldNotBeRead().
+    const platform::Error &typesFileReadError() const { return m_typesFileReadError; }
 
     // cacheTypesSheetInfo: — replaces the cached settings and recomputes every table. In groups
     // mode the three group arrays must have equal counts (a broken invariant, "count mismatch",
@@ -148,4 +150,5 @@ private:
     std::optional<ExtensionSet> m_allLowercaseAndDecomposedTypeGroupExtensions;
     std::optional<TVKTypesSheetInfo> m_cachedTypesSheetInfo;
     bool m_typesFileCouldNotBeRead = false;
+    platform::Error m_typesFileReadError;
 };

@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "platform/PropertyList.h"
+#include "storage/ErrorCustom.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QRectF>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
 using settingsfixture::readBytes;
 using settingsfixture::writeBytes;
 using Helper = TVKDictionaryFileHelper;
@@ -64,27 +66,35 @@ TEST_F(DictionaryFileHelperTest, WritesKeepTheOtherKeys)
     EXPECT_EQ(value, QVariant(qint64(1)));
 }
 
-// Whatever sits at the path and is not a dictionary file stays exactly as it is.
+// Whatever sits at the path and is not a dictionary file stays exactly as it is, and the error
+// says why it could not be used.
 TEST_F(DictionaryFileHelperTest, NeverReplacesAFileItCannotRead)
 {
+    const QString damaged = u"The settings file is damaged, or is not a file Tamsel can read."_s;
     struct Case
     {
         const char *name;
         std::function<void(const QString &)> make;
+        QString cause;
     };
     const Case cases[] = {
         {"root is an array",
          [](const QString &p) {
              ASSERT_TRUE(platform::PropertyList::writeFile(p, QVariantList{QStringLiteral("x")}));
-         }},
+         },
+         damaged},
         {"root is a string",
          [](const QString &p) {
              ASSERT_TRUE(platform::PropertyList::writeFile(p, QStringLiteral("x")));
-         }},
-        {"not a property list", [](const QString &p) { writeBytes(p, "<plist><dict><key>"); }},
-        {"empty file", [](const QString &p) { writeBytes(p, {}); }},
-        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); }},
-        {"a dangling link", [](const QString &p) { ASSERT_TRUE(QFile::link(p + u".gone", p)); }},
+         },
+         damaged},
+        {"not a property list", [](const QString &p) { writeBytes(p, "<plist><dict><key>"); },
+         damaged},
+        {"empty file", [](const QString &p) { writeBytes(p, {}); }, damaged},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); },
+         u"A folder stands where the settings file should be."_s},
+        {"a dangling link", [](const QString &p) { ASSERT_TRUE(QFile::link(p + u".gone", p)); },
+         u"The settings file no longer exists."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,12 +104,19 @@ TEST_F(DictionaryFileHelperTest, NeverReplacesAFileItCannotRead)
         m_log.clear();
 
         QVariant value;
-        EXPECT_FALSE(Helper::value(&value, QStringLiteral("name"), file, nullptr));
+        platform::Error error;
+        EXPECT_FALSE(Helper::value(&value, QStringLiteral("name"), file, &error));
         EXPECT_TRUE(m_log.contains(u"Unable to read dictionary from file at URL: " + file));
+        EXPECT_EQ(ErrorCustom::causeSentence(error, u"settings file"_s, ErrorCustom::Access::Read),
+                  c.cause)
+            << qPrintable(error.description());
         EXPECT_FALSE(Helper::value(&value, QStringLiteral("name"), file, nullptr,
                                    Helper::MissingFile::ReadAsAbsent));
-        EXPECT_FALSE(Helper::setValue(QStringLiteral("v"), QStringLiteral("name"), file, nullptr));
+        error = {};
+        EXPECT_FALSE(Helper::setValue(QStringLiteral("v"), QStringLiteral("name"), file, &error));
         EXPECT_TRUE(m_log.contains(u"Unable to obtain dictionary from file at URL: " + file));
+        EXPECT_EQ(ErrorCustom::causeSentence(error, u"settings file"_s, ErrorCustom::Access::Read),
+                  c.cause);
         EXPECT_EQ(readBytes(file), before);
         EXPECT_EQ(QFileInfo(file).isSymLink(), QString::fromUtf8(c.name) == u"a dangling link");
     }
@@ -111,8 +128,10 @@ TEST_F(DictionaryFileHelperTest, AFileThatCannotBeCreatedFails)
     QVariant value;
     EXPECT_FALSE(Helper::value(&value, QStringLiteral("name"), file, nullptr));
     EXPECT_TRUE(m_log.contains(u"Unable to write out empty dictionary to URL: " + file));
-    EXPECT_FALSE(Helper::setValue(QStringLiteral("Books"), QStringLiteral("name"), file, nullptr));
+    platform::Error error;
+    EXPECT_FALSE(Helper::setValue(QStringLiteral("Books"), QStringLiteral("name"), file, &error));
     EXPECT_TRUE(m_log.contains(u"Unable to write {name,Books} dictionary to URL: " + file));
+    EXPECT_TRUE(ErrorCustom::isCauseOutsideProgram(error)) << qPrintable(error.description());
 }
 
 TEST_F(DictionaryFileHelperTest, RefusesValuesThatCannotBeStored)
