@@ -68,6 +68,112 @@ void genericShouldNotHaveOccurredTerminateModalAlert()
     terminateModalAlertWithMessage(genericMessageText(), genericInformativeText());
 }
 
+QString failureInformativeText(const Failure &failure)
+{
+    const QString cause
+        = ErrorCustom::causeSentence(failure.error, failure.subject, failure.access);
+    if (cause.isEmpty()) {
+        return failure.advice;
+    }
+    if (failure.advice.isEmpty()) {
+        return cause;
+    }
+    return cause + u' ' + failure.advice;
+}
+
+platform::Alert rawFailureAlert(const Failure &failure)
+{
+    return rawCriticalAlertWithMessage(failure.message, failureInformativeText(failure),
+                                       localized("OK"));
+}
+
+void failureModalAlert(const Failure &failure)
+{
+    platform::Alerts::runModalNestedEventLoop(rawFailureAlert(failure));
+}
+
+namespace {
+
+// One of the library's own files failed: `what` names its content ("custom attributes"),
+// `subject` the file as causes name it ("attributes file").
+Failure libraryFileFailure(const QString &what, const QString &subject, const QString &libraryName,
+                           const platform::Error &error, ErrorCustom::Access access,
+                           const QString &advice)
+{
+    Failure failure;
+    failure.message
+        = (access == ErrorCustom::Access::Write ? QStringLiteral("The %1 of %2 could not be saved.")
+                                                : QStringLiteral("The %1 of %2 could not be read."))
+              .arg(what, theLibrary(libraryName));
+    failure.error = error;
+    failure.subject = subject;
+    failure.access = access;
+    failure.advice = advice;
+    return failure;
+}
+
+} // namespace
+
+Failure settingsFailure(const QString &libraryName, const platform::Error &error,
+                        ErrorCustom::Access access)
+{
+    return libraryFileFailure(QStringLiteral("window settings"), QStringLiteral("settings file"),
+                              libraryName, error, access,
+                              QStringLiteral("The library's items and lists are not affected."));
+}
+
+Failure attributesFileFailure(const QString &libraryName, const platform::Error &error,
+                              ErrorCustom::Access access, const QString &advice)
+{
+    return libraryFileFailure(QStringLiteral("custom attributes"),
+                              QStringLiteral("attributes file"), libraryName, error, access,
+                              advice);
+}
+
+Failure foldersFileFailure(const QString &libraryName, const platform::Error &error,
+                           ErrorCustom::Access access, const QString &advice)
+{
+    return libraryFileFailure(QStringLiteral("library folders"),
+                              QStringLiteral("library folders file"), libraryName, error, access,
+                              advice);
+}
+
+Failure typesFileFailure(const QString &libraryName, const platform::Error &error,
+                         ErrorCustom::Access access, const QString &advice)
+{
+    return libraryFileFailure(QStringLiteral("file types"), QStringLiteral("types file"),
+                              libraryName, error, access, advice);
+}
+
+QString theLibrary(const QString &libraryName, bool atSentenceStart)
+{
+    const QString article
+        = atSentenceStart ? QStringLiteral("The library") : QStringLiteral("the library");
+    return libraryName.isEmpty() ? article : article + u' ' + quoted(libraryName);
+}
+
+QString quoted(const QString &name)
+{
+    return u'\u201C' + name + u'\u201D';
+}
+
+QString quotedNames(const QStringList &names, qsizetype limit)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < names.size() && i < limit; ++i) {
+        shown.append(quoted(names.at(i)));
+    }
+    if (names.size() > limit) {
+        return shown.join(QStringLiteral(", "))
+            + QStringLiteral(" and %1 more").arg(names.size() - limit);
+    }
+    if (shown.size() < 2) {
+        return shown.join(QString());
+    }
+    const QString last = shown.takeLast();
+    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 QString genericMessageText()
 {
     return QStringLiteral("An error occurred");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Alert.h"
+#include "platform/Error.h"
+#include "storage/ErrorCustom.h"
 
 #include <QString>
 
@@ -26,6 +28,58 @@ void terminateModalAlertWithMessage(const QString &message, const QString &info)
 void genericShouldNotHaveOccurredModalAlert();
 // The same texts with the button "Quit"; the program ends.
 void genericShouldNotHaveOccurredTerminateModalAlert();
+
+// A failure whose cause lies outside the program (a full or read-only disk, a refused
+// permission, a missing, damaged or foreign file, a name the file system refuses), told as what
+// it is rather than as "This should never happen".
+struct Failure
+{
+    // What failed, naming the library or the file: "The library “Books” could not be saved."
+    QString message;
+    // The platform's error behind it, which gives the cause (ErrorCustom::causeSentence).
+    platform::Error error;
+    // How the cause names what failed ("library", "file", "folder") and what was being done.
+    QString subject = QStringLiteral("library");
+    ErrorCustom::Access access = ErrorCustom::Access::Write;
+    // What the user can do, and what became of the work: "Your changes are kept; …".
+    QString advice;
+};
+// The cause as a sentence, then the advice, in one paragraph; the advice alone when the error
+// names no cause Tamsel knows.
+QString failureInformativeText(const Failure &failure);
+// A critical alert with the failure's texts and the button "OK", laid out and not shown.
+platform::Alert rawFailureAlert(const Failure &failure);
+// The same, run modally; returns when it is dismissed.
+void failureModalAlert(const Failure &failure);
+
+// The window settings of the library named `libraryName` (its preferences.plist: layouts, widths,
+// the toolbar) could not be read or written. The library's content is not affected.
+Failure settingsFailure(const QString &libraryName, const platform::Error &error,
+                        ErrorCustom::Access access);
+
+// The custom attributes of the library named `libraryName` (its attributes.plist) could not be
+// read or written; `advice` says what became of the work.
+Failure attributesFileFailure(const QString &libraryName, const platform::Error &error,
+                              ErrorCustom::Access access, const QString &advice);
+
+// The library folders of the library named `libraryName` (its folders.plist) could not be read
+// or written; `advice` says what became of the work.
+Failure foldersFileFailure(const QString &libraryName, const platform::Error &error,
+                           ErrorCustom::Access access, const QString &advice);
+
+// The file types of the library named `libraryName` (its types.plist) could not be read or
+// written; `advice` says what became of the work.
+Failure typesFileFailure(const QString &libraryName, const platform::Error &error,
+                         ErrorCustom::Access access, const QString &advice);
+
+// "the library “Books”", or "the library" while it has no name to show; "The library…" at the
+// start of a sentence.
+QString theLibrary(const QString &libraryName, bool atSentenceStart = false);
+
+// “name”: how alerts name a library, a file, a list or an attribute.
+QString quoted(const QString &name);
+// “A”, “B” and “C”: names in a sentence, the first `limit` of them and then "and 7 more".
+QString quotedNames(const QStringList &names, qsizetype limit = 10);
 
 QString genericMessageText();
 QString genericInformativeText();

@@ -2,6 +2,10 @@
 
 #include "platform/Log.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
+#include "storage/TVKLibraryWindowControllerInterface.h"
+#include "storage/settings/TVKLibraryInfoFileFacade.h"
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -25,4 +29,18 @@ TVKLibraryWindowControllerInterface *TVKInnerLibraryHelper::libraryWindowControl
 {
     TVKInnerLibraryControllerInterface *controller = innerLibraryViewController();
     return controller ? controller->libraryWindowControllerInterface() : nullptr;
+}
+
+QString TVKInnerLibraryHelper::libraryNameForAlerts() const
+{
+    TVKLibraryWindowControllerInterface *windowController = libraryWindowController();
+    const QString file = windowController
+        ? windowController->urlForFile(TVKLibraryInfoFileFacade::kInfoFileName, nullptr)
+        : QString();
+    if (file.isEmpty()) {
+        return {};
+    }
+    const QString folder = QFileInfo(QFileInfo(file).absolutePath()).fileName();
+    const qsizetype dot = folder.lastIndexOf(u'.');
+    return dot > 0 ? folder.left(dot) : folder;
 }

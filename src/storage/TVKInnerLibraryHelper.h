@@ -33,6 +33,9 @@ protected:
     TVKInnerLibraryControllerInterface *innerLibraryViewController() const;
     // The controller's window controller; null when either is gone.
     TVKLibraryWindowControllerInterface *libraryWindowController() const;
+    // The library's folder name without its extension, which alerts use to name the library;
+    // empty while the folder cannot be found.
+    QString libraryNameForAlerts() const;
 
     QPointer<QObject> m_innerLibraryViewController;
 };

@@ -126,6 +126,10 @@ public:
         Q_UNUSED(error);
         return false;
     }
+    // The library's name as its window shows it, for alerts that name the library; empty while
+    // the view is in no window.
+    QString libraryName() const;
+
     // The generic "An error occurred" alert, after a logged failure.
     virtual void genericShouldNotHaveOccurredModalAlert() { }
 };

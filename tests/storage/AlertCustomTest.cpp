@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/Bundle.h"
+#include "platform/PropertyList.h"
 #include "platform/widgets/WidgetAlertPresenter.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -297,5 +299,72 @@ TEST(AlertCustom, TerminateAlertEndsTheProgramAfterQuitIsPressed)
         ASSERT_EQ(alerts.shown.size(), 2u);
         EXPECT_EQ(alerts.shown.back().buttons, QStringList{u"Quitter"_s});
         EXPECT_EQ(delegate.boxesVisibleAtTermination, std::vector<int>{0});
+    }
+}
+
+// A failure names what failed and the library, then gives the cause and what the user can do in
+// one paragraph; an error that names no cause leaves the advice alone.
+TEST(AlertCustom, FailuresNameTheThingTheCauseAndTheAdvice)
+{
+    using ErrorCustom::Access;
+    const platform::Error damaged{
+        platform::ErrorDomain::Platform, platform::PropertyList::MalformedError, u"bad"_s, {}};
+    struct Case
+    {
+        const char *name;
+        AlertCustom::Failure failure;
+        QString message;
+        QString informative;
+    };
+    const Case cases[] = {
+        {"settings on a full disk",
+         AlertCustom::settingsFailure(u"Books"_s, platform::posixError(ENOSPC, u"write"_s),
+                                      Access::Write),
+         u"The window settings of the library \u201CBooks\u201D could not be saved."_s,
+         u"The disk is full. The library's items and lists are not affected."_s},
+        {"damaged folders file of a library without a name",
+         AlertCustom::foldersFileFailure(QString(), damaged, Access::Read, u"Nothing changed."_s),
+         u"The library folders of the library could not be read."_s,
+         u"The library folders file is damaged, or is not a file Tamsel can read. "
+         u"Nothing changed."_s},
+        {"types file refused",
+         AlertCustom::typesFileFailure(u"A"_s, platform::posixError(EACCES, u"open"_s),
+                                       Access::Read, QString()),
+         u"The file types of the library \u201CA\u201D could not be read."_s,
+         u"The types file cannot be read."_s},
+        {"no known cause",
+         AlertCustom::attributesFileFailure(u"A"_s, platform::Error{}, Access::Write,
+                                            u"Your changes are kept."_s),
+         u"The custom attributes of the library \u201CA\u201D could not be saved."_s,
+         u"Your changes are kept."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Alert alert = AlertCustom::rawFailureAlert(c.failure);
+        EXPECT_EQ(alert.style, Alert::Style::Critical);
+        EXPECT_EQ(alert.messageText, c.message);
+        EXPECT_EQ(alert.informativeText, c.informative);
+        EXPECT_EQ(alert.buttonTitles, QStringList{u"OK"_s});
+    }
+}
+
+TEST(AlertCustom, NamesInASentenceAreQuotedJoinedAndCutAfterTheLimit)
+{
+    struct Case
+    {
+        QStringList names;
+        qsizetype limit;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {{}, 10, QString()},
+        {{u"A"_s}, 10, u"\u201CA\u201D"_s},
+        {{u"A"_s, u"B"_s}, 10, u"\u201CA\u201D and \u201CB\u201D"_s},
+        {{u"A"_s, u"B"_s, u"C"_s}, 10, u"\u201CA\u201D, \u201CB\u201D and \u201CC\u201D"_s},
+        {{u"A"_s, u"B"_s, u"C"_s}, 2, u"\u201CA\u201D, \u201CB\u201D and 1 more"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sentence.toStdString());
+        EXPECT_EQ(AlertCustom::quotedNames(c.names, c.limit), c.sentence);
     }
 }
