@@ -111,8 +111,11 @@ QString targetFileName(const QString &name, const QString &extension)
         return {};
     }
     const qsizetype extensionBytes = extension.isEmpty() ? 0 : 1 + extension.toUtf8().size();
+    // A leading dot would hide the file: file managers leave it out, and a relocation by last
+    // known file name never looks at hidden files. "../escape" gives "escape", not "..escape".
     const QString safe = StringFilename::stringByCuttingToUtf8Length(
-        StringFilename::stringByMakingFilenameSafe(name),
+        StringFilename::stringByRemovingLeadingDots(
+            StringFilename::stringByMakingFilenameSafe(name)),
         kMaximumFileNameBytes - kSuffixBytes - extensionBytes);
     if (keepsNothingUsable(safe)) {
         return {};

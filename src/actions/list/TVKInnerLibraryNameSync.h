@@ -37,9 +37,9 @@ AlertTexts syncAlertTexts(const std::vector<std::shared_ptr<TVKItem>> &items);
 QString commonParentFolder(const QStringList &folders);
 
 // The file name that an item named `name` gets for a file with `extension` (empty: none): the name
-// made safe, cut so that it, "." + the extension and a suffix fit in 255 bytes. Null when nothing
-// usable is left of the name (only white space and dots, or an extension that leaves no room):
-// such a file is not renamed.
+// made safe and without leading dots (which would hide the file), cut so that it, "." + the
+// extension and a suffix fit in 255 bytes. Null when nothing usable is left of the name (only
+// white space and dots, or an extension that leaves no room): such a file is not renamed.
 QString targetFileName(const QString &name, const QString &extension);
 
 // What a run of syncBatchBlock did not do, over all its slices.

@@ -37,12 +37,9 @@ QString TVKLibraryNameHelper::lastKnownUrl(const TVKLibraryWindowController *con
 
 QString TVKLibraryNameHelper::folderNameForLibraryName(const QString &name)
 {
-    QString folderName = StringFilename::stringByMakingFilenameSafe(name).trimmed();
-    qsizetype dots = 0;
-    while (dots < folderName.size() && folderName.at(dots) == u'.') {
-        ++dots;
-    }
-    folderName = folderName.mid(dots).trimmed();
+    QString folderName = StringFilename::stringByRemovingLeadingDots(
+                             StringFilename::stringByMakingFilenameSafe(name).trimmed())
+                             .trimmed();
     if (folderName.isEmpty()) {
         folderName = kUntitledFolderName;
     }

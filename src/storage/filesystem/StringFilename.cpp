@@ -88,4 +88,13 @@ QString stringByCuttingToUtf8Length(const QString &string, qsizetype maximumByte
     return maximumBytes <= 0 ? QString() : cutToBytes(string, maximumBytes);
 }
 
+QString stringByRemovingLeadingDots(const QString &string)
+{
+    qsizetype dots = 0;
+    while (dots < string.size() && string.at(dots) == u'.') {
+        ++dots;
+    }
+    return string.mid(dots);
+}
+
 } // namespace StringFilename

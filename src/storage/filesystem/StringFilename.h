@@ -26,4 +26,8 @@ QString stringByMakingFilenameSafe(const QString &string);
 // limit below one character).
 QString stringByCuttingToUtf8Length(const QString &string, qsizetype maximumBytes);
 
+// `string` without the dots it starts with: a name that starts with a dot is hidden by file
+// managers and by the folder walks that look for a file by its name.
+QString stringByRemovingLeadingDots(const QString &string);
+
 } // namespace StringFilename

@@ -117,6 +117,10 @@ TEST(TVKInnerLibraryNameSync, TargetFileNames)
         {"only unsafe characters", u"???"_s, u"pdf"_s, QString()},
         {"only dots and blanks", u" . .. "_s, u"pdf"_s, QString()},
         {"dots left after unsafe ones", u"?.?"_s, QString(), QString()},
+        // A leading dot hides a file; dots inside the name stay.
+        {"leading dots once a slash goes", u"../escape"_s, u"txt"_s, u"escape.txt"_s},
+        {"a leading dot", u".profile"_s, QString(), u"profile"_s},
+        {"inner dots stay", u"v1.2 notes"_s, u"txt"_s, u"v1.2 notes.txt"_s},
         // 255 bytes less a suffix (21) and ".eee…" (61) leave 173 bytes of name.
         {"a 60-byte extension", long200, ext60, QString(100, u'n') + u'.' + ext60},
         {"multi-byte name under a long extension", QString(100, QChar(0x00E9)), ext60,
