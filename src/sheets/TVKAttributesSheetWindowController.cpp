@@ -81,6 +81,15 @@ bool containsCaseInsensitive(const QStringList &list, const QString &string)
     return list.contains(string, Qt::CaseInsensitive);
 }
 
+// Names the smart lists that lose conditions with a deleted attribute.
+QString smartListsLosingConditionsText(const QStringList &titles)
+{
+    return titles.size() == 1 ? u"The smart list %1 loses its conditions on it."_s.arg(
+               AlertCustom::quoted(titles.first()))
+                              : u"These smart lists lose their conditions on it: %1."_s.arg(
+                                  AlertCustom::quotedNames(titles));
+}
+
 } // namespace
 
 TVKAttributesSheetWindowController::TVKAttributesSheetWindowController(
@@ -552,11 +561,13 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
         QLM_ERROR(u"Unable to obtain ausiuisl. Error: "_s + error.description());
         return;
     }
-    bool usedBySmartLists = false;
-    for (const QUuid &uuid : std::as_const(deletedUuids)) {
-        usedBySmartLists
-            = usedBySmartLists || inSmartLists->contains(QLMUuid::canonicalString(uuid));
+    QSet<QString> deletedInSmartLists;
+    for (const QString &uuidString : std::as_const(deletedUuidStrings)) {
+        if (inSmartLists->contains(uuidString)) {
+            deletedInSmartLists.insert(uuidString);
+        }
     }
+    const bool usedBySmartLists = !deletedInSmartLists.isEmpty();
 
     if (!hasValues && !usedBySmartLists) {
         commit(uuids, types, names, addedUuids, deletedUuids);
@@ -570,6 +581,15 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
           u"be lost. This operation cannot be undone."_s
         : u"You are about to delete an attribute that is being used in smart lists. The "
           u"corresponding smart list entries will be removed. This operation cannot be undone."_s;
+    // A smart list that loses its conditions selects other items afterwards (with no condition
+    // left, the whole library): the user is told which ones, whichever text came first.
+    if (usedBySmartLists) {
+        alert.informativeText
+            += u"\n\n"_s
+            + smartListsLosingConditionsText(
+                   sidebarItems->titlesOfSmartListsWithConditionsAssociatedWithAnyOf(
+                       deletedInSmartLists));
+    }
     alert.buttonTitles = {u"Cancel"_s, u"Yes"_s};
     QPointer<TVKAttributesSheetWindowController> guard(this);
     platform::Alerts::beginSheet(

@@ -230,7 +230,9 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
     struct Case
     {
         const char *name;
-        bool smartListUsesDue;
+        // Smart lists with a condition on `smartListAttribute`, by title.
+        QString smartListAttribute;
+        QStringList smartLists;
         std::function<void(AttributesSheetTest &)> edit;
         QString question; // the informative text of the question, empty when none is asked
         std::function<void(AttributesSheetTest &)> check;
@@ -240,7 +242,8 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
                                   u"removed. This operation cannot be undone."_s;
     const Case cases[] = {
         {"a rename keeps the attribute's UUID, column and values",
-         false,
+         {},
+         {},
          [](AttributesSheetTest &t) { t.type(t.rowNamed(u"Notes"_s), u"Remarks"_s); },
          {},
          [](AttributesSheetTest &t) {
@@ -248,7 +251,8 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
              EXPECT_EQ(t.storedValues(kNotes, kTextType).value(1), QVariant(u"shared"_s));
          }},
         {"an added attribute gets a column of nulls",
-         false,
+         {},
+         {},
          [](AttributesSheetTest &t) {
              t.rows().constLast()->plusButton()->click();
              ASSERT_EQ(t.rows().size(), 5);
@@ -271,35 +275,59 @@ TEST_F(AttributesSheetTest, OkCommitsRenamesAdditionsAndDeletionsAskingOnlyForUs
              }
          }},
         {"an unused attribute goes without a question",
-         false,
+         {},
+         {},
          [](AttributesSheetTest &t) { t.rowNamed(u"Due"_s)->minusButton()->click(); },
          {},
          [](AttributesSheetTest &t) {
              EXPECT_EQ(t.stored().size(), 3u);
              EXPECT_FALSE(t.columns().contains(kDue));
          }},
-        {"an attribute with values asks, and Cancel keeps everything", false,
+        {"an attribute with values asks, and Cancel keeps everything",
+         {},
+         {},
          [](AttributesSheetTest &t) { t.rowNamed(u"Notes"_s)->minusButton()->click(); },
          kValuesText,
          [](AttributesSheetTest &t) {
              EXPECT_FALSE(t.columns().contains(kNotes));
              EXPECT_EQ(t.stored().size(), 3u);
          }},
-        {"an attribute only a smart list uses asks with the smart-list text", true,
+        {"an attribute only a smart list uses asks with the smart-list text, naming the list",
+         kDue,
+         {u"Due soon"_s},
          [](AttributesSheetTest &t) { t.rowNamed(u"Due"_s)->minusButton()->click(); },
-         smartListText, [](AttributesSheetTest &t) { EXPECT_FALSE(t.columns().contains(kDue)); }},
+         smartListText + u"\n\nThe smart list \u201CDue soon\u201D loses its conditions on it."_s,
+         [](AttributesSheetTest &t) { EXPECT_FALSE(t.columns().contains(kDue)); }},
+        // The smart lists are named whichever text comes first.
+        {"an attribute with values that smart lists use names the lists too",
+         kNotes,
+         {u"Shared"_s, u"Remarks"_s},
+         [](AttributesSheetTest &t) { t.rowNamed(u"Notes"_s)->minusButton()->click(); },
+         kValuesText
+             + u"\n\nThese smart lists lose their conditions on it: \u201CShared\u201D and "
+               u"\u201CRemarks\u201D."_s,
+         [](AttributesSheetTest &t) { EXPECT_FALSE(t.columns().contains(kNotes)); }},
     };
     int number = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         open(u"AttributesOk"_s + QString::number(++number));
-        if (c.smartListUsesDue) {
-            auto filter = std::make_shared<TVKStringItemFilter>(kDue);
+        for (const QString &title : c.smartLists) {
+            auto filter = std::make_shared<TVKStringItemFilter>(c.smartListAttribute);
             filter->setRightHandSide(u"x"_s);
             auto root = std::make_shared<TVKCompoundItemFilter>();
             root->subfilters() = {filter};
+            auto smartList = std::make_shared<TVKInnerLibrarySmartListItem>(root);
+            smartList->setTitle(title);
             inner->innerLibraryStoredSidebarItemsHelper()->storedSidebarItems()->push_back(
-                std::make_shared<TVKInnerLibrarySmartListItem>(root));
+                smartList);
+        }
+        // A smart list on another attribute is not named.
+        if (!c.smartLists.isEmpty()) {
+            auto other = std::make_shared<TVKCompoundItemFilter>();
+            other->subfilters() = {std::make_shared<TVKStringItemFilter>(u"name"_s)};
+            inner->innerLibraryStoredSidebarItemsHelper()->storedSidebarItems()->push_back(
+                std::make_shared<TVKInnerLibrarySmartListItem>(other));
         }
         const std::vector<Stored> before = stored();
         returnCode.reset();

@@ -502,6 +502,23 @@ std::optional<QSet<QString>> TVKInnerLibraryStoredSidebarItemsHelper::
     return associatedUuidStringsOfItemFiltersInSmartLists().intersect(*attributes);
 }
 
+QStringList
+TVKInnerLibraryStoredSidebarItemsHelper::titlesOfSmartListsWithConditionsAssociatedWithAnyOf(
+    const QSet<QString> &uuidStrings) const
+{
+    QStringList titles;
+    for (const TVKSidebarItem &item : allStoredSidebarItems()) {
+        const auto smartList = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(item);
+        if (smartList && smartList->compoundItemFilter()
+            && smartList->compoundItemFilter()
+                   ->recursivelyAggregatedAssociatedUuidStrings()
+                   .intersects(uuidStrings)) {
+            titles.append(smartList->title());
+        }
+    }
+    return titles;
+}
+
 void TVKInnerLibraryStoredSidebarItemsHelper::
     removeTypeItemFiltersFromSmartListsThatReferToTheOtherTypeGroup()
 {

@@ -110,6 +110,11 @@ public:
     std::optional<QSet<QString>>
     associatedUuidStringsOfItemFiltersInSmartListsThatAreAttributeUuidStringsWithError(
         platform::Error *error);
+    // The titles of the smart lists with a condition that names one of `uuidStrings` (attribute
+    // or type-group UUID strings), in the sidebar's order: the lists whose conditions go with
+    // them, which a question about deleting them names.
+    QStringList
+    titlesOfSmartListsWithConditionsAssociatedWithAnyOf(const QSet<QString> &uuidStrings) const;
     void removeTypeItemFiltersFromSmartListsThatReferToTheOtherTypeGroup();
     void removeTypeItemFiltersFromSmartListsThatReferToTypeGroupButHaveInvalidSetup();
     // Drops the filters that name a type group or an attribute that no longer exists. When the
