@@ -15,6 +15,7 @@
 #include "storage/items/TVKItem.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
 
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 
@@ -78,7 +79,7 @@ void TVKInnerLibraryDeleteItemsWeakHelper::closeBothDeletionFiles()
 
 bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
     const QList<quint64> &itemIds, QList<platform::widgets::Workspace::RecycleResult> *recycled,
-    QStringList *notMoved, platform::Error *error)
+    QStringList *notMoved, QStringList *gone, platform::Error *error)
 {
     TVKInnerLibrarySQLiteBookmarksFileWeakHelper reading(m_innerLibraryViewController);
     if (!reading.openForGettingBookmarksWithError(error)) {
@@ -152,17 +153,20 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
         return false;
     }
     // They stay where they are, if they are anywhere: named in the report like the files that
-    // the Trash refused, in the batch's order.
+    // the Trash refused, in the batch's order; a file found nowhere is named as one that no
+    // longer exists, not as one that stayed.
     if (!notFound.isEmpty()) {
         QStringList named;
         for (const quint64 itemId : itemIds) {
             if (notFound.contains(itemId)) {
-                named.append(lastKnownFileOfItem(itemId));
+                bool exists = false;
+                const QString file = lastKnownFileOfItem(itemId, &exists);
+                named.append(file);
+                (exists ? notMoved : gone)->append(file);
             }
         }
         platform::Log::write(u"Unable to Trash some files. Error: Their files cannot be found: "_s
                              + named.join(u"; "_s));
-        notMoved->append(named);
     }
 
     QStringList started;
@@ -199,8 +203,10 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
     return true;
 }
 
-QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId) const
+QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId,
+                                                                  bool *exists) const
 {
+    *exists = false;
     // Read on this thread while the deletion's sheet keeps every change away from the items.
     auto *controller
         = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
@@ -209,9 +215,13 @@ QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId
     const std::shared_ptr<TVKItem> item
         = items ? items->allItemsDictionary().value(itemId) : nullptr;
     if (item && !item->lastResolvedFileName().isEmpty()) {
-        return item->lastResolvedFilePath().isEmpty()
-            ? item->lastResolvedFileName()
-            : item->lastResolvedFilePath() + u'/' + item->lastResolvedFileName();
+        if (item->lastResolvedFilePath().isEmpty()) {
+            return item->lastResolvedFileName();
+        }
+        const QString file = item->lastResolvedFilePath() + u'/' + item->lastResolvedFileName();
+        // A link counts as what is there, wherever it leads.
+        *exists = QFileInfo(file).exists() || QFileInfo(file).isSymLink();
+        return file;
     }
     if (item && !item->name().isEmpty()) {
         return u"The file of \u201C%1\u201D"_s.arg(item->name());
@@ -228,7 +238,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
     QLM_ASSERT(m_itemsFileWeakHelper && m_bookmarksFileWeakHelper, u"prepared helper expected"_s);
     QList<platform::widgets::Workspace::RecycleResult> recycled;
     QStringList notMoved;
-    if (m_moveToTrash && !moveFilesToTrash(itemIds, &recycled, &notMoved, error)) {
+    QStringList gone;
+    if (m_moveToTrash && !moveFilesToTrash(itemIds, &recycled, &notMoved, &gone, error)) {
         return false;
     }
     if (g_itemRowDeletionFails.load() || !m_itemsFileWeakHelper->deleteItemsWithIds(itemIds)) {
@@ -245,6 +256,7 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
     }
     // Only now are they files whose items went.
     m_filesNotMovedToTrash.append(notMoved);
+    m_filesNoLongerExisting.append(gone);
     if (!m_bookmarksFileWeakHelper->deleteBookmarksWithItemIds(itemIds)) {
         QLM_ERROR(u"Unable to delete bookmarks."_s);
         return false;

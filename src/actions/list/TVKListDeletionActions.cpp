@@ -34,7 +34,8 @@ QString TVKListDeletionActions::libraryDeletionInformativeText(bool plural)
 }
 
 QString TVKListDeletionActions::filesReportText(const QStringList &notMoved,
-                                                const QStringList &leftInTrash)
+                                                const QStringList &leftInTrash,
+                                                const QStringList &noLongerExisting)
 {
     const auto named = [](const QStringList &paths) {
         QStringList lines = paths.mid(0, kNamedFilesLimit);
@@ -44,6 +45,10 @@ QString TVKListDeletionActions::filesReportText(const QStringList &notMoved,
         return lines.join(u'\n');
     };
     QStringList parts;
+    if (!noLongerExisting.isEmpty()) {
+        parts.append(u"These files no longer exist; their items were deleted:\n"_s
+                     + named(noLongerExisting));
+    }
     if (!notMoved.isEmpty()) {
         parts.append(u"These files stayed where they were; their items were deleted:\n"_s
                      + named(notMoved));
@@ -149,6 +154,7 @@ struct DeletionOutcome
 {
     QStringList notMoved;
     QStringList leftInTrash;
+    QStringList noLongerExisting;
 };
 
 } // namespace
@@ -199,6 +205,7 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             }
             outcome->notMoved = helper.filesNotMovedToTrash();
             outcome->leftInTrash = helper.filesLeftInTrash();
+            outcome->noLongerExisting = helper.filesNoLongerExisting();
             if (!succeeded) {
                 progress.onMainThread(
                     [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
@@ -217,7 +224,8 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             } else {
                 inner->refreshListForSidebarItem(selectedItem);
             }
-            const QString report = filesReportText(outcome->notMoved, outcome->leftInTrash);
+            const QString report = filesReportText(outcome->notMoved, outcome->leftInTrash,
+                                                   outcome->noLongerExisting);
             if (!report.isEmpty()) {
                 platform::Alert alert;
                 alert.style = platform::Alert::Style::Warning;

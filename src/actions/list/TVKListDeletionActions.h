@@ -36,9 +36,11 @@ public:
 
     // The question's informative text when deleting from the library.
     static QString libraryDeletionInformativeText(bool plural);
-    // The report's informative text for the files that stayed out of the Trash and those that
-    // went but whose items stayed; empty when there are none.
-    static QString filesReportText(const QStringList &notMoved, const QStringList &leftInTrash);
+    // The report's informative text for the files that stayed out of the Trash, those that went
+    // but whose items stayed, and those of deleted items that no longer exist; empty when there
+    // are none.
+    static QString filesReportText(const QStringList &notMoved, const QStringList &leftInTrash,
+                                   const QStringList &noLongerExisting = {});
 
 private:
     void removeFromList(const TVKSidebarItem &item, const QList<quint64> &itemIds);

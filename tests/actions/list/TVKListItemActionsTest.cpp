@@ -603,7 +603,8 @@ TEST_F(ListItemActionsTest, FilesLeftOutOfTheTrashAreNamedAndFailedRowsBringFile
 
 // Files that the Trash cannot be asked for stay where they are and are named in the report: a
 // bookmark that no longer finds its file (the batch then asks nothing of the Trash) and an item
-// without a bookmark of this installation (imported on another computer). Their rows go.
+// without a bookmark of this installation (imported on another computer). Their rows go. A file
+// that is gone is named as one that no longer exists, not as one that stayed.
 TEST_F(ListItemActionsTest, FilesWithoutAUsableBookmarkAreNamedAsNotMovedToTheTrash)
 {
     addItems(3, true);
@@ -636,7 +637,11 @@ TEST_F(ListItemActionsTest, FilesWithoutAUsableBookmarkAreNamedAsNotMovedToTheTr
     QMessageBox *report
         = librarytest::waitForAlertSheet(window(), u"Some files were not moved to the Trash"_s);
     ASSERT_NE(report, nullptr);
-    EXPECT_EQ(report->informativeText(), TVKListDeletionActions::filesReportText(paths, {}));
+    EXPECT_EQ(report->informativeText(),
+              TVKListDeletionActions::filesReportText({paths[2]}, {}, {paths[0], paths[1]}));
+    EXPECT_TRUE(report->informativeText().startsWith(
+        u"These files no longer exist; their items were deleted:\n"_s + paths[0] + u'\n' + paths[1]
+        + u"\n\nThese files stayed where they were; their items were deleted:\n"_s + paths[2]));
     librarytest::clickButton(report, u"OK"_s);
     EXPECT_TRUE(waitForNoSheet());
     EXPECT_EQ(libraryItemCount(), 0u);
