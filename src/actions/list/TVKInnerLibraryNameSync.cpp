@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "services/TVKAppLevelUuidHelper.h"
+#include "storage/AlertCustom.h"
+#include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
@@ -15,6 +17,7 @@
 #include "storage/filesystem/StringQLMPath.h"
 #include "storage/items/TVKItem.h"
 
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -128,7 +131,100 @@ QString nameFromFileName(const QString &fileName)
     return platform::FileSystem::deletingPathExtension(fileName);
 }
 
+void Tally::add(const QString &file, const QString &reason)
+{
+    const std::lock_guard locker(m_lock);
+    m_entries.push_back({file, reason});
+}
+
+std::vector<Tally::Entry> Tally::entries() const
+{
+    const std::lock_guard locker(m_lock);
+    return m_entries;
+}
+
+void Tally::setStoringFailure(const platform::Error &error, quint64 files)
+{
+    const std::lock_guard locker(m_lock);
+    m_storingError = error;
+    m_notStored += files;
+}
+
+platform::Error Tally::storingError() const
+{
+    const std::lock_guard locker(m_lock);
+    return m_storingError;
+}
+
+quint64 Tally::notStored() const
+{
+    const std::lock_guard locker(m_lock);
+    return m_notStored;
+}
+
+std::optional<AlertTexts> keptNamesTexts(const Tally &tally, const QString &libraryName)
+{
+    const std::vector<Tally::Entry> entries = tally.entries();
+    const quint64 notReached = tally.notReached.load();
+    const quint64 notStored = tally.notStored();
+    if (entries.empty() && notReached == 0 && notStored == 0) {
+        return std::nullopt;
+    }
+    QStringList paragraphs;
+    if (!entries.empty()) {
+        QStringList lines;
+        for (std::size_t i = 0; i < entries.size() && qsizetype(i) < kNamedFilesLimit; ++i) {
+            lines.append(entries[i].file + u": "_s + entries[i].reason);
+        }
+        if (qsizetype(entries.size()) > kNamedFilesLimit) {
+            lines.append(u"and %1 more"_s.arg(qsizetype(entries.size()) - kNamedFilesLimit));
+        }
+        paragraphs.append(lines.join(u'\n'));
+    }
+    if (notStored > 0) {
+        const QString cause = ErrorCustom::causeSentence(tally.storingError(), u"library"_s,
+                                                         ErrorCustom::Access::Write);
+        paragraphs.append(
+            (notStored == 1 ? u"The new name of 1 renamed file could not be recorded in %1."_s.arg(
+                 AlertCustom::theLibrary(libraryName))
+                            : u"The new names of %1 renamed files could not be recorded in %2."_s
+                                  .arg(notStored)
+                                  .arg(AlertCustom::theLibrary(libraryName)))
+            + (cause.isEmpty() ? QString() : u' ' + cause)
+            + u" Tamsel looks for them by their old records until they are recorded again."_s);
+    }
+    if (notReached > 0) {
+        paragraphs.append(
+            notReached == 1
+                ? u"The sync stopped there: 1 more file was not renamed."_s
+                : u"The sync stopped there: %1 more files were not renamed."_s.arg(notReached));
+    }
+    // Everything that kept its old name: the files listed, less those that now bear the new one
+    // all the same, and those the sync did not reach.
+    const quint64 kept = tally.failedMoves.load() + tally.unusableNames.load()
+        + tally.movedBack.load() + notReached;
+    QString message;
+    if (kept == 0) {
+        message = u"Some renamed files could not be recorded"_s;
+    } else if (kept == 1) {
+        message = u"1 file kept its name"_s;
+    } else {
+        message = u"%1 files kept their names"_s.arg(kept);
+    }
+    return AlertTexts{message, paragraphs.join(u"\n\n"_s)};
+}
+
 namespace {
+
+// Why a file could not be renamed, as a sentence: a file that is gone, or its folder that refuses
+// the new name.
+QString moveFailureReason(const platform::Error &error)
+{
+    const bool gone = platform::posixCodeOf(error) == ENOENT;
+    const QString cause = ErrorCustom::causeSentence(error, gone ? u"file"_s : u"folder"_s,
+                                                     ErrorCustom::Access::Write);
+    return cause.isEmpty() ? u"It could not be renamed."_s : cause;
+}
 
 // One renamed file of a slice: the item and what it gets.
 struct Renamed
@@ -211,28 +307,36 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
                 }
             };
         }
-        const auto failSlice = [&] {
+        const auto failSlice = [&](std::size_t reached) {
             tally->sliceFailed.store(true);
+            tally->notReached.fetch_add(quint64(slice.size() - reached));
             platform::Error storing;
-            storeBookmarks(innerLibraryController, bookmarkDatas, itemIds, &storing);
+            if (!storeBookmarks(innerLibraryController, bookmarkDatas, itemIds, &storing)) {
+                tally->setStoringFailure(storing, quint64(itemIds.size()));
+            }
             return false;
         };
+        std::size_t reached = 0;
         for (const std::shared_ptr<TVKItem> &item : slice) {
+            ++reached;
             const QString name = item->name();
             if (name.isEmpty()) {
                 continue;
             }
+            const QString folder = item->lastResolvedFilePath();
+            const QString source = folder + u'/' + item->lastResolvedFileName();
             const QString target = targetFileName(name, item->lastResolvedFileExtension());
             if (target.isNull()) {
                 QLM_WARNING(u"Not renaming file: the name gives no file name: "_s + name);
                 tally->unusableNames.fetch_add(1);
+                tally->add(
+                    source,
+                    u"Its item's name %1 gives no file name."_s.arg(AlertCustom::quoted(name)));
                 continue;
             }
             if (target == item->lastResolvedFileName()) {
                 continue;
             }
-            const QString folder = item->lastResolvedFilePath();
-            const QString source = folder + u'/' + item->lastResolvedFileName();
             const QString destination = folder + u'/' + target;
             platform::Error moveError;
             const QString moved = FileManagerNewWaySuffix::newWayMoveFileBySuffixingIfNeededAtUrl(
@@ -241,6 +345,7 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
                 QLM_ERROR(u"WARNING: File move failed. From '"_s + source + u"' to '"_s
                           + destination + u"'. Error: "_s + moveError.description());
                 tally->failedMoves.fetch_add(1);
+                tally->add(source, moveFailureReason(moveError));
                 continue;
             }
             const QByteArray bookmarkData = UrlBookmarkData::bookmarkDataWithError(moved, error);
@@ -255,17 +360,29 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
                 }
             }
             if (!attributes) {
-                if (!moveBack(moved, source)) {
+                const QString cause = error
+                    ? ErrorCustom::causeSentence(*error, u"file"_s, ErrorCustom::Access::Read)
+                    : QString();
+                if (moveBack(moved, source)) {
+                    tally->movedBack.fetch_add(1);
+                    tally->add(source,
+                               u"Tamsel could not read it under its new name, so it was put back "
+                               u"under its old one."_s
+                                   + (cause.isEmpty() ? QString() : u' ' + cause));
+                } else {
                     // The file stays under its new name: its item follows it there rather than
                     // name a file that is gone, with the file's bookmark when there is one.
                     tally->notMovedBack.fetch_add(1);
+                    tally->add(moved,
+                               u"Tamsel could neither read it under its new name nor put it back "
+                               u"under its old one; its item now names it under the new one."_s);
                     renamed->push_back({item, attributesOfRenamedFile(*item, moved)});
                     if (!bookmarkData.isNull()) {
                         itemIds.append(item->itemId());
                         bookmarkDatas.append(bookmarkData);
                     }
                 }
-                return failSlice();
+                return failSlice(reached);
             }
             renamed->push_back({item, *attributes});
             itemIds.append(item->itemId());
@@ -273,6 +390,7 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
         }
         if (!storeBookmarks(innerLibraryController, bookmarkDatas, itemIds, error)) {
             tally->sliceFailed.store(true);
+            tally->setStoringFailure(error ? *error : platform::Error(), quint64(itemIds.size()));
             return false;
         }
         return true;

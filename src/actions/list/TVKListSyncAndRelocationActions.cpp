@@ -115,6 +115,62 @@ platform::Alert warningAlert(const QString &message, const QString &informative,
     return alert;
 }
 
+// A file chosen or found for an item that could not be read (gone meanwhile, unreadable).
+AlertCustom::Failure unreadableFileFailure(const QString &file, const platform::Error &error)
+{
+    AlertCustom::Failure failure;
+    failure.message = u"Tamsel could not read the file %1."_s.arg(AlertCustom::quoted(file));
+    failure.error = error;
+    failure.subject = u"file"_s;
+    failure.access = ErrorCustom::Access::Read;
+    failure.advice = u"The item is as it was."_s;
+    return failure;
+}
+
+// The new place of an item that bookmarks.sqlite3 could not take.
+AlertCustom::Failure notRecordedFailure(const QString &libraryName, const platform::Error &error)
+{
+    AlertCustom::Failure failure;
+    failure.message = u"The new place of the item could not be recorded in %1."_s.arg(
+        AlertCustom::theLibrary(libraryName));
+    failure.error = error;
+    failure.advice = u"Relocate the item again once the library can be written."_s;
+    return failure;
+}
+
+AlertCustom::Failure relocationByNameFailure(const TVKRelocationByNameWorker::Failure &step,
+                                             const QString &libraryName)
+{
+    using Step = TVKRelocationByNameWorker::Failure::Step;
+    switch (step.step) {
+    case Step::ReadingFolder: {
+        AlertCustom::Failure failure;
+        failure.message
+            = u"Tamsel could not read the folder %1."_s.arg(AlertCustom::quoted(step.path));
+        failure.error = step.error;
+        failure.subject = u"folder"_s;
+        failure.access = ErrorCustom::Access::Read;
+        failure.advice = u"No item was relocated."_s;
+        return failure;
+    }
+    case Step::ReadingFile: {
+        AlertCustom::Failure failure = unreadableFileFailure(step.path, step.error);
+        failure.advice = u"The relocation stopped there; the items relocated before it keep their "
+                         u"new files."_s;
+        return failure;
+    }
+    case Step::RecordingInLibrary:
+        break;
+    }
+    AlertCustom::Failure failure;
+    failure.message = u"The new places of the items could not be recorded in %1."_s.arg(
+        AlertCustom::theLibrary(libraryName));
+    failure.error = step.error;
+    failure.advice = u"The relocation stopped there; relocate the remaining items again once the "
+                     u"library can be written."_s;
+    return failure;
+}
+
 bool hasWindowWithoutSheet(QWidget *window)
 {
     if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
@@ -196,6 +252,12 @@ QString TVKListSyncAndRelocationActions::ambiguousNamesMessage(quint64 count)
         : u"%1 items were not relocated because several files carry their last known file names "
           u"and none of them, or more than one, has their last known size and modification "
           u"date."_s.arg(count);
+}
+
+QString TVKListSyncAndRelocationActions::libraryName() const
+{
+    const QWidget *window = m_library->window();
+    return window ? window->windowTitle() : QString();
 }
 
 void TVKListSyncAndRelocationActions::dropOpenPanel()
@@ -331,27 +393,41 @@ void TVKListSyncAndRelocationActions::runSync(std::vector<std::shared_ptr<TVKIte
 {
     auto tally = std::make_shared<TVKInnerLibraryNameSync::Tally>();
     const std::weak_ptr<bool> alive = m_alive;
+    // A failed slice ends the run, as the runner would end it; the failure is told with the rest
+    // in the one sheet after the run, so the runner is never told of it and shows nothing.
+    TVKBatchOperation sync
+        = TVKInnerLibraryNameSync::syncBatchBlock(m_library->innerLibraryController(), tally);
+    TVKBatchOperation untilAFailure
+        = [sync = std::move(sync), tally](std::span<const std::shared_ptr<TVKItem>> slice,
+                                          std::function<void()> *apply, platform::Error *error) {
+              if (tally->sliceFailed.load()) {
+                  tally->notReached.fetch_add(quint64(slice.size()));
+                  return true;
+              }
+              sync(slice, apply, error);
+              return true;
+          };
     m_context.runBatchesOverItems(
-        std::move(items),
-        TVKInnerLibraryNameSync::syncBatchBlock(m_library->innerLibraryController(), tally), 50,
-        100, u"Syncing name to file name…"_s, [this, alive, tally] {
+        std::move(items), std::move(untilAFailure), 50, 100, u"Syncing name to file name…"_s,
+        [this, alive, tally] {
             if (alive.expired()) {
                 return;
             }
             m_context.refreshViewsAfterItemChanges();
-            if (tally->failures() == 0) {
+            QWidget *window = m_library->window();
+            const std::optional<TVKInnerLibraryNameSync::AlertTexts> texts
+                = TVKInnerLibraryNameSync::keptNamesTexts(*tally, libraryName());
+            if (!texts) {
                 return;
             }
-            QLM_ERROR(QString::number(tally->failedMoves.load())
-                      + u" file(s) could not be moved and "_s
-                      + QString::number(tally->unusableNames.load())
-                      + u" name(s) give no file name: those files keep their names. "_s
-                      + QString::number(tally->notMovedBack.load())
-                      + u" renamed file(s) could not be moved back: their items name them under "
-                        u"their new names."_s);
-            // A failed slice was told by the runner already.
-            if (!tally->sliceFailed.load()) {
-                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            QLM_ERROR(texts->messageText + u": "_s + texts->informativeText);
+            platform::Alert alert = AlertCustom::rawInformationalAlertWithMessage(
+                texts->messageText, texts->informativeText, u"OK"_s);
+            alert.style = platform::Alert::Style::Warning;
+            if (window && !platform::widgets::Sheet::hasAttachedSheet(window)) {
+                platform::Alerts::beginSheet(alert, window, [](int) {});
+            } else {
+                platform::Alerts::runModalNestedEventLoop(alert);
             }
         });
 }
@@ -412,7 +488,8 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
                            : u"Unable to get relocate based on last known file name open panel "
                              u"directory path from preferences. Error: "_s)
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(
+            AlertCustom::settingsFailure(libraryName(), error, ErrorCustom::Access::Read));
         return;
     }
     QWidget *window = m_library->window();
@@ -486,7 +563,8 @@ void TVKListSyncAndRelocationActions::relocationPanelEnded(Panel panel, int resu
                        : u"Unable to save relocate based on last known file name open panel "
                          u"directory path into preferences. Error: "_s)
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(
+            AlertCustom::settingsFailure(libraryName(), error, ErrorCustom::Access::Write));
         return;
     }
     if (panel == Panel::RelocateFile) {
@@ -503,7 +581,7 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
     if (bookmarkData.isNull()) {
         QLM_ERROR(u"Unable to create bookmark data when relocating to file: "_s + file
                   + u"\nError: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(unreadableFileFailure(file, error));
         return;
     }
     const std::optional<TVKFileSystemAttributes> attributes
@@ -511,7 +589,7 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
     if (!attributes) {
         QLM_ERROR(u"Unable to obtain its filesystem attributes when relocating to file: "_s + file
                   + u"\nError: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(unreadableFileFailure(file, error));
         return;
     }
     const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
@@ -528,7 +606,7 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
     if (!bookmarks.openForInsertingNewBookmarksWithError(&error)) {
         QLM_ERROR(u"could not open bookmarks file for inserting when relocating to file: "_s + file
                   + u"\nError: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notRecordedFailure(libraryName(), error));
         return;
     }
     if (!bookmarks.insertNewBookmarkDatas({bookmarkData}, bookmarksUuid(), {item->itemId()},
@@ -536,13 +614,13 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
         QLM_ERROR(u"could not insert bookmark data when relocating to file: "_s + file
                   + u"\nError: "_s + error.description());
         bookmarks.closeAfterInsertingNewBookmarks();
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notRecordedFailure(libraryName(), error));
         return;
     }
     if (!bookmarks.closeAfterInsertingNewBookmarks()) {
         QLM_ERROR(u"could not close bookmarks file after relocating file: "_s + file
                   + u"\nError: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notRecordedFailure(libraryName(), error));
         return;
     }
     m_context.refreshViewsAfterItemChanges();
@@ -606,16 +684,17 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
     auto worker = std::make_shared<TVKRelocationByNameWorker>(
         m_library->innerLibraryController(), folder, std::move(items), sheet->canceledFlag(),
         std::move(callbacks));
-    platform::Dispatch::globalAsync(
-        [worker, guard, ambiguous, hold, started = relocationWorkerStartHook()]() mutable {
-            if (started) {
-                started();
-            }
-            const TVKRelocationByNameWorker::Outcome outcome = worker->run();
-            ambiguous->store(worker->ambiguousCount());
-            platform::Dispatch::mainAsync([guard, outcome, hold = std::move(hold)] {
+    platform::Dispatch::globalAsync([worker, guard, ambiguous, hold, name = libraryName(),
+                                     started = relocationWorkerStartHook()]() mutable {
+        if (started) {
+            started();
+        }
+        const TVKRelocationByNameWorker::Outcome outcome = worker->run();
+        ambiguous->store(worker->ambiguousCount());
+        platform::Dispatch::mainAsync(
+            [guard, outcome, failure = worker->failure(), name, hold = std::move(hold)] {
                 if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
-                    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+                    AlertCustom::failureModalAlert(relocationByNameFailure(failure, name));
                 }
                 if (!guard) {
                     return;
@@ -627,5 +706,5 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
                     }
                 });
             });
-        });
+    });
 }

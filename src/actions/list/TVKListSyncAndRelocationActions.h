@@ -95,6 +95,8 @@ private:
     void relocateToFile(const QString &file);
     void relocateByNameInFolder(const QString &folder);
     void dropOpenPanel();
+    // The library's name as its window shows it, for alerts.
+    QString libraryName() const;
 
     TVKListActionContext &m_context;
     std::unique_ptr<Library> m_library;

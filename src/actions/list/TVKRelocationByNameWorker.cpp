@@ -127,12 +127,12 @@ struct TVKRelocationByNameWorker::Private
             && std::abs(attributes->fileContentModificationDate().msecsTo(date)) <= 1;
     }
 
-    bool insert(const QList<QByteArray> &datas, const QList<quint64> &itemIds)
+    bool insert(const QList<QByteArray> &datas, const QList<quint64> &itemIds,
+                platform::Error &error)
     {
         if (itemIds.isEmpty()) {
             return true;
         }
-        platform::Error error;
         if (bookmarks->insertNewBookmarkDatas(datas, bookmarksUuid, itemIds, &error)) {
             return true;
         }
@@ -195,6 +195,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
     if (!files) {
         QLM_ERROR(u"Error occurred when reading folder: "_s + d->folder + u"\nError: "_s
                   + error.description());
+        m_failure = {Failure::Step::ReadingFolder, d->folder, error};
         return Outcome::Failed;
     }
     if (d->isCanceled()) {
@@ -209,6 +210,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
         QLM_ERROR(u"could not open bookmarks file for relocating based on last known file name. "
                   u"Error: "_s
                   + error.description());
+        m_failure = {Failure::Step::RecordingInLibrary, {}, error};
         return Outcome::Failed;
     }
     d->bookmarksUuid = TVKAppLevelUuidHelper::sharedInstance()
@@ -249,6 +251,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
                 QLM_ERROR(u"Unable to create bookmark data when relocating based on last known "
                           u"file name. File: "_s
                           + file + u"\nError: "_s + failure.description());
+                m_failure = {Failure::Step::ReadingFile, file, failure};
                 succeeded = false;
                 break;
             }
@@ -258,6 +261,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
                 QLM_ERROR(u"Unable to obtain filesystem attributes when relocating based on last "
                           u"known file name. File: "_s
                           + file + u"\nError: "_s + failure.description());
+                m_failure = {Failure::Step::ReadingFile, file, failure};
                 succeeded = false;
                 break;
             }
@@ -274,7 +278,15 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
                 }
             });
         }
-        return succeeded && d->insert(datas, itemIds);
+        if (!succeeded) {
+            return false;
+        }
+        platform::Error insertError;
+        if (!d->insert(datas, itemIds, insertError)) {
+            m_failure = {Failure::Step::RecordingInLibrary, {}, insertError};
+            return false;
+        }
+        return true;
     };
 
     const std::size_t fullBatches = total / kBatchSize;
@@ -297,6 +309,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
     if (!d->bookmarks->closeAfterInsertingNewBookmarks()) {
         QLM_ERROR(u"could not close bookmarks file after relocating based on last known file "
                   u"name."_s);
+        m_failure = {Failure::Step::RecordingInLibrary, {}, {}};
         return Outcome::Failed;
     }
     return Outcome::Done;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 
 #include <atomic>
@@ -48,8 +50,19 @@ public:
     TVKRelocationByNameWorker(const TVKRelocationByNameWorker &) = delete;
     TVKRelocationByNameWorker &operator=(const TVKRelocationByNameWorker &) = delete;
 
-    // Failures are logged; the caller shows the generic alert.
+    // Failures are logged, and described by failure() for the caller's alert.
     Outcome run();
+
+    // What failed, after run() answered Failed: the chosen folder could not be read, a file found
+    // there could not be read, or the library's bookmarks.sqlite3 could not be written.
+    struct Failure
+    {
+        enum class Step { ReadingFolder, ReadingFile, RecordingInLibrary };
+        Step step = Step::RecordingInLibrary;
+        QString path;
+        platform::Error error;
+    };
+    const Failure &failure() const { return m_failure; }
 
     // Items left alone because several files carry their name and none, or more than one, has
     // their last known size and modification date.
@@ -62,6 +75,7 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    Failure m_failure;
     quint64 m_ambiguous = 0;
     quint64 m_relocated = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/widgets/WidgetAlertPresenter.h"
 #include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "storage/AlertCustom.h"
+#include "storage/ErrorCustom.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -210,9 +211,15 @@ TEST_F(TVKListNameSync, RenamesFilesAfterNamesAndTellsWhatItCouldNotRename)
     EXPECT_EQ(same->lastResolvedFileName(), u"same.txt"_s);
     EXPECT_EQ(bookmarkedItemIds(), (QStringList{u"1"_s, u"2"_s}));
 
-    // The failed move and the unusable name are told after the run.
+    // The failed move and the unusable name are told after the run, in one sheet that names
+    // the files and says why each kept its name.
     ASSERT_EQ(m_alerts.alerts.size(), 2u);
-    EXPECT_EQ(m_alerts.alerts[1].messageText, AlertCustom::genericMessageText());
+    EXPECT_EQ(m_alerts.alerts[1].messageText, u"2 files kept their names"_s);
+    EXPECT_EQ(m_alerts.alerts[1].informativeText,
+              path(u"Docs/keep.pdf"_s)
+                  + u": Its item's name \u201C???\u201D gives no file name.\n"_s
+                  + path(u"Docs/gone.txt"_s) + u": The file no longer exists."_s);
+    EXPECT_TRUE(m_alerts.shownAsSheet[1]);
     EXPECT_TRUE(m_log.contains(u"WARNING: File move failed. From '"_s + path(u"Docs/gone.txt"_s)));
     EXPECT_EQ(m_context.viewRefreshes, 1);
 }
@@ -299,6 +306,63 @@ TEST_F(TVKListNameSync, AFileThatCannotGoBackKeepsItsItem)
     EXPECT_EQ(tally->failures(), 1u);
     EXPECT_TRUE(tally->sliceFailed.load());
     EXPECT_FALSE(bookmarkedItemIds().contains(u"1"_s)) << "no bookmark could be had";
+}
+
+// A renamed file that cannot be read again ends the run there: it goes back under its old name,
+// the files after it are not renamed, and the one sheet after the run says so.
+TEST_F(TVKListNameSync, AFailedSliceEndsTheRunAndIsToldInTheSameSheet)
+{
+    const auto first = itemForFile(1, u"First"_s, u"Docs/a.txt"_s);
+    const auto second = itemForFile(2, u"Second"_s, u"Docs/b.txt"_s);
+    const auto third = itemForFile(3, u"Third"_s, u"Docs/c.txt"_s);
+    m_context.selected = {first, second, third};
+    const auto actions = makeActions();
+    platform::Bookmark::setCreationRefusedForTesting(true);
+    m_alerts.answers = {platform::AlertSecondButtonReturn};
+    actions->syncNameToFileName();
+
+    EXPECT_TRUE(QFile::exists(path(u"Docs/a.txt"_s)));
+    EXPECT_TRUE(QFile::exists(path(u"Docs/b.txt"_s)));
+    EXPECT_TRUE(QFile::exists(path(u"Docs/c.txt"_s)));
+    EXPECT_EQ(m_context.failedRuns, 0) << "the runner is never told of the failure";
+    ASSERT_EQ(m_alerts.alerts.size(), 2u);
+    EXPECT_EQ(m_alerts.alerts[1].messageText, u"3 files kept their names"_s);
+    EXPECT_EQ(m_alerts.alerts[1].informativeText,
+              path(u"Docs/a.txt"_s)
+                  + u": Tamsel could not read it under its new name, so it was put back under its "
+                    u"old one. The file cannot be read.\n\nThe sync stopped there: 2 more files "
+                    u"were not renamed."_s);
+    EXPECT_FALSE(m_alerts.alerts[1].messageText == AlertCustom::genericMessageText());
+}
+
+// What the sheet says of renamed files whose new names the library could not record, and how it
+// names many files.
+TEST(TVKInnerLibraryNameSync, KeptNamesTexts)
+{
+    NameSync::Tally nothing;
+    EXPECT_FALSE(NameSync::keptNamesTexts(nothing, u"Books"_s));
+
+    NameSync::Tally full;
+    full.setStoringFailure(ErrorCustom::specificErrorWithCode(2), 3);
+    const auto fullTexts = NameSync::keptNamesTexts(full, u"Books"_s);
+    ASSERT_TRUE(fullTexts);
+    EXPECT_EQ(fullTexts->messageText, u"Some renamed files could not be recorded"_s);
+    EXPECT_EQ(fullTexts->informativeText,
+              u"The new names of 3 renamed files could not be recorded in the library "
+              u"\u201CBooks\u201D. The disk is full. Tamsel looks for them by their old records "
+              u"until they are recorded again."_s);
+
+    NameSync::Tally many;
+    for (int i = 0; i < 23; ++i) {
+        many.failedMoves.fetch_add(1);
+        many.add(u"/d/%1.txt"_s.arg(i), u"The file no longer exists."_s);
+    }
+    const auto manyTexts = NameSync::keptNamesTexts(many, u"Books"_s);
+    ASSERT_TRUE(manyTexts);
+    EXPECT_EQ(manyTexts->messageText, u"23 files kept their names"_s);
+    EXPECT_TRUE(manyTexts->informativeText.contains(u"/d/19.txt: The file no longer exists.\n"_s));
+    EXPECT_FALSE(manyTexts->informativeText.contains(u"/d/20.txt"_s));
+    EXPECT_TRUE(manyTexts->informativeText.endsWith(u"\nand 3 more"_s));
 }
 
 // With the sandbox enforced the folder must be granted: only the common folder can be chosen,
