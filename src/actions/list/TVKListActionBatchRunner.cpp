@@ -92,6 +92,21 @@ void TVKListActionBatchRunner::Progress::onMainThread(std::function<void()> work
     });
 }
 
+platform::Alert TVKListActionBatchRunner::failedRunAlert(const QString &title,
+                                                         const QString &libraryName,
+                                                         const platform::Error &error)
+{
+    QString what = title;
+    if (what.endsWith(u'\u2026')) {
+        what.chop(1);
+    }
+    AlertCustom::Failure failure;
+    failure.message = u"%1 did not finish in %2."_s.arg(what, AlertCustom::theLibrary(libraryName));
+    failure.error = error;
+    failure.advice = u"The items done before it keep what was done; the others are as they were."_s;
+    return AlertCustom::rawFailureAlert(failure);
+}
+
 QString TVKListActionBatchRunner::progressText(const QString &title, quint64 done, quint64 total)
 {
     const QLocale locale;
@@ -121,7 +136,8 @@ void TVKListActionBatchRunner::setProgressTextObserverForTesting(
 
 bool TVKListActionBatchRunner::runBatchLoop(std::size_t count, std::size_t batchSize,
                                             const QString &title, const Slice &slice,
-                                            Progress *progress, const QString &failurePrefix)
+                                            Progress *progress, const QString &failurePrefix,
+                                            platform::Error *failure)
 {
     const std::size_t size = std::max<std::size_t>(batchSize, 1);
     const std::size_t fullBatches = count / size;
@@ -148,6 +164,7 @@ bool TVKListActionBatchRunner::runBatchLoop(std::size_t count, std::size_t batch
             }
             if (!succeeded) {
                 QLM_ERROR(failurePrefix + error.description());
+                platform::setError(failure, error);
             }
             return succeeded;
         }
@@ -232,10 +249,12 @@ void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window,
                          apply, error);
     };
     const QString failurePrefix = u"Unable to run block. Error: "_s;
+    const QString libraryName = window->windowTitle();
     if (count <= sheetThreshold) {
-        if (!runBatchLoop(count, batchSize, title, slice, nullptr, failurePrefix)) {
+        platform::Error failure;
+        if (!runBatchLoop(count, batchSize, title, slice, nullptr, failurePrefix, &failure)) {
             QLM_ERROR(u"error occurred (2)"_s);
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            platform::Alerts::runModalNestedEventLoop(failedRunAlert(title, libraryName, failure));
         }
         if (completion) {
             completion();
@@ -244,11 +263,13 @@ void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window,
     }
     runBehindProgressSheet(
         window, kBatchSheetSize,
-        [count, batchSize, title, slice, failurePrefix](Progress &progress) {
-            if (!runBatchLoop(count, batchSize, title, slice, &progress, failurePrefix)) {
+        [count, batchSize, title, slice, failurePrefix, libraryName](Progress &progress) {
+            platform::Error failure;
+            if (!runBatchLoop(count, batchSize, title, slice, &progress, failurePrefix, &failure)) {
                 QLM_ERROR(u"error occurred (1)"_s);
-                progress.onMainThread(
-                    [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+                progress.onMainThread([alert = failedRunAlert(title, libraryName, failure)] {
+                    platform::Alerts::runModalNestedEventLoop(alert);
+                });
             }
         },
         std::move(completion));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "actions/list/TVKListActionContext.h"
+#include "platform/Alert.h"
+#include "platform/Error.h"
 
 #include <QPointer>
 #include <QSemaphore>
@@ -64,8 +66,10 @@ public:
     // failing slice logs `failurePrefix` with its error and "failure (1)" (a full slice) or
     // "failure (2)" (the rest), and ends the loop with false: later slices do not run. A slice's
     // `apply` runs also when the slice failed, so that its changes up to its failure stay.
+    // `failure`, when given, receives the failing slice's error.
     static bool runBatchLoop(std::size_t count, std::size_t batchSize, const QString &title,
-                             const Slice &slice, Progress *progress, const QString &failurePrefix);
+                             const Slice &slice, Progress *progress, const QString &failurePrefix,
+                             platform::Error *failure = nullptr);
 
     // Begins a TVKGeneralProgressSheetViewController of `contentSize` on `window` (Cancel
     // hidden, spinner turning, quitting held), runs `work` on a background thread and then ends
@@ -80,11 +84,18 @@ public:
     // runBatchesOverItems:batchOperation:batchSize:sheetThreshold:title:completion: on the list's
     // window (see TVKListActionContext). Without a window, or with a sheet on it, logs "WARNING:
     // No window, or sheet on window. Should never happen.", shows the generic alert and runs
-    // nothing, not even `completion`. A failed run shows the generic alert, then `completion`.
+    // nothing, not even `completion`. A failed run says what stopped in which library and why
+    // (the failing slice's error: a full disk, a library that cannot be written...), then
+    // `completion` runs.
     static void runBatchesOverItems(QWidget *window, std::vector<std::shared_ptr<TVKItem>> items,
                                     TVKBatchOperation operation, std::size_t batchSize,
                                     std::size_t sheetThreshold, const QString &title,
                                     std::function<void()> completion);
+
+    // The alert of a failed run of `title` ("Refreshing file system attributes…") in the library
+    // named `libraryName`.
+    static platform::Alert failedRunAlert(const QString &title, const QString &libraryName,
+                                          const platform::Error &error);
 
     // "%@ (%@ of %@)": the title, then the counts in the user's locale (grouping separators).
     static QString progressText(const QString &title, quint64 done, quint64 total);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,7 @@ struct RunnerFixture
     RunnerFixture()
     {
         window.resize(600, 400);
+        window.setWindowTitle(u"Books"_s);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         TVKListActionBatchRunner::setProgressTextObserverForTesting(
@@ -79,7 +82,7 @@ struct RunnerFixture
                     }
                 };
                 if (fails) {
-                    error->message = u"slice refused"_s;
+                    *error = platform::posixError(ENOSPC, u"write"_s);
                 }
                 return !fails;
             },
@@ -165,7 +168,15 @@ TEST_P(BatchRunnerTableTest, RunsTheSlicesAndAppliesTheirChangesOnTheMainThreadI
     EXPECT_EQ(fixture.appliedSlices, expectedOrder);
     EXPECT_EQ(fixture.changedItems(), c.changed);
     const bool fails = c.failingSlice >= 0;
-    EXPECT_EQ(fixture.presenter.alerts.size(), fails ? 1u : 0u) << "the generic alert";
+    // A failed run says what stopped, where and why.
+    ASSERT_EQ(fixture.presenter.alerts.size(), fails ? 1u : 0u);
+    if (fails) {
+        EXPECT_EQ(fixture.presenter.alerts[0].messageText,
+                  u"Working did not finish in the library \u201CBooks\u201D."_s);
+        EXPECT_EQ(fixture.presenter.alerts[0].informativeText,
+                  u"The disk is full. The items done before it keep what was done; the others are "
+                  u"as they were."_s);
+    }
     EXPECT_EQ(fixture.log.contains(u"Unable to run block. Error: "_s), fails);
 }
 
