@@ -173,15 +173,23 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
     if (!controller->innerLibraryItemsHelper()->saveAllModifiedItemsToDiskWithProgressBlock(
             {}, nullptr, &error)) {
         QLM_ERROR(u"Unable to save all items before deleting. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::Failure failure;
+        failure.message
+            = u"The changed items of %1 could not be saved, so nothing was deleted."_s.arg(
+                AlertCustom::theLibrary(controller->libraryName()));
+        failure.error = error;
+        failure.advice = u"Your changes are still in the library window."_s;
+        AlertCustom::failureModalAlert(failure);
         return;
     }
     QWidget *window = controller->view()->window();
+    const QString libraryName = controller->libraryName();
     auto outcome = std::make_shared<DeletionOutcome>();
     QPointer<QObject> guard(controller);
     TVKListActionBatchRunner::runBehindProgressSheet(
         window, kSheetSize,
-        [guard, itemIds, moveToTrash, outcome](TVKListActionBatchRunner::Progress &progress) {
+        [guard, itemIds, moveToTrash, outcome,
+         libraryName](TVKListActionBatchRunner::Progress &progress) {
             const QString title = u"Deleting items…"_s;
             TVKInnerLibraryDeleteItemsWeakHelper helper(guard.data());
             platform::Error runError;
@@ -197,7 +205,7 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
                         return helper.deleteItemsWithIds(
                             itemIds.mid(qsizetype(start), qsizetype(length)), sliceError);
                     },
-                    &progress, u"Unable to delete items. Error: "_s);
+                    &progress, u"Unable to delete items. Error: "_s, &runError);
                 if (!helper.finalizeItemDeletion()) {
                     QLM_ERROR(u"Unable to finalize item deletion."_s);
                     succeeded = false;
@@ -207,8 +215,12 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             outcome->leftInTrash = helper.filesLeftInTrash();
             outcome->noLongerExisting = helper.filesNoLongerExisting();
             if (!succeeded) {
-                progress.onMainThread(
-                    [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+                AlertCustom::Failure failure;
+                failure.message = u"Not every item could be deleted from %1."_s.arg(
+                    AlertCustom::theLibrary(libraryName));
+                failure.error = runError;
+                failure.advice = u"The items that are still listed are still in the library."_s;
+                progress.onMainThread([failure] { AlertCustom::failureModalAlert(failure); });
             }
         },
         [guard, selectedItem, outcome] {
@@ -220,7 +232,16 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             if (!inner->loadAllItemsFromDiskWithError(&loadError)) {
                 QLM_ERROR(u"Unable to load all items after deleting. Error: "_s
                           + loadError.description());
-                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+                AlertCustom::Failure failure;
+                failure.message
+                    = u"The items of %1 could not be read again after the deletion."_s.arg(
+                        AlertCustom::theLibrary(inner->libraryName()));
+                failure.error = loadError;
+                failure.subject = u"library"_s;
+                failure.access = ErrorCustom::Access::Read;
+                failure.advice = u"The list shows the items as they were before; the library shows "
+                                 u"them as they are when it is opened again."_s;
+                AlertCustom::failureModalAlert(failure);
             } else {
                 inner->refreshListForSidebarItem(selectedItem);
             }

@@ -92,8 +92,17 @@ void TVKListFileActions::refreshThenActOnSelectedItems(Act act, const QString &f
         TVKInnerLibraryMiscItemWeakHelper helper(guard.data());
         platform::Error error;
         if (!(helper.*act)(items, &error)) {
-            QLM_ERROR(failure);
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            QLM_ERROR(failure + u" Error: "_s + error.description());
+            // The files are found through the library's bookmarks.sqlite3, which is read and
+            // brought up to date on the way.
+            const auto *inner = qobject_cast<TVKInnerLibraryViewControllerInterface *>(guard);
+            AlertCustom::Failure told;
+            told.message
+                = u"Tamsel could not reach the files of the selected items through %1."_s.arg(
+                    AlertCustom::theLibrary(inner ? inner->libraryName() : QString()));
+            told.error = error;
+            told.advice = u"The items are as they were."_s;
+            AlertCustom::failureModalAlert(told);
         }
     });
 }

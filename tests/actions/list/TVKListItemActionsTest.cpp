@@ -596,7 +596,12 @@ TEST_F(ListItemActionsTest, FilesLeftOutOfTheTrashAreNamedAndFailedRowsBringFile
                              u"Also Move to Trash"_s);
     progressSheetShown();
     EXPECT_TRUE(waitForNoSheet());
-    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_TRUE(presenter.modalAlerts.front().messageText.startsWith(
+        u"Not every item could be deleted from the library"_s))
+        << presenter.modalAlerts.front().messageText.toStdString();
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The items that are still listed are still in the library."_s);
     EXPECT_EQ(libraryItemCount(), 1u);
     EXPECT_TRUE(QFileInfo::exists(last)) << "put back from the Trash";
 }
