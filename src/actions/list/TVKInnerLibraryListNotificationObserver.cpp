@@ -177,10 +177,11 @@ using Write
     = bool (TVKInnerLibraryPreferencesHelper::*)(const QVariantMap &, platform::Error *) const;
 
 // Sets `representation` under `key` in the dictionary preference that `read` and `write` keep.
-void storeRepresentation(TVKInnerLibraryPreferencesHelper *preferences, Read read, Write write,
+void storeRepresentation(TVKInnerLibraryViewControllerInterface *controller, Read read, Write write,
                          const QString &key, const QVariant &representation,
                          const QString &readFailure, const QString &writeFailure)
 {
+    TVKInnerLibraryPreferencesHelper *preferences = controller->innerLibraryPreferencesHelper();
     if (!preferences) {
         return;
     }
@@ -188,14 +189,16 @@ void storeRepresentation(TVKInnerLibraryPreferencesHelper *preferences, Read rea
     std::optional<QVariantMap> dictionary;
     if (!(preferences->*read)(&dictionary, &error)) {
         QLM_ERROR(readFailure + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->libraryName(), error, ErrorCustom::Access::Read));
         return;
     }
     QVariantMap updated = dictionary.value_or(QVariantMap());
     updated.insert(key, representation);
     if (!(preferences->*write)(updated, &error)) {
         QLM_ERROR(writeFailure + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->libraryName(), error, ErrorCustom::Access::Write));
     }
 }
 
@@ -218,8 +221,7 @@ void TVKInnerLibraryListNotificationObserver::tableColumnLayoutChangedByUser(
     if (!layout.isValid()) {
         return;
     }
-    storeRepresentation(controller->innerLibraryPreferencesHelper(),
-                        &TVKInnerLibraryPreferencesHelper::mainTableViewLayouts,
+    storeRepresentation(controller, &TVKInnerLibraryPreferencesHelper::mainTableViewLayouts,
                         &TVKInnerLibraryPreferencesHelper::setMainTableViewLayouts, key, layout,
                         u"Unable to get main table view layouts from preferences. Error: "_s,
                         u"Unable to save main table view layouts into preferences. Error: "_s);
@@ -264,8 +266,7 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
         list->selectTableViewRowIndexes(rows);
     }
     storeRepresentation(
-        controller->innerLibraryPreferencesHelper(),
-        &TVKInnerLibraryPreferencesHelper::mainTableViewSortDescriptorRepresentations,
+        controller, &TVKInnerLibraryPreferencesHelper::mainTableViewSortDescriptorRepresentations,
         &TVKInnerLibraryPreferencesHelper::setMainTableViewSortDescriptorRepresentations, key,
         representation,
         u"Unable to get main table view sort descriptor representations from preferences. Error: "_s,

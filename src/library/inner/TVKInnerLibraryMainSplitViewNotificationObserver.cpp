@@ -53,17 +53,20 @@ void TVKInnerLibraryMainSplitViewNotificationObserver::dividerFinishedMoving(
     platform::Error error;
     if (!preferences->setMainSplitViewLeftViewWidth(left, &error)) {
         QLM_ERROR(u"Unable to save left view width. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->libraryName(), error, ErrorCustom::Access::Write));
         return;
     }
     if (!preferences->setMainSplitViewRightViewWidth(right, &error)) {
         QLM_ERROR(u"Unable to save right view width. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->libraryName(), error, ErrorCustom::Access::Write));
         return;
     }
     if (!preferences->setMainSplitViewRightViewIsCollapsed(collapsed, &error)) {
         QLM_ERROR(u"Unable to save right view is collapsed. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->libraryName(), error, ErrorCustom::Access::Write));
     }
 }
 

@@ -90,7 +90,8 @@ void TVKInnerLibrarySidebarSelectionNotificationObserver::sidebarSelectionChange
         } else {
             QLM_ERROR(u"Unable to obtain main table view layouts from preferences. Error: "_s
                       + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+                controller->libraryName(), error, ErrorCustom::Access::Read));
         }
         std::optional<QVariantMap> sortOrders;
         if (preferences->mainTableViewSortDescriptorRepresentations(&sortOrders, &error)) {
@@ -101,7 +102,8 @@ void TVKInnerLibrarySidebarSelectionNotificationObserver::sidebarSelectionChange
             QLM_ERROR(u"Unable to obtain main table view sort descriptor representations from "
                       u"preferences. Error: "_s
                       + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+                controller->libraryName(), error, ErrorCustom::Access::Read));
         }
     }
     // The alerts above run a nested event loop, in which the library may have closed.

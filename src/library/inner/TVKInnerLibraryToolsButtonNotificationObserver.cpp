@@ -76,7 +76,8 @@ void TVKInnerLibraryToolsButtonNotificationObserver::toolsButtonClicked(
         platform::Error error;
         if (!preferences->mainSplitViewRightViewWidth(&width, &error)) {
             QLM_ERROR(u"Unable to obtain right view width. Error: "_s + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+                controller->libraryName(), error, ErrorCustom::Access::Read));
             return;
         }
         if (arrow) {
@@ -120,6 +121,7 @@ void TVKInnerLibraryToolsButtonNotificationObserver::animationEnded(bool collaps
     platform::Error error;
     if (preferences && !preferences->setMainSplitViewRightViewIsCollapsed(collapsed, &error)) {
         QLM_ERROR(u"Unable to save right view is collapsed. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->libraryName(), error, ErrorCustom::Access::Write));
     }
 }

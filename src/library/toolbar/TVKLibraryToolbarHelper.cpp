@@ -219,7 +219,8 @@ void TVKLibraryToolbarHelper::saveToolbarDisplayMode()
     if (!controller->libraryPreferencesFileFacade()->setMainToolbarDisplayMode(
             displayMode(m_toolbar), &error)) {
         QLM_ERROR(u"Unable to save toolbar display mode. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->window()->windowTitle(), error, ErrorCustom::Access::Write));
     }
 }
 
@@ -236,7 +237,8 @@ void TVKLibraryToolbarHelper::handleHideToolbarMenuItem()
     if (!controller->libraryPreferencesFileFacade()->setMainToolbarIsHidden(toolbar->isHidden(),
                                                                             &error)) {
         QLM_ERROR(u"Unable to save toolbar is hidden mode. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->window()->windowTitle(), error, ErrorCustom::Access::Write));
     }
 }
 
@@ -251,7 +253,8 @@ void TVKLibraryToolbarHelper::handleUseSmallSizeMenuItem()
     platform::Error error;
     if (!controller->libraryPreferencesFileFacade()->setMainToolbarUsesSmallSize(small, &error)) {
         QLM_ERROR(u"Unable to save toolbar uses small size mode. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            controller->window()->windowTitle(), error, ErrorCustom::Access::Write));
     }
 }
 

@@ -70,7 +70,9 @@ TVKRightPaneViewController::TVKRightPaneViewController(
         QLM_ERROR(u"Unable to obtain right pane bottom view collapsed status from preferences. "
                   u"Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            m_innerLibraryViewController ? m_innerLibraryViewController->libraryName() : QString(),
+            error, ErrorCustom::Access::Read));
     }
 
     m_attributesPaneViewController = std::make_unique<TVKAttributesPaneViewController>(this);
@@ -150,7 +152,9 @@ void TVKRightPaneViewController::saveCurrentRightPaneBottomViewCollapsedStatusTo
         QLM_ERROR(u"Unable to save right pane bottom view collapsed status to preferences. "
                   u"Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
+            m_innerLibraryViewController ? m_innerLibraryViewController->libraryName() : QString(),
+            error, ErrorCustom::Access::Write));
     }
 }
 
