@@ -198,7 +198,9 @@ void TVKAttributesSheetWindowController::refreshRowsContainer()
         // write an empty list over them.
         m_attributesReadFailed = true;
         updateOkButton();
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read,
+            u"The sheet shows none, and OK stays disabled so that none is lost."_s));
         return;
     }
     m_attributesReadFailed = false;
@@ -459,12 +461,12 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
         platform::Error error;
         if (!backup.performBackupWithWhenString(u"beforeChangingAttributes"_s, &error)) {
             QLM_ERROR(u"Unable to perform backup of library. Error: "_s + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(backupFailure(error));
             return;
         }
         if (!backup.deleteOldBackupsWithError(&error)) {
             QLM_ERROR(u"Unable to delete old backups. Error: "_s + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(backupFailure(error));
             return;
         }
     }
@@ -507,7 +509,9 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
     if (!TVKInnerLibraryAttributesFileWeakHelper(inner).attributeUuids(&storedUuids, nullptr,
                                                                        nullptr, &error)) {
         QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read,
+            u"Nothing was changed; your edits stay in the sheet."_s));
         return;
     }
     QList<QUuid> deletedUuids;
@@ -550,7 +554,13 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
             deletedUuidStrings, &hasValues, &error)) {
         QLM_ERROR(u"Unable to find out whether deleted attributes hold values. Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::Failure failure;
+        failure.message
+            = u"The items of %1 could not be read."_s.arg(AlertCustom::theLibrary(libraryName()));
+        failure.error = error;
+        failure.access = ErrorCustom::Access::Read;
+        failure.advice = u"Nothing was changed; your edits stay in the sheet."_s;
+        AlertCustom::failureModalAlert(failure);
         return;
     }
     const std::optional<QSet<QString>> inSmartLists
@@ -559,6 +569,9 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
                   &error);
     if (!inSmartLists) {
         QLM_ERROR(u"Unable to obtain ausiuisl. Error: "_s + error.description());
+        AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read,
+            u"Nothing was changed; your edits stay in the sheet."_s));
         return;
     }
     QSet<QString> deletedInSmartLists;
@@ -638,7 +651,7 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
         = TVKInnerLibrarySQLiteItemsFileWeakHelper(inner).columnNamesWithError(&error);
     if (!columns) {
         QLM_ERROR(u"Unable to add column. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(commitFailure(error));
         return;
     }
     for (const QUuid &uuid : addedUuids) {
@@ -650,7 +663,7 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
             || !TVKInnerLibrarySQLiteItemsFileWeakHelper(inner).addNewBlobColumnWithName(column,
                                                                                          &error)) {
             QLM_ERROR(u"Unable to add column. Error: "_s + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(commitFailure(error));
             return;
         }
     }
@@ -667,7 +680,9 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
         || !TVKInnerLibraryAttributesFileWeakHelper(inner).writeArrayToAttributesFile(array,
                                                                                       &error)) {
         QLM_ERROR(u"Unable to add attributes. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::Failure failure = commitFailure(error);
+        failure.subject = u"attributes file"_s;
+        AlertCustom::failureModalAlert(failure);
         return;
     }
     m_attributesFileWritten = true;
@@ -690,7 +705,14 @@ void TVKAttributesSheetWindowController::commit(const QList<QUuid> &uuids, const
                                                                                        &error)) {
             m_columnsLeftToRemove = toRemove;
             QLM_ERROR(u"Unable to remove columns. Error: "_s + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            // attributes.plist holds the new attributes already: only the space of the deleted
+            // ones' values is left to free, at the next OK.
+            AlertCustom::Failure failure = commitFailure(error);
+            failure.message = u"The values of the deleted attributes could not be removed from "
+                              u"%1."_s.arg(AlertCustom::theLibrary(libraryName()));
+            failure.advice = u"The attributes are changed; the values are removed at the next OK "
+                             u"once the library can be written."_s;
+            AlertCustom::failureModalAlert(failure);
             return;
         }
     }
@@ -710,6 +732,44 @@ void TVKAttributesSheetWindowController::cancel(QObject *sender)
 void TVKAttributesSheetWindowController::reject()
 {
     cancel(this);
+}
+
+QString TVKAttributesSheetWindowController::libraryName() const
+{
+    return m_innerLibraryViewController ? m_innerLibraryViewController->libraryName() : QString();
+}
+
+namespace {
+
+// The attributes could not be changed on disk; the user's edits wait in the sheet.
+AlertCustom::Failure editsKeptFailure(const QString &message, const platform::Error &error)
+{
+    AlertCustom::Failure failure;
+    failure.message = message;
+    failure.error = error;
+    failure.subject = u"library"_s;
+    failure.advice = u"Your edits stay in the sheet; press OK again once the library can be "
+                     u"written."_s;
+    return failure;
+}
+
+} // namespace
+
+AlertCustom::Failure
+TVKAttributesSheetWindowController::backupFailure(const platform::Error &error) const
+{
+    return editsKeptFailure(
+        u"The backup of %1 could not be made, so its attributes were not changed."_s.arg(
+            AlertCustom::theLibrary(libraryName())),
+        error);
+}
+
+AlertCustom::Failure
+TVKAttributesSheetWindowController::commitFailure(const platform::Error &error) const
+{
+    return editsKeptFailure(
+        u"The attributes of %1 could not be changed."_s.arg(AlertCustom::theLibrary(libraryName())),
+        error);
 }
 
 QWidget *TVKAttributesSheetWindowController::sheetParent() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/AlertCustom.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QList>
@@ -107,6 +109,12 @@ protected:
 
 private:
     void buildWindow();
+    // The library's name, for alerts.
+    QString libraryName() const;
+    // The backup made before a change could not be made or pruned: nothing was changed.
+    AlertCustom::Failure backupFailure(const platform::Error &error) const;
+    // A step of the commit failed: the sheet stays with the user's edits.
+    AlertCustom::Failure commitFailure(const platform::Error &error) const;
     void setRowViewControllers(const QList<QObject *> &rows);
     void endSheetWithReturnCode(int returnCode);
     void scrollRowsToBottom();

@@ -147,6 +147,12 @@ TVKFoldersSheetWindowController::innerLibraryViewController() const
     return m_innerLibraryViewController.data();
 }
 
+QString TVKFoldersSheetWindowController::libraryName() const
+{
+    const TVKInnerLibraryViewControllerInterface *inner = innerLibraryViewController();
+    return inner ? inner->libraryName() : QString();
+}
+
 TVKLibraryWindowControllerWidgetInterface *
 TVKFoldersSheetWindowController::libraryWindowController() const
 {
@@ -339,13 +345,23 @@ TVKFoldersSheetWindowController::foldersListForChange()
                   ->securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(&error);
     }
     if (!helper) {
-        failWithGenericAlert(u"Unable to obtain helper. Error: "_s + error.description());
+        QLM_ERROR(u"Unable to obtain helper. Error: "_s + error.description());
+        AlertCustom::failureModalAlert(
+            AlertCustom::foldersFileFailure(libraryName(), error, ErrorCustom::Access::Read,
+                                            u"The library folders are as they were."_s));
         return std::nullopt;
     }
     if (helper->isRejected()) {
         // Its entries are only on disk: a list stored from here would hold this change alone.
-        failWithGenericAlert(u"The library folders file holds a malformed entry; library "
-                             u"folders cannot be added or removed until it is repaired."_s);
+        QLM_ERROR(u"The library folders file holds a malformed entry; library folders cannot be "
+                  u"added or removed until it is repaired."_s);
+        AlertCustom::Failure failure;
+        failure.message = u"The library folders of %1 cannot be changed."_s.arg(
+            AlertCustom::theLibrary(libraryName()));
+        failure.advice
+            = u"Its file folders.plist holds an entry Tamsel cannot read, which would be "
+              u"lost. Tamsel keeps the file as it is."_s;
+        AlertCustom::failureModalAlert(failure);
         return std::nullopt;
     }
     return helper;
@@ -371,7 +387,12 @@ void TVKFoldersSheetWindowController::addFolderChosenInOpenPanel(QObject *row,
     }
     const qsizetype count = helper->numberOfUrls();
     if (!helper->addUrlThatIsAlreadyInSandbox(url)) {
-        failWithGenericAlert(u"Unable to add URL: "_s + url);
+        // Its bookmark could not be made: the folder went, or cannot be reached.
+        QLM_ERROR(u"Unable to add URL: "_s + url);
+        AlertCustom::Failure failure;
+        failure.message = u"The folder %1 could not be added."_s.arg(AlertCustom::quoted(url));
+        failure.advice = u"Check that it still exists, then choose it again."_s;
+        AlertCustom::failureModalAlert(failure);
         return;
     }
     if (helper->numberOfUrls() != count + 1) {
@@ -380,7 +401,10 @@ void TVKFoldersSheetWindowController::addFolderChosenInOpenPanel(QObject *row,
     }
     platform::Error error;
     if (!saveSecurityScopedBookmarksArrayHelper(*helper, &error)) {
-        failWithGenericAlert(u"Unable to save helper. Error: "_s + error.description());
+        QLM_ERROR(u"Unable to save helper. Error: "_s + error.description());
+        AlertCustom::failureModalAlert(
+            AlertCustom::foldersFileFailure(libraryName(), error, ErrorCustom::Access::Write,
+                                            u"The library folders are as they were."_s));
         return;
     }
     // The folder is stored from here on; the next opening of the sheet shows it whatever
@@ -461,7 +485,10 @@ void TVKFoldersSheetWindowController::minusButtonClickedInRow(
     helper->removeEntryAtIndex(m_rowViewControllers.size() == 1 ? 0 : index);
     platform::Error error;
     if (!saveSecurityScopedBookmarksArrayHelper(*helper, &error)) {
-        failWithGenericAlert(u"Unable to save helper. Error: "_s + error.description());
+        QLM_ERROR(u"Unable to save helper. Error: "_s + error.description());
+        AlertCustom::failureModalAlert(
+            AlertCustom::foldersFileFailure(libraryName(), error, ErrorCustom::Access::Write,
+                                            u"The library folders are as they were."_s));
         return;
     }
 

@@ -111,6 +111,8 @@ private:
 
     void buildWindow();
     TVKLibraryWindowControllerWidgetInterface *libraryWindowController() const;
+    // The library's name, for alerts.
+    QString libraryName() const;
     // A fresh list from folders.plist for a change: nothing (logged, the generic alert shown)
     // when it cannot be read or was rejected, since storing it would erase the folders it holds.
     std::optional<QLMSecurityScopedBookmarksArrayHelper> foldersListForChange();

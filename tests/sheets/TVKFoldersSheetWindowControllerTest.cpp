@@ -345,7 +345,7 @@ TEST_F(TVKFoldersSheet, MinusRemovesTheRowsFolderFromTheRowsAndTheFile)
 // A folders.plist rejected for one malformed entry reads as no folders. The sheet says that the
 // stored folders could not be read, not that there are none, and offers no plus button; neither
 // adding nor removing may store a list, which would hold the change alone: both change nothing,
-// with the error logged and the generic alert, and the file stays as it was to the byte.
+// with the error logged and an alert that says why, and the file stays as it was to the byte.
 TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
 {
     const auto hintOf = [](AddRow *row) {
@@ -375,7 +375,12 @@ TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
         EXPECT_TRUE(
             log.contains(u"library folders cannot be added or removed until it is repaired"_s));
     }
-    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+    const QString refused = u"The library folders of the library \u201CRejected\u201D cannot be "
+                            u"changed."_s;
+    EXPECT_EQ(presenter.modalMessages(), QStringList{refused});
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"Its file folders.plist holds an entry Tamsel cannot read, which would be lost. "
+              u"Tamsel keeps the file as it is."_s);
     EXPECT_EQ(contentsOf(foldersFile()), rejected);
     EXPECT_NE(onlyAddRow(), nullptr);
 
@@ -393,8 +398,7 @@ TEST_F(TVKFoldersSheet, ARejectedFoldersFileIsNeverWrittenOver)
     const QByteArray turnedBad = contentsOf(foldersFile());
     sheet->minusButtonClickedInRow(folderRows().value(0));
     sheet->addFolderChosenInOpenPanel(folderRows().value(1), {folder(u"Photos 2024"_s)});
-    EXPECT_EQ(presenter.modalMessages(),
-              (QStringList{u"An error occurred"_s, u"An error occurred"_s}));
+    EXPECT_EQ(presenter.modalMessages(), (QStringList{refused, refused}));
     EXPECT_EQ(contentsOf(foldersFile()), turnedBad);
     EXPECT_EQ(shownPaths(), (QStringList{folder(u"Books"_s), folder(u"Papers"_s)}));
 
@@ -508,15 +512,54 @@ TEST_F(TVKFoldersSheet, EndingTheSheet)
     EXPECT_TRUE(storedPaths().isEmpty());
 }
 
-// A folders.plist that cannot be read gives no sheet.
-TEST_F(TVKFoldersSheet, AnUnreadableFoldersFileGivesNoSheet)
+// A folders.plist that cannot be read gives no sheet: Library > Folders… says which file of which
+// library could not be read and why, and the file stays as it was.
+TEST_F(TVKFoldersSheet, AnUnreadableFoldersFileGivesNoSheetAndIsToldWithItsCause)
 {
-    ASSERT_TRUE(openLibrary(u"Unreadable"_s, [](const QString &libraryFolder) {
-        QDir().mkpath(libraryFolder + u"/folders.plist"_s);
-    }));
-    testsupport::LogCapture log;
-    platform::Error error;
-    EXPECT_EQ(TVKFoldersSheetWindowController::initWithInnerLibraryViewController(inner(), &error),
-              nullptr);
-    EXPECT_TRUE(log.contains(u"Couldn't refresh rows container."_s));
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &path)> spoil;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"damaged",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write("<?xml version=\"1.0\"?><plist><array><data>");
+         },
+         u"The library folders file is damaged, or is not a file Tamsel can read."_s},
+        {"a folder in its place",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QDir().mkpath(path));
+         },
+         u"A folder stands where the library folders file should be."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(openLibrary(
+            name, [](const QString &libraryFolder) { writeFolders(libraryFolder, {}); }));
+        c.spoil(foldersFile());
+        const QByteArray spoilt = contentsOf(foldersFile());
+        presenter.modalAlerts.clear();
+        testsupport::LogCapture log;
+        inner()->showFoldersSheet();
+        EXPECT_TRUE(log.contains(u"Unable to initialize window controller."_s));
+        EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(library.controller->window()));
+        ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+        EXPECT_EQ(presenter.modalAlerts.front().messageText,
+                  u"The library folders of the library \u201C"_s + name
+                      + u"\u201D could not be read."_s);
+        EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+                  c.cause
+                      + u" Tamsel keeps the file as it is. Put back a good copy of folders.plist, "
+                        u"or remove it to start again with no library folders."_s)
+            << qPrintable(presenter.modalAlerts.front().informativeText);
+        EXPECT_EQ(contentsOf(foldersFile()), spoilt);
+        library.controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

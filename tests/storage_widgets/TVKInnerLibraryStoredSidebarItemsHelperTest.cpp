@@ -767,7 +767,7 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, MaintenanceFollowsTypeGroups
               QSet<QString>{attributeString});
     EXPECT_EQ(m_controller.genericAlerts, 0);
 
-    // Unreadable attributes: the queries answer none, and the pruning alerts and keeps all.
+    // Unreadable attributes: the queries answer none, and the pruning tells why and keeps all.
     const QString attributesPath = m_folder.filePath(u"attributes.plist"_s);
     ASSERT_TRUE(QFile::remove(attributesPath));
     ASSERT_TRUE(QDir().mkpath(attributesPath));
@@ -776,9 +776,14 @@ TEST_F(TVKInnerLibraryStoredSidebarItemsHelperTest, MaintenanceFollowsTypeGroups
             nullptr),
         std::nullopt);
     EXPECT_TRUE(m_log.contains(u"Unable to get attribute UUID strings."_s));
+    testsupport::RecordingAlertPresenter presenter;
     m_helper
         .removeTypeItemFiltersFromSmartListsThatHaveAtLeastOneAssociatedUuidStringThatIsNotInTheWholeGamutOfUuidStrings();
-    EXPECT_EQ(m_controller.genericAlerts, 1);
+    EXPECT_EQ(m_controller.genericAlerts, 0);
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts.front().informativeText,
+              u"A folder stands where the attributes file should be. The smart lists keep all "
+              u"their conditions until the file can be read."_s);
     EXPECT_EQ(count(nestedSmart), 1u);
     EXPECT_TRUE(m_log.contains(u"Unable to get attribute UUID strings. Error: "_s));
 }

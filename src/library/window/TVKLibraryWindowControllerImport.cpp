@@ -136,7 +136,9 @@ void TVKLibraryWindowController::importFilesAfterPotentiallyAskingForLibraryFold
         = securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(&error);
     if (!helper) {
         QLM_ERROR(u"Unable to obtain helper. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::foldersFileFailure(
+            window() ? window()->windowTitle() : QString(), error, ErrorCustom::Access::Read,
+            u"Nothing was imported; Tamsel keeps the file as it is."_s));
         return;
     }
     // Folders are always imported where they are.

@@ -36,6 +36,7 @@ TVKSmartListSheetAttributes TVKSmartListSheetAttributes::readForInnerLibraryView
         QLM_ERROR(u"Unable to obtain attribute UUIDs, types, and names. Error: "_s
                   + error.description());
         read.readFailed = true;
+        read.readError = error;
         return read;
     }
     QLM_ASSERT(uuids.size() == types.size() && uuids.size() == names.size(), u"count mismatch"_s);

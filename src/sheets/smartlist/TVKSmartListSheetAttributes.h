@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -22,6 +24,8 @@ struct TVKSmartListSheetAttributes
     // attributes.plist could not be read: no attribute is offered, and a condition on one
     // cannot be shown (the sheet keeps OK disabled).
     bool readFailed = false;
+    // Why, while readFailed.
+    platform::Error readError;
     QList<Attribute> attributes;
 
     // The attribute of `uuidString` (in either case), or null.

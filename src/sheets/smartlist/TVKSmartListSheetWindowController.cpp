@@ -97,9 +97,31 @@ TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
     if (typesReadFailed) {
         QLM_ERROR(u"Unable to read types file. Showing no type groups."_s);
     }
-    // One alert for whatever could not be read.
+    // One alert for whatever could not be read, naming the files and why.
     if (attributes->readFailed || typesReadFailed) {
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        const QString library = AlertCustom::theLibrary(
+            innerLibraryViewController ? innerLibraryViewController->libraryName() : QString());
+        QStringList causes;
+        if (attributes->readFailed) {
+            const QString cause = ErrorCustom::causeSentence(
+                attributes->readError, u"attributes file"_s, ErrorCustom::Access::Read);
+            causes.append(
+                u"Its custom attributes could not be read."_s
+                + (cause.isEmpty() ? QString() : u' ' + cause)
+                + u" Conditions on attributes cannot be shown, so the smart list cannot be changed "
+                  u"here until the file can be read."_s);
+        }
+        if (typesReadFailed) {
+            const QString cause = ErrorCustom::causeSentence(
+                types->typesFileReadError(), u"types file"_s, ErrorCustom::Access::Read);
+            causes.append(
+                u"Its file types could not be read."_s
+                + (cause.isEmpty() ? QString() : u' ' + cause)
+                + u" Conditions on type groups keep their groups, shown as unknown; Tamsel "
+                  u"keeps the file as it is."_s);
+        }
+        platform::Alerts::runModalNestedEventLoop(AlertCustom::rawCriticalAlertWithMessage(
+            u"Part of %1 could not be read."_s.arg(library), causes.join(u"\n\n"_s), u"OK"_s));
     }
 }
 

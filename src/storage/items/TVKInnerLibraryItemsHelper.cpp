@@ -2,6 +2,7 @@
 
 #include "companion/QLMUuid.h"
 #include "platform/Log.h"
+#include "storage/AlertCustom.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
@@ -98,7 +99,10 @@ void TVKInnerLibraryItemsHelper::
     platform::Error error;
     if (!readAttributes(m_innerLibraryViewController.data(), &attributes, false, &error)) {
         QLM_ERROR(u"Unable to obtain attribute uuids and types. Error: "_s + errorText(error));
-        controller->genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+            libraryNameForAlerts(), error, ErrorCustom::Access::Read,
+            u"Nothing is shown for the search until the file can be read; clear the search to "
+            u"see the list again."_s));
         m_shown = Shown::Nothing;
         return;
     }

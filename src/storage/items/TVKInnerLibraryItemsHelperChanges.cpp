@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/UndoManager.h"
 #include "platform/ValueEquality.h"
+#include "storage/AlertCustom.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
@@ -124,7 +125,9 @@ QString TVKInnerLibraryItemsHelper::actionNameForKey(const QString &key,
     platform::Error error;
     if (!readAttributes(m_innerLibraryViewController.data(), &attributes, true, &error)) {
         QLM_ERROR(u"Unable to obtain attribute uuids and names. Error: "_s + errorText(error));
-        controller->genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+            libraryNameForAlerts(), error, ErrorCustom::Access::Read,
+            u"The change was made; only its name in the Edit menu is missing."_s));
         return QString();
     }
     const qsizetype index = attributes.uuidStrings.indexOf(key);

@@ -6,6 +6,7 @@
 #include "platform/BoundedRead.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "storage/AlertCustom.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
@@ -442,6 +443,12 @@ void TVKInnerLibraryStoredSidebarItemsHelper::deleteItem(const TVKSidebarItem &i
 
 namespace {
 
+// What became of the smart lists when their conditions could not be checked.
+QString keptConditions()
+{
+    return u"The smart lists keep all their conditions until the file can be read."_s;
+}
+
 // The root filters of every smart list in `items`.
 std::vector<std::shared_ptr<TVKCompoundItemFilter>> rootFilters(const Children &items)
 {
@@ -546,7 +553,8 @@ void TVKInnerLibraryStoredSidebarItemsHelper::
     if (!groups) {
         QLM_ERROR(u"Unable to get type group UUID strings. Error: "_s + error.description());
         if (controller) {
-            controller->genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+                libraryNameForAlerts(), error, ErrorCustom::Access::Read, keptConditions()));
         }
         return;
     }
@@ -554,7 +562,8 @@ void TVKInnerLibraryStoredSidebarItemsHelper::
     if (!attributes) {
         QLM_ERROR(u"Unable to get attribute UUID strings. Error: "_s + error.description());
         if (controller) {
-            controller->genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+                libraryNameForAlerts(), error, ErrorCustom::Access::Read, keptConditions()));
         }
         return;
     }

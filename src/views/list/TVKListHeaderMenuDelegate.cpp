@@ -77,23 +77,24 @@ TVKListHeaderMenuDelegate::TVKListHeaderMenuDelegate(
         }
     });
     connect(m_menu, &QMenu::aboutToHide, this, [this] {
-        if (m_genericAlertAfterClosing) {
-            m_genericAlertAfterClosing = false;
-            platform::Dispatch::mainAsync(
-                this, [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+        if (m_failureAfterClosing) {
+            const AlertCustom::Failure failure = *m_failureAfterClosing;
+            m_failureAfterClosing.reset();
+            platform::Dispatch::mainAsync(this,
+                                          [failure] { AlertCustom::failureModalAlert(failure); });
         }
     });
 }
 
-void TVKListHeaderMenuDelegate::showGenericAlertOnceTheMenuIsClosed()
+void TVKListHeaderMenuDelegate::showFailureOnceTheMenuIsClosed(const AlertCustom::Failure &failure)
 {
     // A modal alert over an open menu would take its clicks; the menu shows the built-in columns
     // still, so the alert waits until the user is done with it.
     if (m_menu && m_menu->isVisible()) {
-        m_genericAlertAfterClosing = true;
+        m_failureAfterClosing = failure;
         return;
     }
-    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    AlertCustom::failureModalAlert(failure);
 }
 
 TVKListHeaderMenuDelegate::~TVKListHeaderMenuDelegate()
@@ -173,7 +174,11 @@ void TVKListHeaderMenuDelegate::menuNeedsUpdate(QMenu *menu)
                                                                        &error)) {
         QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
         // Not inside the menu's opening: the alert runs an event loop of its own.
-        platform::Dispatch::mainAsync(this, [this] { showGenericAlertOnceTheMenuIsClosed(); });
+        const AlertCustom::Failure failure = AlertCustom::attributesFileFailure(
+            inner->libraryName(), error, ErrorCustom::Access::Read,
+            u"The menu offers no columns of custom attributes; Tamsel keeps the file as it is."_s);
+        platform::Dispatch::mainAsync(this,
+                                      [this, failure] { showFailureOnceTheMenuIsClosed(failure); });
         return;
     }
     QStringList attributeColumns;

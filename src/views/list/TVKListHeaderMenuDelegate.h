@@ -1,9 +1,13 @@
 #pragma once
 
+#include "storage/AlertCustom.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -54,12 +58,12 @@ public:
 
 private:
     void addColumnItem(QMenu *menu, const QString &identifier);
-    // The generic alert after a failure seen while the menu opened: once the menu is closed.
-    void showGenericAlertOnceTheMenuIsClosed();
+    // The alert of a failure seen while the menu opened: once the menu is closed.
+    void showFailureOnceTheMenuIsClosed(const AlertCustom::Failure &failure);
 
     QPointer<TVKListTableView> m_tableView;
     QPointer<TVKListViewControllerInterface> m_listViewController;
     QPointer<QMenu> m_menu;
     QPoint m_clickedPoint;
-    bool m_genericAlertAfterClosing = false;
+    std::optional<AlertCustom::Failure> m_failureAfterClosing;
 };

@@ -389,7 +389,7 @@ void TVKListViewController::refreshTableColumnsWithRespectToCustomAttributes()
     if (!TVKInnerLibraryAttributesFileWeakHelper(m_innerLibraryViewController.data())
              .attributeUuids(&uuids, &types, &names, &error)) {
         QLM_ERROR(u"Unable to obtain attributes. Error: "_s + error.description());
-        showGenericAlert();
+        showAttributesReadFailure(error);
         return;
     }
 
@@ -449,12 +449,10 @@ void TVKListViewController::postRequestingItemDeletionNotification()
         kTVKListViewControllerRequestingItemDeletionNotification, this);
 }
 
-void TVKListViewController::showGenericAlert()
+void TVKListViewController::showAttributesReadFailure(const platform::Error &error)
 {
-    if (auto *inner
-        = qobject_cast<TVKInnerLibraryControllerInterface *>(m_innerLibraryViewController)) {
-        inner->genericShouldNotHaveOccurredModalAlert();
-    } else {
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
-    }
+    const TVKInnerLibraryViewControllerInterface *inner = innerLibraryViewController();
+    AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+        inner ? inner->libraryName() : QString(), error, ErrorCustom::Access::Read,
+        u"The list shows no columns of custom attributes; Tamsel keeps the file as it is."_s));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
@@ -71,7 +72,8 @@ public:
 
 private:
     void loadView(TVKListDataSource::ItemsProvider items);
-    void showGenericAlert();
+    // attributes.plist could not be read: named, with the cause.
+    void showAttributesReadFailure(const platform::Error &error);
 
     QPointer<QObject> m_innerLibraryViewController;
     QPointer<TVKListTableView> m_tableView;

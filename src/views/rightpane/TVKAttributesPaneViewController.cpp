@@ -178,9 +178,12 @@ void TVKAttributesPaneViewController::
     platform::Error error;
     if (!TVKInnerLibraryAttributesFileWeakHelper(inner).attributeUuids(&uuids, &types, &names,
                                                                        &error)) {
-        errorWithAlert(Q_FUNC_INFO,
-                       u"Unable to obtain attribute uuids, types, and names. Error: "_s
-                           + error.description());
+        platform::Log::error(Q_FUNC_INFO,
+                             u"Unable to obtain attribute uuids, types, and names. Error: "_s
+                                 + error.description());
+        AlertCustom::failureModalAlert(AlertCustom::attributesFileFailure(
+            inner->libraryName(), error, ErrorCustom::Access::Read,
+            u"The item's attributes are not shown until the file can be read."_s));
         return;
     }
     QLM_ASSERT(uuids.size() == types.size() && types.size() == names.size(), u"count mismatch"_s);

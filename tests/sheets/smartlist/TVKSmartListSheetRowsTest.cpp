@@ -276,7 +276,12 @@ TEST_F(SmartListSheetRowsTest, UnreadTypesAreToldOnceAndGroupConditionsKeepTheir
     begin(group(
         {inGroup(2, documents), inGroup(3, images), inGroup(2, u"other"_s), nameContains(u"x"_s)}));
     EXPECT_EQ(presenter.modalAlerts.size(), 1u);
-    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+    EXPECT_EQ(presenter.modalMessages(),
+              QStringList{u"Part of the library \u201CUnreadTypes\u201D could not be read."_s});
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"Its file types could not be read. The types file is damaged, or is not a file "
+              u"Tamsel can read. Conditions on type groups keep their groups, shown as unknown; "
+              u"Tamsel keeps the file as it is."_s);
     EXPECT_TRUE(sheet->okButton()->isEnabled());
     // The user changes another row.
     auto *name = qobject_cast<QLineEdit *>(comparison(4)->keyView());

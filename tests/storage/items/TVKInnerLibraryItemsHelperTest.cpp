@@ -627,14 +627,20 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SearchWithUnreadableAttributesShowsNothin
     helper.filterAndSortForItem(&library, {});
     ASSERT_TRUE(platform::PropertyList::writeFile(filePath(u"attributes.plist"_s), u"broken"_s));
 
+    testsupport::RecordingAlertPresenter presenter;
     helper.applySearchFilterString(u"item"_s);
     EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
-    EXPECT_EQ(innerController().genericAlerts, 1);
+    EXPECT_EQ(innerController().genericAlerts, 0);
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_EQ(presenter.alerts.front().informativeText,
+              u"The attributes file is damaged, or is not a file Tamsel can read. Nothing is "
+              u"shown for the search until the file can be read; clear the search to see the "
+              u"list again."_s);
     EXPECT_TRUE(m_log.contains(u"Unable to obtain attribute uuids and types. Error: "_s));
     // Without a search text the attributes are not read and the list shows again.
     helper.applySearchFilterString(QString());
     EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered().size(), 2u);
-    EXPECT_EQ(innerController().genericAlerts, 1);
+    EXPECT_EQ(presenter.alerts.size(), 1u);
 }
 
 // --- Filtering and the existence test
@@ -1072,6 +1078,8 @@ TEST_F(TVKInnerLibraryItemsHelperUndoTest, ChangesThatChangeNothingLeaveNoStep)
     }
 }
 
+// An attribute missing from a readable file is a broken invariant (the generic alert); an
+// attributes file that cannot be read is told as what it is.
 TEST_F(TVKInnerLibraryItemsHelperUndoTest, UnknownAttributeGetsAnEmptyNameAndAnAlert)
 {
     struct Case
@@ -1079,14 +1087,18 @@ TEST_F(TVKInnerLibraryItemsHelperUndoTest, UnknownAttributeGetsAnEmptyNameAndAnA
         const char *name;
         bool breakFile;
         QString log;
+        int genericAlerts;
+        QString informative;
     };
     const Case cases[] = {
-        {"attribute not declared", false, u"uuidStrings should contain key."_s},
-        {"attributes unreadable", true, u"Unable to obtain attribute uuids and names. Error: "_s},
+        {"attribute not declared", false, u"uuidStrings should contain key."_s, 1, QString()},
+        {"attributes unreadable", true, u"Unable to obtain attribute uuids and names. Error: "_s, 1,
+         u"The attributes file is damaged, or is not a file Tamsel can read. The change was "
+         u"made; only its name in the Edit menu is missing."_s},
     };
-    int alerts = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        testsupport::RecordingAlertPresenter presenter;
         if (c.breakFile) {
             ASSERT_TRUE(platform::PropertyList::writeFile(filePath(u"attributes.plist"_s), 1));
         }
@@ -1097,7 +1109,13 @@ TEST_F(TVKInnerLibraryItemsHelperUndoTest, UnknownAttributeGetsAnEmptyNameAndAnA
             << "the change itself is made";
         EXPECT_TRUE(undoManager().canUndo());
         EXPECT_EQ(undoManager().undoActionName(), QString());
-        EXPECT_EQ(innerController().genericAlerts, ++alerts);
+        EXPECT_EQ(innerController().genericAlerts, c.genericAlerts);
+        ASSERT_EQ(presenter.alerts.size(), c.informative.isEmpty() ? 0u : 1u);
+        if (!c.informative.isEmpty()) {
+            EXPECT_TRUE(presenter.alerts.front().messageText.startsWith(
+                u"The custom attributes of the library \u201C"_s));
+            EXPECT_EQ(presenter.alerts.front().informativeText, c.informative);
+        }
         EXPECT_TRUE(m_log.contains(c.log));
         undoManager().removeAllActions();
     }

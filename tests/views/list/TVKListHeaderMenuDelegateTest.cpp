@@ -263,7 +263,12 @@ TEST_F(ListHeaderMenuTest, AnUnreadableAttributesFileLeavesOutTheAttributesAndAl
     delegate->menu()->hide();
     ASSERT_TRUE(testsupport::waitUntil([&] { return !presenter.alerts.empty(); }));
     EXPECT_EQ(presenter.alerts.size(), 1u);
-    EXPECT_EQ(presenter.alerts.front().messageText, u"An error occurred"_s);
+    EXPECT_TRUE(
+        presenter.alerts.front().messageText.startsWith(u"The custom attributes of the library"_s));
+    EXPECT_EQ(presenter.alerts.front().informativeText,
+              u"The attributes file is damaged, or is not a file Tamsel can read. The menu offers "
+              u"no columns of custom attributes; Tamsel keeps the file as it is."_s)
+        << qPrintable(presenter.alerts.front().informativeText);
 }
 
 TEST_F(ListHeaderMenuTest, WhileASheetIsUpTheMenuIsEmptyAndNotShown)

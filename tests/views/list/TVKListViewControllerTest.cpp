@@ -390,12 +390,16 @@ TEST(TVKListViewController, AttributeColumnsFollowTheAttributesFile)
     EXPECT_EQ(changes.layouts, 0);
     EXPECT_EQ(changes.sorts, 0);
 
-    // An unreadable attributes file: logged, the generic alert, columns as they were.
+    // An unreadable attributes file: logged, told, columns as they were.
     const QStringList before = list.columns()->identifiersInTableOrder();
     list.window.unreachable = true;
+    testsupport::RecordingAlertPresenter presenter;
     list.list->refreshTableColumnsWithRespectToCustomAttributes();
     EXPECT_TRUE(log.contains(u"Unable to obtain attributes. Error: "_s));
-    EXPECT_EQ(list.inner.genericAlerts, 1);
+    EXPECT_EQ(list.inner.genericAlerts, 0);
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_TRUE(
+        presenter.alerts.front().messageText.startsWith(u"The custom attributes of the library"_s));
     EXPECT_EQ(list.columns()->identifiersInTableOrder(), before);
 }
 
