@@ -18,6 +18,7 @@
 #include "platform/widgets/WindowEvents.h"
 #include "services/TVKAppLevelUuidHelper.h"
 #include "storage/AlertCustom.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
@@ -45,6 +46,17 @@ bool isTerminating()
     return application && application->isTerminating();
 }
 
+// A new library whose folder or files could not be made.
+AlertCustom::Failure newLibraryFailure(const platform::Error &error)
+{
+    AlertCustom::Failure failure;
+    failure.message = QStringLiteral("A new library could not be made.");
+    failure.error = error;
+    failure.subject = QStringLiteral("folder");
+    failure.advice = QStringLiteral("Try again once the cause is mended.");
+    return failure;
+}
+
 } // namespace
 
 void TVKAppDelegate::setWelcomeWindowDelayForTesting(double seconds)
@@ -66,7 +78,24 @@ void TVKAppDelegate::applicationWillFinishLaunching()
     }
     if (!TVKAppLevelUuidHelper::sharedInstance()) {
         QLM_ERROR(QStringLiteral("Unable to create uuid helper"));
-        AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
+        // The installation's identity lives in two small files of Tamsel's own data folder: a
+        // home that cannot be written, a full disk or a damaged file keep them from being read
+        // or made.
+        platform::Error error;
+        const QString folder
+            = FileManagerAppSupportFolder::appSupportAppLevelFolderWithError(&error);
+        const QString cause = ErrorCustom::causeSentence(error, QStringLiteral("folder"),
+                                                         ErrorCustom::Access::Write);
+        AlertCustom::terminateModalAlertWithMessage(
+            QStringLiteral("Tamsel cannot start."),
+            (folder.isEmpty()
+                 ? QStringLiteral("Its data folder could not be made.")
+                 : QStringLiteral("The files that identify this installation, in the folder "
+                                  "\u201C%1\u201D, could not be read or made.")
+                       .arg(folder))
+                + (cause.isEmpty() ? QString() : u' ' + cause)
+                + QStringLiteral(" Make sure the folder can be written and the disk has free "
+                                 "space, then start Tamsel again."));
         return;
     }
     if (!TVKAppLevelTypeHelper::sharedInstance()) {
@@ -125,17 +154,25 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     const std::optional<QStringList> urls
         = TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(&error);
     if (!urls) {
+        // The list is Tamsel's own file: without it the libraries are opened by hand, and the
+        // file is left as it stands.
         QLM_ERROR(QStringLiteral("Unable to obtain URLs. Error: %1").arg(error.description()));
-        AlertCustom::genericShouldNotHaveOccurredTerminateModalAlert();
-        return;
+        AlertCustom::Failure failure;
+        failure.message = QStringLiteral("The libraries to open at start-up could not be read.");
+        failure.error = error;
+        failure.subject = QStringLiteral("list of libraries");
+        failure.access = ErrorCustom::Access::Read;
+        failure.advice = QStringLiteral("Open them from the File menu.");
+        AlertCustom::failureModalAlert(failure);
     }
-    if (!urls->isEmpty()) {
+    const QStringList startupUrls = urls.value_or(QStringList());
+    if (!startupUrls.isEmpty()) {
         platform::widgets::activateIgnoringOtherApps();
     }
     // One library that cannot be reached now must not end every launch: the others open, and
     // it is tried again at the next one.
     QStringList accessible;
-    for (const QString &url : *urls) {
+    for (const QString &url : startupUrls) {
         if (TVKLibraryRegistryFile::startAccessingLibrary(url)) {
             accessible.append(url);
         } else {
@@ -225,7 +262,7 @@ void TVKAppDelegate::newLibrary()
     if (url.isEmpty()) {
         QLM_ERROR(
             QStringLiteral("Unable to obtain new library url. Error: %1").arg(error.description()));
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(newLibraryFailure(error));
         return;
     }
     std::unique_ptr<TVKLibraryWindowController> controller
@@ -233,7 +270,7 @@ void TVKAppDelegate::newLibrary()
     if (!controller) {
         QLM_ERROR(QStringLiteral("Unable to create library window controller. Error: %1")
                       .arg(error.description()));
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(newLibraryFailure(error));
         return;
     }
     controller->showWindow();

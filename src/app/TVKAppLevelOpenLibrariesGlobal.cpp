@@ -28,6 +28,8 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
     QHash<QString, TVKLibraryWindowController *> openedNow;
     int failures = 0;
     int failuresTold = 0;
+    // The failures no alert has named yet: the library and why.
+    QStringList untold;
     for (const QString &url : urls) {
         const QString path = platform::Paths::standardizedPath(url);
         if (TVKLibraryWindowController *controller = open.value(path, openedNow.value(path))) {
@@ -40,6 +42,10 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
                 platform::FileSystem::pathExtension(path))) {
             QLM_WARNING(u"Invalid extension for file: "_s + path);
             ++failures;
+            untold.append(
+                path + u": "_s
+                + u"It is not a library: the name of a library ends in \u201C.%1\u201D."_s.arg(
+                    platform::FileSystem::libraryExtensions().value(0)));
             continue;
         }
         // A library file that cannot be read would stop the opening half-way, with the library
@@ -69,6 +75,11 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
                 !unreadable.isNull()) {
                 TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(path, unreadable);
                 ++failuresTold;
+            } else {
+                const QString cause
+                    = ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Read);
+                untold.append(path + u": "_s
+                              + (cause.isEmpty() ? u"Tamsel could not read it."_s : cause));
             }
             continue;
         }
@@ -77,7 +88,10 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
     }
 
     if (!urls.isEmpty() && failures == urls.size() && failuresTold < failures) {
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::modalAlertWithMessage(untold.size() == 1
+                                               ? u"The library could not be opened."_s
+                                               : u"The libraries could not be opened."_s,
+                                           untold.join(u'\n'));
     }
 
     QList<QPointer<TVKLibraryWindowController>> guarded;

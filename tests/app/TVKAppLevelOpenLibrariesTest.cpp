@@ -99,17 +99,22 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
         const char *name;
         QStringList request;
         QString log;
-        bool alert;
+        // What the alert says of each library that could not be opened; none without one.
+        QString told;
     };
+    const QString missing = librariesRoot() + u"/Missing.tqlib"_s;
     const Case cases[] = {
-        {"through ..", {librariesRoot() + u"/sub/../Books.tqlib"_s}, {}, false},
-        {"through //", {librariesRoot() + u"//Books.tqlib/"_s}, {}, false},
-        {"empty", {}, {}, false},
-        {"a text file", {text}, u"Warning: Invalid extension for file: "_s + text, true},
+        {"through ..", {librariesRoot() + u"/sub/../Books.tqlib"_s}, {}, {}},
+        {"through //", {librariesRoot() + u"//Books.tqlib/"_s}, {}, {}},
+        {"empty", {}, {}, {}},
+        {"a text file",
+         {text},
+         u"Warning: Invalid extension for file: "_s + text,
+         text + u": It is not a library: the name of a library ends in \u201C.tqlib\u201D."_s},
         {"a missing library",
-         {librariesRoot() + u"/Missing.tqlib"_s},
-         u"Warning: Unable to open library at URL: "_s + librariesRoot() + u"/Missing.tqlib"_s,
-         true},
+         {missing},
+         u"Warning: Unable to open library at URL: "_s + missing,
+         missing + u": The library no longer exists."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +128,11 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
             EXPECT_TRUE(log.contains(c.log)) << qPrintable(log.lines().join(u'\n'));
         }
         EXPECT_EQ(presenter.modalMessages(),
-                  c.alert ? QStringList{u"An error occurred"_s} : QStringList{});
+                  c.told.isEmpty() ? QStringList{}
+                                   : QStringList{u"The library could not be opened."_s});
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(presenter.modalAlerts.front().informativeText, c.told);
+        }
     }
 }
 

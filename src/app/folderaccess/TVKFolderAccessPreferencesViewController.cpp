@@ -57,6 +57,21 @@ openPanelDelegateOf(const QPointer<TVKFolderAccessPreferencesViewController> &pa
     return pane && pane->observer() ? pane->observer()->openPanelDelegate() : nullptr;
 }
 
+// The granted folders live in Tamsel's settings (defaults.plist): a full or read-only disk, or
+// a stored list that cannot be read, keeps them from changing.
+// Without an error the folder itself was the cause: `withoutCause` says how.
+AlertCustom::Failure grantsFailure(const QString &message, const platform::Error &error,
+                                   const QString &withoutCause)
+{
+    AlertCustom::Failure failure;
+    failure.message = message;
+    failure.error = error;
+    failure.subject = QStringLiteral("settings file");
+    failure.advice = (error.isNull() ? withoutCause + u' ' : QString())
+        + QStringLiteral("The granted folders are as they were.");
+    return failure;
+}
+
 } // namespace
 
 TVKFolderAccessPreferencesViewController::TVKFolderAccessPreferencesViewController(
@@ -326,9 +341,13 @@ void TVKFolderAccessPreferencesViewController::addFolderChosenInOpenPanel(QObjec
     }
     const QString url = urls.constFirst();
     QByteArray data;
-    if (!store()->addUrl(url, &data)) {
+    platform::Error error;
+    if (!store()->addUrl(url, &data, &error)) {
         QLM_ERROR(u"Unable to add URL for quick look access: " + url);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(
+            grantsFailure(QStringLiteral("Access to the folder %1 could not be stored.")
+                              .arg(AlertCustom::quoted(platform::Paths::standardizedPath(url))),
+                          error, QStringLiteral("The folder could not be reached.")));
         return;
     }
     if (m_rowViewControllers.isEmpty()) {
@@ -364,8 +383,12 @@ void TVKFolderAccessPreferencesViewController::minusButtonClickedInRow(
 {
     const qsizetype index = m_rowViewControllers.indexOf(row);
     QLM_ASSERT(index >= 0, QStringLiteral("index expected"));
-    if (!store()->removeEntryWithBookmarkData(row->bookmarkData())) {
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    platform::Error error;
+    if (!store()->removeEntryWithBookmarkData(row->bookmarkData(), &error)) {
+        AlertCustom::failureModalAlert(
+            grantsFailure(QStringLiteral("Access to the folder %1 could not be removed.")
+                              .arg(AlertCustom::quoted(row->path())),
+                          error, QStringLiteral("It was no longer among them.")));
         // The pane shows what is stored now.
         refreshRowsContainer();
         setSelfViewWindowHeightCorrespondingToRowsContainerHeight(

@@ -174,7 +174,7 @@ public:
     // has been acted on; one at a time (a request while one is held is ignored).
     //
     // The library folders: the sheet writes folders.plist itself; its end is not looked at.
-    // A sheet that cannot be built is logged and followed by the generic alert.
+    // A sheet that cannot be built (folders.plist unreadable) is logged and told with its cause.
     void showFoldersSheet();
     // The custom attributes; after OK (0) the list's attribute columns, the right pane's
     // attribute rows and values, the smart lists' conditions on attributes that are gone follow
@@ -211,7 +211,7 @@ public:
     // Trash). The library leaves the File menu's and the startup list first; URL and bookmark
     // data are taken before anything changes, so that a failure there changes nothing, and a
     // library that then cannot be removed or trashed is put back into the lists it was in, with
-    // the generic alert.
+    // an alert that names it and the cause.
     void deleteAndCloseLibraryAfterPotentiallyShowingSheet();
 
     // The controller of the editor sheet shown now; null when none.

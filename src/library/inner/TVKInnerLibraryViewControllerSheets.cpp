@@ -72,24 +72,53 @@ void putBackIntoRegistryLists(const QString &url, const RegistryMembership &memb
     }
 }
 
+// The library could not go to the Trash: it is closed, where it was, and listed as before.
+AlertCustom::Failure notTrashedFailure(const QString &libraryName, const platform::Error &error,
+                                       const QString &reason = {})
+{
+    AlertCustom::Failure failure;
+    failure.message
+        = u"%1 could not be moved to the Trash."_s.arg(AlertCustom::theLibrary(libraryName, true));
+    failure.error = error;
+    failure.advice = (reason.isEmpty() ? QString() : reason + u' ')
+        + u"It was closed and stays where it was; the File menu lists it as before."_s;
+    return failure;
+}
+
+// The library could not be deleted before anything changed: it stays open, where it was.
+AlertCustom::Failure notDeletedFailure(const QString &libraryName, const platform::Error &error,
+                                       bool registry = false)
+{
+    AlertCustom::Failure failure;
+    failure.message = u"%1 could not be deleted."_s.arg(AlertCustom::theLibrary(libraryName, true));
+    failure.error = error;
+    if (registry) {
+        // The File menu's and the start-up lists live in Tamsel's own data folder.
+        failure.subject = u"list of libraries"_s;
+    }
+    failure.advice = u"Nothing was changed; the library stays open."_s;
+    return failure;
+}
+
 // The end of a deletion to the Trash, after the library was closed: its window controller, and
 // with it the inner controller, may be gone by now, so only what was taken before the close is
 // used.
 void moveClosedLibraryToTrash(const QString &url, const QByteArray &bookmarkData,
-                              const RegistryMembership &membership)
+                              const RegistryMembership &membership, const QString &libraryName)
 {
     platform::Error error;
     const QString resolved = UrlBookmarkData::urlFromBookmarkData(bookmarkData, nullptr, &error);
     if (resolved.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
         putBackIntoRegistryLists(url, membership);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notTrashedFailure(
+            libraryName, error, u"Tamsel could no longer find it after it was closed."_s));
         return;
     }
     if (!platform::Bookmark::startAccessingSecurityScopedResource(resolved)) {
         QLM_ERROR(u"Unable to start accessing URL."_s);
         putBackIntoRegistryLists(resolved, membership);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notTrashedFailure(libraryName, {}));
         return;
     }
     const QList<platform::widgets::Workspace::RecycleResult> results
@@ -98,10 +127,18 @@ void moveClosedLibraryToTrash(const QString &url, const QByteArray &bookmarkData
     if (results.size() == 1 && results.constFirst().recycled) {
         return;
     }
-    QLM_ERROR(u"Unable to trash library: "_s + resolved + u"\nError: "_s
-              + (results.isEmpty() ? QString() : results.constFirst().error));
+    const QString reason = results.isEmpty() ? QString() : results.constFirst().error;
+    QLM_ERROR(u"Unable to trash library: "_s + resolved + u"\nError: "_s + reason);
     putBackIntoRegistryLists(resolved, membership);
-    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    // The Trash's own reason, as a sentence.
+    QString sentence = reason.trimmed();
+    if (!sentence.isEmpty() && !sentence.endsWith(u'.')) {
+        sentence += u'.';
+    }
+    if (!sentence.isEmpty()) {
+        sentence[0] = sentence.at(0).toUpper();
+    }
+    AlertCustom::failureModalAlert(notTrashedFailure(libraryName, {}, sentence));
 }
 
 } // namespace
@@ -178,7 +215,10 @@ void TVKInnerLibraryViewController::showFoldersSheet()
         = TVKFoldersSheetWindowController::initWithInnerLibraryViewController(this, &error);
     if (!sheet) {
         QLM_ERROR(u"Unable to initialize window controller. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::foldersFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read,
+            u"Tamsel keeps the file as it is. Put back a good copy of folders.plist, or remove it "
+            u"to start again with no library folders."_s));
         return;
     }
     // The sheet has written folders.plist itself by the time it ends.
@@ -236,7 +276,8 @@ void TVKInnerLibraryViewController::showTypesSheet()
     TVKTypesSheetInfo info;
     if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(&info, &error)) {
         QLM_ERROR(u"Unable to load and cache types sheet info. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read, u"Tamsel keeps the file as it is."_s));
         return;
     }
     TVKInnerLibraryStoredSidebarItemsHelper *storedItems
@@ -250,7 +291,8 @@ void TVKInnerLibraryViewController::showTypesSheet()
     if (!uuidStrings) {
         QLM_ERROR(u"Unable to obtain typeGroupUuidStringsInUseInSmartLists. Error: "_s
                   + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read, u"Tamsel keeps the file as it is."_s));
         return;
     }
     QStringList sortedStrings(uuidStrings->begin(), uuidStrings->end());
@@ -283,13 +325,16 @@ void TVKInnerLibraryViewController::typesSheetEndedWithInfo(const TVKTypesSheetI
     platform::Error error;
     if (!m_innerLibraryTypesHelper->saveTypesSheetInfo(typesSheetInfo, &error)) {
         QLM_ERROR(u"Unable to save types sheet info. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Write, u"The types are as they were."_s));
         return;
     }
     // Reading the saved file again refreshes the helper's caches.
     if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(nullptr, &error)) {
         QLM_ERROR(u"Unable to load and cache types sheet info. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Read,
+            u"The new types were saved; they show once the library is opened again."_s));
         return;
     }
     // The type column shows the new group names.
@@ -462,14 +507,14 @@ void TVKInnerLibraryViewController::deleteAndCloseLibraryAfterPotentiallyShowing
         TVKInnerLibrarySQLiteItemsFileWeakHelper items(this);
         if (!items.itemCount(&count, &error)) {
             QLM_ERROR(u"Unable to get item count. Error: "_s + error.description());
-            genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(notDeletedFailure(libraryName(), error));
             return;
         }
     }
     bool willShowSheet = false;
     if (!libraryDeletionWillShowSheet(&willShowSheet, &error)) {
         QLM_ERROR(u"Unable to get will show status. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notDeletedFailure(libraryName(), error));
         return;
     }
     if (!willShowSheet) {
@@ -512,7 +557,7 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
         = windowController->libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
     if (url.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notDeletedFailure(libraryName(), error));
         return;
     }
     QByteArray bookmarkData;
@@ -520,7 +565,7 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
         bookmarkData = UrlBookmarkData::bookmarkDataWithError(url, &error);
         if (bookmarkData.isEmpty()) {
             QLM_ERROR(u"Unable to create bookmark. Error: "_s + error.description());
-            genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::failureModalAlert(notDeletedFailure(libraryName(), error));
             return;
         }
     }
@@ -529,14 +574,14 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
     TVKStartupLibrariesFileGlobal::exists(&membership.startupLibraries, url, nullptr);
     if (!TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(url, &error)) {
         QLM_ERROR(u"Unable to remove library from file-libraries. Error: "_s + error.description());
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notDeletedFailure(libraryName(), error, true));
         return;
     }
     if (!TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(url, &error)) {
         QLM_ERROR(u"Unable to remove library from startup-libraries. Error: "_s
                   + error.description());
         putBackIntoRegistryLists(url, {membership.fileLibraries, false});
-        genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(notDeletedFailure(libraryName(), error, true));
         return;
     }
     // The folder goes on purpose: no "Library not found" for it.
@@ -559,11 +604,17 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
         }
         // Still on disk: it stays a library, closed as usual and listed as before.
         putBackIntoRegistryLists(url, membership);
+        const QString name = libraryName();
         windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::Failure failure;
+        failure.message = u"%1 could not be deleted."_s.arg(AlertCustom::theLibrary(name, true));
+        failure.advice = u"It was closed and stays where it was; the File menu lists it as "
+                         u"before."_s;
+        AlertCustom::failureModalAlert(failure);
         return;
     }
+    const QString name = libraryName();
     windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
     // This controller may be gone from here on.
-    moveClosedLibraryToTrash(url, bookmarkData, membership);
+    moveClosedLibraryToTrash(url, bookmarkData, membership, name);
 }

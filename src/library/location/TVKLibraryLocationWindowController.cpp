@@ -278,11 +278,24 @@ void TVKLibraryLocationWindowController::endSheet()
 }
 
 void TVKLibraryLocationWindowController::failAndEnd(const QString &message,
-                                                    const platform::Error &error)
+                                                    const platform::Error &error,
+                                                    const QString &what, const QString &subject)
 {
     QLM_ERROR(message + error.description());
-    AlertCustom::genericShouldNotHaveOccurredModalAlert();
+    AlertCustom::Failure failure;
+    failure.message = what;
+    failure.error = error;
+    failure.subject = subject;
+    failure.access = ErrorCustom::Access::Read;
+    failure.advice = u"The library was not moved."_s;
+    AlertCustom::failureModalAlert(failure);
     endSheet();
+}
+
+QString TVKLibraryLocationWindowController::libraryName() const
+{
+    const TVKLibraryWindowController *controller = m_libraryWindowController.data();
+    return controller && controller->window() ? controller->window()->windowTitle() : QString();
 }
 
 void TVKLibraryLocationWindowController::setControlsEnabled(bool enabled)
@@ -309,17 +322,21 @@ bool TVKLibraryLocationWindowController::readEntries(const QString &url, Entries
     platform::Error error;
     bool listed = false;
     if (!TVKFileLibrariesFileGlobal::exists(&listed, url, &error, &entries->fileMenu)) {
-        failAndEnd(u"Unable to determine file menu status. Error: "_s, error);
+        failAndEnd(u"Unable to determine file menu status. Error: "_s, error,
+                   u"The libraries of the File menu could not be read."_s, u"list of libraries"_s);
         return false;
     }
     if (!TVKStartupLibrariesFileGlobal::exists(&listed, url, &error, &entries->startup)) {
-        failAndEnd(u"Unable to determine shows on startup status. Error: "_s, error);
+        failAndEnd(u"Unable to determine shows on startup status. Error: "_s, error,
+                   u"The libraries opened at start-up could not be read."_s,
+                   u"list of libraries"_s);
         return false;
     }
     return true;
 }
 
-bool TVKLibraryLocationWindowController::entriesFollow(const Entries &entries, const QString &url)
+bool TVKLibraryLocationWindowController::entriesFollow(const Entries &entries, const QString &url,
+                                                       platform::Error *failure)
 {
     // Each list on its own: one that cannot be written must not keep the other from following.
     bool followed = true;
@@ -328,12 +345,16 @@ bool TVKLibraryLocationWindowController::entriesFollow(const Entries &entries, c
         && !TVKFileLibrariesFileGlobal::replaceInFileLibrariesFileItemWithData(entries.fileMenu,
                                                                                url, &error)) {
         QLM_ERROR(u"Unable to add back into file libraries. Error: "_s + error.description());
+        platform::setError(failure, error);
         followed = false;
     }
     if (!entries.startup.isNull()
         && !TVKStartupLibrariesFileGlobal::replaceInStartupLibrariesFileItemWithData(
             entries.startup, url, &error)) {
         QLM_ERROR(u"Unable to add back into startup libraries. Error: "_s + error.description());
+        if (followed) {
+            platform::setError(failure, error);
+        }
         followed = false;
     }
     return followed;
@@ -351,7 +372,9 @@ void TVKLibraryLocationWindowController::ok()
     platform::Error error;
     const QString url = tracker->currentUrlAfterUpdatingWithError(&error);
     if (url.isEmpty()) {
-        failAndEnd(u"Unable to obtain library URL. Error: "_s, error);
+        failAndEnd(u"Unable to obtain library URL. Error: "_s, error,
+                   u"%1 could not be found."_s.arg(AlertCustom::theLibrary(libraryName(), true)),
+                   u"library"_s);
         return;
     }
     const QString packageName = platform::FileSystem::lastPathComponent(url);
@@ -359,7 +382,8 @@ void TVKLibraryLocationWindowController::ok()
     if (m_checkbox->isChecked()) {
         destinationFolder = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(&error);
         if (destinationFolder.isEmpty()) {
-            failAndEnd(u"Unable to obtain libraries folder. Error: "_s, error);
+            failAndEnd(u"Unable to obtain libraries folder. Error: "_s, error,
+                       u"Tamsel's Libraries folder could not be made."_s, u"folder"_s);
             return;
         }
     } else {
@@ -424,12 +448,27 @@ void TVKLibraryLocationWindowController::moveEnded(const QString &finalUrl,
         // The library is whole where it was, and its entries still name it there.
         stopAndEnd([&] {
             QLM_ERROR(u"Unable to move library. Error: "_s + moveError.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::Failure failure;
+            failure.message = u"%1 could not be moved to the chosen folder."_s.arg(
+                AlertCustom::theLibrary(libraryName(), true));
+            failure.error = moveError;
+            // Mostly the place it goes to says no: gone, not writable, full.
+            failure.subject = u"folder"_s;
+            failure.advice = u"It is whole where it was, and stays open from there."_s;
+            AlertCustom::failureModalAlert(failure);
         });
         return;
     }
     // `finalUrl` holds the whole library, also when the original could not be removed whole.
-    const bool listsFollowed = entriesFollow(entries, finalUrl);
+    platform::Error listsError;
+    const bool listsFollowed = entriesFollow(entries, finalUrl, &listsError);
+    AlertCustom::Failure listsFailure;
+    listsFailure.message = u"The File menu and the start-up list could not follow the library to "
+                           u"its new place."_s;
+    listsFailure.error = listsError;
+    listsFailure.subject = u"list of libraries"_s;
+    listsFailure.advice = u"The library is open at \u201C%1\u201D; Library > Open at Startup "
+                          u"and Library > Show in File Menu list it there again."_s.arg(finalUrl);
     if (!leftOver.isEmpty()) {
         stopAndEnd([&] {
             AlertCustom::modalAlertWithMessage(
@@ -438,13 +477,13 @@ void TVKLibraryLocationWindowController::moveEnded(const QString &finalUrl,
                 u"the original, which Tamsel no longer uses, is at “%2”."_s.arg(finalUrl,
                                                                                 leftOver));
             if (!listsFollowed) {
-                AlertCustom::genericShouldNotHaveOccurredModalAlert();
+                AlertCustom::failureModalAlert(listsFailure);
             }
         });
         return;
     }
     if (!listsFollowed) {
-        stopAndEnd([] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+        stopAndEnd([&] { AlertCustom::failureModalAlert(listsFailure); });
         return;
     }
     if (!animated) {

@@ -104,7 +104,10 @@ private:
     void buildWindow();
     void endSheet();
     // Logs "Error(%s): %@", shows the generic alert and ends the sheet.
-    void failAndEnd(const QString &message, const platform::Error &error);
+    // Logs `message` with the error, tells `what` failed with its cause (`subject` as the cause
+    // names it) and that the library was not moved, and ends the sheet.
+    void failAndEnd(const QString &message, const platform::Error &error, const QString &what,
+                    const QString &subject);
     void setControlsEnabled(bool enabled);
     // The bookmark data of the library's entries in the two lists before a move (null: not
     // listed there).
@@ -116,7 +119,9 @@ private:
     bool readEntries(const QString &url, Entries *entries);
     // Makes the entries name the library at `url`; false (logged) when a list could not be
     // written.
-    bool entriesFollow(const Entries &entries, const QString &url);
+    bool entriesFollow(const Entries &entries, const QString &url, platform::Error *failure);
+    // The library's name, for alerts.
+    QString libraryName() const;
     void moveEnded(const QString &finalUrl, const platform::Error &moveError,
                    const QString &leftOver, const Entries &entries, bool animated);
     void holdTermination(bool hold);

@@ -57,20 +57,53 @@ bool TVKLibraryNameHelper::pathsAreTheSameIgnoringCase(const QString &path,
     return collator.compare(decomposed(path), decomposed(otherPath)) == 0;
 }
 
+namespace {
+
+// Tamsel's own Libraries folder could not be had (made or found).
+AlertCustom::Failure librariesFolderFailure(const platform::Error &error, const QString &advice)
+{
+    AlertCustom::Failure failure;
+    failure.message = u"Tamsel's Libraries folder could not be made."_s;
+    failure.error = error;
+    failure.subject = u"folder"_s;
+    failure.advice = advice;
+    return failure;
+}
+
+// A new library whose files could not be made or read.
+AlertCustom::Failure newLibraryNotOpenedFailure(const QString &name, const platform::Error &error)
+{
+    AlertCustom::Failure failure;
+    failure.message = u"The new library %1 could not be opened."_s.arg(AlertCustom::quoted(name));
+    failure.error = error;
+    failure.advice = u"Close its window, then make it again once the cause is mended."_s;
+    return failure;
+}
+
+} // namespace
+
 QString TVKLibraryNameHelper::readName() const
 {
     TVKLibraryWindowController *controller = libraryWindowController();
     QString name;
     platform::Error error;
+    AlertCustom::Failure failure;
+    failure.message = u"The name of %1 could not be read."_s.arg(AlertCustom::theLibrary(
+        controller->window() ? controller->window()->windowTitle() : QString()));
+    failure.subject = u"library"_s;
+    failure.access = ErrorCustom::Access::Read;
     if (!controller->libraryInfoFileFacade()->name(&name, &error)) {
         QLM_ERROR(u"Unable to read name from info file facade. Library URL: "_s
                   + lastKnownUrl(controller) + u"\nError: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        failure.error = error;
+        AlertCustom::failureModalAlert(failure);
         return {};
     }
     if (name.isNull()) {
+        // info.plist holds no name: another program's file, or a damaged one.
         QLM_ERROR(u"Name expected"_s);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        failure.advice = u"Its info.plist holds no name."_s;
+        AlertCustom::failureModalAlert(failure);
         return {};
     }
     return name;
@@ -146,7 +179,10 @@ void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
     if (librariesFolder.isEmpty()) {
         QLM_ERROR(u"Unable to obtain app support libraries folder. Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(librariesFolderFailure(
+            error,
+            u"The new library stays in Tamsel's temporary folder; make it again once the "
+            u"cause is mended."_s));
         return;
     }
     const QString name = readName();
@@ -177,29 +213,35 @@ void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
     if (!controller->preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Unable to preliminary prepare inner library view controller. Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(newLibraryNotOpenedFailure(name, error));
         return;
     }
     if (!controller->prepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Error occurred when preparing inner library view controller. Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(newLibraryNotOpenedFailure(name, error));
         return;
     }
     if (!controller->finalMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Final main thread preparation failed. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(newLibraryNotOpenedFailure(name, error));
         return;
     }
     controller->setBoxContentViewToInnerLibraryViewControllerView();
     if (!controller->finalViewReadyMainThreadPrepareInnerLibraryViewController()) {
         QLM_ERROR(u"Final view ready main thread preparation failed."_s);
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(newLibraryNotOpenedFailure(name, {}));
         return;
     }
     if (!TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(libraryUrl, &error)) {
         QLM_ERROR(u"Unable to add into file-libraries. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::Failure failure;
+        failure.message
+            = u"%1 could not be added to the File menu."_s.arg(AlertCustom::theLibrary(name, true));
+        failure.error = error;
+        failure.subject = u"list of libraries"_s;
+        failure.advice = u"The library is open; Library > Show in File Menu adds it later."_s;
+        AlertCustom::failureModalAlert(failure);
     }
 }
 
@@ -238,7 +280,10 @@ void TVKLibraryNameHelper::renameSheetDidEndWithReturnCode(int returnCode)
     if (librariesFolder.isEmpty()) {
         QLM_ERROR(u"Unable to obtain app support libraries folder. Error: "_s
                   + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::failureModalAlert(
+            librariesFolderFailure(error,
+                                   u"The library has its new name; its folder keeps the "
+                                   u"old one."_s));
         return;
     }
     // A change of letter case only keeps the folder: renaming it would give the same place on
@@ -248,7 +293,13 @@ void TVKLibraryNameHelper::renameSheetDidEndWithReturnCode(int returnCode)
         if (controller->moveLibraryToUrl(target, &error).isEmpty()) {
             QLM_ERROR(u"Unable to rename library folder after library name change. Error: "_s
                       + error.description());
-            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            AlertCustom::Failure failure;
+            failure.message
+                = u"The folder of %1 could not be renamed."_s.arg(AlertCustom::theLibrary(name));
+            failure.error = error;
+            failure.subject = u"folder"_s;
+            failure.advice = u"The library has its new name; its folder keeps the old one."_s;
+            AlertCustom::failureModalAlert(failure);
             return;
         }
     }

@@ -3,8 +3,10 @@
 #include "library/name/TVKLibraryNameHelper.h"
 #include "library/name/TVKLibraryNameWindowController.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/Alert.h"
 #include "platform/Log.h"
 #include "platform/widgets/Sheet.h"
+#include "storage/AlertCustom.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
 
 #include <QMainWindow>
@@ -65,7 +67,8 @@ TVKLibraryNameNotificationObserver::ownSheet(const platform::Notification &notif
 void TVKLibraryNameNotificationObserver::saveNameAndEndSheet(
     const platform::Notification &notification, int savedCode)
 {
-    if (!ownSheet(notification)) {
+    TVKLibraryNameWindowController *sheet = ownSheet(notification);
+    if (!sheet) {
         return;
     }
     TVKLibraryWindowController *controller = libraryWindowController();
@@ -76,6 +79,17 @@ void TVKLibraryNameNotificationObserver::saveNameAndEndSheet(
         QLM_ERROR(u"Unable to save name '"_s + name + u"' into library.\nURL: "_s
                   + TVKLibraryNameHelper::lastKnownUrl(controller) + u"\nError: "_s
                   + error.description());
+        // The folder is there: the disk or the file said no. The sheet stays with the name as
+        // typed, to be confirmed again or cancelled; only a library that is gone ends it.
+        if (controller->checkLibraryFolderExistence()) {
+            AlertCustom::Failure failure;
+            failure.message = u"The name %1 could not be saved."_s.arg(AlertCustom::quoted(name));
+            failure.error = error;
+            failure.subject = u"library's information file"_s;
+            failure.advice = u"Try again once the library can be written, or cancel."_s;
+            platform::Alerts::beginSheet(AlertCustom::rawFailureAlert(failure), sheet, [](int) {});
+            return;
+        }
     }
     Sheet::end(controller->window(), saved ? savedCode : TVKLibraryNameHelper::NameNotSaved);
 }

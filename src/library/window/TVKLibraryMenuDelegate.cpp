@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,19 @@ QPointer<TVKLibraryMenuDelegate> &sharedDelegate()
 {
     static QPointer<TVKLibraryMenuDelegate> delegate;
     return delegate;
+}
+
+// What the Library menu could not read to show its items' states; nothing was changed.
+AlertCustom::Failure menuFailure(const QString &message, const platform::Error &error,
+                                 const QString &subject)
+{
+    AlertCustom::Failure failure;
+    failure.message = message;
+    failure.error = error;
+    failure.subject = subject;
+    failure.access = ErrorCustom::Access::Read;
+    failure.advice = u"The Library menu may show some of its items in the wrong state."_s;
+    return failure;
 }
 
 } // namespace
@@ -98,13 +112,13 @@ bool TVKLibraryMenuDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void TVKLibraryMenuDelegate::showPendingAlertLater()
 {
-    if (!m_alertPending) {
+    if (!m_pendingFailure) {
         return;
     }
-    m_alertPending = false;
+    const AlertCustom::Failure failure = *m_pendingFailure;
+    m_pendingFailure.reset();
     // After the menu's own closing: no modal loop runs while a menu shows or closes.
-    platform::Dispatch::mainAsync(this,
-                                  [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
+    platform::Dispatch::mainAsync(this, [failure] { AlertCustom::failureModalAlert(failure); });
 }
 
 void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
@@ -122,11 +136,14 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     }
     auto *target = dynamic_cast<TVKLibraryWindowController *>(responder);
     QLM_ASSERT(target, u"invalid class"_s);
+    const QString libraryName = target->window() ? target->window()->windowTitle() : QString();
     platform::Error error;
     const QString url = target->libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
     if (url.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library url. Error: "_s + error.description());
-        m_alertPending = true;
+        m_pendingFailure = menuFailure(
+            u"%1 could not be found."_s.arg(AlertCustom::theLibrary(libraryName, true)), error,
+            u"library"_s);
         return;
     }
 
@@ -136,7 +153,9 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
         if (!TVKLibraryWindowCommandsInterface::shared()->libraryDeletionWillShowSheet(
                 target, &willShowSheet, &willShowError)) {
             QLM_ERROR(u"Could not get will show status. Error: "_s + willShowError);
-            m_alertPending = true;
+            m_pendingFailure = menuFailure(u"The items of %1 could not be counted."_s.arg(
+                                               AlertCustom::theLibrary(libraryName)),
+                                           {}, u"library"_s);
             return;
         }
     }
@@ -145,7 +164,8 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     bool inStartupList = false;
     if (!TVKStartupLibrariesFileGlobal::exists(&inStartupList, url, &error)) {
         QLM_ERROR(u"Unable to determine startup status"_s);
-        m_alertPending = true;
+        m_pendingFailure = menuFailure(u"The libraries opened at start-up could not be read."_s,
+                                       error, u"list of libraries"_s);
         return;
     }
     setItemChecked(m_openAtStartupMenuItem, inStartupList);
@@ -154,7 +174,8 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
         = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(&error);
     if (librariesFolder.isEmpty()) {
         QLM_ERROR(u"Unable to obtain libraries folder. Error: "_s + error.description());
-        m_alertPending = true;
+        m_pendingFailure
+            = menuFailure(u"Tamsel's Libraries folder could not be made."_s, error, u"folder"_s);
         return;
     }
     if (StringQLMPath::isAccessibleFromPath(url, librariesFolder)) {
@@ -168,7 +189,8 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     if (!TVKFileLibrariesFileGlobal::exists(&inFileList, url, &error)) {
         QLM_ERROR(u"Unable to check if library exists in file-libraries. Error: "_s
                   + error.description());
-        m_alertPending = true;
+        m_pendingFailure = menuFailure(u"The libraries of the File menu could not be read."_s,
+                                       error, u"list of libraries"_s);
         return;
     }
     setItemChecked(m_showInFileMenuMenuItem, inFileList);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "storage/AlertCustom.h"
+
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -62,5 +66,6 @@ private:
     QPointer<QAction> m_showInFileMenuMenuItem;
     QPointer<QAction> m_openAtStartupMenuItem;
     bool m_revealIsAlternate = false;
-    bool m_alertPending = false;
+    // What the last update of the menu could not read, told once the menu has closed.
+    std::optional<AlertCustom::Failure> m_pendingFailure;
 };

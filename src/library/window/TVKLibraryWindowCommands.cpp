@@ -105,8 +105,15 @@ void TVKLibraryWindowCommands::libraryLocation(TVKLibraryWindowController *contr
     std::unique_ptr<TVKLibraryLocationWindowController> location
         = TVKLibraryLocationWindowController::initWithLibraryWindowController(controller, &error);
     if (!location) {
+        // The library's place, or Tamsel's Libraries folder, could not be found.
         QLM_ERROR(u"Unable to create location sheet. Error: "_s + error.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        AlertCustom::Failure failure;
+        failure.message = u"The place of %1 could not be found."_s.arg(
+            AlertCustom::theLibrary(controller->window()->windowTitle()));
+        failure.error = error;
+        failure.access = ErrorCustom::Access::Read;
+        failure.advice = u"The library was not moved."_s;
+        AlertCustom::failureModalAlert(failure);
         return;
     }
     QDialog *sheet = location->window();

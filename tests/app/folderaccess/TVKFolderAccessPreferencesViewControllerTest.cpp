@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Sheet.h"
 #include "services/TVKFolderAccessPreferencesOpenPanelDelegate.h"
+#include "storage/AlertCustom.h"
 #include "storage/widgets/QLMNoClickPathControl.h"
 #include "storage/widgets/WindowYUpFrame.h"
 
@@ -256,7 +257,10 @@ TEST_F(TVKFolderAccessPane, MinusAfterTheStoredListChangedRemovesTheGrantShown)
 
     QTest::mouseClick(shown.folderRows()[0]->minusButton(), Qt::LeftButton);
     ASSERT_EQ(presenter.alerts.size(), 1u);
-    EXPECT_EQ(presenter.alerts[0].messageText, u"An error occurred"_s);
+    EXPECT_EQ(presenter.alerts[0].messageText,
+              u"Access to the folder \u201C"_s + m_root + u"/A\u201D could not be removed."_s);
+    EXPECT_EQ(presenter.alerts[0].informativeText,
+              u"It was no longer among them. The granted folders are as they were."_s);
     EXPECT_EQ(storedPaths(), QStringList{m_root + u"/C"});
     EXPECT_EQ(shown.shownPaths(), QStringList{m_root + u"/C"});
     EXPECT_TRUE(shown.windowFitsRows());
@@ -276,7 +280,14 @@ TEST_F(TVKFolderAccessPane, AFailedAddChangesNeitherTheStoreNorTheRows)
     shown.pane->addFolderChosenInOpenPanel(addRow, {});
     shown.pane->addFolderChosenInOpenPanel(addRow, {folder(u"X"_s), folder(u"Y"_s)});
     shown.pane->addFolderChosenInOpenPanel(addRow, {folder(u"New"_s)});
-    EXPECT_EQ(presenter.alerts.size(), 3u);
+    ASSERT_EQ(presenter.alerts.size(), 3u);
+    // The two broken invariants keep the generic alert; the damaged list is told as such.
+    EXPECT_EQ(presenter.alerts[0].messageText, AlertCustom::genericMessageText());
+    EXPECT_EQ(presenter.alerts[2].messageText,
+              u"Access to the folder \u201C"_s + m_root + u"/New\u201D could not be stored."_s);
+    EXPECT_EQ(presenter.alerts[2].informativeText,
+              u"The settings file is damaged, or is not a file Tamsel can read. The granted "
+              u"folders are as they were."_s);
     EXPECT_TRUE(log.contains(u"One and only one file expected from open dialog."_s));
     EXPECT_TRUE(log.contains(u"Unable to add URL for quick look access: "_s + m_root + u"/New"));
     EXPECT_EQ(storedValue().toList().size(), 2);

@@ -448,7 +448,13 @@ TEST_F(TVKLibraryLocationSheet, SuffixedAndFailingMoves)
     ASSERT_TRUE(QDir(vanishing).removeRecursively());
     sheet->okButton()->click();
     ASSERT_TRUE(testsupport::waitUntil([&] { return sheetEnded(); }));
-    EXPECT_EQ(m_presenter.modalMessages(), QStringList{AlertCustom::genericMessageText()});
+    EXPECT_EQ(m_presenter.modalMessages(),
+              QStringList{
+                  u"The library \u201CSuffixed\u201D could not be moved to the chosen folder."_s});
+    ASSERT_EQ(m_presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(m_presenter.modalAlerts.front().informativeText,
+              u"The folder no longer exists. It is whole where it was, and stays open from "
+              u"there."_s);
     EXPECT_EQ(currentUrl(), suffixed);
     EXPECT_TRUE(atStartup(suffixed)) << "the entry stays";
 }
@@ -480,7 +486,16 @@ TEST_F(TVKLibraryLocationSheet, AFailingReAddKeepsTheOtherList)
     const QString moved = m_elsewhere.filePath(QFileInfo(m_folder).fileName());
     EXPECT_EQ(currentUrl(), moved);
     EXPECT_TRUE(atStartup(moved));
-    EXPECT_EQ(m_presenter.modalMessages(), QStringList{AlertCustom::genericMessageText()});
+    EXPECT_EQ(m_presenter.modalMessages(),
+              QStringList{u"The File menu and the start-up list could not follow the library to "
+                          u"its new place."_s});
+    ASSERT_EQ(m_presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(m_presenter.modalAlerts.front().informativeText,
+              u"A folder stands where the list of libraries should be. The library is open at "
+              u"\u201C"_s
+                  + moved
+                  + u"\u201D; Library > Open at Startup and Library > Show in File Menu list it "
+                    u"there again."_s);
     m_controller->closeLibrary();
 }
 

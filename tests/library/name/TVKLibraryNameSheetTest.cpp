@@ -204,7 +204,9 @@ TEST_F(LibraryNameSheetTest, AFailedMoveListsTheLibraryWhereItIs)
     EXPECT_EQ(presenter.modalAlerts.size(), 1u);
 }
 
-TEST_F(LibraryNameSheetTest, ANameThatCannotBeSavedLeavesTheWindowDisabled)
+// A name the library cannot store keeps the sheet, with the name as typed, and says why; once
+// the file can be written the same sheet saves it.
+TEST_F(LibraryNameSheetTest, ANameThatCannotBeSavedKeepsTheSheetToTryAgain)
 {
     std::unique_ptr<TVKLibraryWindowController> controller = openNewLibrary();
     ASSERT_NE(controller, nullptr);
@@ -212,15 +214,26 @@ TEST_F(LibraryNameSheetTest, ANameThatCannotBeSavedLeavesTheWindowDisabled)
     ASSERT_TRUE(QFile::remove(info));
     ASSERT_TRUE(QDir().mkpath(info));
     testsupport::LogCapture log;
-    waitForNameSheet(controller->window())->createOrChangeButton()->click();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !presenter.modalAlerts.empty(); }));
+    TVKLibraryNameWindowController *sheet = waitForNameSheet(controller->window());
+    ASSERT_NE(sheet, nullptr);
+    sheet->createOrChangeButton()->click();
+    QMessageBox *alert
+        = waitForAlertSheet(sheet, u"The name \u201CNew Library\u201D could not be saved."_s);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(),
+              u"A folder stands where the library's information file should be. Try again once "
+              u"the library can be written, or cancel."_s);
     EXPECT_TRUE(log.contains(u"Unable to save name 'New Library' into library."_s));
-    EXPECT_TRUE(log.contains(u"Error saving name after new library creation, due to a reason "
-                             u"other than library folder not being found."_s));
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+    clickButton(alert, u"OK"_s);
+    EXPECT_EQ(waitForNameSheet(controller->window()), sheet);
     EXPECT_FALSE(controller->isReady());
     EXPECT_FALSE(controller->libraryToolbarHelper()->toolbarIsEnabled());
-    EXPECT_FALSE(controller->bottomLeftPlusButton()->isEnabled());
-    EXPECT_FALSE(controller->bottomRightToolsButton()->isEnabled());
+
+    ASSERT_TRUE(QDir(info).removeRecursively());
+    sheet->createOrChangeButton()->click();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return controller->isReady(); }));
+    EXPECT_EQ(controller->window()->windowTitle(), u"New Library"_s);
 }
 
 TEST_F(LibraryNameSheetTest, TwoWindowsSheetsDoNotCross)

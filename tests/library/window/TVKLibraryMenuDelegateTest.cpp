@@ -198,7 +198,11 @@ TEST(TVKLibraryMenuDelegate, AnAlertRaisedWhileTheMenuOpensWaitsUntilItClosed)
     Q_EMIT menu.menu.aboutToHide();
     EXPECT_TRUE(presenter.modalAlerts.empty()) << "after the menu's own closing";
     ASSERT_TRUE(testsupport::waitUntil([&] { return !presenter.modalAlerts.empty(); }));
-    EXPECT_EQ(presenter.modalMessages(), QStringList{u"An error occurred"_s});
+    EXPECT_EQ(presenter.modalMessages(),
+              QStringList{u"Tamsel's Libraries folder could not be made."_s});
+    EXPECT_TRUE(presenter.modalAlerts.front().informativeText.endsWith(
+        u"The Library menu may show some of its items in the wrong state."_s))
+        << qPrintable(presenter.modalAlerts.front().informativeText);
 
     // Told once: the next closing brings no second alert.
     Q_EMIT menu.menu.aboutToHide();
