@@ -222,6 +222,14 @@ inline OpenedLibrary openReadyLibrary(const QString &name)
     return opened;
 }
 
+// Lets the pending delayed sheets, debounced window events and file-tracking events happen, so
+// that a test can then check that nothing else did.
+inline void settle()
+{
+    EXPECT_TRUE(
+        testsupport::drainEventLoop(platform::widgets::WindowEvents::hasPendingNotifications));
+}
+
 // Makes another window the main one.
 inline void activateOther(QWidget *other)
 {

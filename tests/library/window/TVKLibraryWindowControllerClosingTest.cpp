@@ -390,7 +390,7 @@ TEST(TVKLibraryWindowControllerClosing, MoveToAnotherFileSystemMakesANewTracker)
     EXPECT_NE(controller->libraryFolderTracker(), before);
     EXPECT_FALSE(QFile::exists(folder));
     EXPECT_EQ(controller->urlForFile(u"info.plist"_s, nullptr), moved + u"/info.plist"_s);
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()))
         << "the old tracker's loss is not the library's";
 
@@ -465,7 +465,8 @@ TEST(TVKLibraryWindowControllerClosing,
             == QRectF(frameDuringTheMove.x, frameDuringTheMove.y, frameDuringTheMove.width,
                       frameDuringTheMove.height);
     })) << "the frame saved during the move was lost";
-    QTest::qWait(50);
+    // The window's debounced moves wait for ever here, so only the rest is let happen.
+    EXPECT_TRUE(testsupport::drainEventLoop());
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(c->window()));
 }
 
@@ -498,7 +499,7 @@ TEST(TVKLibraryWindowControllerClosing, FailedMoveRecoveryClosesWithoutTouchingT
         TVKLibraryWindowController::setAfterMovingLibraryHookForTesting({});
     });
     // What the library's files hold before the move, once the window's placement was written.
-    QTest::qWait(60);
+    settle();
     const auto contents = [](const QString &libraryFolder) {
         QStringList result;
         for (const QString &name : {u"info.plist"_s, u"preferences.plist"_s}) {
@@ -518,6 +519,6 @@ TEST(TVKLibraryWindowControllerClosing, FailedMoveRecoveryClosesWithoutTouchingT
     ASSERT_NE(controller->libraryFolderTracker(), nullptr);
     EXPECT_TRUE(controller->urlForFile(u"info.plist"_s, nullptr).isEmpty());
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
-    QTest::qWait(60);
+    settle();
     EXPECT_EQ(contents(elsewhere), before);
 }

@@ -343,7 +343,7 @@ TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
     controller = openShown(folder);
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(controller->isReady());
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
 }
 
@@ -361,7 +361,7 @@ TEST(TVKLibraryWindowControllerOpening, BecomingMainAgainReportsAFolderDeletedMe
     // Not told by file coordination: only the window's return finds out.
     controller->libraryFolderTracker()->removeFromFilePresenters();
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    QTest::qWait(30);
+    settle();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
 
     controller->showWindow();
@@ -385,7 +385,7 @@ TEST(TVKLibraryWindowControllerOpening, SheetsAndAlertsDoNotRestartTheOpening)
     ASSERT_NE(controller, nullptr);
     QMessageBox *sheet = waitForAlertSheet(controller->window(), u"Library already open?"_s);
     ASSERT_NE(sheet, nullptr);
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(presenter.sheets.size(), 1u) << "one question, however often activation comes";
     clickButton(sheet, u"Proceed"_s);
     ASSERT_TRUE(controller->isReady());
