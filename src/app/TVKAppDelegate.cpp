@@ -194,8 +194,11 @@ platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldT
             return guarded;
         }();
         for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
-            if (controller) {
-                controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+            // A library that could not be saved and that the user keeps open stops the quit:
+            // the libraries closed before it stay closed, saved, and the others stay open.
+            if (controller && !controller->closeLibraryGracefullyAndSetOpenStatusToNo()) {
+                m_closingLibrariesForTermination = false;
+                return TerminateReply::Cancel;
             }
         }
     }

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <map>
@@ -210,6 +211,62 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
         = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
     EXPECT_TRUE(!welcome || !welcome->isVisible()) << "quitting shows no welcome window";
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// Quit with a library on a full disk: Cancel on its question stops the quit and keeps its window
+// with the list just added and its mark as open (a library that saved may have closed). Once
+// space is freed, Try Again saves it and the quit goes on.
+TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    LoadedInterface ui;
+    const QString full = makeLibrary(u"QuitFull.tqlib"_s, namedInfo(u"QuitFull"_s));
+    const QString fine = makeLibrary(u"QuitFine.tqlib"_s, namedInfo(u"QuitFine"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({full, fine});
+    ASSERT_TRUE(waitUntil([] { return openControllers().size() == 2 && allReady(); }));
+    const auto controllerOf = [](const QString &name) -> TVKLibraryWindowController * {
+        for (TVKLibraryWindowController *controller : openControllers()) {
+            if (controller->window()->windowTitle() == name) {
+                return controller;
+            }
+        }
+        return nullptr;
+    };
+    const QPointer<TVKLibraryWindowController> kept = controllerOf(u"QuitFull"_s);
+    ASSERT_NE(kept, nullptr);
+    kept->libraryNewList();
+    auto disk = std::make_unique<RefusingDisk>(full, ENOSPC);
+    const auto lists = [](const QString &folder) {
+        return platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList().size();
+    };
+
+    presenter.modalAnswer
+        = [](const platform::Alert &) { return platform::AlertThirdButtonReturn; };
+    EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
+              platform::ApplicationDelegate::TerminateReply::Cancel);
+    ASSERT_EQ(presenter.modalMessages(),
+              QStringList{u"The library \u201cQuitFull\u201d could not be saved."_s});
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->isClosed());
+    EXPECT_TRUE(openControllers().contains(kept.data()));
+    EXPECT_EQ(isOpenOf(full), u"YES"_s);
+    EXPECT_EQ(lists(full), 0);
+    const bool fineClosed = controllerOf(u"QuitFine"_s) == nullptr;
+    EXPECT_EQ(isOpenOf(fine), fineClosed ? u"NO"_s : u"YES"_s);
+
+    presenter.modalAlerts.clear();
+    presenter.modalAnswer = [&disk](const platform::Alert &) {
+        disk.reset();
+        return platform::AlertFirstButtonReturn;
+    };
+    EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
+              platform::ApplicationDelegate::TerminateReply::Now);
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_TRUE(openControllers().isEmpty());
+    EXPECT_EQ(isOpenOf(full), u"NO"_s);
+    EXPECT_EQ(isOpenOf(fine), u"NO"_s);
+    EXPECT_EQ(lists(full), 1);
 }
 
 namespace {
