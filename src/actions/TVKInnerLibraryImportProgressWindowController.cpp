@@ -139,7 +139,7 @@ struct TVKInnerLibraryImportProgressWindowController::Run
     {
         return [this, suffix](quint64 done, quint64 total) {
             if (total > 0) {
-                showProgress(number(done) + u" of "_s + number(total) + suffix, done >= total);
+                showProgress(countOfTotalText(done, total, locale) + suffix, done >= total);
             }
         };
     }
@@ -405,7 +405,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
         const bool last = batch == fullBatches || processed == quint64(total);
         if (last || !sinceUpdate.isValid()
             || sinceUpdate.elapsed() >= kUpdateIntervalMilliseconds) {
-            showTexts(std::nullopt, number(processed) + u" of "_s + number(quint64(total)) + u':',
+            showTexts(std::nullopt, countOfTotalText(processed, quint64(total), locale),
                       platform::FileSystem::lastPathComponent(files.last()));
         }
     }
@@ -529,6 +529,12 @@ int TVKInnerLibraryImportProgressWindowController::forbiddenFolderCodeOfPath(
         }
     }
     return -1;
+}
+
+QString TVKInnerLibraryImportProgressWindowController::countOfTotalText(quint64 done, quint64 total,
+                                                                        const QLocale &locale)
+{
+    return locale.toString(qulonglong(done)) + u" of "_s + locale.toString(qulonglong(total));
 }
 
 std::optional<QString> TVKInnerLibraryImportProgressWindowController::percentageText(quint64 done,

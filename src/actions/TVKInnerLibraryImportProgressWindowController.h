@@ -16,6 +16,7 @@
 #include <optional>
 
 class QDialog;
+class QLocale;
 class QLabel;
 class QPushButton;
 class TVKInnerLibraryImportFilesWeakHelper;
@@ -112,6 +113,9 @@ public:
                                       const std::function<void(quint64 count)> &progressBlock);
     // The preparation's "%d%%": done / total rounded, at most 100; nothing for a total of 0.
     static std::optional<QString> percentageText(quint64 done, quint64 total);
+    // "10,400 of 20,061", with the locale's grouping: the count of the phases that read the
+    // existing items and of the batches.
+    static QString countOfTotalText(quint64 done, quint64 total, const QLocale &locale);
 
     // Tests: the worker that runs make (null: the import worker), the refused folders (nullopt:
     // forbiddenFolders()) and a spinner that ends the sheet after its current step instead of

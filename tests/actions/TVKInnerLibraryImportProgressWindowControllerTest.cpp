@@ -340,6 +340,9 @@ TEST(ImportProgressTextsTest, PercentageAndForbiddenFolders)
     for (const auto &p : percentages) {
         EXPECT_EQ(Controller::percentageText(p.done, p.total), p.text) << p.done << "/" << p.total;
     }
+    // No colon after the batches' count.
+    EXPECT_EQ(Controller::countOfTotalText(10400, 20061, QLocale(QLocale::English)),
+              u"10,400 of 20,061"_s);
 
     const QString home = platform::Paths::realHomeFolder();
     const struct
@@ -361,7 +364,7 @@ TEST_F(ImportProgressRunTest, Rendering)
     Controller sheet({}, std::nullopt, std::nullopt, nullptr);
     platform::widgets::Sheet::begin(&host, sheet.window(), {});
     sheet.messageTextField()->setText(u"Importing files…"_s);
-    sheet.countTextField()->setText(u"1,200 of 10,000:"_s);
+    sheet.countTextField()->setText(Controller::countOfTotalText(1200, 10000, QLocale()));
     sheet.filenameTextField()->setText(u"Quarterly report.pdf"_s);
     sheet.progressIndicator()->startAnimation();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));
