@@ -182,6 +182,13 @@ public:
     bool next();
     QString path() const;
     QString name() const;
+    // Whether path() leads back to the current item. File names here are bytes, read as UTF-8;
+    // a name (the item's, or a folder's above it) that is not valid UTF-8 decodes with U+FFFD in
+    // place of its bad bytes, and the path so made names nothing, or another item.
+    bool hasDecodablePath() const;
+    // The path for a person to read: every byte that is not part of valid UTF-8 written as
+    // "\xFF", so that a name such as "bad\xFF\xFEutf8.txt" can be found again and renamed.
+    QString displayPath() const;
     // Null when the facts of the item could not be read; factsError() then says why.
     const std::optional<FileFacts> &facts() const { return m_facts; }
     const Error &factsError() const { return m_factsError; }

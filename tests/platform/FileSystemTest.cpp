@@ -1,21 +1,25 @@
 #include "platform/FileSystem.h"
 
+#include "support/RawNamedFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -708,6 +712,49 @@ TEST_F(EnumeratorTest, AnUnreadableFolderGoesToTheHandlerWhichMayStopTheWalk)
 
     EXPECT_EQ(walk({true, true}, [](const QString &, const Error &) { return false; }),
               (QStringList{u"Lib.tqlib"_s, u"a.txt"_s, u"sub"_s}));
+}
+
+// Names are bytes; a path decoded from one that is not valid UTF-8 leads elsewhere. The display
+// form keeps every valid character and writes each other byte as \xNN.
+TEST_F(EnumeratorTest, NamesThatAreNotUtf8AreToldApartAndShownByTheirBytes)
+{
+    const struct
+    {
+        QByteArray name;
+        bool decodable;
+        QString display;
+    } cases[] = {
+        {"caf\xc3\xa9", true, u"caf\u00e9"_s},
+        {"bad\xff\xfeutf8.txt", false, u"bad\\xFF\\xFEutf8.txt"_s},
+        {"overlong\xc0\xaf", false, u"overlong\\xC0\\xAF"_s},
+        {"surrogate\xed\xa0\x80", false, u"surrogate\\xED\\xA0\\x80"_s},
+        {"cut\xe2\x82", false, u"cut\\xE2\\x82"_s},
+        {"emoji\xf0\x9f\x93\x81", true, u"emoji\U0001F4C1"_s},
+    };
+    const QByteArray root = bytes(path(u"names"_s));
+    std::vector<std::unique_ptr<testsupport::RawNamedFile>> files;
+    for (const auto &c : cases) {
+        files.push_back(std::make_unique<testsupport::RawNamedFile>(root + '/' + c.name));
+        ASSERT_TRUE(files.back()->isValid());
+    }
+    files.push_back(std::make_unique<testsupport::RawNamedFile>(root + "/\xff/inside.txt"));
+    ASSERT_TRUE(files.back()->isValid());
+
+    // Display path (below the folder) -> whether the path leads back to the item.
+    QHash<QString, bool> seen;
+    FileSystem::Enumerator enumerator(path(u"names"_s), {}, {});
+    while (enumerator.next()) {
+        seen.insert(enumerator.displayPath().mid(path(u"names"_s).size() + 1),
+                    enumerator.hasDecodablePath());
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.display.toStdString());
+        ASSERT_TRUE(seen.contains(c.display));
+        EXPECT_EQ(seen.value(c.display), c.decodable);
+    }
+    // A well-formed name inside a folder whose name is not: its path is not decodable either.
+    ASSERT_TRUE(seen.contains(u"\\xFF/inside.txt"_s));
+    EXPECT_FALSE(seen.value(u"\\xFF/inside.txt"_s));
 }
 
 TEST_F(EnumeratorTest, AMissingTopFolderEndsTheWalkAtOnce)

@@ -146,7 +146,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForInsertingNewItemsWithError
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::insertNewItemsWithFileSystemAttributesObjects(
     const QList<TVKFileSystemAttributes> &fileSystemAttributesObjects, QList<quint64> *newItemIds,
-    platform::Error *error)
+    platform::Error *error, Commit commit)
 {
     platform::setError(error, {});
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
@@ -168,11 +168,23 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::insertNewItemsWithFileSystemAttri
     if (newItemIds) {
         *newItemIds = ids;
     }
-    if (!m_sqliteFileHandle->endTransaction()) {
+    return commit == Commit::Later || commitInsertedNewItems(error);
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::commitInsertedNewItems(platform::Error *error)
+{
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->endTransaction(error)) {
         QLM_ERROR(u"Unable to end transaction."_s);
         return false;
     }
     return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::rollbackInsertedNewItems()
+{
+    // A failed statement has closed the connection already, which discarded the transaction.
+    return !m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || m_sqliteFileHandle->rollback();
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateInsertNewItemWithFileSystemAttributes(

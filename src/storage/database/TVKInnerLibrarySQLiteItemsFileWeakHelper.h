@@ -84,10 +84,17 @@ public:
     // Insert group: new rows for imported files, ids assigned by SQLite. The name is the file
     // name without its last extension, the date added the moment of the insert, the existence
     // status 1. `newItemIds` (may be null) receives the ids in input order.
+    // With Commit::Later the rows stay in the open transaction, which commitInsertedNewItems()
+    // ends and rollbackInsertedNewItems() (or the close) discards: the import keeps a batch's
+    // item rows uncommitted until their bookmark rows are in, so that a failure there takes them
+    // back without writing anything (a full disk has no room for the journal of a delete).
+    enum class Commit { Now, Later };
     bool openForInsertingNewItemsWithError(platform::Error *error);
     bool insertNewItemsWithFileSystemAttributesObjects(
         const QList<TVKFileSystemAttributes> &fileSystemAttributesObjects,
-        QList<quint64> *newItemIds, platform::Error *error);
+        QList<quint64> *newItemIds, platform::Error *error, Commit commit = Commit::Now);
+    bool commitInsertedNewItems(platform::Error *error);
+    bool rollbackInsertedNewItems();
     bool closeAfterInsertingNewItems();
 
     // Replace group: writes whole items back by id. `attributeUuidStrings` and

@@ -246,7 +246,7 @@ QString TVKSQLiteFile::errorString() const
 
 // --- Whole statements ---------------------------------------------------------------------------
 
-bool TVKSQLiteFile::executeSingleNoResultQuery(const QString &query)
+bool TVKSQLiteFile::executeSingleNoResultQuery(const QString &query, platform::Error *error)
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     sqlite3_stmt *ps = nullptr;
@@ -255,7 +255,7 @@ bool TVKSQLiteFile::executeSingleNoResultQuery(const QString &query)
         return false;
     }
     bool isDone = false;
-    if (!executeNext(&isDone, nullptr, nullptr, ps)) {
+    if (!executeNext(&isDone, nullptr, error, ps)) {
         QLM_ERROR(QStringLiteral("Error executing next"));
         return false;
     }
@@ -271,9 +271,9 @@ bool TVKSQLiteFile::beginTransaction()
     return executeSingleNoResultQuery(QStringLiteral("begin transaction"));
 }
 
-bool TVKSQLiteFile::endTransaction()
+bool TVKSQLiteFile::endTransaction(platform::Error *error)
 {
-    return executeSingleNoResultQuery(QStringLiteral("end transaction"));
+    return executeSingleNoResultQuery(QStringLiteral("end transaction"), error);
 }
 
 bool TVKSQLiteFile::rollback()

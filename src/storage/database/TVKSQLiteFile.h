@@ -121,9 +121,11 @@ public:
     const platform::Error &lastError() const { return m_lastError; }
 
     // Whole statements run at once. The statement must produce no row.
-    bool executeSingleNoResultQuery(const QString &query);
+    // `error` as insertData() sets it.
+    bool executeSingleNoResultQuery(const QString &query, platform::Error *error = nullptr);
     bool beginTransaction();
-    bool endTransaction();
+    // A commit writes the transaction's pages: on a full disk this is where it fails.
+    bool endTransaction(platform::Error *error = nullptr);
     bool rollback();
 
     // Runs of inserts ("insert or replace") on the cross-method statement.
