@@ -11,13 +11,16 @@
 #include "library/window/TVKNewLibraryCreator.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/widgets/ApplicationMain.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/UpdaterController.h"
 #include "platform/widgets/WindowEvents.h"
 #include "services/TVKAppLevelUuidHelper.h"
 #include "storage/AlertCustom.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
@@ -105,6 +108,31 @@ void TVKAppDelegate::windowWillClose(const void *window)
     }
 }
 
+void TVKAppDelegate::removeLeftoversOfUnfinishedMoves()
+{
+    // A move to another file system killed during its copy left the copy, hidden, in its target
+    // folder (a library's worth of disk): the moves of this run note theirs, and the noted ones
+    // of earlier runs go now, with those in the Libraries folder, where no earlier run noted
+    // them. In the background: a library's copy takes a while to remove.
+    platform::Error error;
+    const QString caches = platform::Paths::cachesFolder(&error);
+    if (caches.isEmpty()) {
+        QLM_WARNING(
+            QStringLiteral("Unable to obtain the caches folder: moves are not noted. Error: ")
+            + error.description());
+    } else {
+        platform::FileSystem::setMoveRecordsFolder(caches + QStringLiteral("/moves"));
+    }
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(&error);
+    platform::Dispatch::globalAsync([libraries] {
+        platform::FileSystem::removeLeftoversOfUnfinishedMoves();
+        if (!libraries.isEmpty()) {
+            platform::FileSystem::removeLeftoversOfMoves(libraries);
+        }
+    });
+}
+
 void TVKAppDelegate::applicationDidFinishLaunching()
 {
     m_updater = platform::widgets::UpdaterController::sharedUpdater();
@@ -152,6 +180,7 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     // A run that ended while a new library's name sheet was up left its package behind, in a
     // private folder that nothing shows.
     TVKNewLibraryCreator::removeUnfinishedNewLibraries();
+    removeLeftoversOfUnfinishedMoves();
 
     // A moment after the libraries' windows. Without any library window the welcome window
     // shows whatever the default says: the program would otherwise run with no window and no

@@ -73,6 +73,7 @@ public:
 private:
     // Drops a library window's controller from the open set when its window closes.
     void windowWillClose(const void *window);
+    void removeLeftoversOfUnfinishedMoves();
 
     std::atomic<int> m_disallowTermination{0};
     platform::NotificationToken m_obs;

@@ -115,6 +115,22 @@ public:
                          BetweenFileSystems between = BetweenFileSystems::Copy);
     static inline const QString KeptCopyPathKey = QStringLiteral("keptCopyPath");
     static inline const QString LeftOverPathKey = QStringLiteral("leftOverPath");
+    // The copy of a move between file systems is made in a hidden folder ".tamsel-move-<random>"
+    // of the target folder, which the move holds locked (flock) while it runs; a move killed
+    // during its copy leaves that folder behind. This removes from `folder` every such item of
+    // this user (a folder, or a file that an earlier version copied under that name) that no
+    // running move holds, logs each, and answers their paths. Links, other users' items, other
+    // names and items whose lock cannot be taken (held, or a file system without locks) stay.
+    // Every move between file systems runs it on its target folder first, once per folder and
+    // run.
+    static QStringList removeLeftoversOfMoves(const QString &folder);
+    // While it is set, every move between file systems notes its folder in `folder` (a symbolic
+    // link each, removed when the move ends), so that removeLeftoversOfUnfinishedMoves() finds
+    // at the next start what a move killed in an earlier run left, wherever it went.
+    static void setMoveRecordsFolder(const QString &folder);
+    // removeLeftoversOfMoves() in every folder that a noted move went into; a note goes once its
+    // folder is gone. Answers the paths removed.
+    static QStringList removeLeftoversOfUnfinishedMoves();
     // Copies `from` to `to`, which must not exist: files with their permissions and dates,
     // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
     // inside a folder are left out (a socket means nothing without its server, and a user

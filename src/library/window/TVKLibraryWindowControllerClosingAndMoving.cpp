@@ -311,6 +311,10 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
     }
     const QString source
         = libraryFolderTrackerSnapshot()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    // The folder's identity on disk: a rename keeps it, a copy to another file system (or across
+    // a bind mount of the same one) makes a new folder, which the tracker cannot follow.
+    const std::optional<platform::FileFacts> before
+        = platform::FileSystem::facts(source, platform::FileSystem::Links::DontFollow, nullptr);
     platform::Error moveError;
     QString finalUrl
         = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, &moveError, between);
@@ -342,7 +346,13 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
     }
     // On the same file system the tracker has followed the move already. It may also have found
     // what is left of an original that could not be removed whole: only the whole folder counts.
-    if (checkLibraryFolderExistence()
+    // A copy is a new folder: asking the tracker for it would only log that the library is not
+    // found, though the move went well.
+    const std::optional<platform::FileFacts> after
+        = platform::FileSystem::facts(finalUrl, platform::FileSystem::Links::DontFollow, nullptr);
+    const bool renamed
+        = before && after && before->device == after->device && before->inode == after->inode;
+    if (renamed && checkLibraryFolderExistence()
         && platform::Paths::standardizedPath(
                libraryFolderTrackerSnapshot()
                    ->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil())
@@ -362,7 +372,6 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
         }
     });
     if (recovered) {
-        QLM_ERROR(u"Recovery successful."_s);
         return finalUrl;
     }
     QLM_ERROR(u"Recovery unsuccessful."_s);

@@ -368,7 +368,7 @@ TEST(TVKLibraryWindowControllerClosing, MoveToATakenNameSuffixes)
 }
 
 // Across file systems the move copies and deletes, and a new tracker follows the new folder; the
-// lost-folder sheet then follows the new tracker.
+// lost-folder sheet then follows the new tracker. A move that went well logs no error.
 TEST(TVKLibraryWindowControllerClosing, MoveToAnotherFileSystemMakesANewTracker)
 {
     const QString other = folderOnAnotherFileSystem();
@@ -386,7 +386,7 @@ TEST(TVKLibraryWindowControllerClosing, MoveToAnotherFileSystemMakesANewTracker)
     platform::Error error;
     const QString moved = controller->moveLibraryToUrl(other + u"/Travelling.tqlib"_s, &error);
     ASSERT_EQ(moved, other + u"/Travelling.tqlib"_s) << qPrintable(error.description());
-    EXPECT_TRUE(log.contains(u"Recovery successful."_s));
+    EXPECT_FALSE(log.contains(u"Error("_s)) << qPrintable(log.lines().join(u'\n'));
     EXPECT_NE(controller->libraryFolderTracker(), before);
     EXPECT_FALSE(QFile::exists(folder));
     EXPECT_EQ(controller->urlForFile(u"info.plist"_s, nullptr), moved + u"/info.plist"_s);
