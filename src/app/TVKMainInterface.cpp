@@ -72,6 +72,11 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *newLibrary = fileMenu->addAction(QStringLiteral("New Library"));
     newLibrary->setObjectName(QStringLiteral("newLibraryMenuItem"));
     newLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // A library kept anywhere: this desktop's file manager opens every folder itself, so it
+    // cannot hand a library folder over as a double click does elsewhere.
+    QAction *openLibrary = fileMenu->addAction(QStringLiteral("Open Library…"));
+    openLibrary->setObjectName(QStringLiteral("openLibraryMenuItem"));
+    openLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     // Opens the items selected in the list of the active library window, wherever the window's
     // focus is; the list enables it and titles it "Open", or "Open…" when it will ask first.
     QAction *open = fileMenu->addAction(QStringLiteral("Open"));
@@ -96,6 +101,8 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
     QObject::connect(migrate, &QAction::triggered, fileItems,
                      [fileItems] { fileItems->migrateDataFrom09x(); });
+    QObject::connect(openLibrary, &QAction::triggered, fileItems,
+                     [fileItems] { fileItems->openLibrary(); });
 
     // Every item of the Edit menu goes along the action chain of the focused window, which
     // enables and titles it as the menu opens: a new item is one more entry here. Find puts the

@@ -429,3 +429,24 @@ TEST(OpenPanel, ReturnOnATypedFolderEntersItAndTheButtonTakesIt)
         EXPECT_EQ(outcome.paths, QStringList{plain});
     }
 }
+
+// A panel of the application's own, modal to nothing: the completion comes when it is dismissed.
+TEST(OpenPanel, APanelOfItsOwnReportsWhenItIsDismissed)
+{
+    Folder folder;
+    OpenPanel panel(locateOptions(folder.root));
+    Outcome outcome;
+    panel.begin(outcome.completion());
+    QFileDialog *dialog = panel.dialog();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+    dialog->selectFile(folder.path(QStringLiteral("Books.tqlib")));
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.paths, QStringList{folder.path(QStringLiteral("Books.tqlib"))});
+
+    Outcome again;
+    panel.begin(again.completion());
+    dialog->reject();
+    EXPECT_EQ(again.result, 0);
+}

@@ -22,6 +22,8 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace platform::widgets {
@@ -173,6 +175,13 @@ OpenPanel::OpenPanel(Options options, QObject *parent)
                     dialog->chooseInsteadOfEntering(Paths::standardizedPath(path));
                 }
             });
+    connect(dialog, &QDialog::finished, this, [this](int code) {
+        if (std::function<void(int, const QStringList &)> completion
+            = std::exchange(m_completion, {})) {
+            const bool ok = code == QDialog::Accepted;
+            completion(ok ? 1 : 0, ok ? m_urls : QStringList());
+        }
+    });
     if (auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
         fileName->installEventFilter(this);
         // While the completion list shows, it gets the keys and hands them to the field past its
@@ -399,6 +408,19 @@ void OpenPanel::beginSheetModalForWindow(
             completion(ok ? 1 : 0, ok ? guard->m_urls : QStringList());
         }
     });
+}
+
+void OpenPanel::begin(std::function<void(int result, const QStringList &paths)> completion)
+{
+    m_urls.clear();
+    if (!m_dialog) {
+        return;
+    }
+    m_completion = std::move(completion);
+    m_dialog->setWindowModality(Qt::NonModal);
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
 }
 
 int OpenPanel::runModal()

@@ -78,6 +78,10 @@ public:
     // Shows the panel application-modal and runs a nested event loop until it is dismissed;
     // 1 on OK, 0 on Cancel.
     int runModal();
+    // Shows the panel as a window of its own, modal to nothing, and returns at once; `completion`
+    // gets what beginSheetModalForWindow's gets. For commands of the application that belong to
+    // no window: the panel may stay open while the user goes on elsewhere.
+    void begin(std::function<void(int result, const QStringList &paths)> completion);
 
     // The chosen paths after OK.
     QStringList urls() const { return m_urls; }
@@ -117,6 +121,8 @@ private:
     QPointer<QFileDialog> m_dialog;
     QStringList m_urls;
     QStringList m_urlsBeingConfirmed;
+    // begin()'s, until the panel is dismissed.
+    std::function<void(int result, const QStringList &paths)> m_completion;
 };
 
 } // namespace platform::widgets

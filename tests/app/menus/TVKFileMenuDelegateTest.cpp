@@ -441,5 +441,6 @@ TEST_F(TVKFileMenu, NoShortcutIsGivenTwice)
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+3"_s)));
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+Alt+3"_s)));
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+W"_s)));
+    EXPECT_EQ(seen.value(QKeySequence(u"Ctrl+Shift+O"_s)), u"Open Library…"_s);
     closeMenu();
 }
