@@ -139,27 +139,27 @@ std::unique_ptr<platform::ApplicationDelegate> load()
         platform::widgets::ActionRouter::bindItem(item, action);
         return item;
     };
-    addItem(QStringLiteral("Import…"), QStringLiteral("libraryImportFiles"));
+    addItem(QStringLiteral("&Import…"), QStringLiteral("libraryImportFiles"));
     libraryMenu->addSeparator();
-    addItem(QStringLiteral("New List"), QStringLiteral("libraryNewList"));
-    addItem(QStringLiteral("New Smart List…"), QStringLiteral("libraryNewSmartList"));
-    addItem(QStringLiteral("New List Folder"), QStringLiteral("libraryNewListFolder"));
-    addItem(QStringLiteral("Edit Smart List…"), QStringLiteral("libraryEditSmartList"));
+    addItem(QStringLiteral("&New List"), QStringLiteral("libraryNewList"));
+    addItem(QStringLiteral("New &Smart List…"), QStringLiteral("libraryNewSmartList"));
+    addItem(QStringLiteral("New List F&older"), QStringLiteral("libraryNewListFolder"));
+    addItem(QStringLiteral("&Edit Smart List…"), QStringLiteral("libraryEditSmartList"));
     libraryMenu->addSeparator();
-    addItem(QStringLiteral("Name…"), QStringLiteral("libraryName"));
-    addItem(QStringLiteral("Location…"), QStringLiteral("libraryLocation"));
+    addItem(QStringLiteral("Na&me…"), QStringLiteral("libraryName"));
+    addItem(QStringLiteral("&Location…"), QStringLiteral("libraryLocation"));
     libraryMenu->addSeparator();
-    addItem(QStringLiteral("Folders…"), QStringLiteral("libraryShowFoldersSheet"));
-    addItem(QStringLiteral("Attributes…"), QStringLiteral("libraryShowAttributesSheet"));
-    addItem(QStringLiteral("Types…"), QStringLiteral("libraryShowTypesSheet"));
+    addItem(QStringLiteral("&Folders…"), QStringLiteral("libraryShowFoldersSheet"));
+    addItem(QStringLiteral("&Attributes…"), QStringLiteral("libraryShowAttributesSheet"));
+    addItem(QStringLiteral("&Types…"), QStringLiteral("libraryShowTypesSheet"));
     libraryMenu->addSeparator();
-    QAction *deleteItem = addItem(QStringLiteral("Delete…"), QStringLiteral("libraryDelete"));
+    QAction *deleteItem = addItem(QStringLiteral("&Delete…"), QStringLiteral("libraryDelete"));
     QAction *reveal
-        = addItem(QStringLiteral("Show in File Manager"), QStringLiteral("libraryRevealInFinder"));
+        = addItem(QStringLiteral("Sho&w in File Manager"), QStringLiteral("libraryRevealInFinder"));
     QAction *showInFileMenu
-        = addItem(QStringLiteral("Show in File Menu"), QStringLiteral("libraryShowInFileMenu"));
+        = addItem(QStringLiteral("Show in File Men&u"), QStringLiteral("libraryShowInFileMenu"));
     QAction *openAtStartup
-        = addItem(QStringLiteral("Open at Startup"), QStringLiteral("libraryOpenAtStartup"));
+        = addItem(QStringLiteral("O&pen at Startup"), QStringLiteral("libraryOpenAtStartup"));
     openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
     new TVKLibraryMenuDelegate(libraryMenu, deleteItem, reveal, showInFileMenu, openAtStartup);
     platform::widgets::ActionRouter::validateItemsOnShow(libraryMenu);
