@@ -190,13 +190,17 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QObject::connect(preferences, &QAction::triggered, target, [target] { target->preferences(); });
     QObject::connect(newLibrary, &QAction::triggered, target, [target] { target->newLibrary(); });
     QObject::connect(close, &QAction::triggered, target, [] {
-        platform::widgets::WindowEvents::closeWindow(QApplication::activeWindow());
-    });
-    QObject::connect(quit, &QAction::triggered, target, [] {
-        if (platform::Application *application = platform::Application::sharedApplication()) {
-            application->terminate(0);
+        // From a sheet, the window under it, which says why it does not close yet.
+        QWidget *active = QApplication::activeWindow();
+        QWidget *under = active ? active->parentWidget() : nullptr;
+        if (under && platform::widgets::Sheet::attachedSheet(under->window()) == active) {
+            active = under->window();
         }
+        platform::widgets::WindowEvents::closeWindow(active);
     });
+    // Quit and Close reach the application from a sheet too.
+    mainMenu->setItemsReachableFromSheets({quit, close});
+    QObject::connect(quit, &QAction::triggered, target, [target] { target->quit(); });
     return delegate;
 }
 
