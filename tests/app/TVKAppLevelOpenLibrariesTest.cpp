@@ -1,6 +1,7 @@
 // The open set and every road that opens a library: the open operation, New Library, the window
 // closing, and quitting.
 
+#include "app/LaunchedInterface.h"
 #include "app/TVKAppDelegate.h"
 #include "app/TVKAppLevelOpenLibrariesGlobal.h"
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
@@ -31,48 +32,9 @@
 #include <map>
 
 using namespace Qt::StringLiterals;
+using namespace apptest;
 using namespace librarytest;
 using testsupport::waitUntil;
-
-namespace {
-
-struct LoadedInterface
-{
-    LoadedInterface() { delegate->applicationWillFinishLaunching(); }
-    ~LoadedInterface()
-    {
-        // Whatever a test left open goes, outside any window's close.
-        TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
-        for (TVKLibraryWindowController *controller : openSet->allLibraryWindowControllers()) {
-            controller->closeLibrary();
-            openSet->removeLibraryWindowController(controller);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (TVKWelcomeToTamselWindow *welcome
-            = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow()) {
-            welcome->hide();
-        }
-    }
-    std::unique_ptr<platform::ApplicationDelegate> owner = TVKMainInterface::load();
-    TVKAppDelegate *delegate = static_cast<TVKAppDelegate *>(owner.get());
-};
-
-QList<TVKLibraryWindowController *> openControllers()
-{
-    return TVKAppLevelOpenLibrariesHelper::sharedInstance()->allLibraryWindowControllers();
-}
-
-bool allReady()
-{
-    for (TVKLibraryWindowController *controller : openControllers()) {
-        if (!controller->isReady()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 // An open library is reused however its path is spelled; only library extensions open, compared
 // case-sensitively; the alert comes only when the whole request failed; an empty request does
@@ -80,7 +42,7 @@ bool allReady()
 TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString books = makeLibrary(u"Books.tqlib"_s, namedInfo(u"Books"_s));
     const QString upper = makeLibrary(u"Upper.TQLIB"_s, namedInfo(u"Upper"_s));
     const QString text = librariesRoot() + u"/notes.txt"_s;
@@ -132,7 +94,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
 TEST(TVKAppLevelOpenLibrariesGlobal, LibrariesOpenedTogetherKnowTheirNumber)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     QStringList request;
     for (const QString &name : {u"One"_s, u"Two"_s, u"Three"_s}) {
         request.append(makeLibrary(name + u".tqlib"_s, namedInfo(name)));
@@ -150,7 +112,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, LibrariesOpenedTogetherKnowTheirNumber)
 TEST(TVKAppLevelOpenLibrariesHelper, AClosingWindowLeavesTheSetAndItsControllerGoesLater)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString first = makeLibrary(u"First.tqlib"_s, namedInfo(u"First"_s));
     const QString second = makeLibrary(u"Second.tqlib"_s, namedInfo(u"Second"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({first, second});
@@ -186,7 +148,7 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString first = makeLibrary(u"QuitOne.tqlib"_s, namedInfo(u"QuitOne"_s));
     const QString second = makeLibrary(u"QuitTwo.tqlib"_s, namedInfo(u"QuitTwo"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({first, second});
@@ -296,7 +258,7 @@ std::map<QString, QByteArray> contentsOfFolder(const QString &folder)
 TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QByteArray garbage = "garbage <<< neither a property list nor a database";
     const QByteArray damagedDatabase
         = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x7f');
@@ -406,7 +368,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const struct
     {
         const char *name;
@@ -459,7 +421,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
 TEST(TVKAppLevelOpenLibrariesGlobal, OpeningAgainRestoresAMinimizedWindow)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString folder = makeLibrary(u"Minimized.tqlib"_s, namedInfo(u"Minimized"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
     ASSERT_TRUE(waitUntil([] { return !openControllers().isEmpty() && allReady(); }));
@@ -479,7 +441,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, OpeningAgainRestoresAMinimizedWindow)
 TEST(TVKAppLevelOpenLibrariesGlobal, ALostLibraryIsSkippedByLaterRequests)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString lost = makeLibrary(u"LostInSet.tqlib"_s, namedInfo(u"LostInSet"_s));
     const QString other = makeLibrary(u"Other.tqlib"_s, namedInfo(u"Other"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({lost});
@@ -504,7 +466,7 @@ TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString libraries
         = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
     ASSERT_FALSE(libraries.isEmpty());
@@ -569,7 +531,7 @@ TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)
 TEST(TVKAppDelegate, LaunchRemovesUnfinishedNewLibrariesAndNothingElse)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString fileLibraries
         = TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr);
     const QString temporary

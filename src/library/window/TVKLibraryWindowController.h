@@ -420,4 +420,6 @@ private:
     std::atomic<bool> m_moveInProgress{false};
     bool m_bottomBarAndToolbarEnabled = false;
     bool m_frameWritePending = false;
+    // The frame came from the preferences: it is fitted into the screen it is shown on.
+    bool m_frameRestored = false;
 };

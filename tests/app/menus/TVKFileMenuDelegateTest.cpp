@@ -481,5 +481,31 @@ TEST_F(TVKFileMenu, NoShortcutIsGivenTwice)
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+3"_s)));
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+Alt+3"_s)));
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+W"_s)));
+    EXPECT_EQ(seen.value(QKeySequence(u"Ctrl+Shift+O"_s)), u"Open Library…"_s);
     closeMenu();
+}
+
+// Every item of the Library menu has a mnemonic of its own, as the menu titles do, also after the
+// menu has retitled its Delete item.
+TEST_F(TVKFileMenu, TheLibraryMenusItemsHaveMnemonics)
+{
+    QMenu *library = platform::widgets::MainMenu::sharedMenu()->menus().value(3);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->objectName(), u"libraryMenu"_s);
+    Q_EMIT library->aboutToShow();
+    Q_EMIT library->aboutToHide();
+    QHash<QChar, QString> seen;
+    for (const QAction *action : library->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(u'&');
+        ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << qPrintable(text);
+        const QChar key = text.at(amp + 1).toLower();
+        EXPECT_FALSE(seen.contains(key))
+            << qPrintable(text) << " and " << qPrintable(seen.value(key));
+        seen.insert(key, text);
+    }
+    EXPECT_TRUE(seen.contains(u'd')) << "the retitled Delete item keeps its mnemonic";
 }
