@@ -605,16 +605,24 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
         // Still on disk: it stays a library, closed as usual and listed as before.
         putBackIntoRegistryLists(url, membership);
         const QString name = libraryName();
-        windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
+        // A close whose save fails keeps the window open, with its changes.
+        const bool closed = windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
         AlertCustom::Failure failure;
         failure.message = u"%1 could not be deleted."_s.arg(AlertCustom::theLibrary(name, true));
-        failure.advice = u"It was closed and stays where it was; the File menu lists it as "
-                         u"before."_s;
+        failure.advice = closed ? u"It was closed and stays where it was; the File menu lists it "
+                                  u"as before."_s
+                                : u"It stays where it was, and the File menu lists it as before."_s;
         AlertCustom::failureModalAlert(failure);
         return;
     }
     const QString name = libraryName();
-    windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
+    // A library whose save failed and that the user keeps open stays where it is, and listed.
+    if (!windowController->closeLibraryGracefullyAndSetOpenStatusToNo()) {
+        // Locating the folder presents it to file coordination again.
+        windowController->checkLibraryFolderExistence();
+        putBackIntoRegistryLists(url, membership);
+        return;
+    }
     // This controller may be gone from here on.
     moveClosedLibraryToTrash(url, bookmarkData, membership, name);
 }

@@ -11,10 +11,10 @@
 //
 // A file that exists but cannot be read, or whose top level is not a dictionary (a folder at the
 // path included), is never replaced: reads and writes fail and the file stays as it was, so a
-// person can still repair it. Failures are logged; `error` is cleared, and after a failure it
-// holds the cause: the file system's (a full disk, a refused write, a folder at the path) or a
-// damaged file (PropertyList::MalformedError, also for a top level that is no dictionary). Paths
-// are absolute.
+// person can still repair it. Failures are logged and answered with false; `error` is cleared,
+// and after a failure it holds the cause: the file system's, with the system's errno where the
+// system refused (a full disk, a refused write, a folder at the path), or a damaged file
+// (PropertyList::MalformedError, also for a top level that is no dictionary). Paths are absolute.
 class TVKDictionaryFileHelper
 {
 public:
