@@ -197,8 +197,15 @@ void TVKLibraryNameHelper::newLibrarySheetDidEndWithReturnCode(int returnCode)
         QLM_ERROR(u"Unable to move library to app support libraries folder after creation. "
                   u"Error: "_s
                   + error.description());
+        AlertCustom::Failure failure;
+        failure.message = u"%1 could not be moved into Tamsel's Libraries folder."_s.arg(
+            AlertCustom::theLibrary(name, true));
+        failure.error = error;
+        failure.subject = u"folder"_s;
+        failure.advice = u"It stays where it was made, and opens from there."_s;
+        AlertCustom::failureModalAlert(failure);
         // A move whose recovery failed has closed the window: nothing more to prepare.
-        if (!controller->showGenericAlertAndCheckStillOpen()) {
+        if (!controller || controller->isClosed()) {
             return;
         }
         // The library stays where it is, and is listed there, so that it can be opened again

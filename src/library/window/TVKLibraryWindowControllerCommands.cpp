@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Workspace.h"
+#include "storage/AlertCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/settings/TVKFileLibrariesFileGlobal.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
@@ -28,30 +29,56 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The library's folder could not be found, or one of Tamsel's lists of libraries (kept in its own
+// data folder) could not be read or written: a full disk, a home that cannot be written, a damaged
+// list. Nothing was changed.
+AlertCustom::Failure listsFailure(const QString &message, const platform::Error &error,
+                                  const QString &subject)
+{
+    AlertCustom::Failure failure;
+    failure.message = message;
+    failure.error = error;
+    failure.subject = subject;
+    failure.advice = u"Nothing was changed; try again once the cause is mended."_s;
+    return failure;
+}
+
+} // namespace
+
 void TVKLibraryWindowController::toggleLibraryInList(
     QAction *sender, bool (*remove)(const QString &url, platform::Error *error),
     bool (*add)(const QString &url, platform::Error *error), const QString &listName)
 {
+    const QString library
+        = AlertCustom::theLibrary(window() ? window()->windowTitle() : QString(), true);
     platform::Error error;
     const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
     if (url.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
+        AlertCustom::failureModalAlert(
+            listsFailure(u"%1 could not be found."_s.arg(library), error, u"library"_s));
         return;
     }
     QLM_ASSERT(sender, u"invalid class"_s);
+    const QString list = listName == u"startup-libraries"_s ? u"the libraries opened at start-up"_s
+                                                            : u"the File menu"_s;
     // The check mark has flipped already: the state that the menu showed decides.
     if (TVKLibraryMenuDelegate::stateWhenShown(sender)) {
         if (!remove(url, &error)) {
             QLM_ERROR(u"Unable to remove library from "_s + listName + u". Error: "_s
                       + error.description());
-            showGenericAlertAndCheckStillOpen();
+            AlertCustom::failureModalAlert(
+                listsFailure(u"%1 could not be removed from %2."_s.arg(library, list), error,
+                             u"list of libraries"_s));
         }
         return;
     }
     if (!add(url, &error)) {
         QLM_ERROR(u"Unable to add library to "_s + listName + u". Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
+        AlertCustom::failureModalAlert(listsFailure(
+            u"%1 could not be added to %2."_s.arg(library, list), error, u"list of libraries"_s));
     }
 }
 
@@ -76,7 +103,10 @@ void TVKLibraryWindowController::libraryRevealInFinder()
     const QString url = libraryFolderTracker()->currentUrlAfterUpdatingWithError(&error);
     if (url.isEmpty()) {
         QLM_ERROR(u"Unable to obtain library URL. Error: "_s + error.description());
-        showGenericAlertAndCheckStillOpen();
+        AlertCustom::failureModalAlert(
+            listsFailure(u"%1 could not be found."_s.arg(AlertCustom::theLibrary(
+                             window() ? window()->windowTitle() : QString(), true)),
+                         error, u"library"_s));
         return;
     }
     // The file manager answers later; a reveal that showed nothing says so on this window, as

@@ -201,7 +201,13 @@ TEST_F(LibraryNameSheetTest, AFailedMoveListsTheLibraryWhereItIs)
     ASSERT_TRUE(testsupport::waitUntil([&] { return controller->isReady(); }));
     EXPECT_EQ(folderOf(controller.get()), temporary);
     EXPECT_TRUE(listedInFileMenu(temporary));
-    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"The library \u201CNew Library\u201D could not be moved into Tamsel's Libraries "
+              u"folder."_s);
+    EXPECT_TRUE(presenter.modalAlerts.front().informativeText.endsWith(
+        u"It stays where it was made, and opens from there."_s))
+        << qPrintable(presenter.modalAlerts.front().informativeText);
 }
 
 // A name the library cannot store keeps the sheet, with the name as typed, and says why; once

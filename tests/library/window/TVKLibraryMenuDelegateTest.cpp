@@ -9,8 +9,11 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 using namespace librarytest;
@@ -164,6 +167,22 @@ TEST(TVKLibraryMenuDelegate, CheckableItemsToggleFromTheStateTheMenuShowed)
         EXPECT_FALSE(listed(c.startup));
     }
     EXPECT_TRUE(presenter.modalAlerts.empty());
+
+    // A list that the disk refuses to write says which library and list, and why.
+    const QString lists
+        = QFileInfo(TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(nullptr))
+              .absolutePath();
+    RefusingDisk disk(lists, ENOSPC, false);
+    menu.state();
+    menu.openAtStartup->toggle();
+    controller->libraryOpenAtStartup(menu.openAtStartup);
+    EXPECT_FALSE(listed(true));
+    EXPECT_EQ(presenter.modalMessages(),
+              QStringList{u"The library \u201CStartup\u201D could not be added to the libraries "
+                          u"opened at start-up."_s});
+    ASSERT_FALSE(presenter.modalAlerts.empty());
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The disk is full. Nothing was changed; try again once the cause is mended."_s);
 }
 
 // A failure while the menu is brought up to date is logged at once, and its alert waits until the
