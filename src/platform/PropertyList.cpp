@@ -114,6 +114,19 @@ QString typeName(const QVariant &value)
                            : QStringLiteral("an invalid value");
 }
 
+bool isWritableScalar(const QVariant &value, Kind kind, QString *why)
+{
+    if (kind == Kind::Unsupported) {
+        *why = QStringLiteral("%1 is not a property-list type").arg(typeName(value));
+        return false;
+    }
+    if (kind == Kind::Date && !isDateInRange(value.toDateTime())) {
+        *why = dateRangeMessage();
+        return false;
+    }
+    return true;
+}
+
 // Checks what writeXml would refuse, without writing; `why` receives the reason.
 
 } // namespace detail
@@ -125,39 +138,30 @@ using namespace detail;
 // Checks what writeXml would refuse, without writing; `why` receives the reason.
 bool validate(const QVariant &value, int depth, QString *why)
 {
-    switch (kindOf(value)) {
-    case Kind::Unsupported:
-        *why = QStringLiteral("%1 is not a property-list type").arg(typeName(value));
+    const Kind kind = kindOf(value);
+    if (!isWritableScalar(value, kind, why)) {
         return false;
-    case Kind::Bool:
-    case Kind::Integer:
-    case Kind::Unsigned:
-    case Kind::Real:
-    case Kind::Data:
-        return true;
+    }
+    switch (kind) {
     case Kind::String:
         return isXmlText(value.toString(), why);
-    case Kind::Date:
-        if (!isDateInRange(value.toDateTime())) {
-            *why = dateRangeMessage();
-            return false;
-        }
-        return true;
     case Kind::Array:
     case Kind::StringList:
     case Kind::Dictionary:
         break;
+    default:
+        return true;
     }
     if (depth >= MaximumDepth) {
         *why = depthMessage();
         return false;
     }
-    if (kindOf(value) == Kind::StringList) {
+    if (kind == Kind::StringList) {
         const QStringList list = value.toStringList();
         return std::all_of(list.begin(), list.end(),
                            [why](const QString &item) { return isXmlText(item, why); });
     }
-    if (kindOf(value) == Kind::Array) {
+    if (kind == Kind::Array) {
         const QVariantList list = value.toList();
         return std::all_of(list.begin(), list.end(), [depth, why](const QVariant &item) {
             return validate(item, depth + 1, why);

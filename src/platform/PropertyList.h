@@ -53,6 +53,12 @@ QVariant readFile(const QString &path, Error *error = nullptr, Format *format = 
 // "nan", "inf", "-inf". An empty array on failure.
 QByteArray writeXml(const QVariant &value, Error *error = nullptr);
 
+// Writes the binary form ("bplist00"), which carries any string (NUL and the other characters
+// XML refuses); a dictionary key may not hold NUL. Every value is an object of its own. For a
+// binary file of another writer whose text XML cannot carry, so that it can be written back as
+// it stood. An empty array on failure.
+QByteArray writeBinary(const QVariant &value, Error *error = nullptr);
+
 // Writes the XML form to `path` atomically: a temporary file in the same folder, flushed and
 // renamed over the target, so that a failure leaves the previous file as it was.
 // `permissions`, when not 0, is the file mode of the new file (for example 0600).

@@ -262,7 +262,55 @@ TEST(PropertyListRoundTrip, EveryTypeKeepsItsValueAndType)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(PropertyList::isPropertyList(c.value));
         EXPECT_TRUE(sameValue(roundTrip(c.value), c.value));
+        // The binary form keeps dates to the millisecond, the XML form to the second.
+        Error error;
+        const QByteArray binary = PropertyList::writeBinary(c.value, &error);
+        ASSERT_FALSE(binary.isEmpty()) << error.description().toStdString();
+        EXPECT_TRUE(sameValue(PropertyList::readBinary(binary, &error), c.value))
+            << error.description().toStdString();
     }
+}
+
+// A binary file of another writer can hold strings that XML cannot carry (a NUL, other control
+// characters). They are read whole, not cut at the NUL as libplist's copy is, and written back in
+// the binary form, so that a file holding one is written back as it stood.
+TEST(PropertyListBinary, TextThatXmlCannotCarryIsReadWholeAndWrittenBackAsBinary)
+{
+    // {"name": "ab\0cd"} as another writer puts it, an ASCII string object.
+    Bplist file{{Bplist{}.container(0xD0, {1, 2}), QByteArray("\x54name", 5),
+                 QByteArray("\x55"
+                            "ab\0cd",
+                            6)}};
+    Error error;
+    const QVariant read = PropertyList::readBinary(file.build(), &error);
+    const QString nulName = QString::fromUtf16(u"ab\0cd", 5);
+    ASSERT_TRUE(sameValue(read, QVariantMap{{QStringLiteral("name"), nulName}}))
+        << error.description().toStdString();
+
+    const struct
+    {
+        const char *name;
+        QVariant value;
+    } cases[] = {
+        {"NUL in an ASCII string", QVariantMap{{QStringLiteral("name"), nulName}}},
+        {"NUL beside other characters", QVariantList{QString::fromUtf16(u"\u00e9\0\u6771", 3)}},
+        {"control characters", QString::fromUtf16(u"\x01\x1f\uffff", 3)},
+        {"an unpaired surrogate", QString(QChar(0xD800))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PropertyList::writeXml(c.value).isEmpty());
+        const QByteArray written = PropertyList::writeBinary(c.value, &error);
+        ASSERT_TRUE(written.startsWith("bplist00")) << error.description().toStdString();
+        EXPECT_TRUE(sameValue(PropertyList::read(written), c.value));
+    }
+
+    // What is no property list is refused; so is a key holding a NUL, which the binary form
+    // could not be read back with.
+    EXPECT_TRUE(PropertyList::writeBinary(QVariant(QPoint()), &error).isEmpty());
+    EXPECT_EQ(error.code, PropertyList::InvalidValueError);
+    EXPECT_TRUE(PropertyList::writeBinary(QVariantMap{{nulName, true}}, &error).isEmpty());
+    EXPECT_TRUE(error.message.contains(u"NUL")) << error.message.toStdString();
 }
 
 TEST(PropertyListRoundTrip, OtherNumberTypesReadBackAsTheCanonicalOnes)
