@@ -405,6 +405,30 @@ bool FileSystem::isDirectory(const QString &path)
     return !path.isEmpty() && ::stat(encode(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+QString FileSystem::kindOfItem(FileFacts::Type type)
+{
+    using Type = FileFacts::Type;
+    switch (type) {
+    case Type::Regular:
+        return QStringLiteral("a file");
+    case Type::Directory:
+        return QStringLiteral("a folder");
+    case Type::SymbolicLink:
+        return QStringLiteral("a symbolic link");
+    case Type::Fifo:
+        return QStringLiteral("a pipe");
+    case Type::Socket:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("a device");
+    }
+}
+
+QString FileSystem::kindOfItemWithMode(quint32 mode)
+{
+    return kindOfItem(typeOfMode(mode));
+}
+
 bool FileSystem::isPackage(const QString &path)
 {
     struct stat info;

@@ -94,6 +94,11 @@ public:
     static bool isDirectory(const QString &path);
     // A folder (not a link to one) whose extension is a package extension.
     static bool isPackage(const QString &path);
+    // What is at a path, as a message names it: "a file", "a folder", "a symbolic link", "a
+    // pipe", "a socket" or "a device" (also for a type lstat cannot name); the second form takes
+    // a st_mode.
+    static QString kindOfItem(FileFacts::Type type);
+    static QString kindOfItemWithMode(quint32 mode);
 
     // The names in a folder, hidden ones included, sorted by their bytes.
     static std::optional<QStringList> contentsOfDirectory(const QString &path, Error *error);

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -878,6 +879,71 @@ TEST_F(PropertyListFile, ATargetThatIsAFolderIsNotReplaced)
 
     EXPECT_FALSE(PropertyList::readFile(target, &error).isValid());
     EXPECT_EQ(error.code, PropertyList::FileError);
+}
+
+// A settings file is read and written only as the regular file it is. A pipe in its place is
+// refused without being opened (opening one for reading waits for a writer for ever); a link is
+// refused unless the caller follows links, and then a write goes where it leads, which is what
+// package files must never do.
+TEST_F(PropertyListFile, OnlyRegularFilesAreReadAndWritten)
+{
+    const QString outside = path(QStringLiteral("outside.plist"));
+    const QVariantMap outsideValue{{QStringLiteral("isOpen"), false}};
+    ASSERT_TRUE(PropertyList::writeFile(outside, outsideValue));
+    const QVariantMap written{{QStringLiteral("isOpen"), true}};
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString what;
+    } cases[] = {
+        {"a link to a property list",
+         [&](const QString &p) { ASSERT_TRUE(QFile::link(outside, p)); },
+         QStringLiteral("a symbolic link")},
+        {"a link that leads nowhere",
+         [&](const QString &p) { ASSERT_TRUE(QFile::link(path(QStringLiteral("none")), p)); },
+         QStringLiteral("a symbolic link")},
+        {"a pipe",
+         [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         QStringLiteral("a pipe")},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); },
+         QStringLiteral("a folder")},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("case%1.plist").arg(++index));
+        c.make(file);
+        const QFileInfo before(file);
+        Error error;
+        EXPECT_FALSE(PropertyList::readFile(file, &error).isValid());
+        EXPECT_EQ(error.code, PropertyList::FileError);
+        EXPECT_TRUE(error.message.contains(u"is " + c.what + u", not a regular file"))
+            << error.message.toStdString();
+        EXPECT_FALSE(PropertyList::writeFile(file, written, &error));
+        EXPECT_EQ(posixCodeOf(error), EPERM);
+        EXPECT_TRUE(error.message.contains(u"is " + c.what + u", not a regular file"))
+            << error.message.toStdString();
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_TRUE(sameValue(PropertyList::readFile(outside), outsideValue));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none"))));
+    }
+    EXPECT_TRUE(QStringList(entries()).filter(QStringLiteral(".plist.")).isEmpty())
+        << "no temporary file left";
+
+    // Following links, a pipe is still refused; a link is read, and written through.
+    const QString fifo = path(QStringLiteral("case3.plist"));
+    EXPECT_FALSE(
+        PropertyList::readFile(fifo, nullptr, nullptr, PropertyList::Links::Follow).isValid());
+    const QString link = path(QStringLiteral("case1.plist"));
+    EXPECT_TRUE(sameValue(
+        PropertyList::readFile(link, nullptr, nullptr, PropertyList::Links::Follow), outsideValue));
+    ASSERT_TRUE(PropertyList::writeFile(link, written, nullptr, 0, PropertyList::Links::Follow));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(sameValue(PropertyList::readFile(outside), written));
 }
 
 TEST_F(PropertyListFile, ReadFileReportsMissingAndDamagedFiles)
