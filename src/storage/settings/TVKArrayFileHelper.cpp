@@ -24,7 +24,7 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
         }
         return root.toList();
     }
-    if (!platform::PropertyList::writeFile(arrayFile, QVariantList(), error)) {
+    if (!TVKDictionaryFileHelper::writeFile(arrayFile, QVariantList(), error)) {
         QLM_ERROR(u"Unable to write out empty array to URL: " + arrayFile);
         return std::nullopt;
     }
@@ -34,7 +34,7 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
 bool TVKArrayFileHelper::writeNewArray(const QVariantList &array, const QString &arrayFile,
                                        platform::Error *error)
 {
-    if (!platform::PropertyList::writeFile(arrayFile, array, error)) {
+    if (!TVKDictionaryFileHelper::writeFile(arrayFile, array, error)) {
         QLM_ERROR(u"Unable to write array to URL: " + arrayFile);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -21,7 +22,41 @@ std::optional<QVariantMap> readDictionary(const QString &path)
     return root.toMap();
 }
 
+// A regular file at `path` that begins as a binary property list does.
+bool isBinaryPropertyListFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == "bplist00";
+}
+
 } // namespace
+
+bool TVKDictionaryFileHelper::writeFile(const QString &path, const QVariant &root,
+                                        platform::Error *error)
+{
+    platform::Error xmlFailure;
+    QByteArray data = platform::PropertyList::writeXml(root, &xmlFailure);
+    if (data.isEmpty()) {
+        // Text that XML cannot carry (a name with a NUL) can come from a binary file of another
+        // writer, which is then written back in its own form, the text as it stood. Such text
+        // from anywhere else is refused.
+        if (isBinaryPropertyListFile(path)) {
+            data = platform::PropertyList::writeBinary(root, nullptr);
+        }
+        if (data.isEmpty()) {
+            platform::setError(error, xmlFailure);
+            return false;
+        }
+        QLM_WARNING(u"The file holds text that XML cannot carry and is written in binary form, "
+                    u"as it was: "
+                    + path);
+    }
+    return platform::PropertyList::writeDataAtomically(path, data, error);
+}
 
 bool TVKDictionaryFileHelper::somethingExistsAtPath(const QString &path)
 {
@@ -44,8 +79,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
         *value = dictionary->value(key);
         return true;
     }
-    if (missingFile == MissingFile::Create
-        && !platform::PropertyList::writeFile(dictionaryFile, QVariantMap())) {
+    if (missingFile == MissingFile::Create && !writeFile(dictionaryFile, QVariantMap(), error)) {
         QLM_ERROR(u"Unable to write out empty dictionary to URL: " + dictionaryFile);
         return false;
     }
@@ -70,13 +104,13 @@ bool TVKDictionaryFileHelper::setValue(const QVariant &value, const QString &key
             return false;
         }
         dictionary->insert(key, value);
-        if (!platform::PropertyList::writeFile(dictionaryFile, *dictionary)) {
+        if (!writeFile(dictionaryFile, *dictionary, error)) {
             QLM_ERROR(u"Unable to write new dictionary to URL: " + dictionaryFile);
             return false;
         }
         return true;
     }
-    if (!platform::PropertyList::writeFile(dictionaryFile, QVariantMap{{key, value}})) {
+    if (!writeFile(dictionaryFile, QVariantMap{{key, value}}, error)) {
         QLM_ERROR(u"Unable to write {" + key + u',' + value.toString() + u"} dictionary to URL: "
                   + dictionaryFile);
         return false;
