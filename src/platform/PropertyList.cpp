@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -318,6 +319,25 @@ bool writeFile(const QString &path, const QVariant &value, Error *error, int per
     return writeDataAtomically(path, data, error, permissions, links);
 }
 
+namespace {
+
+QMutex g_writeFailureMutex;
+std::function<int(const QString &path)> g_writeFailure;
+
+int injectedWriteFailure(const QString &path)
+{
+    QMutexLocker locker(&g_writeFailureMutex);
+    return g_writeFailure ? g_writeFailure(path) : 0;
+}
+
+} // namespace
+
+void setWriteFailureForTesting(std::function<int(const QString &path)> failure)
+{
+    QMutexLocker locker(&g_writeFailureMutex);
+    g_writeFailure = std::move(failure);
+}
+
 bool writeDataAtomically(const QString &path, const QByteArray &data, Error *error, int permissions,
                          Links links)
 {
@@ -334,6 +354,16 @@ bool writeDataAtomically(const QString &path, const QByteArray &data, Error *err
         return false;
     };
     if (refusedTarget()) {
+        return false;
+    }
+    if (const int code = injectedWriteFailure(path); code != 0) {
+        setError(
+            error,
+            withPosixCode(makeError(FileError,
+                                    QStringLiteral("The file \"%1\" could not be written "
+                                                   "(open): %2")
+                                        .arg(path, QString::fromLocal8Bit(std::strerror(code)))),
+                          code));
         return false;
     }
     QSaveFile file(path);

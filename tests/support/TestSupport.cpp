@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -151,6 +152,20 @@ NoRoomForWrites::~NoRoomForWrites()
     limit.rlim_cur = rlim_t(m_savedLimit);
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, m_previousHandler);
+}
+
+bool drainEventLoop(const std::function<bool()> &stillBusy, int timeoutMs)
+{
+    const bool settled = waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !platform::Dispatch::hasDelayedWorkDueWithin(1.0) && !(stillBusy && stillBusy());
+        },
+        timeoutMs);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 } // namespace testsupport

@@ -13,10 +13,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QVariantMap> readDictionary(const QString &path)
+std::optional<QVariantMap> readDictionary(const QString &path, platform::Error *error)
 {
-    const QVariant root = platform::PropertyList::readFile(path);
+    platform::Error failure;
+    const QVariant root = platform::PropertyList::readFile(path, &failure);
     if (root.typeId() != QMetaType::QVariantMap) {
+        if (failure.isNull()) {
+            failure = platform::Error{platform::ErrorDomain::Platform,
+                                      platform::PropertyList::MalformedError,
+                                      u"The top level of \""_s + path + u"\" is no dictionary."_s,
+                                      {}};
+        }
+        platform::setError(error, failure);
         return std::nullopt;
     }
     return root.toMap();
@@ -71,7 +79,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
     QLM_ASSERT(value, u"value pointer expected"_s);
     platform::setError(error, {});
     if (somethingExistsAtPath(dictionaryFile)) {
-        const std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile);
+        const std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to read dictionary from file at URL: " + dictionaryFile);
             return false;
@@ -98,7 +106,7 @@ bool TVKDictionaryFileHelper::setValue(const QVariant &value, const QString &key
         return false;
     }
     if (somethingExistsAtPath(dictionaryFile)) {
-        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile);
+        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to obtain dictionary from file at URL: " + dictionaryFile);
             return false;

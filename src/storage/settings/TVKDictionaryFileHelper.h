@@ -13,8 +13,9 @@
 // path included), is never replaced: reads and writes fail and the file stays as it was, so a
 // person can still repair it. So is a symbolic link, a pipe or anything else that is not a
 // regular file: the file is read and written only as itself, never where a link leads. Failures
-// are logged; `error` is cleared, and filled only with the reason of a write that failed (a full
-// or read-only disk), for the caller to tell. Paths are absolute.
+// are logged and answered with false, with the cause in `error` (cleared first): the reader's or
+// the writer's error, which carries the system's errno where the system refused (a full disk, a
+// file that cannot be written). Paths are absolute.
 //
 // A file is written in the XML form, except a binary file of another writer that holds text XML
 // cannot carry (a name with a NUL): it is written back in the binary form, so that such text is
