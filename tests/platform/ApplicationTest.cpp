@@ -409,6 +409,34 @@ TEST(ApplicationInstances, ALaunchBesideAFirstOneTooBusyToAnswerSeesItRunning)
     EXPECT_EQ(first.waitForExit(), 0);
 }
 
+// A first one stuck for good (its main thread blocked) keeps the socket; a later launch with
+// files must neither wait on it for ever nor end without a word: once the bounded waits are over
+// its launch steps see the stuck one, marked as not answering, and the program tells the user.
+TEST(ApplicationInstances, ALaunchWithFilesBesideAFirstOneThatNeverAnswersIsTold)
+{
+    const QString folder = runtimeFolder(QStringLiteral("stuck"));
+    Launch first(folder, {});
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("did-finish"))) << qPrintable(first.errors());
+    const pid_t firstPid = pid_t(first.process().processId());
+    ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
+    const auto resume = qScopeGuard([firstPid] { ::kill(firstPid, SIGCONT); });
+
+    Launch later(folder,
+                 {QStringLiteral("--quit-if-another"), QStringLiteral("--reply-timeout"),
+                  QStringLiteral("200"), QStringLiteral("--"), QStringLiteral("/tmp/a.tqlib")});
+    EXPECT_EQ(later.waitForExit(), 2);
+    const QString errors = later.errors();
+    EXPECT_EQ(later.lines(),
+              (QStringList{u"running " + later.pid() + u" 0 not-answering",
+                           QStringLiteral("should-terminate")}));
+    EXPECT_TRUE(errors.contains(u"Could not hand the files to the running instance"))
+        << qPrintable(errors);
+
+    ::kill(firstPid, SIGCONT);
+    first.process().terminate();
+    EXPECT_EQ(first.waitForExit(), 0);
+}
+
 TEST(ApplicationInstances, ALaunchAfterACrashBecomesTheFirst)
 {
     const QString folder = runtimeFolder(QStringLiteral("crash"));
