@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -346,6 +347,38 @@ TEST(TVKLibraryWindowControllerOpening, ANameWithANulIsShownReplacedAndKept)
     EXPECT_EQ(readInfo(folder).value(u"name"_s), QVariant(name));
     EXPECT_EQ(isOpenOf(folder), u"NO"_s);
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// Files that become links while the library is open (another program, a sync tool) are never
+// written through: what the closing writes (the open flag, the preferences) stays inside the
+// package, and the files the links lead to stay as they were.
+TEST(TVKLibraryWindowControllerOpening, ALinkThatTakesAFilesPlaceWhileOpenIsNeverWrittenThrough)
+{
+    SheetPresenter presenter;
+    const QString folder = makeLibrary(u"Linked later.tqlib"_s, namedInfo(u"Linked later"_s));
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+
+    const QString outside = librariesRoot() + u"/outside-linked-later.plist"_s;
+    QFile::remove(outside);
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        outside, QVariantMap{{u"name"_s, u"Elsewhere"_s}, {u"isOpen"_s, u"NO"_s}}));
+    QFile original(outside);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray outsideBefore = original.readAll();
+    original.close();
+    for (const QString &name : {u"info.plist"_s, u"preferences.plist"_s}) {
+        QFile::remove(folder + u'/' + name);
+        ASSERT_TRUE(QFile::link(outside, folder + u'/' + name));
+    }
+
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), outsideBefore);
+    for (const QString &name : {u"info.plist"_s, u"preferences.plist"_s}) {
+        EXPECT_TRUE(QFileInfo(folder + u'/' + name).isSymLink()) << qPrintable(name);
+    }
 }
 
 // A types.plist that cannot be read does not keep the library from opening: the default types
