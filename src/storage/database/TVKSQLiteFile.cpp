@@ -69,8 +69,8 @@ bool sameIdentifier(const QString &a, const QString &b)
 }
 
 // Whether nothing, or a regular file, is at `path` (lstat: a link is not followed). `what` receives
-// what else is there, for the log.
-bool isRegularFileOrAbsent(const QString &path, QString *what)
+// what else is there, for the log, and `mode` its st_mode.
+bool isRegularFileOrAbsent(const QString &path, QString *what, mode_t *mode = nullptr)
 {
     struct stat info
     {
@@ -82,11 +82,16 @@ bool isRegularFileOrAbsent(const QString &path, QString *what)
         return true;
     }
     *what = platform::FileSystem::kindOfItemWithMode(info.st_mode);
+    if (mode) {
+        *mode = info.st_mode;
+    }
     return false;
 }
 
-// The database and its companion files are all regular files or absent; logged otherwise.
-bool databaseFilesAreRegular(const QString &fileUrl)
+// The database and its companion files are all regular files or absent; logged, and the error
+// set as an opening that SQLite refused would (with EISDIR for a folder, EPERM for anything
+// else), otherwise.
+bool databaseFilesAreRegular(const QString &fileUrl, platform::Error *error)
 {
     QStringList paths{fileUrl};
     for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
@@ -94,9 +99,17 @@ bool databaseFilesAreRegular(const QString &fileUrl)
     }
     for (const QString &path : std::as_const(paths)) {
         QString what;
-        if (!isRegularFileOrAbsent(path, &what)) {
-            QLM_ERROR(u"SQLite error: " + path + u" is " + what
-                      + u", not a regular file; it is neither read nor written.");
+        mode_t mode = 0;
+        if (!isRegularFileOrAbsent(path, &what, &mode)) {
+            const QString message
+                = path + u" is " + what + u", not a regular file; it is neither read nor written.";
+            QLM_ERROR(u"SQLite error: " + message);
+            platform::setError(
+                error,
+                platform::withPosixCode(
+                    platform::Error{
+                        TVKSQLiteFile::kSQLiteErrorDomain, SQLITE_CANTOPEN, message, {}},
+                    S_ISDIR(mode) ? EISDIR : EPERM));
             return false;
         }
     }
@@ -168,7 +181,7 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
     // SQLite would open a FIFO and wait on it, and write through a link: the database, and the
     // journal it writes beside it, are refused unless they are regular files.
-    if (!databaseFilesAreRegular(fileUrl)) {
+    if (!databaseFilesAreRegular(fileUrl, error)) {
         return nullptr;
     }
 
@@ -197,15 +210,16 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     }
 
     // Another program's database in the library's place (a link, or a file copied there) would
-    // get our table created in it and our rows written beside its own.
+    // get our table created in it and our rows written beside its own. A schema that cannot be
+    // read (no database, an I/O error) fails the creation below, with SQLite's own cause.
     const std::optional<QStringList> foreign = file->objectsOfAnotherProgram();
-    if (!foreign) {
-        QLM_ERROR(u"Unable to read the schema of " + fileUrl + u'.');
-        return nullptr;
-    }
-    if (!foreign->isEmpty()) {
-        QLM_ERROR(u"The database " + fileUrl + u" holds " + foreign->join(QStringLiteral(", "))
-                  + u", which belong to another program; it is not written into.");
+    if (foreign && !foreign->isEmpty()) {
+        const QString message = u"The database " + fileUrl + u" holds "
+            + foreign->join(QStringLiteral(", "))
+            + u", which belong to another program; it is not written into.";
+        QLM_ERROR(message);
+        platform::setError(error,
+                           platform::Error{kSQLiteErrorDomain, SQLITE_CANTOPEN, message, {}});
         return nullptr;
     }
 
