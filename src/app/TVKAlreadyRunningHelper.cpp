@@ -3,6 +3,18 @@
 #include "platform/Alert.h"
 #include "platform/Application.h"
 
+QString
+TVKAlreadyRunningHelper::informativeTextForInstanceThatDoesNotAnswer(qint64 processIdentifier)
+{
+    const QString which = processIdentifier > 0
+        ? QStringLiteral("another instance of Tamsel (process %1)").arg(processIdentifier)
+        : QStringLiteral("another instance of Tamsel");
+    return QStringLiteral("The files could not be opened because %1 is running but does not "
+                          "answer. Quit that instance, or end it with your system's process "
+                          "monitor if it does not respond, and try again.")
+        .arg(which);
+}
+
 void TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning()
 {
     platform::Application *application = platform::Application::sharedApplication();
@@ -15,12 +27,14 @@ void TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning()
         if (running.bundleIdentifier == ownIdentifier && running.processIdentifier != ownProcess) {
             platform::Alert alert;
             alert.messageText = QStringLiteral("Tamsel Is Already Running");
-            alert.informativeText = QStringLiteral(
-                "You cannot run Tamsel because another instance of Tamsel is already running.");
+            alert.informativeText = running.answers
+                ? QStringLiteral("You cannot run Tamsel because another instance of Tamsel is "
+                                 "already running.")
+                : informativeTextForInstanceThatDoesNotAnswer(running.processIdentifier);
             // Not localized: the title stays "Quit" in every language.
             alert.buttonTitles = {QStringLiteral("Quit")};
             platform::Alerts::runModalNestedEventLoop(alert);
-            application->terminate(0);
+            application->terminate(running.answers ? 0 : 1);
             return;
         }
     }

@@ -48,18 +48,9 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
                     platform::FileSystem::libraryExtensions().value(0)));
             continue;
         }
-        // A library file that cannot be read would stop the opening half-way, with the library
-        // marked open and a generic alert from each reader that met it: the library is refused
-        // whole instead, before its window reads or writes anything.
-        if (const QString unreadable = TVKLibraryDamagedFiles::firstUnreadableFile(path);
-            !unreadable.isNull()) {
-            QLM_WARNING(u"Unable to open library at URL: "_s + path + u"\nUnreadable file: "_s
-                        + unreadable);
-            TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(path, unreadable);
-            ++failures;
-            ++failuresTold;
-            continue;
-        }
+        // A library that must be refused (a damaged file, a link or a pipe in a file's place, a
+        // disk that cannot be written) is refused by the controller's first look, before it reads
+        // or writes anything, with the refusal in the error.
         platform::Error error;
         std::unique_ptr<TVKLibraryWindowController> controller
             = TVKLibraryWindowController::initWithLibraryFolderUrl(path, false,
@@ -68,12 +59,15 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
             QLM_WARNING(u"Unable to open library at URL: "_s + path + u"\nError:"_s
                         + error.description());
             ++failures;
-            // A file that the first look found sound but that failed its reading (it was damaged
-            // meanwhile, or further in than the look reads) is named as the first look would.
-            if (const QString unreadable = TVKLibraryDamagedFiles::firstUnreadableFile(
+            // A file that the look found sound but that failed its reading (it was damaged
+            // meanwhile) is named as the look would.
+            TVKLibraryDamagedFiles::Refusal refusal = TVKLibraryDamagedFiles::refusalOfError(error);
+            if (!refusal) {
+                refusal = TVKLibraryDamagedFiles::refusalOfLibrary(
                     path, TVKLibraryDamagedFiles::Look::Thorough);
-                !unreadable.isNull()) {
-                TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(path, unreadable);
+            }
+            if (refusal) {
+                TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(path, refusal);
                 ++failuresTold;
             } else {
                 const QString cause

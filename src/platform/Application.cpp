@@ -69,7 +69,7 @@ QList<RunningApplication> Application::runningApplications() const
 {
     QList<RunningApplication> running{{m_bundleIdentifier, processIdentifier()}};
     if (m_otherInstanceRuns) {
-        running.append({m_bundleIdentifier, m_otherProcessIdentifier});
+        running.append({m_bundleIdentifier, m_otherProcessIdentifier, m_otherInstanceAnswers});
     }
     return running;
 }
@@ -92,12 +92,16 @@ int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
         application.m_otherInstanceRuns = true;
         application.m_otherProcessIdentifier = application.m_instance->primaryProcessIdentifier();
         if (!filesToOpen.isEmpty()) {
-            if (!application.m_instance->sendOpenFiles(filesToOpen, &error)) {
-                QLM_ERROR(u"Could not hand the files to the running instance: "
-                          + error.description());
-                return 1;
+            if (application.m_instance->sendOpenFiles(filesToOpen, &error)) {
+                return 0;
             }
-            return 0;
+            // An instance whose main thread is stuck keeps its socket until it ends, and every
+            // later launch would end here without a word: the delegate is told, so that the user
+            // learns that it runs and does not answer.
+            QLM_ERROR(u"Could not hand the files to the running instance: " + error.description());
+            application.m_otherInstanceAnswers = false;
+            application.m_otherProcessIdentifier
+                = application.m_instance->primaryProcessIdentifier();
         }
         // The delegate sees the other instance in runningApplications() and decides.
         application.m_instance.reset();

@@ -41,7 +41,9 @@ Bundle::Bundle(const QString &prefix) : m_prefix(QDir::cleanPath(prefix))
 {
     const QString path = resourcePath() + u"/Info.plist";
     Error error;
-    const QVariant info = PropertyList::readFile(path, &error);
+    // An installation may keep its resources as links (a package that shares files).
+    const QVariant info
+        = PropertyList::readFile(path, &error, nullptr, PropertyList::Links::Follow);
     if (info.typeId() == QMetaType::QVariantMap) {
         m_info = info.toMap();
     } else if (info.isValid()) {

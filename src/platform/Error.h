@@ -33,6 +33,9 @@ inline const QString kPosixCodeKey = QStringLiteral("posixCode");
 int posixCodeOf(const Error &error);
 // `error` with `code` as its kPosixCodeKey entry; a code of 0 leaves it as it is.
 Error withPosixCode(Error error, int code);
+// What stands at a path where a regular file was expected ("a pipe", "a symbolic link"), kept in
+// the user info of the refusal, so that the alert can say so.
+inline const QString kKindOfItemKey = QStringLiteral("kindOfItem");
 
 // Stores the error when the caller asked for one (error may be null).
 inline void setError(Error *error, Error value)

@@ -465,6 +465,46 @@ bool FileSystem::isDirectory(const QString &path)
     return !path.isEmpty() && ::stat(encode(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool FileSystem::isWritableFolder(const QString &path, Error *error)
+{
+    int code = 0;
+    if (hooks().writeAccess) {
+        code = hooks().writeAccess(path);
+    }
+    if (code == 0 && ::access(encode(path).constData(), W_OK | X_OK) != 0) {
+        code = errno;
+    }
+    if (code != 0) {
+        setError(error, posixError(code, u"The folder " + path + u" cannot be written"));
+        return false;
+    }
+    return true;
+}
+
+QString FileSystem::kindOfItem(FileFacts::Type type)
+{
+    using Type = FileFacts::Type;
+    switch (type) {
+    case Type::Regular:
+        return QStringLiteral("a file");
+    case Type::Directory:
+        return QStringLiteral("a folder");
+    case Type::SymbolicLink:
+        return QStringLiteral("a symbolic link");
+    case Type::Fifo:
+        return QStringLiteral("a pipe");
+    case Type::Socket:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("a device");
+    }
+}
+
+QString FileSystem::kindOfItemWithMode(quint32 mode)
+{
+    return kindOfItem(typeOfMode(mode));
+}
+
 bool FileSystem::isPackage(const QString &path)
 {
     struct stat info;

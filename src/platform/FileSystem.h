@@ -94,6 +94,15 @@ public:
     static bool isDirectory(const QString &path);
     // A folder (not a link to one) whose extension is a package extension.
     static bool isPackage(const QString &path);
+    // Whether this user may make, replace and remove files in the folder at `path` (access(2)
+    // with W_OK and X_OK, which also answers EROFS on a read-only mount, for root too). False
+    // with the system's reason otherwise (EROFS, EACCES, ENOENT), in the POSIX domain.
+    static bool isWritableFolder(const QString &path, Error *error);
+    // What is at a path, as a message names it: "a file", "a folder", "a symbolic link", "a
+    // pipe", "a socket" or "a device" (also for a type lstat cannot name); the second form takes
+    // a st_mode.
+    static QString kindOfItem(FileFacts::Type type);
+    static QString kindOfItemWithMode(quint32 mode);
 
     // The names in a folder, hidden ones included, sorted by their bytes.
     static std::optional<QStringList> contentsOfDirectory(const QString &path, Error *error);
@@ -159,8 +168,9 @@ public:
     // move take the way used between file systems (EXDEV), where `beforeRenamingMovedCopy` is
     // called with the whole copy's temporary path before it takes its final name (the setting
     // aside of a moved folder's original stays a rename in its own folder); `removeEntry`
-    // answers an errno value with which removing that file, link or folder fails, or 0. Only for
-    // tests; not thread-safe.
+    // answers an errno value with which removing that file, link or folder fails, or 0;
+    // `writeAccess` an errno value with which isWritableFolder refuses that folder (EROFS for a
+    // read-only mount, which tests cannot make), or 0. Only for tests; not thread-safe.
     struct TestHooks
     {
         std::function<int(const QString &path)> openDirectory;
@@ -168,6 +178,7 @@ public:
         bool movesCrossFileSystems = false;
         std::function<void(const QString &temporaryPath)> beforeRenamingMovedCopy{};
         std::function<int(const QString &path)> removeEntry{};
+        std::function<int(const QString &path)> writeAccess{};
     };
     static void setTestHooks(const TestHooks &hooks);
 

@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 
 #include "platform/BoundedRead.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyListCodecs.h"
 
 #include <QDate>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::PropertyList {
 
@@ -116,6 +119,19 @@ QString typeName(const QVariant &value)
                            : QStringLiteral("an invalid value");
 }
 
+bool isWritableScalar(const QVariant &value, Kind kind, QString *why)
+{
+    if (kind == Kind::Unsupported) {
+        *why = QStringLiteral("%1 is not a property-list type").arg(typeName(value));
+        return false;
+    }
+    if (kind == Kind::Date && !isDateInRange(value.toDateTime())) {
+        *why = dateRangeMessage();
+        return false;
+    }
+    return true;
+}
+
 // Checks what writeXml would refuse, without writing; `why` receives the reason.
 
 } // namespace detail
@@ -127,39 +143,30 @@ using namespace detail;
 // Checks what writeXml would refuse, without writing; `why` receives the reason.
 bool validate(const QVariant &value, int depth, QString *why)
 {
-    switch (kindOf(value)) {
-    case Kind::Unsupported:
-        *why = QStringLiteral("%1 is not a property-list type").arg(typeName(value));
+    const Kind kind = kindOf(value);
+    if (!isWritableScalar(value, kind, why)) {
         return false;
-    case Kind::Bool:
-    case Kind::Integer:
-    case Kind::Unsigned:
-    case Kind::Real:
-    case Kind::Data:
-        return true;
+    }
+    switch (kind) {
     case Kind::String:
         return isXmlText(value.toString(), why);
-    case Kind::Date:
-        if (!isDateInRange(value.toDateTime())) {
-            *why = dateRangeMessage();
-            return false;
-        }
-        return true;
     case Kind::Array:
     case Kind::StringList:
     case Kind::Dictionary:
         break;
+    default:
+        return true;
     }
     if (depth >= MaximumDepth) {
         *why = depthMessage();
         return false;
     }
-    if (kindOf(value) == Kind::StringList) {
+    if (kind == Kind::StringList) {
         const QStringList list = value.toStringList();
         return std::all_of(list.begin(), list.end(),
                            [why](const QString &item) { return isXmlText(item, why); });
     }
-    if (kindOf(value) == Kind::Array) {
+    if (kind == Kind::Array) {
         const QVariantList list = value.toList();
         return std::all_of(list.begin(), list.end(), [depth, why](const QVariant &item) {
             return validate(item, depth + 1, why);
@@ -190,10 +197,89 @@ QVariant read(const QByteArray &data, Error *error, Format *format)
     return readXml(data, error);
 }
 
-QVariant readFile(const QString &path, Error *error, Format *format)
+namespace {
+
+// The refusal of an item that is not a regular file: EISDIR for a folder, EPERM for anything
+// else, for the operation is not permitted on it; its kind in kKindOfItemKey.
+Error notARegularFileError(const QString &what, const QString &path, mode_t mode)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString kind = FileSystem::kindOfItemWithMode(mode);
+    Error error = withPosixCode(
+        makeError(FileError,
+                  QStringLiteral("The %1 \"%2\" is %3, not a regular file.").arg(what, path, kind)),
+        S_ISDIR(mode) ? EISDIR : EPERM);
+    error.userInfo.insert(kKindOfItemKey, kind);
+    return error;
+}
+
+// The mode of what is at `path` (lstat with Links::Refuse, stat with Follow); ENOENT and the
+// like leave `mode` untouched and answer false with errno set.
+bool modeAt(const QByteArray &native, Links links, mode_t *mode)
+{
+    struct stat info
+    {
+    };
+    const int result = links == Links::Refuse ? ::lstat(native.constData(), &info)
+                                              : ::stat(native.constData(), &info);
+    if (result != 0) {
+        return false;
+    }
+    *mode = info.st_mode;
+    return true;
+}
+
+} // namespace
+
+QVariant readFile(const QString &path, Error *error, Format *format, Links links)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const auto openFailure = [&](int code) {
+        setError(
+            error,
+            withPosixCode(makeError(FileError,
+                                    QStringLiteral("The property list \"%1\" could not be "
+                                                   "opened: %2")
+                                        .arg(path, QString::fromLocal8Bit(std::strerror(code)))),
+                          code));
+        return QVariant();
+    };
+    // Looked at before it is opened: opening a device can reach hardware, and opening a FIFO
+    // waits for a writer.
+    mode_t mode = 0;
+    if (!modeAt(native, links, &mode)) {
+        return openFailure(errno);
+    }
+    if (!S_ISREG(mode)) {
+        setError(error, notARegularFileError(QStringLiteral("property list"), path, mode));
+        return {};
+    }
+    // Whatever took the file's place meanwhile is met on the descriptor: O_NOFOLLOW fails on a
+    // link, O_NONBLOCK keeps a FIFO from blocking the open, and fstat tells what was opened.
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (links == Links::Refuse) {
+        flags |= O_NOFOLLOW;
+    }
+    const int descriptor = ::open(native.constData(), flags);
+    if (descriptor < 0) {
+        const int code = errno;
+        if (code == ELOOP && links == Links::Refuse) {
+            setError(error, notARegularFileError(QStringLiteral("property list"), path, S_IFLNK));
+            return {};
+        }
+        return openFailure(code);
+    }
+    struct stat opened
+    {
+    };
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        const mode_t openedMode = opened.st_mode;
+        ::close(descriptor);
+        setError(error, notARegularFileError(QStringLiteral("property list"), path, openedMode));
+        return {};
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         setError(error,
                  makeError(FileError,
                            QStringLiteral("The property list \"%1\" could not be opened: %2")
@@ -226,13 +312,14 @@ QVariant readFile(const QString &path, Error *error, Format *format)
     return value;
 }
 
-bool writeFile(const QString &path, const QVariant &value, Error *error, int permissions)
+bool writeFile(const QString &path, const QVariant &value, Error *error, int permissions,
+               Links links)
 {
     const QByteArray data = writeXml(value, error);
     if (data.isEmpty()) {
         return false;
     }
-    return writeDataAtomically(path, data, error, permissions);
+    return writeDataAtomically(path, data, error, permissions, links);
 }
 
 namespace {
@@ -254,8 +341,24 @@ void setWriteFailureForTesting(std::function<int(const QString &path)> failure)
     g_writeFailure = std::move(failure);
 }
 
-bool writeDataAtomically(const QString &path, const QByteArray &data, Error *error, int permissions)
+bool writeDataAtomically(const QString &path, const QByteArray &data, Error *error, int permissions,
+                         Links links)
 {
+    const QByteArray native = QFile::encodeName(path);
+    // QSaveFile resolves a symbolic link when it opens and replaces the file the link names, so
+    // a link is refused before it opens, and looked for again once it has opened: a link made
+    // after that second look is replaced itself by the rename of the commit, never followed.
+    const auto refusedTarget = [&] {
+        mode_t mode = 0;
+        if (links == Links::Refuse && modeAt(native, links, &mode) && !S_ISREG(mode)) {
+            setError(error, notARegularFileError(QStringLiteral("file"), path, mode));
+            return true;
+        }
+        return false;
+    };
+    if (refusedTarget()) {
+        return false;
+    }
     if (const int code = injectedWriteFailure(path); code != 0) {
         setError(
             error,
@@ -281,6 +384,10 @@ bool writeDataAtomically(const QString &path, const QByteArray &data, Error *err
     };
     if (!file.open(QIODevice::WriteOnly)) {
         return failed(QStringLiteral("open"));
+    }
+    if (refusedTarget()) {
+        file.cancelWriting();
+        return false;
     }
     // The mode goes on the temporary file before the rename, so that the target never exists
     // with a wider mode, not even for a moment.

@@ -476,10 +476,20 @@ QVariant BinaryReader::convert(plist_t node, quint64 index, int depth)
         if (!expect(PLIST_STRING)) {
             return {};
         }
-        uint64_t length = 0;
-        const char *text = plist_get_string_ptr(node, &length);
-        const QString string = text ? QString::fromUtf8(text, qsizetype(length)) : QString();
-        return QVariant(string.isNull() ? emptyString() : string);
+        // Taken from the object's bytes: libplist's copy ends at the first NUL ("ab\0cd" reads as
+        // "ab") and loses an unpaired surrogate of a UTF-16 string, and a file holding either is
+        // written back as it stood. ASCII strings are read as UTF-8, as libplist reads them.
+        if (object.type == Type::AsciiString) {
+            const QString string
+                = QString::fromUtf8(reinterpret_cast<const char *>(bytes), qsizetype(object.count));
+            return QVariant(string.isNull() ? emptyString() : string);
+        }
+        QString string = emptyString();
+        string.resize(qsizetype(object.count));
+        for (quint64 i = 0; i < object.count; ++i) {
+            string[qsizetype(i)] = QChar(char16_t(readBigEndian(bytes + 2 * i, 2)));
+        }
+        return QVariant(string);
     }
     case Type::Uid: {
         if (!expect(PLIST_UID)) {
@@ -586,11 +596,242 @@ QVariant BinaryReader::read(Error *error)
     return value;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Binary writing
+//
+// For values that XML cannot carry: strings holding NUL or another
+// character outside XML's, which a binary file of another writer can hold. Every value is an
+// object of its own (nothing is shared), written in the order of a walk of the tree, so that the
+// reader above takes the file back exactly.
+
+class BinaryWriter
+{
+public:
+    QByteArray write(const QVariant &value, Error *error);
+
+private:
+    struct Node
+    {
+        QVariant value;
+        Kind kind = Kind::Unsupported;
+        std::vector<quint64> children; // arrays: the items; dictionaries: the keys, then values
+    };
+
+    bool flatten(const QVariant &value, int depth, quint64 *index);
+    void writeNode(const Node &node);
+    void writeMarker(uchar type, quint64 length);
+    void writeInteger(quint64 value, int bytes);
+    void writeSignedInteger(qint64 value);
+
+    std::vector<Node> m_nodes;
+    QByteArray m_out;
+    int m_referenceSize = 1;
+    QString m_failure;
+};
+
+int bytesFor(quint64 value)
+{
+    if (value <= 0xFF) {
+        return 1;
+    }
+    if (value <= 0xFFFF) {
+        return 2;
+    }
+    if (value <= 0xFFFFFFFFu) {
+        return 4;
+    }
+    return 8;
+}
+
+bool BinaryWriter::flatten(const QVariant &value, int depth, quint64 *index)
+{
+    *index = m_nodes.size();
+    const Kind kind = kindOf(value);
+    m_nodes.push_back(Node{value, kind, {}});
+    if (!isWritableScalar(value, kind, &m_failure)) {
+        return false;
+    }
+    if (kind != Kind::Array && kind != Kind::StringList && kind != Kind::Dictionary) {
+        return true;
+    }
+    if (depth >= MaximumDepth) {
+        m_failure = depthMessage();
+        return false;
+    }
+    std::vector<quint64> children;
+    if (kind == Kind::Dictionary) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            // The reader refuses such keys, as libplist cannot take them.
+            if (it.key().contains(QChar(u'\0'))) {
+                m_failure = QStringLiteral("a dictionary key holds a NUL character");
+                return false;
+            }
+            quint64 child = 0;
+            flatten(QVariant(it.key()), depth + 1, &child);
+            children.push_back(child);
+        }
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            quint64 child = 0;
+            if (!flatten(it.value(), depth + 1, &child)) {
+                return false;
+            }
+            children.push_back(child);
+        }
+    } else {
+        const QVariantList list = value.toList();
+        for (const QVariant &item : list) {
+            quint64 child = 0;
+            if (!flatten(item, depth + 1, &child)) {
+                return false;
+            }
+            children.push_back(child);
+        }
+    }
+    m_nodes[*index].children = std::move(children);
+    return true;
+}
+
+void BinaryWriter::writeInteger(quint64 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) {
+        m_out.append(char((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void BinaryWriter::writeSignedInteger(qint64 value)
+{
+    // Integers of 1, 2 and 4 bytes are unsigned; a negative one takes all 8 bytes.
+    const int bytes = value < 0 ? 8 : bytesFor(quint64(value));
+    const uchar sizes[] = {0, 0, 1, 0, 2, 0, 0, 0, 3};
+    m_out.append(char(0x10 | sizes[bytes]));
+    writeInteger(quint64(value), bytes);
+}
+
+void BinaryWriter::writeMarker(uchar type, quint64 length)
+{
+    if (length < 15) {
+        m_out.append(char((type << 4) | length));
+        return;
+    }
+    m_out.append(char((type << 4) | 0x0F));
+    writeSignedInteger(qint64(length));
+}
+
+void BinaryWriter::writeNode(const Node &node)
+{
+    const auto writeReal = [this](uchar marker, double value) {
+        m_out.append(char(marker));
+        quint64 raw = 0;
+        std::memcpy(&raw, &value, 8);
+        writeInteger(raw, 8);
+    };
+    switch (node.kind) {
+    case Kind::Bool:
+        m_out.append(char(node.value.toBool() ? 0x09 : 0x08));
+        return;
+    case Kind::Integer:
+        writeSignedInteger(node.value.toLongLong());
+        return;
+    case Kind::Unsigned: {
+        const quint64 value = node.value.toULongLong();
+        if (value <= quint64(std::numeric_limits<qint64>::max())) {
+            writeSignedInteger(qint64(value));
+            return;
+        }
+        // 16 bytes, a 128-bit number whose high half is 0.
+        m_out.append(char(0x14));
+        writeInteger(0, 8);
+        writeInteger(value, 8);
+        return;
+    }
+    case Kind::Real:
+        writeReal(0x23, node.value.toDouble());
+        return;
+    case Kind::Date:
+        writeReal(0x33,
+                  double(node.value.toDateTime().toMSecsSinceEpoch() - BinaryEpochSeconds * 1000)
+                      / 1000.0);
+        return;
+    case Kind::Data: {
+        const QByteArray data = node.value.toByteArray();
+        writeMarker(0x4, quint64(data.size()));
+        m_out.append(data);
+        return;
+    }
+    case Kind::String: {
+        const QString text = node.value.toString();
+        const bool ascii
+            = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            writeMarker(0x5, quint64(text.size()));
+            m_out.append(text.toLatin1());
+            return;
+        }
+        writeMarker(0x6, quint64(text.size()));
+        for (const QChar c : text) {
+            writeInteger(c.unicode(), 2);
+        }
+        return;
+    }
+    case Kind::Array:
+    case Kind::StringList:
+    case Kind::Dictionary:
+        writeMarker(node.kind == Kind::Dictionary ? 0xD : 0xA,
+                    node.kind == Kind::Dictionary ? node.children.size() / 2
+                                                  : node.children.size());
+        for (const quint64 child : node.children) {
+            writeInteger(child, m_referenceSize);
+        }
+        return;
+    case Kind::Unsupported:
+        return;
+    }
+}
+
+QByteArray BinaryWriter::write(const QVariant &value, Error *error)
+{
+    quint64 top = 0;
+    if (!flatten(value, 0, &top)) {
+        setError(error,
+                 makeError(InvalidValueError,
+                           QStringLiteral("The value cannot be written as a binary property list "
+                                          "(%1).")
+                               .arg(m_failure)));
+        return {};
+    }
+    m_referenceSize = bytesFor(m_nodes.size() - 1);
+    m_out = QByteArray("bplist00", 8);
+    std::vector<quint64> offsets;
+    offsets.reserve(m_nodes.size());
+    for (const Node &node : m_nodes) {
+        offsets.push_back(quint64(m_out.size()));
+        writeNode(node);
+    }
+    const quint64 tableOffset = quint64(m_out.size());
+    const int offsetSize = bytesFor(tableOffset);
+    for (const quint64 offset : offsets) {
+        writeInteger(offset, offsetSize);
+    }
+    m_out.append(QByteArray(6, '\0'));
+    m_out.append(char(offsetSize));
+    m_out.append(char(m_referenceSize));
+    writeInteger(m_nodes.size(), 8);
+    writeInteger(top, 8);
+    writeInteger(tableOffset, 8);
+    return m_out;
+}
+
 } // namespace
 
 QVariant readBinary(const QByteArray &data, Error *error)
 {
     return BinaryReader(data).read(error);
+}
+
+QByteArray writeBinary(const QVariant &value, Error *error)
+{
+    return BinaryWriter().write(value, error);
 }
 
 } // namespace platform::PropertyList

@@ -44,4 +44,9 @@ enum class Kind {
 Kind kindOf(const QVariant &value);
 QString typeName(const QVariant &value);
 
+// What every writer refuses of a value of `kind` (its kindOf) that holds no others: a type that
+// is no property-list type, a date out of range; `why` receives the reason. True for strings and
+// containers, whose text and items each writer checks its own way.
+bool isWritableScalar(const QVariant &value, Kind kind, QString *why);
+
 } // namespace platform::PropertyList::detail

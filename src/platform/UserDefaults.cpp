@@ -152,7 +152,7 @@ bool UserDefaults::Private::keepDamagedCopy(Error *error)
         return true;
     }
     if (!PropertyList::writeDataAtomically(damagedCopyPath(filePath), damagedContent, error,
-                                           FileMode)) {
+                                           FileMode, PropertyList::Links::Follow)) {
         return false;
     }
     damagedCopyPending = false;
@@ -190,7 +190,9 @@ bool UserDefaults::Private::save(Error *error)
     if (!keepDamagedCopy(error) || !makeFolder(error)) {
         return false;
     }
-    return PropertyList::writeFile(filePath, values, error, FileMode);
+    // The user's own settings file may be a link into a folder of dotfiles: it is written where
+    // the link leads, as before.
+    return PropertyList::writeFile(filePath, values, error, FileMode, PropertyList::Links::Follow);
 }
 
 QVariant UserDefaults::Private::lookup(const QString &key,

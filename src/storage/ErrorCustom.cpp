@@ -69,6 +69,12 @@ bool isDamagedOrForeign(const platform::Error &error)
 QString causeSentence(const platform::Error &error, const QString &subject, Access access)
 {
     const int code = conditionCode(error);
+    // A link, a pipe or the like where the file belongs is refused, whatever the access.
+    if (const QString kind = error.userInfo.value(platform::kKindOfItemKey).toString();
+        !kind.isEmpty() && code != EISDIR) {
+        return QStringLiteral("%1 stands where the %2 should be.")
+            .arg(kind.left(1).toUpper() + kind.mid(1), subject);
+    }
     switch (code) {
     case 0:
         if (isDamagedOrForeign(error)) {

@@ -1,10 +1,12 @@
 #include "storage/TVKLibraryDamagedFiles.h"
 
-#include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "storage/AlertCustom.h"
+#include "storage/ErrorCustom.h"
+#include "storage/bookmarks/QLMSecurityScopedBookmarksArrayHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
 #include "storage/filesystem/FileManagerSuffix.h"
@@ -16,15 +18,26 @@
 #include <QFile>
 #include <QVariant>
 
+#include <cerrno>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace TVKLibraryDamagedFiles {
 
 namespace {
 
-enum class Kind { Dictionary, Array, Database };
+// What the look reads of each file beyond its kind.
+enum class Kind {
+    Dictionary,
+    Array,
+    FolderList, // folders.plist: an array of valid entries
+    ItemsDatabase,
+    BookmarksDatabase, // its damage is left to its readers; another program's database is not
+    KindOnly, // types.plist and the databases' journals: a regular file, whatever it holds
+};
 
-struct NeededFile
+struct PackageFile
 {
     QString name;
     Kind kind;
@@ -34,40 +47,100 @@ struct NeededFile
 const QString kSidebarItemsFileName = u"sidebar-items.plist"_s;
 const QString kFoldersFileName = u"folders.plist"_s;
 
-bool canBeRead(const QString &path, Kind kind, Look look)
-{
-    if (platform::FileSystem::isDirectory(path)) {
-        return false;
-    }
-    switch (kind) {
-    case Kind::Dictionary:
-        return platform::PropertyList::readFile(path).typeId() == QMetaType::QVariantMap;
-    case Kind::Array:
-        return platform::PropertyList::readFile(path).typeId() == QMetaType::QVariantList;
-    case Kind::Database:
-        return !TVKSQLiteFile::isDamagedDatabaseFile(path, look == Look::Thorough);
-    }
-    return true;
-}
+const QString kRefusalErrorDomain = u"com.quillmarsh.Tamsel.libraryRefused"_s;
+const QString kRefusedFileKey = u"file"_s;
+const QString kRefusedWhatKey = u"what"_s;
 
 QString pathIn(const QString &libraryFolder, const QString &name)
 {
     return FileManagerSuffix::detail::joined(libraryFolder, name);
 }
 
+// Every file of a library that the opening or the window reads, in the order of the opening.
+const std::vector<PackageFile> &packageFiles()
+{
+    static const std::vector<PackageFile> files = [] {
+        const QString items = TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName;
+        const QString bookmarks = TVKInnerLibrarySQLiteBookmarksFileWeakHelper::kBookmarksFileName;
+        std::vector<PackageFile> list{
+            {TVKLibraryInfoFileFacade::kInfoFileName, Kind::Dictionary},
+            {TVKLibraryPreferencesFileFacade::kPreferencesFileName, Kind::Dictionary},
+            {TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName, Kind::Array},
+            {items, Kind::ItemsDatabase},
+        };
+        for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
+            list.push_back({items + suffix, Kind::KindOnly});
+        }
+        list.push_back({kSidebarItemsFileName, Kind::Array});
+        list.push_back({kFoldersFileName, Kind::FolderList});
+        list.push_back({TVKInnerLibraryTypesHelper::kTypesFileName, Kind::KindOnly});
+        list.push_back({bookmarks, Kind::BookmarksDatabase});
+        for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
+            list.push_back({bookmarks + suffix, Kind::KindOnly});
+        }
+        return list;
+    }();
+    return files;
+}
+
+// The refusal for the file at `path` (a regular one), Reason::None when it can be read.
+Refusal::Reason contentRefusal(const QString &path, Kind kind, Look look)
+{
+    using Reason = Refusal::Reason;
+    switch (kind) {
+    case Kind::Dictionary:
+        return platform::PropertyList::readFile(path).typeId() == QMetaType::QVariantMap
+            ? Reason::None
+            : Reason::Damaged;
+    case Kind::Array:
+        return platform::PropertyList::readFile(path).typeId() == QMetaType::QVariantList
+            ? Reason::None
+            : Reason::Damaged;
+    case Kind::FolderList: {
+        // A list with one malformed entry is never written back, and the library would seem to
+        // have no folders: it is damaged as much as one that cannot be read.
+        const std::optional<QLMSecurityScopedBookmarksArrayHelper> list
+            = QLMSecurityScopedBookmarksArrayHelper::readFromFile(path, nullptr);
+        return list && !list->isRejected() ? Reason::None : Reason::Damaged;
+    }
+    case Kind::ItemsDatabase:
+        if (TVKSQLiteFile::isDamagedDatabaseFile(path, look == Look::Thorough)) {
+            return Reason::Damaged;
+        }
+        return TVKSQLiteFile::holdsObjectsOfAnotherProgram(
+                   path, TVKInnerLibrarySQLiteItemsFileWeakHelper::kTableName)
+            ? Reason::OfAnotherProgram
+            : Reason::None;
+    case Kind::BookmarksDatabase:
+        return TVKSQLiteFile::holdsObjectsOfAnotherProgram(
+                   path, TVKInnerLibrarySQLiteBookmarksFileWeakHelper::kTableName)
+            ? Reason::OfAnotherProgram
+            : Reason::None;
+    case Kind::KindOnly:
+        return Reason::None;
+    }
+    return Reason::None;
+}
+
 // The bytes of the file at `path`, nothing when there is none; false when something is there
-// that is not a settings file that can be read whole.
+// that is not a settings file that can be read whole (a link, a pipe, a folder are never read).
 bool readKept(const QString &path, std::optional<QByteArray> *bytes)
 {
-    if (!platform::FileSystem::exists(path)) {
-        *bytes = std::nullopt;
-        return true;
+    platform::Error error;
+    const std::optional<platform::FileFacts> facts
+        = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, &error);
+    if (!facts) {
+        if (platform::posixCodeOf(error) == ENOENT) {
+            *bytes = std::nullopt;
+            return true;
+        }
+        return false;
     }
-    if (platform::FileSystem::isDirectory(path)) {
+    if (!facts->isRegular() || facts->size > platform::PropertyList::MaximumFileSize) {
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > platform::PropertyList::MaximumFileSize) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return false;
     }
     *bytes = file.readAll();
@@ -76,32 +149,110 @@ bool readKept(const QString &path, std::optional<QByteArray> *bytes)
 
 } // namespace
 
-QString firstUnreadableFile(const QString &libraryFolder, Look look)
+Refusal refusalOfLibrary(const QString &libraryFolder, Look look)
 {
-    static const NeededFile files[] = {
-        {TVKLibraryInfoFileFacade::kInfoFileName, Kind::Dictionary},
-        {TVKLibraryPreferencesFileFacade::kPreferencesFileName, Kind::Dictionary},
-        {TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName, Kind::Array},
-        {TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName, Kind::Database},
-        {kSidebarItemsFileName, Kind::Array},
-    };
-    for (const NeededFile &file : files) {
+    for (const PackageFile &file : packageFiles()) {
         const QString path = pathIn(libraryFolder, file.name);
-        if (platform::FileSystem::exists(path) && !canBeRead(path, file.kind, look)) {
-            QLM_ERROR(u"Unable to read library file: "_s + path);
-            return file.name;
+        platform::Error error;
+        const std::optional<platform::FileFacts> facts
+            = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, &error);
+        if (!facts) {
+            // Not there: the opening makes it. Anything else that keeps lstat from answering
+            // (no access) the reading meets as it would have.
+            continue;
         }
+        Refusal refusal;
+        refusal.file = file.name;
+        if (!facts->isRegular()) {
+            refusal.reason = Refusal::Reason::NotARegularFile;
+            refusal.what = platform::FileSystem::kindOfItem(facts->type);
+            QLM_ERROR(u"Library file is "_s + refusal.what + u", not a regular file: "_s + path);
+            return refusal;
+        }
+        refusal.reason = contentRefusal(path, file.kind, look);
+        if (refusal) {
+            QLM_ERROR((refusal.reason == Refusal::Reason::OfAnotherProgram
+                           ? u"Library file is a database of another program: "_s
+                           : u"Unable to read library file: "_s)
+                      + path);
+            return refusal;
+        }
+    }
+    // A folder that is not there is the tracker's to report ("Library not found").
+    platform::Error cause;
+    if (!platform::FileSystem::isWritableFolder(libraryFolder, &cause)
+        && platform::posixCodeOf(cause) != ENOENT && platform::posixCodeOf(cause) != ENOTDIR) {
+        QLM_ERROR(u"Library folder cannot be written: "_s + libraryFolder + u" Error: "_s
+                  + cause.description());
+        Refusal refusal;
+        refusal.reason = Refusal::Reason::CannotBeWritten;
+        refusal.cause = cause;
+        return refusal;
     }
     return {};
 }
 
-void runLibraryNotOpenedModalAlert(const QString &libraryFolder, const QString &unreadableFile)
+platform::Error errorOfRefusal(const Refusal &refusal)
 {
-    AlertCustom::modalAlertWithMessage(
-        u"Library not opened"_s,
-        u"The library “%1” was not opened because its file “%2” could not be read; the file "
-        u"may be damaged. Nothing in the library was changed."_s.arg(libraryFolder,
-                                                                     unreadableFile));
+    platform::Error error{kRefusalErrorDomain,
+                          qint64(refusal.reason),
+                          u"The library was refused: "_s
+                              + (refusal.file.isEmpty() ? refusal.cause.message : refusal.file),
+                          {{kRefusedFileKey, refusal.file}, {kRefusedWhatKey, refusal.what}}};
+    return platform::withPosixCode(std::move(error), platform::posixCodeOf(refusal.cause));
+}
+
+Refusal refusalOfError(const platform::Error &error)
+{
+    if (error.domain != kRefusalErrorDomain || error.code <= 0
+        || error.code > qint64(Refusal::Reason::CannotBeWritten)) {
+        return {};
+    }
+    Refusal refusal;
+    refusal.reason = Refusal::Reason(error.code);
+    refusal.file = error.userInfo.value(kRefusedFileKey).toString();
+    refusal.what = error.userInfo.value(kRefusedWhatKey).toString();
+    if (const int code = platform::posixCodeOf(error); code != 0) {
+        refusal.cause = platform::posixError(code, error.message);
+    }
+    return refusal;
+}
+
+QString libraryNotOpenedText(const QString &libraryFolder, const Refusal &refusal)
+{
+    const QString unchanged = u" Nothing in the library was changed."_s;
+    switch (refusal.reason) {
+    case Refusal::Reason::None:
+    case Refusal::Reason::Damaged:
+        break;
+    case Refusal::Reason::NotARegularFile:
+        return u"The library “%1” was not opened because its file “%2” is %3, not a regular file. "
+               u"Tamsel reads and writes only the files inside a library, never a file that a "
+               u"link leads to."_s.arg(libraryFolder, refusal.file, refusal.what)
+            + unchanged;
+    case Refusal::Reason::OfAnotherProgram:
+        return u"The library “%1” was not opened because its file “%2” is a database of another "
+               u"program, which Tamsel does not write into."_s.arg(libraryFolder, refusal.file)
+            + unchanged;
+    case Refusal::Reason::CannotBeWritten: {
+        QString cause
+            = ErrorCustom::causeSentence(refusal.cause, u"library"_s, ErrorCustom::Access::Write);
+        if (cause.isEmpty()) {
+            cause = u"The library cannot be written."_s;
+        }
+        return u"The library “%1” was not opened. "_s.arg(libraryFolder) + cause
+            + u" Tamsel needs to write to a library while it is open."_s + unchanged;
+    }
+    }
+    return u"The library “%1” was not opened because its file “%2” could not be read; the file "
+           u"may be damaged."_s.arg(libraryFolder, refusal.file)
+        + unchanged;
+}
+
+void runLibraryNotOpenedModalAlert(const QString &libraryFolder, const Refusal &refusal)
+{
+    AlertCustom::modalAlertWithMessage(u"Library not opened"_s,
+                                       libraryNotOpenedText(libraryFolder, refusal));
 }
 
 KeptFiles KeptFiles::of(const QString &libraryFolder)

@@ -13,6 +13,7 @@
 #include "library/window/TVKNewLibraryCreator.h"
 #include "platform/Bookmark.h"
 #include "platform/FileChooser.h"
+#include "platform/FileSystem.h"
 #include "platform/PropertyList.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
@@ -29,7 +30,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <functional>
 #include <map>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace apptest;
@@ -242,28 +245,68 @@ TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
 
 namespace {
 
-// What a library folder holds, byte for byte: relative path to contents ("(folder)" for folders).
+// What a library folder holds, as a list of its entries: relative path to contents, byte for
+// byte, with the inode and the modification time of each, so that a file written and put back
+// as it was shows too. Links are named, never followed, and pipes never opened.
 std::map<QString, QByteArray> contentsOfFolder(const QString &folder)
 {
     std::map<QString, QByteArray> contents;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QFile file(path);
-        contents[QDir(folder).relativeFilePath(path)] = it.fileInfo().isDir()
-            ? QByteArray("(folder)")
-            : (file.open(QIODevice::ReadOnly) ? file.readAll() : "(unread)");
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+            continue;
+        }
+        QByteArray entry = QByteArray::number(quint64(info.st_ino)) + ' '
+            + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.'
+            + QByteArray::number(qint64(info.st_mtim.tv_nsec)) + ' ';
+        if (S_ISREG(info.st_mode)) {
+            QFile file(path);
+            entry += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)");
+        } else if (S_ISLNK(info.st_mode)) {
+            entry += "(link to " + QFile::encodeName(it.fileInfo().symLinkTarget()) + ')';
+        } else {
+            entry += S_ISDIR(info.st_mode) ? "(folder)" : "(special)";
+        }
+        contents[QDir(folder).relativeFilePath(path)] = entry;
     }
     return contents;
 }
 
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A database of another program: one table of its own, with a row.
+void writeForeignDatabase(const QString &path)
+{
+    std::unique_ptr<TVKSQLiteFile> file = TVKSQLiteFile::initWithSQLiteFileUrl(
+        path, u"Note"_s, {u"id integer primary key"_s, u"text text"_s});
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->executeSingleNoResultQuery(u"insert into Note (text) values ('keep me');"_s));
+    ASSERT_TRUE(file->close());
+}
+
 } // namespace
 
-// A library file whose damage would stop the opening half-way: the library is refused whole,
-// with one alert that names the file, and nothing in the package is written. Damage that the
-// opening goes on without (types, folders, bookmarks) lets the library open. Either way the
-// damaged file is left as it was.
+// A library that the opening would stop on half-way, or write outside of, is refused whole, with
+// one alert that says why, and nothing in the package, or where its links lead, is written: a
+// damaged file, a link, a pipe or a folder in a file's place (packages travel, so this is outside
+// input), another program's database in the place of one of its own. Damage that the opening goes
+// on without (types, bookmarks) lets the library open. Either way what was there stays as it was.
 TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
 {
     SheetPresenter presenter;
@@ -271,67 +314,119 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
     const QByteArray garbage = "garbage <<< neither a property list nor a database";
     const QByteArray damagedDatabase
         = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x7f');
+    const QString outside = librariesRoot() + u"/outside"_s;
+    QDir(outside).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString outsidePlist = outside + u"/settings.plist"_s;
+    ASSERT_TRUE(
+        platform::PropertyList::writeFile(outsidePlist, QVariantMap{{u"name"_s, u"Elsewhere"_s}}));
+    const QString outsideDatabase = outside + u"/notes.sqlite3"_s;
+    writeForeignDatabase(outsideDatabase);
+    const std::map<QString, QByteArray> outsideBefore = contentsOfFolder(outside);
+
+    using Make = std::function<void(const QString &path)>;
+    const auto bytes = [](QByteArray contents) -> Make {
+        return [contents](const QString &path) { writeBytes(path, contents); };
+    };
+    const auto linkTo = [](const QString &target) -> Make {
+        return [target](const QString &path) {
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::link(target, path));
+        };
+    };
+    const Make folder = [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); };
+    const Make pipe = [](const QString &path) {
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    };
+    const auto damaged = [](const QString &file) -> QString {
+        return u"” was not opened because its file “"_s + file
+            + u"” could not be read; the file may be damaged. Nothing in the library was "
+              u"changed."_s;
+    };
+    const auto notAFile = [](const QString &file, const QString &what) -> QString {
+        return u"” was not opened because its file “"_s + file + u"” is "_s + what
+            + u", not a regular file. Tamsel reads and writes only the files inside a library, "
+              u"never a file that a link leads to. Nothing in the library was changed."_s;
+    };
     struct Case
     {
         const char *name;
         QString file;
-        QByteArray contents; // a folder in the file's place when null
-        bool refused;
+        Make make;
+        QString refusal; // the alert's text after the library's path; empty: the library opens
     };
     const Case cases[] = {
-        {"info.plist", u"info.plist"_s, garbage, true},
-        {"preferences.plist", u"preferences.plist"_s, garbage, true},
-        {"attributes.plist", u"attributes.plist"_s, garbage, true},
+        {"info.plist", u"info.plist"_s, bytes(garbage), damaged(u"info.plist"_s)},
+        {"preferences.plist", u"preferences.plist"_s, bytes(garbage),
+         damaged(u"preferences.plist"_s)},
+        {"attributes.plist", u"attributes.plist"_s, bytes(garbage), damaged(u"attributes.plist"_s)},
         {"attributes.plist, no array", u"attributes.plist"_s,
-         platform::PropertyList::writeXml(QVariantMap{{u"a"_s, 1}}), true},
-        {"items.sqlite3", u"items.sqlite3"_s, garbage, true},
-        {"items.sqlite3, damaged database", u"items.sqlite3"_s, damagedDatabase, true},
-        {"items.sqlite3, a folder", u"items.sqlite3"_s, {}, true},
-        {"sidebar-items.plist", u"sidebar-items.plist"_s, garbage, true},
-        {"types.plist", u"types.plist"_s, garbage, false},
-        {"folders.plist", u"folders.plist"_s, garbage, false},
-        {"bookmarks.sqlite3", u"bookmarks.sqlite3"_s, garbage, false},
+         bytes(platform::PropertyList::writeXml(QVariantMap{{u"a"_s, 1}})),
+         damaged(u"attributes.plist"_s)},
+        {"items.sqlite3", u"items.sqlite3"_s, bytes(garbage), damaged(u"items.sqlite3"_s)},
+        {"items.sqlite3, damaged database", u"items.sqlite3"_s, bytes(damagedDatabase),
+         damaged(u"items.sqlite3"_s)},
+        {"sidebar-items.plist", u"sidebar-items.plist"_s, bytes(garbage),
+         damaged(u"sidebar-items.plist"_s)},
+        {"folders.plist", u"folders.plist"_s, bytes(garbage), damaged(u"folders.plist"_s)},
+        {"folders.plist, a malformed entry", u"folders.plist"_s,
+         bytes(platform::PropertyList::writeXml(QVariantList{QVariantList{u"no data"_s}})),
+         damaged(u"folders.plist"_s)},
+        {"items.sqlite3, a folder", u"items.sqlite3"_s, folder,
+         notAFile(u"items.sqlite3"_s, u"a folder"_s)},
+        {"info.plist, a pipe", u"info.plist"_s, pipe, notAFile(u"info.plist"_s, u"a pipe"_s)},
+        {"preferences.plist, a pipe", u"preferences.plist"_s, pipe,
+         notAFile(u"preferences.plist"_s, u"a pipe"_s)},
+        {"attributes.plist, a pipe", u"attributes.plist"_s, pipe,
+         notAFile(u"attributes.plist"_s, u"a pipe"_s)},
+        {"types.plist, a pipe", u"types.plist"_s, pipe, notAFile(u"types.plist"_s, u"a pipe"_s)},
+        {"preferences.plist, a link", u"preferences.plist"_s, linkTo(outsidePlist),
+         notAFile(u"preferences.plist"_s, u"a symbolic link"_s)},
+        {"info.plist, a link", u"info.plist"_s, linkTo(outsidePlist),
+         notAFile(u"info.plist"_s, u"a symbolic link"_s)},
+        {"items.sqlite3, a link to another program's database", u"items.sqlite3"_s,
+         linkTo(outsideDatabase), notAFile(u"items.sqlite3"_s, u"a symbolic link"_s)},
+        {"the journal of items.sqlite3, a link", u"items.sqlite3-journal"_s, linkTo(outsidePlist),
+         notAFile(u"items.sqlite3-journal"_s, u"a symbolic link"_s)},
+        {"items.sqlite3, another program's database", u"items.sqlite3"_s,
+         [&](const QString &path) { ASSERT_TRUE(QFile::copy(outsideDatabase, path)); },
+         u"” was not opened because its file “items.sqlite3” is a database of another program, "
+         u"which Tamsel does not write into. Nothing in the library was changed."_s},
+        {"bookmarks.sqlite3, another program's database", u"bookmarks.sqlite3"_s,
+         [&](const QString &path) { ASSERT_TRUE(QFile::copy(outsideDatabase, path)); },
+         u"” was not opened because its file “bookmarks.sqlite3” is a database of another "
+         u"program, which Tamsel does not write into. Nothing in the library was changed."_s},
+        {"types.plist", u"types.plist"_s, bytes(garbage), {}},
+        {"bookmarks.sqlite3", u"bookmarks.sqlite3"_s, bytes(garbage), {}},
     };
     int index = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = u"Damaged "_s + QString::number(++index);
         const QString folder = makeLibrary(name + u".tqlib"_s, namedInfo(name));
-        const QString damaged = folder + u'/' + c.file;
-        if (c.contents.isNull()) {
-            ASSERT_TRUE(QDir().mkpath(damaged));
-        } else {
-            QFile file(damaged);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(file.write(c.contents), c.contents.size());
-        }
+        c.make(folder + u'/' + c.file);
         const std::map<QString, QByteArray> before = contentsOfFolder(folder);
         presenter.modalAlerts.clear();
 
         TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
-        if (c.refused) {
+        if (!c.refusal.isEmpty()) {
             EXPECT_TRUE(openControllers().isEmpty());
             ASSERT_EQ(presenter.modalAlerts.size(), 1u)
                 << qPrintable(presenter.modalMessages().join(u", "));
             const platform::Alert &alert = presenter.modalAlerts.front();
             EXPECT_EQ(alert.messageText, u"Library not opened"_s);
-            EXPECT_EQ(alert.informativeText,
-                      u"The library “"_s + folder + u"” was not opened because its file “"_s
-                          + c.file
-                          + u"” could not be read; the file may be damaged. Nothing in the "
-                            u"library was changed."_s);
+            EXPECT_EQ(alert.informativeText, u"The library “"_s + folder + c.refusal);
             QCoreApplication::processEvents();
             EXPECT_EQ(contentsOfFolder(folder), before);
+            EXPECT_EQ(contentsOfFolder(outside), outsideBefore);
             continue;
         }
         ASSERT_TRUE(waitUntil([] { return openControllers().size() == 1 && allReady(); }));
         EXPECT_TRUE(presenter.modalAlerts.empty());
         openControllers().constFirst()->closeLibraryGracefullyAndSetOpenStatusToNo();
         ASSERT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
-        const std::map<QString, QByteArray> after = contentsOfFolder(folder);
-        const auto found = after.find(c.file);
-        ASSERT_NE(found, after.end());
-        EXPECT_EQ(found->second, c.contents);
+        EXPECT_EQ(bytesOf(folder + u'/' + c.file), garbage);
     }
 }
 
@@ -368,10 +463,12 @@ void damageAPageInTheMiddle(const QString &path)
 
 } // namespace
 
-// Damage that the first look does not see, because it lies past the first page of items.sqlite3
-// or came after the library was accepted, makes the opening fail on reading it: the library is
-// refused all the same, with the one alert that names the file, and what the opening had written
-// (the open flag, the data version it fills in, the files that its first reads make) is put back,
+// Damage deep in items.sqlite3 (past its first page, which only a read of every page finds) is
+// found by the look that comes before the library's window is made: the library is refused with
+// the one alert that names the file, and nothing in it is written, not even written and put back
+// (the inodes and times of its files stay). Damage that comes after that look (a file damaged
+// once the library was accepted) makes the opening fail on reading it: the library is refused all
+// the same, and what the opening had written (the files that its first reads make) is put back,
 // so that nothing in the library has changed but the damage.
 TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAndPutsBackItsFiles)
 {
@@ -403,15 +500,17 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
 
         // The window is made now; its first reads make a missing preferences.plist.
         TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
-        ASSERT_EQ(openControllers().size(), 1) << "the first look found nothing";
         if (c.afterTheRequest) {
+            ASSERT_EQ(openControllers().size(), 1) << "the first look found nothing";
             const QByteArray garbage = "garbage <<< no property list";
             QFile file(folder + u'/' + c.file);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_EQ(file.write(garbage), garbage.size());
             file.close();
             // The damaged file stays as it is now.
-            before[c.file] = garbage;
+            before[c.file] = contentsOfFolder(folder)[c.file];
+        } else {
+            EXPECT_TRUE(openControllers().isEmpty()) << "refused before its window was made";
         }
         ASSERT_TRUE(waitUntil([&] { return !presenter.modalAlerts.empty(); }));
         EXPECT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
@@ -423,6 +522,54 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
         EXPECT_TRUE(presenter.sheets.empty());
         EXPECT_EQ(contentsOfFolder(folder), before);
     }
+}
+
+// A library on a place that cannot be written (a read-only mount, which the test stands in for
+// through the platform's seam) cannot be opened, since its window writes into it: one alert says
+// so, and nothing in it changes. A disk that refuses the open flag later (full, read-only since
+// the look) refuses the library the same way, never as a fault of the program.
+TEST(TVKAppLevelOpenLibrariesGlobal, ALibraryThatCannotBeWrittenIsRefusedWithOneAlert)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    LaunchedInterface ui;
+    const QString folder = makeLibrary(u"Read-only.tqlib"_s, namedInfo(u"Read-only"_s));
+    const std::map<QString, QByteArray> before = contentsOfFolder(folder);
+    {
+        platform::FileSystem::TestHooks hooks;
+        hooks.writeAccess = [folder](const QString &path) { return path == folder ? EROFS : 0; };
+        platform::FileSystem::setTestHooks(hooks);
+        const auto restore = qScopeGuard(
+            [] { platform::FileSystem::setTestHooks(platform::FileSystem::TestHooks()); });
+        TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+    }
+    EXPECT_TRUE(openControllers().isEmpty());
+    ASSERT_EQ(presenter.modalMessages(), QStringList{u"Library not opened"_s});
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The library “"_s + folder
+                  + u"” was not opened. The library is on a disk that cannot be written. Tamsel "
+                    u"needs to write to a library while it is open. Nothing in the library was "
+                    u"changed."_s);
+    EXPECT_EQ(contentsOfFolder(folder), before);
+
+    // The open flag refused by the disk once the window is made: no room for writes stands in
+    // for the disk (tests run as root), which refuses any write with EFBIG.
+    presenter.modalAlerts.clear();
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
+    ASSERT_EQ(openControllers().size(), 1);
+    bool told = false;
+    {
+        const testsupport::NoRoomForWrites noRoom;
+        told = waitUntil([&] { return !presenter.modalAlerts.empty(); });
+    }
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(waitUntil([] { return openControllers().isEmpty(); }));
+    ASSERT_EQ(presenter.modalMessages(), QStringList{u"Library not opened"_s});
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The library “"_s + folder
+                  + u"” was not opened. File too large. Tamsel needs to write to a library while "
+                    u"it is open. Nothing in the library was changed."_s);
+    EXPECT_EQ(isOpenOf(folder), u"absent"_s);
 }
 
 // A library opened again while its window is minimized (File menu, command line, a second launch:

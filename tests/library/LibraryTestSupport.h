@@ -230,15 +230,20 @@ inline void confirmNameSheet(const QWidget *window)
 }
 
 // Opens the library at `folder` in a controller of its own, shows its window and waits until it
-// became main.
-inline std::unique_ptr<TVKLibraryWindowController> openShown(const QString &folder,
-                                                             bool newLibrary = false)
+// became main. `beforeShowing` runs between the controller's first look at the library and the
+// showing, which reads the library: damage that comes meanwhile is met only by the reading.
+inline std::unique_ptr<TVKLibraryWindowController>
+openShown(const QString &folder, bool newLibrary = false,
+          const std::function<void()> &beforeShowing = {})
 {
     platform::Error error;
     std::unique_ptr<TVKLibraryWindowController> controller
         = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, newLibrary, 1, &error);
     EXPECT_NE(controller, nullptr) << qPrintable(error.description());
     if (controller) {
+        if (beforeShowing) {
+            beforeShowing();
+        }
         // Told after the window observer of the controller, which registered first.
         bool becameMain = false;
         const platform::NotificationToken token

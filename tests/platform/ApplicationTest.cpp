@@ -385,9 +385,12 @@ TEST(ApplicationInstances, ALaterLaunchHandsItsFilesToTheFirstAndEnds)
     EXPECT_EQ(first.lines().constLast(), QStringLiteral("should-terminate"));
 }
 
-// The first one's main thread busy (a long load, a modal alert): the kernel still accepts, and
-// no answer comes. A later launch must see it running all the same, not become a second one.
-TEST(ApplicationInstances, ALaunchBesideAFirstOneTooBusyToAnswerSeesItRunning)
+// The first one's main thread busy (a long load, a modal alert) or stuck for good: the kernel
+// still accepts, and no answer comes. A later launch must see it running all the same, not become
+// a second one; one with files must neither wait on it for ever nor end without a word: once the
+// bounded waits are over its launch steps see it, marked as not answering, so that the program
+// tells the user.
+TEST(ApplicationInstances, ALaunchBesideAFirstOneThatDoesNotAnswerSeesItRunning)
 {
     const QString folder = runtimeFolder(QStringLiteral("busy"));
     Launch first(folder, {});
@@ -396,13 +399,35 @@ TEST(ApplicationInstances, ALaunchBesideAFirstOneTooBusyToAnswerSeesItRunning)
     ASSERT_EQ(::kill(firstPid, SIGSTOP), 0);
     const auto resume = qScopeGuard([firstPid] { ::kill(firstPid, SIGCONT); });
 
-    // The program waits 5 s for the answer; that it waits at all is what counts here.
-    Launch later(folder,
-                 {QStringLiteral("--quit-if-another"), QStringLiteral("--reply-timeout"),
-                  QStringLiteral("200")});
-    EXPECT_EQ(later.waitForExit(), 2) << qPrintable(later.errors());
-    EXPECT_EQ(later.lines(),
-              (QStringList{u"running " + later.pid() + u" 0", QStringLiteral("should-terminate")}));
+    const struct
+    {
+        const char *name;
+        QStringList files;
+        QString seen; // after "running <pid> 0"
+    } cases[] = {
+        {"without files", {}, {}},
+        {"with files",
+         {QStringLiteral("--"), QStringLiteral("/tmp/a.tqlib")},
+         QStringLiteral(" not-answering")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program waits 5 s for each answer; that it waits at all is what counts here.
+        Launch later(folder,
+                     QStringList{QStringLiteral("--quit-if-another"),
+                                 QStringLiteral("--reply-timeout"), QStringLiteral("200")}
+                         + c.files);
+        EXPECT_EQ(later.waitForExit(), 2);
+        const QString errors = later.errors();
+        EXPECT_EQ(later.lines(),
+                  (QStringList{u"running " + later.pid() + u" 0" + c.seen,
+                               QStringLiteral("should-terminate")}))
+            << qPrintable(errors);
+        if (!c.files.isEmpty()) {
+            EXPECT_TRUE(errors.contains(u"Could not hand the files to the running instance"))
+                << qPrintable(errors);
+        }
+    }
 
     ::kill(firstPid, SIGCONT);
     first.process().terminate();

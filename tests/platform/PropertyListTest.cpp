@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -262,7 +263,55 @@ TEST(PropertyListRoundTrip, EveryTypeKeepsItsValueAndType)
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(PropertyList::isPropertyList(c.value));
         EXPECT_TRUE(sameValue(roundTrip(c.value), c.value));
+        // The binary form keeps dates to the millisecond, the XML form to the second.
+        Error error;
+        const QByteArray binary = PropertyList::writeBinary(c.value, &error);
+        ASSERT_FALSE(binary.isEmpty()) << error.description().toStdString();
+        EXPECT_TRUE(sameValue(PropertyList::readBinary(binary, &error), c.value))
+            << error.description().toStdString();
     }
+}
+
+// A binary file of another writer can hold strings that XML cannot carry (a NUL, other control
+// characters). They are read whole, not cut at the NUL as libplist's copy is, and written back in
+// the binary form, so that a file holding one is written back as it stood.
+TEST(PropertyListBinary, TextThatXmlCannotCarryIsReadWholeAndWrittenBackAsBinary)
+{
+    // {"name": "ab\0cd"} as another writer puts it, an ASCII string object.
+    Bplist file{{Bplist{}.container(0xD0, {1, 2}), QByteArray("\x54name", 5),
+                 QByteArray("\x55"
+                            "ab\0cd",
+                            6)}};
+    Error error;
+    const QVariant read = PropertyList::readBinary(file.build(), &error);
+    const QString nulName = QString::fromUtf16(u"ab\0cd", 5);
+    ASSERT_TRUE(sameValue(read, QVariantMap{{QStringLiteral("name"), nulName}}))
+        << error.description().toStdString();
+
+    const struct
+    {
+        const char *name;
+        QVariant value;
+    } cases[] = {
+        {"NUL in an ASCII string", QVariantMap{{QStringLiteral("name"), nulName}}},
+        {"NUL beside other characters", QVariantList{QString::fromUtf16(u"\u00e9\0\u6771", 3)}},
+        {"control characters", QString::fromUtf16(u"\x01\x1f\uffff", 3)},
+        {"an unpaired surrogate", QString(QChar(0xD800))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PropertyList::writeXml(c.value).isEmpty());
+        const QByteArray written = PropertyList::writeBinary(c.value, &error);
+        ASSERT_TRUE(written.startsWith("bplist00")) << error.description().toStdString();
+        EXPECT_TRUE(sameValue(PropertyList::read(written), c.value));
+    }
+
+    // What is no property list is refused; so is a key holding a NUL, which the binary form
+    // could not be read back with.
+    EXPECT_TRUE(PropertyList::writeBinary(QVariant(QPoint()), &error).isEmpty());
+    EXPECT_EQ(error.code, PropertyList::InvalidValueError);
+    EXPECT_TRUE(PropertyList::writeBinary(QVariantMap{{nulName, true}}, &error).isEmpty());
+    EXPECT_TRUE(error.message.contains(u"NUL")) << error.message.toStdString();
 }
 
 TEST(PropertyListRoundTrip, OtherNumberTypesReadBackAsTheCanonicalOnes)
@@ -830,6 +879,71 @@ TEST_F(PropertyListFile, ATargetThatIsAFolderIsNotReplaced)
 
     EXPECT_FALSE(PropertyList::readFile(target, &error).isValid());
     EXPECT_EQ(error.code, PropertyList::FileError);
+}
+
+// A settings file is read and written only as the regular file it is. A pipe in its place is
+// refused without being opened (opening one for reading waits for a writer for ever); a link is
+// refused unless the caller follows links, and then a write goes where it leads, which is what
+// package files must never do.
+TEST_F(PropertyListFile, OnlyRegularFilesAreReadAndWritten)
+{
+    const QString outside = path(QStringLiteral("outside.plist"));
+    const QVariantMap outsideValue{{QStringLiteral("isOpen"), false}};
+    ASSERT_TRUE(PropertyList::writeFile(outside, outsideValue));
+    const QVariantMap written{{QStringLiteral("isOpen"), true}};
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString what;
+    } cases[] = {
+        {"a link to a property list",
+         [&](const QString &p) { ASSERT_TRUE(QFile::link(outside, p)); },
+         QStringLiteral("a symbolic link")},
+        {"a link that leads nowhere",
+         [&](const QString &p) { ASSERT_TRUE(QFile::link(path(QStringLiteral("none")), p)); },
+         QStringLiteral("a symbolic link")},
+        {"a pipe",
+         [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         QStringLiteral("a pipe")},
+        {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkdir(p)); },
+         QStringLiteral("a folder")},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("case%1.plist").arg(++index));
+        c.make(file);
+        const QFileInfo before(file);
+        Error error;
+        EXPECT_FALSE(PropertyList::readFile(file, &error).isValid());
+        EXPECT_EQ(error.code, PropertyList::FileError);
+        EXPECT_TRUE(error.message.contains(u"is " + c.what + u", not a regular file"))
+            << error.message.toStdString();
+        EXPECT_FALSE(PropertyList::writeFile(file, written, &error));
+        EXPECT_EQ(posixCodeOf(error), EPERM);
+        EXPECT_TRUE(error.message.contains(u"is " + c.what + u", not a regular file"))
+            << error.message.toStdString();
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_TRUE(sameValue(PropertyList::readFile(outside), outsideValue));
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none"))));
+    }
+    EXPECT_TRUE(QStringList(entries()).filter(QStringLiteral(".plist.")).isEmpty())
+        << "no temporary file left";
+
+    // Following links, a pipe is still refused; a link is read, and written through.
+    const QString fifo = path(QStringLiteral("case3.plist"));
+    EXPECT_FALSE(
+        PropertyList::readFile(fifo, nullptr, nullptr, PropertyList::Links::Follow).isValid());
+    const QString link = path(QStringLiteral("case1.plist"));
+    EXPECT_TRUE(sameValue(
+        PropertyList::readFile(link, nullptr, nullptr, PropertyList::Links::Follow), outsideValue));
+    ASSERT_TRUE(PropertyList::writeFile(link, written, nullptr, 0, PropertyList::Links::Follow));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(sameValue(PropertyList::readFile(outside), written));
 }
 
 TEST_F(PropertyListFile, ReadFileReportsMissingAndDamagedFiles)

@@ -69,16 +69,19 @@ protected:
     QString folder(const QString &name) const { return m_root + u'/' + name; }
     QString foldersFile() const { return library.folder + u"/folders.plist"_s; }
 
-    // Opens the library `name` (its folders.plist written first by `prepare`, when given).
+    // Opens the library `name` (its folders.plist written by `prepare`, when given, after the
+    // opening's first look, which refuses a library whose folders.plist cannot be read: only the
+    // sheet meets such a file then).
     bool openLibrary(const QString &name,
                      const std::function<void(const QString &folder)> &prepare = {})
     {
         const QString libraryFolder = makeLibrary(name + u".tqlib"_s, namedInfo(name));
-        if (prepare) {
-            prepare(libraryFolder);
-        }
         library.folder = libraryFolder;
-        library.controller = openShown(libraryFolder);
+        library.controller = openShown(libraryFolder, false, [&] {
+            if (prepare) {
+                prepare(libraryFolder);
+            }
+        });
         return library.controller && library.controller->isReady();
     }
     TVKInnerLibraryViewController *inner() const

@@ -94,6 +94,14 @@ TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
          u"The types file is damaged, or is not a file Tamsel can read."_s},
         {"folder in its place", platform::posixError(EISDIR, u"open"_s), Access::Read,
          u"A folder stands where the types file should be."_s},
+        {"pipe in its place",
+         [] {
+             platform::Error refused = platform::withPosixCode(
+                 platform::Error{platform::ErrorDomain::Platform, 0, u"open"_s, {}}, EPERM);
+             refused.userInfo.insert(platform::kKindOfItemKey, u"a pipe"_s);
+             return refused;
+         }(),
+         Access::Write, u"A pipe stands where the types file should be."_s},
     };
     for (const Case &c : fileCases) {
         SCOPED_TRACE(c.name);

@@ -76,32 +76,7 @@ private:
 // The inner library controller of storage's library folder fixture, which counts generic alerts.
 using TestInnerLibraryController = libraryfolder::TestInnerLibraryController;
 
-// While it lives, no file of this process can grow (RLIMIT_FSIZE 0, SIGXFSZ ignored): every
-// write fails as on a full disk, for root too, while reading works. Tests run as root in CI, so a
-// read-only file is no seam there.
-class NoRoomForWrites
-{
-public:
-    NoRoomForWrites()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_limit);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = m_limit;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~NoRoomForWrites()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_limit);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    NoRoomForWrites(const NoRoomForWrites &) = delete;
-    NoRoomForWrites &operator=(const NoRoomForWrites &) = delete;
-
-private:
-    rlimit m_limit{};
-    void (*m_previousHandler)(int) = SIG_DFL;
-};
+using testsupport::NoRoomForWrites;
 
 // The ways in which a file that reads fine refuses to be written: no room for writes, and, where
 // the tests do not run as root (who writes it anyway), a read-only file. Each begins with the

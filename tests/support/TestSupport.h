@@ -58,6 +58,22 @@ private:
     platform::AlertPresenter *m_previous;
 };
 
+// While it lives, no file of this process can grow (RLIMIT_FSIZE 0, SIGXFSZ ignored): every
+// write fails with EFBIG as on a full disk, for root too, while reading works. Tests run as root
+// in CI, so a read-only file is no seam there.
+class NoRoomForWrites
+{
+public:
+    NoRoomForWrites();
+    ~NoRoomForWrites();
+    NoRoomForWrites(const NoRoomForWrites &) = delete;
+    NoRoomForWrites &operator=(const NoRoomForWrites &) = delete;
+
+private:
+    unsigned long long m_savedLimit = 0;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
 // Runs the event loop until `condition` holds or `timeoutMs` passes; answers the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 

@@ -34,9 +34,11 @@
 #include "platform/widgets/Workspace.h"
 #include "services/TVKAppLevelUuidHelper.h"
 #include "storage/AlertCustom.h"
+#include "storage/ErrorCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
+#include "storage/types/TVKInnerLibraryTypesHelper.h"
 #include "storage/widgets/WindowYUpFrame.h"
 #include "views/list/TVKBottomBarCountLabel.h"
 
@@ -55,6 +57,8 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 namespace WindowEvents = platform::widgets::WindowEvents;
@@ -95,6 +99,26 @@ std::shared_ptr<TVKFileOrFolderTracker> sharedTracker(std::unique_ptr<TVKFileOrF
 constexpr int kBottomBarHeight = 24;
 
 const QString kMigratedMarkerFileName = u".migrated"_s;
+
+// A write that failed because of the disk or the permissions, not of the program: the errno of
+// the file system, or the SQLite steps' read-only (1) and full (2) conditions.
+bool isWriteRefusedByTheDisk(const platform::Error &error)
+{
+    if (ErrorCustom::isSpecificWithCode(error, 1) || ErrorCustom::isSpecificWithCode(error, 2)) {
+        return true;
+    }
+    switch (platform::posixCodeOf(error)) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString supportSentence()
 {
@@ -218,6 +242,19 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
     if (error) {
         *error = {};
     }
+    // The whole look, deep damage in items.sqlite3 included, comes before the first read below
+    // (which makes a missing file) and before the opening writes the open flag: a library that
+    // is refused is left exactly as it was, not written and put back. It reads every page of the
+    // items once, which also brings them into the system's cache for the reading that follows.
+    if (!newLibrary) {
+        if (const TVKLibraryDamagedFiles::Refusal refusal
+            = TVKLibraryDamagedFiles::refusalOfLibrary(libraryFolderUrl,
+                                                       TVKLibraryDamagedFiles::Look::Thorough)) {
+            QLM_ERROR(u"Library refused before its opening: "_s + libraryFolderUrl);
+            platform::setError(error, TVKLibraryDamagedFiles::errorOfRefusal(refusal));
+            return nullptr;
+        }
+    }
     std::unique_ptr<TVKLibraryWindowController> controller(
         new TVKLibraryWindowController(newLibrary, librariesBeingOpened));
 
@@ -266,7 +303,7 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
             QLM_ERROR(u"Name not found in info file."_s);
             return nullptr;
         }
-        c->m_window->setWindowTitle(name);
+        c->m_window->setWindowTitle(TVKLibraryInfoFileFacade::displayedName(name));
     }
 
     if (!c->readToolbarStateWithError(error) || !c->readWindowFrameWithError(error)) {
@@ -571,14 +608,14 @@ bool TVKLibraryWindowController::finishInitializationAndMarkOpen()
     platform::Error error;
     if (!finishInitializationWithError(&error)) {
         QLM_ERROR(u"Unable to finalize initialization. Error: "_s + error.description());
-        if (!refuseLibraryWithUnreadableFile() && showGenericAlertAndCheckStillOpen()) {
+        if (!refuseLibraryWithUnreadableFile(&error) && showGenericAlertAndCheckStillOpen()) {
             closeLibrary();
         }
         return false;
     }
     if (!setOpenStatusToYesWithError(&error)) {
         QLM_ERROR(u"Unable to set 'is open' status to YES. Error: "_s + error.description());
-        if (!refuseLibraryWithUnreadableFile() && showGenericAlertAndCheckStillOpen()) {
+        if (!refuseLibraryWithUnreadableFile(&error) && showGenericAlertAndCheckStillOpen()) {
             closeLibrary();
         }
         return false;
@@ -586,7 +623,7 @@ bool TVKLibraryWindowController::finishInitializationAndMarkOpen()
     return true;
 }
 
-bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile()
+bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile(const platform::Error *failure)
 {
     if (m_newLibrary || m_closed) {
         return false;
@@ -597,23 +634,28 @@ bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile()
     if (folder.isEmpty()) {
         return false;
     }
-    // Every page of items.sqlite3 this time: the first look, before the window was made, reads
-    // only its schema, and damage further in shows only to the reading of the rows.
-    const QString unreadable = TVKLibraryDamagedFiles::firstUnreadableFile(
-        folder, TVKLibraryDamagedFiles::Look::Thorough);
-    if (unreadable.isNull()) {
+    // The library was looked at before its window was made; this finds what changed since.
+    TVKLibraryDamagedFiles::Refusal refusal
+        = TVKLibraryDamagedFiles::refusalOfLibrary(folder, TVKLibraryDamagedFiles::Look::Thorough);
+    if (!refusal && failure && isWriteRefusedByTheDisk(*failure)) {
+        // A write that the disk refused (full, read-only since the look): the library cannot be
+        // opened as long as that lasts, which is not a fault of the program.
+        refusal.reason = TVKLibraryDamagedFiles::Refusal::Reason::CannotBeWritten;
+        refusal.cause = *failure;
+    }
+    if (!refusal) {
         return false;
     }
-    QLM_WARNING(u"Unable to open library at URL: "_s + folder + u"\nUnreadable file: "_s
-                + unreadable);
+    QLM_WARNING(u"Unable to open library at URL: "_s + folder + u"\nRefused: "_s
+                + TVKLibraryDamagedFiles::errorOfRefusal(refusal).description());
     const TVKLibraryDamagedFiles::KeptFiles kept = std::move(m_filesBeforeOpening);
     m_filesBeforeOpening = {};
     // Closed before the files are put back, so that nothing the window does as it goes (its
     // frame, the open flag) is written after them.
     m_hasWrittenOpenStatus = false;
     closeLibrary();
-    kept.putBack(folder, unreadable);
-    TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(folder, unreadable);
+    kept.putBack(folder, refusal.file);
+    TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(folder, refusal);
     return true;
 }
 
@@ -676,7 +718,7 @@ void TVKLibraryWindowController::performFullOpening()
 
     if (!preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Unable to preliminary prepare. Error: "_s + error.description());
-        if (!refuseLibraryWithUnreadableFile()) {
+        if (!refuseLibraryWithUnreadableFile(&error)) {
             showGenericAlertAndCheckStillOpen();
         }
         return;
@@ -684,14 +726,14 @@ void TVKLibraryWindowController::performFullOpening()
     if (!prepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Error occurred when preparing inner library view controller. Error: "_s
                   + error.description());
-        if (!refuseLibraryWithUnreadableFile()) {
+        if (!refuseLibraryWithUnreadableFile(&error)) {
             showGenericAlertAndCheckStillOpen();
         }
         return;
     }
     if (!finalMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
         QLM_ERROR(u"Unable to do final main thread preparation. Error: "_s + error.description());
-        if (!refuseLibraryWithUnreadableFile()) {
+        if (!refuseLibraryWithUnreadableFile(&error)) {
             showGenericAlertAndCheckStillOpen();
         }
         return;
@@ -699,7 +741,7 @@ void TVKLibraryWindowController::performFullOpening()
     setBoxContentViewToInnerLibraryViewControllerView();
     if (!finalViewReadyMainThreadPrepareInnerLibraryViewController()) {
         QLM_ERROR(u"Unable to do final view ready main thread preparation"_s);
-        if (!refuseLibraryWithUnreadableFile()) {
+        if (!refuseLibraryWithUnreadableFile(&error)) {
             showGenericAlertAndCheckStillOpen();
         }
         return;
@@ -714,9 +756,41 @@ void TVKLibraryWindowController::performFullOpening()
         showGenericAlertAndCheckStillOpen();
         return;
     }
-    if (platform::FileSystem::exists(marker)) {
+    const bool migrated = platform::FileSystem::exists(marker);
+    const TVKInnerLibraryTypesHelper *types
+        = m_innerLibraryViewController->innerLibraryTypesHelper();
+    if (types && types->typesFileCouldNotBeRead()) {
+        afterSheetDelay([this, migrated] {
+            showTypesNotReadSheetThen([this, migrated] {
+                if (migrated) {
+                    showLibraryMigratedSheet();
+                }
+            });
+        });
+    } else if (migrated) {
         afterSheetDelay([this] { showLibraryMigratedSheet(); });
     }
+}
+
+void TVKLibraryWindowController::showTypesNotReadSheetThen(std::function<void()> next)
+{
+    platform::Error error;
+    const QString typesFile = urlForFile(TVKInnerLibraryTypesHelper::kTypesFileName, &error);
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        AlertCustom::rawInformationalAlertWithMessage(
+            u"File types not read"_s,
+            u"The file types of this library could not be read from its file “%1”; the file may "
+            u"be damaged. Tamsel uses the default file types (every file can be imported, "
+            u"without type groups) and leaves the file as it is until you change the file "
+            u"types."_s.arg(typesFile.isEmpty() ? TVKInnerLibraryTypesHelper::kTypesFileName
+                                                : typesFile),
+            u"OK"_s),
+        m_window, [guard, next = std::move(next)](int) {
+            if (guard && !guard->m_closed && next) {
+                next();
+            }
+        });
 }
 
 void TVKLibraryWindowController::showLibraryAlreadyOpenSheet()

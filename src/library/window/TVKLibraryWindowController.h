@@ -96,7 +96,10 @@ public:
     // the folder tracker, the facades, helpers and observers, and, for an existing library,
     // reads its name into the title; then the toolbar state, the frame and "isOpen" from the
     // library's files. Null, with the failing step's error and its message logged, when a step
-    // fails.
+    // fails. An existing library is looked at whole first, every page of its items included
+    // (TVKLibraryDamagedFiles, Look::Thorough), before anything of it is read into the window or
+    // written: one that must be refused gives null at once, with an error that carries the
+    // refusal (TVKLibraryDamagedFiles::refusalOfError), and stays exactly as it was.
     static std::unique_ptr<TVKLibraryWindowController>
     initWithLibraryFolderUrl(const QString &libraryFolderUrl, bool newLibrary,
                              quint64 librariesBeingOpened, platform::Error *error);
@@ -336,11 +339,16 @@ private:
     // "isOpen" YES. A failure is reported and closes the window; false then.
     bool finishInitializationAndMarkOpen();
     // After a failure of the opening of an existing library: when one of its files cannot be
-    // read (a thorough look, TVKLibraryDamagedFiles), the library is refused as one found damaged
-    // before it opened: the window closes, the files the opening wrote are put back as they
-    // were, and the "Library not opened" alert names the file; true then. False, doing nothing,
-    // when every file reads.
-    bool refuseLibraryWithUnreadableFile();
+    // read (a thorough look, TVKLibraryDamagedFiles, for damage that came after the first one) or
+    // the library cannot be written (the look, or `failure`, the failed write's error, names a
+    // cause outside the program such as a full or read-only disk), the library is refused as one
+    // found so before it opened: the window closes, the files the opening wrote are put back as
+    // they were, and the "Library not opened" alert says why; true then. False, doing nothing,
+    // otherwise.
+    bool refuseLibraryWithUnreadableFile(const platform::Error *failure = nullptr);
+    // Tells, once per opening, that types.plist could not be read and is kept as it is; then
+    // `next` (the migration notice, or nothing).
+    void showTypesNotReadSheetThen(std::function<void()> next);
     void showRefusalSheet(const QString &message, const QString &informativeText);
     // A critical alert sheet with two buttons, each running an operation of this controller;
     // any other return code is a broken invariant.

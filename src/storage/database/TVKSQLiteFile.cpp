@@ -4,16 +4,20 @@
 
 #include "storage/database/TVKSQLiteFile.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "storage/database/SQLiteColumnText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace SQLiteColumnText;
 
@@ -64,7 +68,61 @@ bool sameIdentifier(const QString &a, const QString &b)
     return true;
 }
 
+// Whether nothing, or a regular file, is at `path` (lstat: a link is not followed). `what` receives
+// what else is there, for the log, and `mode` its st_mode.
+bool isRegularFileOrAbsent(const QString &path, QString *what, mode_t *mode = nullptr)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        return errno == ENOENT;
+    }
+    if (S_ISREG(info.st_mode)) {
+        return true;
+    }
+    *what = platform::FileSystem::kindOfItemWithMode(info.st_mode);
+    if (mode) {
+        *mode = info.st_mode;
+    }
+    return false;
+}
+
+// The database and its companion files are all regular files or absent; logged, and the error
+// set as an opening that SQLite refused would (with EISDIR for a folder, EPERM for anything
+// else), otherwise.
+bool databaseFilesAreRegular(const QString &fileUrl, platform::Error *error)
+{
+    QStringList paths{fileUrl};
+    for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
+        paths.append(fileUrl + suffix);
+    }
+    for (const QString &path : std::as_const(paths)) {
+        QString what;
+        mode_t mode = 0;
+        if (!isRegularFileOrAbsent(path, &what, &mode)) {
+            const QString message
+                = path + u" is " + what + u", not a regular file; it is neither read nor written.";
+            QLM_ERROR(u"SQLite error: " + message);
+            platform::setError(
+                error,
+                platform::withPosixCode(platform::Error{TVKSQLiteFile::kSQLiteErrorDomain,
+                                                        SQLITE_CANTOPEN,
+                                                        message,
+                                                        {{platform::kKindOfItemKey, what}}},
+                                        S_ISDIR(mode) ? EISDIR : EPERM));
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+QStringList TVKSQLiteFile::companionFileSuffixes()
+{
+    return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+}
 
 QString TVKSQLiteFile::quotedIdentifier(const QString &name)
 {
@@ -122,13 +180,20 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     QLM_ASSERT(!fileUrl.isEmpty(), QStringLiteral("non-nil url expected"));
     QLM_ASSERT(!tableName.isEmpty(), QStringLiteral("non-nil table name expected"));
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
+    // SQLite would open a FIFO and wait on it, and write through a link: the database, and the
+    // journal it writes beside it, are refused unless they are regular files.
+    if (!databaseFilesAreRegular(fileUrl, error)) {
+        return nullptr;
+    }
 
     sqlite3 *db = nullptr;
     // Without the connection's own mutex: one thread at a time uses a handle (see the class
     // comment), and in SQLite's default serialized mode every sqlite3_column_* call
-    // locks and unlocks it, about 30 times per row of a library's load.
+    // locks and unlocks it, about 30 times per row of a library's load. NOFOLLOW: a link that
+    // took the file's place since the look above is refused too.
     const int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
+                                       | SQLITE_OPEN_NOFOLLOW,
                                    nullptr);
     file->m_db = db;
     if (rc != SQLITE_OK) {
@@ -143,6 +208,20 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     }
     if (const QString statements = connectionStatementsFor(fileUrl); !statements.isEmpty()) {
         sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+
+    // Another program's database in the library's place (a link, or a file copied there) would
+    // get our table created in it and our rows written beside its own. A schema that cannot be
+    // read (no database, an I/O error) fails the creation below, with SQLite's own cause.
+    const std::optional<QStringList> foreign = file->objectsOfAnotherProgram();
+    if (foreign && !foreign->isEmpty()) {
+        const QString message = u"The database " + fileUrl + u" holds "
+            + foreign->join(QStringLiteral(", "))
+            + u", which belong to another program; it is not written into.";
+        QLM_ERROR(message);
+        platform::setError(error,
+                           platform::Error{kSQLiteErrorDomain, SQLITE_CANTOPEN, message, {}});
+        return nullptr;
     }
 
     if (!file->executeSingleNoResultQuery(u"create table if not exists " + tableName + u" ("
@@ -166,9 +245,14 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
 
 bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl, bool everyPage)
 {
+    // Opening a FIFO for reading waits for a writer.
+    if (QString what; !isRegularFileOrAbsent(fileUrl, &what)) {
+        return true;
+    }
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     bool pagesDamaged = false;
     if (rc == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
@@ -194,12 +278,67 @@ bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl, bool everyPage
         || primary == SQLITE_IOERR;
 }
 
+bool TVKSQLiteFile::holdsObjectsOfAnotherProgram(const QString &fileUrl, const QString &tableName)
+{
+    if (QString what; !isRegularFileOrAbsent(fileUrl, &what) || !QFile::exists(fileUrl)) {
+        return false;
+    }
+    std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        QFile::encodeName(fileUrl).constData(), &db,
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    file->m_db = db;
+    if (rc != SQLITE_OK) {
+        return false;
+    }
+    const std::optional<QStringList> foreign = file->objectsOfAnotherProgram();
+    return foreign && !foreign->isEmpty();
+}
+
+std::optional<QStringList> TVKSQLiteFile::objectsOfAnotherProgram()
+{
+    // The statement level would log a failed step as an error and close the handle; a file
+    // that is no database is an answer here, not a failure.
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "select name from sqlite_master where type = 'table';", -1,
+                           &statement, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    QStringList foreign;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString name
+            = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        // Names beginning with "sqlite_" are reserved to SQLite (its sequence and statistics).
+        // Indexes, views and triggers work within the file; the tables say whose file it is.
+        if (sameIdentifier(name, m_tableName)
+            || name.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        foreign.append(u"table \"" + name + u'"');
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) {
+        return std::nullopt;
+    }
+    return foreign;
+}
+
 std::unique_ptr<TVKSQLiteFile>
 TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(const QString &fileUrl, const QString &tableName)
 {
     QLM_ASSERT(!fileUrl.isEmpty(), QStringLiteral("non-nil url expected"));
     QLM_ASSERT(!tableName.isEmpty(), QStringLiteral("non-nil table name expected"));
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
+    // The data of another program may be a link to where it keeps it, but a FIFO would keep the
+    // reader waiting for ever.
+    if (!QFileInfo(fileUrl).isFile()) {
+        QLM_ERROR(u"SQLite error: " + fileUrl + u" is not a regular file.");
+        return nullptr;
+    }
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(fileUrl).constData(), &db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);

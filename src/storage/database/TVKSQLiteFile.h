@@ -51,6 +51,10 @@ public:
 
     // Opens (creating when missing) the file at the absolute path `fileUrl` and makes sure that
     // the table and its indexes exist; an existing table keeps its columns. Null on failure.
+    // A library's databases come with its package, which is outside input, so the file is
+    // refused (null, logged) when it, or its journal, is anything but a regular file (a symbolic
+    // link, a pipe, a folder), and when it holds tables besides `tableName` and SQLite's own:
+    // such a file belongs to another program and is never written into.
     static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
                                                                 const QString &tableName,
                                                                 const QStringList &columnStrings,
@@ -78,7 +82,17 @@ public:
     // once: a check for after a failure, not for every opening. Any other outcome (a busy file, a
     // journal left to roll back, no access) answers false: the opening that follows then meets it
     // as it would have.
+    // A file that is not a regular one (a link, a pipe, a folder) answers true without being
+    // opened.
     static bool isDamagedDatabaseFile(const QString &fileUrl, bool everyPage = false);
+    // Whether the database at `fileUrl` holds tables other than `tableName` and SQLite's own
+    // (sqlite_sequence, sqlite_stat1...), by a read-only look: another program's
+    // database in the place of one of the library's. False when there is no such file, or it
+    // cannot be read (isDamagedDatabaseFile tells that).
+    static bool holdsObjectsOfAnotherProgram(const QString &fileUrl, const QString &tableName);
+    // The files beside a database that SQLite reads and writes with it: its rollback journal,
+    // its write-ahead log and the log's index.
+    static QStringList companionFileSuffixes();
 
     // A table or column name between double quotes; one inside it is doubled, so that a name read
     // back from a library file can never end the identifier early.
@@ -229,6 +243,9 @@ private:
     TVKSQLiteFile(const QString &fileUrl, const QString &tableName);
 
     QString errorString() const;
+    // The tables of the open connection's main schema that are neither `m_tableName` nor SQLite's
+    // own, as "table \"name\""; nothing when the schema cannot be read.
+    std::optional<QStringList> objectsOfAnotherProgram();
     // Keeps the cause of a failure with SQLite's `resultCode` as lastError() and answers it; read
     // before the connection closes.
     const platform::Error &recordFailure(int resultCode);

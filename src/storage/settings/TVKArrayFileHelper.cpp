@@ -27,12 +27,8 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
         }
         return root.toList();
     }
-    platform::Error writeError;
-    if (!platform::PropertyList::writeFile(arrayFile, QVariantList(), &writeError)) {
+    if (!TVKDictionaryFileHelper::writeFile(arrayFile, QVariantList(), error)) {
         QLM_ERROR(u"Unable to write out empty array to URL: " + arrayFile);
-        platform::setError(
-            error,
-            ErrorCustom::withConditionOfPath(writeError, arrayFile, ErrorCustom::Access::Write));
         return std::nullopt;
     }
     return QVariantList();
@@ -41,12 +37,8 @@ std::optional<QVariantList> TVKArrayFileHelper::arrayInArrayFile(const QString &
 bool TVKArrayFileHelper::writeNewArray(const QVariantList &array, const QString &arrayFile,
                                        platform::Error *error)
 {
-    platform::Error writeError;
-    if (!platform::PropertyList::writeFile(arrayFile, array, &writeError)) {
+    if (!TVKDictionaryFileHelper::writeFile(arrayFile, array, error)) {
         QLM_ERROR(u"Unable to write array to URL: " + arrayFile);
-        platform::setError(
-            error,
-            ErrorCustom::withConditionOfPath(writeError, arrayFile, ErrorCustom::Access::Write));
         return false;
     }
     platform::setError(error, {});

@@ -4,6 +4,7 @@
 #include "platform/PropertyList.h"
 #include "storage/ErrorCustom.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
 
@@ -33,19 +34,48 @@ std::optional<QVariantMap> readDictionary(const QString &path, platform::Error *
     return root.toMap();
 }
 
-// Writes `dictionary` to `path` in one step; `error` says why it could not.
-bool writeDictionary(const QString &path, const QVariantMap &dictionary, platform::Error *error)
+// A regular file at `path` that begins as a binary property list does.
+bool isBinaryPropertyListFile(const QString &path)
 {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile()) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(8) == "bplist00";
+}
+
+} // namespace
+
+bool TVKDictionaryFileHelper::writeFile(const QString &path, const QVariant &root,
+                                        platform::Error *error)
+{
+    platform::Error xmlFailure;
+    QByteArray data = platform::PropertyList::writeXml(root, &xmlFailure);
+    if (data.isEmpty()) {
+        // Text that XML cannot carry (a name with a NUL) can come from a binary file of another
+        // writer, which is then written back in its own form, the text as it stood. Such text
+        // from anywhere else is refused.
+        if (isBinaryPropertyListFile(path)) {
+            data = platform::PropertyList::writeBinary(root, nullptr);
+        }
+        if (data.isEmpty()) {
+            platform::setError(error, xmlFailure);
+            return false;
+        }
+        QLM_WARNING(u"The file holds text that XML cannot carry and is written in binary form, "
+                    u"as it was: "
+                    + path);
+    }
     platform::Error writeError;
-    if (!platform::PropertyList::writeFile(path, dictionary, &writeError)) {
+    if (!platform::PropertyList::writeDataAtomically(path, data, &writeError)) {
         platform::setError(
             error, ErrorCustom::withConditionOfPath(writeError, path, ErrorCustom::Access::Write));
         return false;
     }
+    platform::setError(error, {});
     return true;
 }
-
-} // namespace
 
 bool TVKDictionaryFileHelper::somethingExistsAtPath(const QString &path)
 {
@@ -68,8 +98,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
         *value = dictionary->value(key);
         return true;
     }
-    if (missingFile == MissingFile::Create
-        && !writeDictionary(dictionaryFile, QVariantMap(), error)) {
+    if (missingFile == MissingFile::Create && !writeFile(dictionaryFile, QVariantMap(), error)) {
         QLM_ERROR(u"Unable to write out empty dictionary to URL: " + dictionaryFile);
         return false;
     }
@@ -94,13 +123,13 @@ bool TVKDictionaryFileHelper::setValue(const QVariant &value, const QString &key
             return false;
         }
         dictionary->insert(key, value);
-        if (!writeDictionary(dictionaryFile, *dictionary, error)) {
+        if (!writeFile(dictionaryFile, *dictionary, error)) {
             QLM_ERROR(u"Unable to write new dictionary to URL: " + dictionaryFile);
             return false;
         }
         return true;
     }
-    if (!writeDictionary(dictionaryFile, QVariantMap{{key, value}}, error)) {
+    if (!writeFile(dictionaryFile, QVariantMap{{key, value}}, error)) {
         QLM_ERROR(u"Unable to write {" + key + u',' + value.toString() + u"} dictionary to URL: "
                   + dictionaryFile);
         return false;

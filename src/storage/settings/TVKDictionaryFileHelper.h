@@ -11,10 +11,16 @@
 //
 // A file that exists but cannot be read, or whose top level is not a dictionary (a folder at the
 // path included), is never replaced: reads and writes fail and the file stays as it was, so a
-// person can still repair it. Failures are logged and answered with false; `error` is cleared,
-// and after a failure it holds the cause: the file system's, with the system's errno where the
-// system refused (a full disk, a refused write, a folder at the path), or a damaged file
-// (PropertyList::MalformedError, also for a top level that is no dictionary). Paths are absolute.
+// person can still repair it. So is a symbolic link, a pipe or anything else that is not a
+// regular file: the file is read and written only as itself, never where a link leads. Failures
+// are logged and answered with false; `error` is cleared, and after a failure it holds the cause:
+// the file system's, with the system's errno where the system refused (a full disk, a refused
+// write, a folder at the path), or a damaged file (PropertyList::MalformedError, also for a top
+// level that is no dictionary). Paths are absolute.
+//
+// A file is written in the XML form, except a binary file of another writer that holds text XML
+// cannot carry (a name with a NUL): it is written back in the binary form, so that such text is
+// kept as it stood.
 class TVKDictionaryFileHelper
 {
 public:
@@ -43,4 +49,9 @@ public:
     // True when anything, a dangling symbolic link included, is at `path`. A link whose target is
     // gone counts, so that it is reported as unreadable rather than silently replaced.
     static bool somethingExistsAtPath(const QString &path);
+
+    // Writes `root` (a dictionary or an array) to `path` atomically, as described above: XML, or
+    // binary for a binary file's text that XML cannot carry. A link or anything but a regular file
+    // at `path` is refused.
+    static bool writeFile(const QString &path, const QVariant &root, platform::Error *error);
 };

@@ -127,3 +127,14 @@ bool TVKLibraryInfoFileFacade::setIsOpen(bool isOpen, platform::Error *error) co
 {
     return setValue(isOpen, kIsOpen, error);
 }
+
+QString TVKLibraryInfoFileFacade::displayedName(const QString &name)
+{
+    QString shown = name;
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control) {
+            c = QChar::ReplacementCharacter;
+        }
+    }
+    return shown;
+}

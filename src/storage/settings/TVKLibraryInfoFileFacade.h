@@ -35,6 +35,10 @@ public:
     bool name(QString *name, platform::Error *error) const;
     // A null `name` is a broken invariant ("name expected").
     bool setName(const QString &name, platform::Error *error) const;
+    // The stored name as a window title shows it: control characters (a NUL that a binary
+    // info.plist of another writer can hold, which would end the title there) become U+FFFD.
+    // The stored name itself is never changed by this.
+    static QString displayedName(const QString &name);
 
     // Absent: kAbsentDataVersion, which is then written. Not a non-negative integer (a real with
     // an integral value counts as one): kUnrecognizedDataVersion, with a warning, nothing written.

@@ -149,7 +149,8 @@ bool TVKAppLevelTypeHelper::loadTypeBundle(const QString &bundlePath)
     platform::Error error;
     const QVariant info = bundle.isSymLink() || !bundle.isDir()
         ? QVariant()
-        : platform::PropertyList::readFile(bundlePath + u'/' + kInfoPlistName, &error);
+        : platform::PropertyList::readFile(bundlePath + u'/' + kInfoPlistName, &error, nullptr,
+                                           platform::PropertyList::Links::Follow);
     if (info.typeId() != QMetaType::QVariantMap) {
         QLM_ERROR(u"Unable to read type bundle: "_s + bundlePath);
         return false;

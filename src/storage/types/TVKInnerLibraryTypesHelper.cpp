@@ -241,6 +241,15 @@ bool TVKInnerLibraryTypesHelper::saveTypesSheetInfo(const TVKTypesSheetInfo &inf
         QLM_ERROR(u"Unable to obtain types file URL"_s);
         return false;
     }
+    // The sheet shows the defaults in place of a file that could not be read; its OK without a
+    // change would otherwise replace what the file still holds (all of the user's groups, perhaps)
+    // with nothing.
+    if (m_typesFileCouldNotBeRead && m_cachedTypesSheetInfo && info == *m_cachedTypesSheetInfo) {
+        QLM_WARNING(u"The types file could not be read and the types were not changed; it is kept "
+                    u"as it is: "_s
+                    + url);
+        return true;
+    }
     platform::Error writeError;
     if (!platform::PropertyList::writeFile(url, dictionary, &writeError)) {
         QLM_ERROR(u"Unable to write dictionary to types file: " + url);

@@ -68,8 +68,10 @@ public:
 
     // saveTypesSheetInfo:error: — writes `info` to types.plist. False, logged, when the library
     // folder cannot be located or the file cannot be written (a value a property list cannot
-    // carry included); the previous file then stays. `error` is cleared and receives the
-    // failure, whose cause a full or read-only disk shows in.
+    // carry included); the previous file then stays. `error` is cleared and receives the location
+    // failure or the write's reason, whose cause a full or read-only disk shows in. A types.plist
+    // that the last load could not read is kept as it stood while `info` is the defaults that load
+    // put in its place: only settings the user changed are written over it.
     bool saveTypesSheetInfo(const TVKTypesSheetInfo &info, platform::Error *error) const;
 
     // loadAndCacheTypesSheetInfo:error: — reads and validates types.plist, caches the result

@@ -120,6 +120,14 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
     } else if (info.isDir()) {
         QLM_ERROR(u"sidebar-items is a folder: "_s + path);
         return false;
+    } else if (info.isSymLink() || !info.isFile()) {
+        // A link reads another file, and a pipe would wait for a writer for ever.
+        platform::setError(
+            error,
+            platform::Error{
+                platform::ErrorDomain::Platform, 0, u"The file is not a regular file."_s, {}});
+        QLM_ERROR(u"sidebar-items is not a regular file: "_s + path);
+        return false;
     } else {
         QFile file(path);
         QByteArray data;

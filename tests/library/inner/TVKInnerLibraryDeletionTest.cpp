@@ -330,8 +330,12 @@ TEST(InnerLibraryDeletion, StoredListsThatWereNeverLoadedOrReadMakeTheDeletionAs
         SCOPED_TRACE(c.name);
         const QString folder = librarytest::makeLibrary(
             u"Unloaded lists.tqlib"_s, librarytest::namedInfo(u"Unloaded lists"_s));
-        ASSERT_TRUE(writeContents(folder + u"/sidebar-items.plist"_s, c.sidebarItems));
-        std::unique_ptr<TVKLibraryWindowController> controller = librarytest::openShown(folder);
+        // Written after the controller's first look, which refuses a library whose list file
+        // cannot be read: only the loading meets it.
+        std::unique_ptr<TVKLibraryWindowController> controller
+            = librarytest::openShown(folder, false, [&] {
+                  ASSERT_TRUE(writeContents(folder + u"/sidebar-items.plist"_s, c.sidebarItems));
+              });
         ASSERT_NE(controller, nullptr);
         TVKInnerLibraryViewController *inner = innerOf(controller.get());
         ASSERT_NE(inner, nullptr);

@@ -154,21 +154,20 @@ TEST_F(InnerLibraryViewControllerTest, AFailedReloadOfTheItemsIsNoCompleteLoad)
     EXPECT_TRUE(inner->itemsAreACompleteLoad());
 }
 
-// A damaged list file that only the loading phase meets (the window is opened here without the
-// first look of the File menu's road) refuses the library: the window closes with the one "Library
-// not opened" alert, and neither the list file nor the settings that its opening wrote are left
-// changed.
+// A list file damaged after the controller's first look, which only the loading phase meets,
+// refuses the library: the window closes with the one "Library not opened" alert, and neither the
+// list file nor the settings that its opening wrote are left changed.
 TEST_F(InnerLibraryViewControllerTest, AFailedLoadingPhaseRefusesTheLibraryAndWritesNothing)
 {
     const QString folder
         = librarytest::makeLibrary(u"Damaged.tqlib"_s, librarytest::namedInfo(u"Damaged"_s));
     const QString sidebarItems = folder + u"/sidebar-items.plist"_s;
     const QByteArray damaged = "<?xml version=\"1.0\"?><plist><array><dict>";
-    ASSERT_TRUE(writeContents(sidebarItems, damaged));
     const QByteArray info = contentsOf(folder + u"/info.plist"_s);
     ASSERT_FALSE(QFile::exists(folder + u"/preferences.plist"_s));
 
-    const auto window = librarytest::openShown(folder);
+    const auto window = librarytest::openShown(
+        folder, false, [&] { ASSERT_TRUE(writeContents(sidebarItems, damaged)); });
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !presenter.modalAlerts.empty(); }));
     EXPECT_EQ(presenter.modalMessages(), QStringList{u"Library not opened"_s});

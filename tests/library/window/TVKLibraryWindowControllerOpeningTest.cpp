@@ -9,17 +9,21 @@
 #include "library/window/TVKLibraryWindowDelegate.h"
 #include "platform/UndoManager.h"
 #include "storage/AlertCustom.h"
+#include "storage/TVKLibraryDamagedFiles.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/widgets/WindowYUpFrame.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace librarytest;
@@ -300,7 +304,9 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
     };
     const Case cases[] = {
         {nameless, u"Name not found in info file."_s},
-        {badPreferences, u"Unable to obtain toolbar display mode"_s},
+        // Refused by the look before the window reads anything; the error says why.
+        {badPreferences,
+         u"Unable to read library file: "_s + badPreferences + u"/preferences.plist"_s},
         {librariesRoot() + u"/Missing.tqlib"_s, u"Unable to create library folder tracker"_s},
     };
     for (const Case &c : cases) {
@@ -310,9 +316,117 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
         EXPECT_EQ(TVKLibraryWindowController::initWithLibraryFolderUrl(c.folder, false, 1, &error),
                   nullptr);
         EXPECT_TRUE(log.contains(c.message)) << qPrintable(log.lines().join(u'\n'));
+        EXPECT_EQ(TVKLibraryDamagedFiles::refusalOfError(error).file,
+                  c.folder == badPreferences ? u"preferences.plist"_s : QString());
     }
     EXPECT_EQ(platform::PropertyList::readFile(badPreferences + u"/preferences.plist"_s),
               QVariant(QVariantList{1, 2}));
+}
+
+// A name that a binary info.plist of another writer holds with a NUL (which XML cannot carry) is
+// shown with the NUL replaced, and kept as it stood through the opening and the closing, which
+// write the open flag beside it.
+TEST(TVKLibraryWindowControllerOpening, ANameWithANulIsShownReplacedAndKept)
+{
+    SheetPresenter presenter;
+    const QString folder = makeLibrary(u"Nul.tqlib"_s, {});
+    const QString name = QString::fromUtf16(u"ab\0cd", 5);
+    QFile info(folder + u"/info.plist"_s);
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    info.write(platform::PropertyList::writeBinary(
+        QVariantMap{{u"name"_s, name}, {u"dataVersion"_s, qint64(1)}}));
+    info.close();
+
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+    EXPECT_EQ(controller->window()->windowTitle(), u"ab\ufffdcd"_s);
+    EXPECT_EQ(readInfo(folder).value(u"name"_s), QVariant(name));
+    EXPECT_EQ(isOpenOf(folder), u"YES"_s);
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    EXPECT_EQ(readInfo(folder).value(u"name"_s), QVariant(name));
+    EXPECT_EQ(isOpenOf(folder), u"NO"_s);
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// Files that become links while the library is open (another program, a sync tool) are never
+// written through: what the closing writes (the open flag, the preferences) stays inside the
+// package, and the files the links lead to stay as they were.
+TEST(TVKLibraryWindowControllerOpening, ALinkThatTakesAFilesPlaceWhileOpenIsNeverWrittenThrough)
+{
+    SheetPresenter presenter;
+    const QString folder = makeLibrary(u"Linked later.tqlib"_s, namedInfo(u"Linked later"_s));
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+
+    const QString outside = librariesRoot() + u"/outside-linked-later.plist"_s;
+    QFile::remove(outside);
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        outside, QVariantMap{{u"name"_s, u"Elsewhere"_s}, {u"isOpen"_s, u"NO"_s}}));
+    QFile original(outside);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray outsideBefore = original.readAll();
+    original.close();
+    for (const QString &name : {u"info.plist"_s, u"preferences.plist"_s}) {
+        QFile::remove(folder + u'/' + name);
+        ASSERT_TRUE(QFile::link(outside, folder + u'/' + name));
+    }
+
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), outsideBefore);
+    for (const QString &name : {u"info.plist"_s, u"preferences.plist"_s}) {
+        EXPECT_TRUE(QFileInfo(folder + u'/' + name).isSymLink()) << qPrintable(name);
+    }
+}
+
+// A types.plist that cannot be read does not keep the library from opening: the default types
+// stand in, the file is kept as it stood, and the user is told once, before the notice of a
+// migration that is due too.
+TEST(TVKLibraryWindowControllerOpening, UnreadableTypesAreToldOnceAndKept)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QString folder = makeLibrary(u"Untyped.tqlib"_s, namedInfo(u"Untyped"_s));
+    const QByteArray garbage = "garbage <<< no property list";
+    QFile types(folder + u"/types.plist"_s);
+    ASSERT_TRUE(types.open(QIODevice::WriteOnly));
+    types.write(garbage);
+    types.close();
+    QFile marker(folder + u"/.migrated"_s);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+
+    std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+    ASSERT_NE(controller, nullptr);
+    QMessageBox *told = waitForAlertSheet(controller->window(), u"File types not read"_s);
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(controller->isReady());
+    EXPECT_EQ(told->informativeText(),
+              u"The file types of this library could not be read from its file “"_s + folder
+                  + u"/types.plist”; the file may be damaged. Tamsel uses the default file types "
+                    u"(every file can be imported, without type groups) and leaves the file as it "
+                    u"is until you change the file types."_s);
+    clickButton(told, u"OK"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        const QDialog *sheet = platform::widgets::Sheet::attachedSheet(controller->window());
+        return sheet && sheet->objectName() == u"LibraryMigratedWindow"_s;
+    }));
+    auto *notice
+        = qobject_cast<TVKLibraryMigratedWindowController *>(controller->windowController());
+    ASSERT_NE(notice, nullptr);
+    notice->window()->findChild<QCheckBox *>(u"iHaveCarefullyReadCheckbox"_s)->setChecked(true);
+    notice->window()->findChild<QPushButton *>(u"dismissButton"_s)->click();
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    ASSERT_TRUE(types.open(QIODevice::ReadOnly));
+    EXPECT_EQ(types.readAll(), garbage);
+    EXPECT_EQ(std::count_if(presenter.sheets.begin(), presenter.sheets.end(),
+                            [](const platform::Alert &alert) {
+                                return alert.messageText == u"File types not read"_s;
+                            }),
+              1);
+    EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
 // A migrated library shows its notice once: it ends only through Dismiss, which the checkbox

@@ -1,6 +1,7 @@
 // A launch of the program reduced to platform::Application, for the single-instance tests. Its
 // delegate prints what it sees on standard output, one line per event:
-//   running <pid>...   applicationWillFinishLaunching: runningApplications(), this process first
+//   running <pid>...   applicationWillFinishLaunching: runningApplications(), this process first;
+//                      an instance that does not answer is followed by "not-answering"
 //   open <path>        applicationOpenFiles, one line per path
 //   did-finish         applicationDidFinishLaunching
 //   should-terminate   applicationShouldTerminate (always answered Now)
@@ -37,6 +38,9 @@ public:
         QStringList pids;
         for (const platform::RunningApplication &running : application->runningApplications()) {
             pids.append(QString::number(running.processIdentifier));
+            if (!running.answers) {
+                pids.append(QStringLiteral("not-answering"));
+            }
         }
         say(u"running " + pids.join(u' '));
         if (m_quitIfAnother && pids.size() > 1) {

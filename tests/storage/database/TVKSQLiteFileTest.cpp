@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -150,12 +152,12 @@ TEST_F(TVKSQLiteFileTest, OpeningCreatesTableAndIndexesAndLeavesAnExistingTableA
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->columnNames(), (QStringList{u"uuid"_s, u"itemId"_s, u"bookmark"_s}));
 
-    // A folder where the file is expected cannot be opened.
+    // A folder where the file is expected is not opened.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"folder.sqlite3"_s));
     EXPECT_FALSE(TVKSQLiteFile::initWithSQLiteFileUrl(path(u"folder.sqlite3"_s), u"Item"_s,
                                                       kItemColumnStrings));
-    EXPECT_TRUE(m_log.contains(u"SQLite error: Could not open database file. ("_s
-                               + path(u"folder.sqlite3"_s)));
+    EXPECT_TRUE(m_log.contains(u"SQLite error: "_s + path(u"folder.sqlite3"_s)
+                               + u" is a folder, not a regular file"_s));
 }
 
 TEST_F(TVKSQLiteFileTest, ValuesComeBackAsBoundAndEmptyTextAndBlobAsNoValue)
@@ -543,15 +545,14 @@ TEST_F(TVKSQLiteFileTest, AStepWaitsForAFileHeldBusyForAWhileAndThenSucceeds)
 
 TEST_F(TVKSQLiteFileTest, CloseAfterAFailedEndTransactionLeavesTheFileWritable)
 {
-    {
-        RawConnection setup(path());
-        ASSERT_EQ(setup.exec(u"create table Parent (id integer primary key);"_s), SQLITE_OK);
-    }
     auto file = TVKSQLiteFile::initWithSQLiteFileUrl(
         path(), u"Child"_s,
         {u"id integer primary key"_s,
          u"parent integer references Parent(id) deferrable initially deferred"_s});
     ASSERT_TRUE(file);
+    // Made after the opening, which refuses a file holding tables besides its own.
+    ASSERT_TRUE(
+        file->executeSingleNoResultQuery(u"create table Parent (id integer primary key);"_s));
     ASSERT_TRUE(file->executeSingleNoResultQuery(u"pragma foreign_keys = on"_s));
     sqlite3_stmt *own = nullptr;
     ASSERT_TRUE(file->prepareQuery(u"select id from Parent;"_s, &own));
@@ -955,4 +956,110 @@ TEST_F(TVKSQLiteFileTest, TypedColumnReadersGiveTheVariantReadersValues)
                   row.added ? QVariant(*row.added) : QVariant());
     }
     EXPECT_TRUE(file->finalizePreparedStatement(ps));
+}
+
+// A library's databases come with its package, which another program or person made: a link in
+// the file's place (to another program's database, or to any file), a link in the journal's
+// place (which SQLite would write through), a pipe, or another program's database copied there
+// is never opened for writing, and nothing of ours lands in it.
+TEST_F(TVKSQLiteFileTest, WhatIsNotTheLibrarysOwnDatabaseIsNeverWrittenInto)
+{
+    const QString outside = path(u"other-program.sqlite3"_s);
+    {
+        RawConnection raw(outside);
+        ASSERT_EQ(raw.exec(u"create table Note (id integer primary key, text text);"
+                           u"insert into Note (text) values ('keep me');"_s),
+                  SQLITE_OK);
+    }
+    // A pipe is never opened: that would wait for a writer.
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return QFileInfo(file).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll()
+                                                                       : QByteArray("(none)");
+    };
+    const QByteArray outsideBefore = bytesOf(outside);
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &file)> make;
+        QString logged;
+    };
+    const QString target = path(u"items.sqlite3"_s);
+    const Case cases[] = {
+        {"a link to another program's database",
+         [&](const QString &file) { ASSERT_TRUE(QFile::link(outside, file)); },
+         u" is a symbolic link, not a regular file"_s},
+        {"a link to a file that is not there yet",
+         [&](const QString &file) { ASSERT_TRUE(QFile::link(path(u"new.sqlite3"_s), file)); },
+         u" is a symbolic link, not a regular file"_s},
+        {"a pipe",
+         [](const QString &file) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         u" is a pipe, not a regular file"_s},
+        {"a link in the journal's place",
+         [&](const QString &file) { ASSERT_TRUE(QFile::link(outside, file + u"-journal"_s)); },
+         u"-journal is a symbolic link, not a regular file"_s},
+        {"another program's database copied there",
+         [&](const QString &file) { ASSERT_TRUE(QFile::copy(outside, file)); },
+         u"table \"Note\", which belong to another program; it is not written into."_s},
+        {"our table beside tables of another program",
+         [](const QString &file) {
+             RawConnection raw(file);
+             ASSERT_EQ(raw.exec(u"create table Item (itemId integer primary key, name text);"
+                                u"create table Contact (id integer); create table Mail (id);"_s),
+                       SQLITE_OK);
+         },
+         u"table \"Contact\", table \"Mail\", which belong to another program"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &suffix : {QString(), u"-journal"_s}) {
+            QFile::remove(target + suffix);
+        }
+        QFile::remove(path(u"new.sqlite3"_s));
+        c.make(target);
+        const QByteArray targetBefore = bytesOf(target);
+        m_log.clear();
+        EXPECT_EQ(openItems(), nullptr);
+        EXPECT_TRUE(m_log.contains(c.logged)) << qPrintable(m_log.lines().join(u'\n'));
+        EXPECT_EQ(bytesOf(outside), outsideBefore);
+        EXPECT_FALSE(QFile::exists(path(u"new.sqlite3"_s)));
+        if (!QFileInfo(target).isSymLink()) {
+            EXPECT_EQ(bytesOf(target), targetBefore);
+        }
+    }
+
+    // What SQLite keeps of its own beside our table, and our indexes, are the library's.
+    for (const QString &suffix : {QString(), u"-journal"_s}) {
+        QFile::remove(target + suffix);
+    }
+    {
+        auto file = TVKSQLiteFile::initWithSQLiteFileUrl(target, u"Item"_s, kItemColumnStrings,
+                                                         {{u"nameIndex"_s, {u"name"_s}}});
+        ASSERT_TRUE(file);
+        insertNames(*file, {u"a"_s});
+        ASSERT_TRUE(file->executeSingleNoResultQuery(u"analyze;"_s));
+    }
+    EXPECT_NE(openItems(), nullptr);
+    EXPECT_FALSE(TVKSQLiteFile::holdsObjectsOfAnotherProgram(target, u"item"_s))
+        << "table names are compared as SQLite compares them";
+    EXPECT_TRUE(TVKSQLiteFile::holdsObjectsOfAnotherProgram(outside, u"Item"_s));
+    EXPECT_FALSE(TVKSQLiteFile::holdsObjectsOfAnotherProgram(path(u"missing"_s), u"Item"_s));
+}
+
+// The look at a file before a library opens must not wait on a pipe, whose opening for reading
+// blocks until a writer comes, nor follow a link.
+TEST_F(TVKSQLiteFileTest, TheLookForDamageAnswersForWhatIsNoFileWithoutOpeningIt)
+{
+    const QString fifo = path(u"fifo.sqlite3"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(TVKSQLiteFile::isDamagedDatabaseFile(fifo));
+    EXPECT_TRUE(TVKSQLiteFile::isDamagedDatabaseFile(fifo, true));
+    EXPECT_FALSE(TVKSQLiteFile::holdsObjectsOfAnotherProgram(fifo, u"Item"_s));
+
+    ASSERT_TRUE(openItems());
+    ASSERT_TRUE(QFile::link(path(), path(u"link.sqlite3"_s)));
+    EXPECT_FALSE(TVKSQLiteFile::isDamagedDatabaseFile(path()));
+    EXPECT_TRUE(TVKSQLiteFile::isDamagedDatabaseFile(path(u"link.sqlite3"_s)));
 }

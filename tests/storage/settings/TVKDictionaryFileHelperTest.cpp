@@ -9,11 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRectF>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using settingsfixture::readBytes;
@@ -69,8 +72,8 @@ TEST_F(DictionaryFileHelperTest, WritesKeepTheOtherKeys)
     EXPECT_EQ(value, QVariant(qint64(1)));
 }
 
-// Whatever sits at the path and is not a dictionary file stays exactly as it is, and the error
-// says why it could not be used.
+// Whatever sits at the path and is not a dictionary file stays exactly as it is, and so does a
+// file that a link there leads to; the error says why it could not be used.
 TEST_F(DictionaryFileHelperTest, NeverReplacesAFileItCannotRead)
 {
     const QString damaged = u"The settings file is damaged, or is not a file Tamsel can read."_s;
@@ -79,7 +82,12 @@ TEST_F(DictionaryFileHelperTest, NeverReplacesAFileItCannotRead)
         const char *name;
         std::function<void(const QString &)> make;
         QString cause;
+        bool link = false;
     };
+    const QString outside = path(QStringLiteral("outside.plist"));
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        outside, QVariantMap{{QStringLiteral("name"), QStringLiteral("Elsewhere")}}));
+    const QByteArray outsideBefore = readBytes(outside);
     const Case cases[] = {
         {"root is an array",
          [](const QString &p) {
@@ -97,13 +105,22 @@ TEST_F(DictionaryFileHelperTest, NeverReplacesAFileItCannotRead)
         {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); },
          u"A folder stands where the settings file should be."_s},
         {"a dangling link", [](const QString &p) { ASSERT_TRUE(QFile::link(p + u".gone", p)); },
-         u"The settings file no longer exists."_s},
+         u"A symbolic link stands where the settings file should be."_s, true},
+        {"a link to a dictionary file",
+         [&outside](const QString &p) { ASSERT_TRUE(QFile::link(outside, p)); },
+         u"A symbolic link stands where the settings file should be."_s, true},
+        {"a pipe",
+         [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         u"A pipe stands where the settings file should be."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = path(QString::fromUtf8(c.name).replace(u' ', u'-'));
         c.make(file);
-        const QByteArray before = readBytes(file);
+        // A pipe is never opened: that would wait for a writer.
+        const auto bytesAt
+            = [&file] { return QFileInfo(file).isFile() ? readBytes(file) : QByteArray(); };
+        const QByteArray before = bytesAt();
         m_log.clear();
 
         QVariant value;
@@ -120,9 +137,33 @@ TEST_F(DictionaryFileHelperTest, NeverReplacesAFileItCannotRead)
         EXPECT_TRUE(m_log.contains(u"Unable to obtain dictionary from file at URL: " + file));
         EXPECT_EQ(ErrorCustom::causeSentence(error, u"settings file"_s, ErrorCustom::Access::Read),
                   c.cause);
-        EXPECT_EQ(readBytes(file), before);
-        EXPECT_EQ(QFileInfo(file).isSymLink(), QString::fromUtf8(c.name) == u"a dangling link");
+        EXPECT_EQ(bytesAt(), before);
+        EXPECT_EQ(QFileInfo(file).isSymLink(), c.link);
+        EXPECT_EQ(readBytes(outside), outsideBefore);
     }
+}
+
+// A binary file of another writer can hold a name with a NUL, which XML cannot carry: a change of
+// another key writes the file back in the binary form, the name as it stood. Such text for a file
+// of ours is refused as before.
+TEST_F(DictionaryFileHelperTest, TextThatXmlCannotCarryIsKeptThroughAChange)
+{
+    const QString file = path(QStringLiteral("info.plist"));
+    const QString name = QString::fromUtf16(u"ab\0cd", 5);
+    writeBytes(file,
+               platform::PropertyList::writeBinary(
+                   QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("isOpen"), false}}));
+    ASSERT_TRUE(Helper::setValue(true, QStringLiteral("isOpen"), file, nullptr));
+    EXPECT_EQ(
+        platform::PropertyList::readFile(file),
+        QVariant(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("isOpen"), true}}));
+    EXPECT_TRUE(m_log.contains(u"is written in binary form, as it was: " + file));
+
+    const QString ours = path(QStringLiteral("ours.plist"));
+    ASSERT_TRUE(Helper::setValue(QStringLiteral("Books"), QStringLiteral("name"), ours, nullptr));
+    const QByteArray before = readBytes(ours);
+    EXPECT_FALSE(Helper::setValue(name, QStringLiteral("name"), ours, nullptr));
+    EXPECT_EQ(readBytes(ours), before);
 }
 
 TEST_F(DictionaryFileHelperTest, AFileThatCannotBeCreatedFails)

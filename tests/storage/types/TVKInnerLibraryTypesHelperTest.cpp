@@ -240,7 +240,8 @@ class DamagedTypesFile
 };
 
 // Every damage reads as the default settings with the warning, at every load, and the file is
-// left for the user to replace by saving the types sheet.
+// left as it is until the user changes the types: the types sheet's OK on the defaults it showed
+// keeps it too.
 TEST_P(DamagedTypesFile, ReadsAsTheDefaultWithTheWarningAndStaysOnDisk)
 {
     const DamagedFileCase &c = GetParam();
@@ -263,6 +264,13 @@ TEST_P(DamagedTypesFile, ReadsAsTheDefaultWithTheWarningAndStaysOnDisk)
     EXPECT_EQ(load(), Helper::defaultTypesSheetInfo());
     EXPECT_EQ(m_log.warnings().size(), 2);
     EXPECT_EQ(readBytes(filePath(kTypes)), before);
+
+    EXPECT_TRUE(helper->saveTypesSheetInfo(Helper::defaultTypesSheetInfo(), nullptr));
+    EXPECT_EQ(readBytes(filePath(kTypes)), before);
+    EXPECT_TRUE(helper->typesFileCouldNotBeRead());
+    EXPECT_TRUE(helper->saveTypesSheetInfo(extensionsInfo({u"pdf"_s}), nullptr));
+    EXPECT_EQ(load(), extensionsInfo({u"pdf"_s}));
+    EXPECT_FALSE(helper->typesFileCouldNotBeRead());
 }
 
 QVariantMap extensionsFile(const QVariant &allowed)
