@@ -93,6 +93,21 @@ TVKInnerLibraryListNotificationObserver::selectedListItems() const
     return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
 }
 
+std::size_t TVKInnerLibraryListNotificationObserver::selectedListItemCount() const
+{
+    // The selected rows that show an item: every one of them while the list is what it shows.
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
+    TVKListViewControllerInterface *list = controller ? controller->listViewController() : nullptr;
+    TVKInnerLibraryItemsHelper *items
+        = controller ? controller->innerLibraryItemsHelper() : nullptr;
+    if (!list || !items) {
+        return 0;
+    }
+    return std::size_t(
+        std::min<quint64>(list->numberOfSelectedTableViewRows(),
+                          items->filteredAndSortedItemsPossiblySearchFiltered().size()));
+}
+
 void TVKInnerLibraryListNotificationObserver::refreshViewsAfterItemChanges()
 {
     TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();

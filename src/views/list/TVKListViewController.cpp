@@ -249,6 +249,11 @@ QList<quint64> TVKListViewController::selectedTableViewRowIndexes() const
     return rows;
 }
 
+quint64 TVKListViewController::numberOfSelectedTableViewRows() const
+{
+    return m_tableView ? quint64(m_tableView->numberOfSelectedRows()) : 0;
+}
+
 void TVKListViewController::selectTableViewRowIndexes(const QList<quint64> &rowIndexes)
 {
     if (!m_tableView || !m_dataSource || !m_tableView->selectionModel()) {
