@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/NotificationCenter.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
@@ -86,4 +87,6 @@ private:
     std::unique_ptr<TVKListTableViewEditingNotificationObserver>
         m_listTableViewEditingNotificationObserver;
     std::unique_ptr<TVKListUndoNotificationObserver> m_listUndoNotificationObserver;
+    // The items helper's work in the background: the header shows while it sorts.
+    platform::NotificationToken m_listWorkObservation;
 };
