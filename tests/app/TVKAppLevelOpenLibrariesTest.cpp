@@ -182,7 +182,7 @@ TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString full = makeLibrary(u"QuitFull.tqlib"_s, namedInfo(u"QuitFull"_s));
     const QString fine = makeLibrary(u"QuitFine.tqlib"_s, namedInfo(u"QuitFine"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({full, fine});
