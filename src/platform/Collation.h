@@ -28,8 +28,10 @@ namespace platform {
 // stable result sort stably. The empty text comes before every other text.
 //
 // A sort of many texts takes each text's sort key once: two keys compare exactly as their texts
-// do. Making a Collation opens the language's tables; a caller that sorts keeps one for the whole
-// sort. An object is used by one thread at a time.
+// do, also keys of two Collations of one locale (the key is made from the locale and the options
+// alone), so that a sort on several threads makes its keys with a Collation per thread. Making a
+// Collation opens the language's tables; a caller that sorts keeps one for the whole sort (or
+// one per thread). An object is used by one thread at a time.
 class Collation
 {
 public:
@@ -40,8 +42,8 @@ public:
         // The key of the empty text.
         SortKey() = default;
 
-        // <0, 0 or >0, as Collation::compare of the two texts; keys of different Collations do
-        // not compare.
+        // <0, 0 or >0, as Collation::compare of the two texts; keys of Collations of different
+        // locales do not compare.
         int compare(const SortKey &other) const;
 
     private:

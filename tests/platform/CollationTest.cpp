@@ -98,9 +98,10 @@ TEST(Collation, TakesTheDefaultLocale)
     EXPECT_EQ(Collation().locale().language(), QLocale::English);
 }
 
-// A sort key orders exactly as the comparison does, for every pair: texts that differ only in
-// case, in how an accent is encoded or in leading zeros are equal; the empty text comes first,
-// also before texts made only of characters the collation ignores.
+// A sort key orders exactly as the comparison does, for every pair, also when the two keys come
+// from two Collations of one locale (as the sorts on several threads make them): texts that
+// differ only in case, in how an accent is encoded or in leading zeros are equal; the empty text
+// comes first, also before texts made only of characters the collation ignores.
 TEST(Collation, SortKeysCompareAsTheTextsDo)
 {
     const QStringList texts = {
@@ -112,9 +113,10 @@ TEST(Collation, SortKeysCompareAsTheTextsDo)
     for (const QLocale &locale : {QLocale::c(), kEnglish, QLocale(QLocale::German)}) {
         SCOPED_TRACE(locale.name().toStdString());
         const Collation collation(locale);
+        const Collation another(locale);
         std::vector<Collation::SortKey> keys;
         for (const QString &text : texts) {
-            keys.push_back(collation.sortKey(text));
+            keys.push_back((keys.size() % 2 == 0 ? collation : another).sortKey(text));
         }
         for (qsizetype i = 0; i < texts.size(); ++i) {
             for (qsizetype j = 0; j < texts.size(); ++j) {

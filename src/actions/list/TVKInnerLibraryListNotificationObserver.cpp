@@ -93,6 +93,21 @@ TVKInnerLibraryListNotificationObserver::selectedListItems() const
     return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
 }
 
+std::size_t TVKInnerLibraryListNotificationObserver::selectedListItemCount() const
+{
+    // The selected rows that show an item: every one of them while the list is what it shows.
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
+    TVKListViewControllerInterface *list = controller ? controller->listViewController() : nullptr;
+    TVKInnerLibraryItemsHelper *items
+        = controller ? controller->innerLibraryItemsHelper() : nullptr;
+    if (!list || !items) {
+        return 0;
+    }
+    return std::size_t(
+        std::min<quint64>(list->numberOfSelectedTableViewRows(),
+                          items->filteredAndSortedItemsPossiblySearchFiltered().size()));
+}
+
 void TVKInnerLibraryListNotificationObserver::refreshViewsAfterItemChanges()
 {
     TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
@@ -242,28 +257,39 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
     }
     TVKInnerLibraryItemsHelper *items = controller->innerLibraryItemsHelper();
     if (items) {
-        // The same items stay selected, at their new rows.
-        std::unordered_set<const TVKItem *> selected;
+        // The same items stay selected, at their new rows, once the sort is shown (a large list
+        // sorts in the background meanwhile, showing its old order).
+        auto selected = std::make_shared<std::unordered_set<const TVKItem *>>();
         {
             const TVKInnerLibraryItemsHelper::Items &shown
                 = items->filteredAndSortedItemsPossiblySearchFiltered();
             for (const quint64 row : list->selectedTableViewRowIndexes()) {
                 if (row < shown.size()) {
-                    selected.insert(shown[row].get());
+                    selected->insert(shown[row].get());
                 }
             }
         }
-        items->sortExistingFilteredItems(list->sortDescriptors());
-        list->reloadTableView();
-        QList<quint64> rows;
-        const TVKInnerLibraryItemsHelper::Items &shown
-            = items->filteredAndSortedItemsPossiblySearchFiltered();
-        for (std::size_t row = 0; row < shown.size(); ++row) {
-            if (selected.count(shown[row].get())) {
-                rows.append(row);
-            }
-        }
-        list->selectTableViewRowIndexes(rows);
+        items->sortExistingFilteredItemsWithCompletion(
+            list->sortDescriptors(),
+            [guard = QPointer<TVKInnerLibraryViewControllerInterface>(controller), selected] {
+                TVKListViewControllerInterface *sorted
+                    = guard ? guard->listViewController() : nullptr;
+                TVKInnerLibraryItemsHelper *helper
+                    = guard ? guard->innerLibraryItemsHelper() : nullptr;
+                if (!sorted || !helper) {
+                    return;
+                }
+                sorted->reloadTableView();
+                QList<quint64> rows;
+                const TVKInnerLibraryItemsHelper::Items &shown
+                    = helper->filteredAndSortedItemsPossiblySearchFiltered();
+                for (std::size_t row = 0; row < shown.size(); ++row) {
+                    if (selected->count(shown[row].get())) {
+                        rows.append(row);
+                    }
+                }
+                sorted->selectTableViewRowIndexes(rows);
+            });
     }
     storeRepresentation(
         controller, &TVKInnerLibraryPreferencesHelper::mainTableViewSortDescriptorRepresentations,

@@ -37,6 +37,7 @@ public:
     ~TVKInnerLibraryListNotificationObserver() override;
 
     std::vector<std::shared_ptr<TVKItem>> selectedListItems() const override;
+    std::size_t selectedListItemCount() const override;
     void refreshViewsAfterItemChanges() override;
     void refreshFileSystemAttributesOfSelectedItemsWithCompletion(
         std::function<void()> completion) override;

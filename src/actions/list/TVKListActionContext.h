@@ -32,6 +32,8 @@ public:
 
     // The items shown in the list's selected rows, in row order.
     virtual std::vector<std::shared_ptr<TVKItem>> selectedListItems() const = 0;
+    // How many there are, without gathering them (a question needs no more).
+    virtual std::size_t selectedListItemCount() const { return selectedListItems().size(); }
 
     // Brings the list and the panes up to date after item values changed.
     virtual void refreshViewsAfterItemChanges() = 0;

@@ -67,13 +67,16 @@ void TVKListDeletionActions::requestDeletion()
     if (!controller) {
         return;
     }
-    const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
-    if (items.empty()) {
+    // The question needs only how many: the items and their ids are gathered once it is
+    // answered (every row of a million selected took a quarter of a second to gather, before the
+    // question showed).
+    const std::size_t count = m_context.selectedListItemCount();
+    if (count == 0) {
         QLM_ERROR(u"WARNING: No selected items. Should never happen."_s);
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    const bool plural = items.size() > 1;
+    const bool plural = count > 1;
     QWidget *window = controller->view() ? controller->view()->window() : nullptr;
     if (!window || platform::widgets::Sheet::hasAttachedSheet(window)) {
         QLM_ERROR(u"WARNING: No window, or attached sheet. Should never happen."_s);
@@ -89,11 +92,6 @@ void TVKListDeletionActions::requestDeletion()
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    QList<quint64> itemIds;
-    itemIds.reserve(qsizetype(items.size()));
-    for (const std::shared_ptr<TVKItem> &item : items) {
-        itemIds.append(item->itemId());
-    }
 
     platform::Alert alert;
     alert.style = platform::Alert::Style::Warning;
@@ -108,32 +106,42 @@ void TVKListDeletionActions::requestDeletion()
         alert.buttonTitles = {u"Cancel"_s, u"Delete"_s, u"Also Move to Trash"_s};
     }
     QPointer<QObject> guard(controller);
-    platform::Alerts::beginSheet(alert, window,
-                                 [this, guard, selected, itemIds, internal](int returnCode) {
-                                     if (!guard) {
-                                         return;
-                                     }
-                                     switch (returnCode) {
-                                     case platform::AlertFirstButtonReturn:
-                                         break;
-                                     case platform::AlertSecondButtonReturn:
-                                         if (internal) {
-                                             removeFromList(selected, itemIds);
-                                         } else {
-                                             deleteFromLibrary(selected, itemIds, false);
-                                         }
-                                         break;
-                                     case platform::AlertThirdButtonReturn:
-                                         if (!internal) {
-                                             deleteFromLibrary(selected, itemIds, true);
-                                             break;
-                                         }
-                                         [[fallthrough]];
-                                     default:
-                                         // Only the buttons of the question answer it.
-                                         QLM_ASSERT(false, u"invalid return code"_s);
-                                     }
-                                 });
+    // The sheet keeps the user, and so any change of the selection, out until it is answered.
+    const auto selectedItemIds = [this] {
+        QList<quint64> itemIds;
+        const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+        itemIds.reserve(qsizetype(items.size()));
+        for (const std::shared_ptr<TVKItem> &item : items) {
+            itemIds.append(item->itemId());
+        }
+        return itemIds;
+    };
+    platform::Alerts::beginSheet(
+        alert, window, [this, guard, selected, selectedItemIds, internal](int returnCode) {
+            if (!guard) {
+                return;
+            }
+            switch (returnCode) {
+            case platform::AlertFirstButtonReturn:
+                break;
+            case platform::AlertSecondButtonReturn:
+                if (internal) {
+                    removeFromList(selected, selectedItemIds());
+                } else {
+                    deleteFromLibrary(selected, selectedItemIds(), false);
+                }
+                break;
+            case platform::AlertThirdButtonReturn:
+                if (!internal) {
+                    deleteFromLibrary(selected, selectedItemIds(), true);
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                // Only the buttons of the question answer it.
+                QLM_ASSERT(false, u"invalid return code"_s);
+            }
+        });
 }
 
 void TVKListDeletionActions::removeFromList(const TVKSidebarItem &item,

@@ -577,19 +577,25 @@ void TVKInnerLibraryViewController::refreshListForSidebarItem(const TVKSidebarIt
     if (!m_innerLibraryItemsHelper || !m_listViewController) {
         return;
     }
-    m_innerLibraryItemsHelper->filterAndSortForItem(item.get(),
-                                                    m_listViewController->sortDescriptors());
-    m_listViewController->reloadTableView();
-    m_listViewController->scrollTableViewToTop();
-    if (existenceColumn == ExistenceColumn::Update) {
-        if (m_innerLibraryItemsHelper
-                ->atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent()) {
-            m_listViewController->showIfHiddenExistenceStatusColumn();
-        } else {
-            m_listViewController->hideIfShownExistenceStatusColumn();
-        }
-    }
-    refreshEverythingThatShowsTheListedItems();
+    // A large list is sorted (and searched) in the background, showing its old rows meanwhile.
+    m_innerLibraryItemsHelper->filterAndSortForItemWithCompletion(
+        item.get(), m_listViewController->sortDescriptors(),
+        [self = QPointer<TVKInnerLibraryViewController>(this), existenceColumn] {
+            if (!self || !self->m_innerLibraryItemsHelper || !self->m_listViewController) {
+                return;
+            }
+            self->m_listViewController->reloadTableView();
+            self->m_listViewController->scrollTableViewToTop();
+            if (existenceColumn == ExistenceColumn::Update) {
+                if (self->m_innerLibraryItemsHelper
+                        ->atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent()) {
+                    self->m_listViewController->showIfHiddenExistenceStatusColumn();
+                } else {
+                    self->m_listViewController->hideIfShownExistenceStatusColumn();
+                }
+            }
+            self->refreshEverythingThatShowsTheListedItems();
+        });
 }
 
 void TVKInnerLibraryViewController::refreshEverythingThatShowsTheListedItems()

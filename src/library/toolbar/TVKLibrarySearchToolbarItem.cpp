@@ -1,5 +1,6 @@
 #include "library/toolbar/TVKLibrarySearchToolbarItem.h"
 
+#include "controls/TVKKvProgressIndicator.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 
 #include <QLabel>
@@ -7,6 +8,15 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The work indicator: as tall as a small icon, with the margin that the field's own clear
+// button keeps at the other end.
+constexpr int kFieldWorkIndicatorSize = 14;
+constexpr int kFieldWorkIndicatorMargin = 4;
+
+} // namespace
 
 TVKLibrarySearchToolbarItem::TVKLibrarySearchToolbarItem(const QString &identifier,
                                                          TVKLibraryToolbarHelper *toolbarHelper,
@@ -51,4 +61,30 @@ void TVKLibrarySearchToolbarItem::validate()
 void TVKLibrarySearchToolbarItem::setLabelShown(bool shown)
 {
     m_label->setVisible(shown);
+}
+
+void TVKLibrarySearchToolbarItem::setShowsWorkUnderWay(bool shows)
+{
+    if (shows == showsWorkUnderWay()) {
+        return;
+    }
+    QMargins margins = m_searchField->textMargins();
+    if (!shows) {
+        delete m_workIndicator;
+        m_workIndicator = nullptr;
+        margins.setLeft(margins.left() - kFieldWorkIndicatorSize - kFieldWorkIndicatorMargin);
+        m_searchField->setTextMargins(margins);
+        return;
+    }
+    m_workIndicator = new TVKKvProgressIndicator(m_searchField);
+    m_workIndicator->setObjectName(u"searchFieldWorkIndicator"_s);
+    m_workIndicator->setFixedSize(kFieldWorkIndicatorSize, kFieldWorkIndicatorSize);
+    // Clicks go to the field beneath: typing goes on while the list is searched.
+    m_workIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_workIndicator->move(kFieldWorkIndicatorMargin,
+                          (m_searchField->height() - kFieldWorkIndicatorSize) / 2);
+    margins.setLeft(margins.left() + kFieldWorkIndicatorSize + kFieldWorkIndicatorMargin);
+    m_searchField->setTextMargins(margins);
+    m_workIndicator->show();
+    m_workIndicator->startAnimation();
 }

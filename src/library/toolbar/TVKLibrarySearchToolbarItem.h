@@ -5,6 +5,7 @@
 
 class QLabel;
 class QLineEdit;
+class TVKKvProgressIndicator;
 class TVKLibraryToolbarHelper;
 
 // The toolbar item of the filter field: a search field with the label "Filter" under it where
@@ -29,6 +30,10 @@ public:
     void validate();
     // The label shows in the icon-and-label and the label-only modes.
     void setLabelShown(bool shown);
+    // While the list is searched in the background: a small turning indicator at the field's
+    // left end, the text moved right to make room for it.
+    void setShowsWorkUnderWay(bool shows);
+    bool showsWorkUnderWay() const { return m_workIndicator != nullptr; }
     // Called by the helper as it goes.
     void detachToolbarHelper() { m_toolbarHelper = nullptr; }
 
@@ -37,4 +42,5 @@ private:
     QWidget *m_container = nullptr;
     QLineEdit *m_searchField = nullptr;
     QLabel *m_label = nullptr;
+    TVKKvProgressIndicator *m_workIndicator = nullptr;
 };

@@ -115,6 +115,11 @@ QLineEdit *TVKLibraryToolbarHelper::searchField() const
     return m_searchItem ? m_searchItem->searchField() : nullptr;
 }
 
+TVKLibrarySearchToolbarItem *TVKLibraryToolbarHelper::searchItem() const
+{
+    return m_searchItem.data();
+}
+
 QString TVKLibraryToolbarHelper::importItemImageName() const
 {
     return m_importItem ? m_importItem->property(kImageNameProperty).toString() : QString();

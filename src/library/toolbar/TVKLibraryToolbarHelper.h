@@ -51,6 +51,8 @@ public:
     // The items, in the toolbar's order, by identifier; null for another identifier.
     QAction *itemWithIdentifier(const QString &identifier) const;
     QLineEdit *searchField() const;
+    // The filter field's item, or null.
+    TVKLibrarySearchToolbarItem *searchItem() const;
     // The image name that the Import item shows now ("Import.icns" or
     // "ImportForInactiveWindow.icns").
     QString importItemImageName() const;

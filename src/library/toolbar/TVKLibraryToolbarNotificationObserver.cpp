@@ -1,6 +1,7 @@
 #include "library/toolbar/TVKLibraryToolbarNotificationObserver.h"
 
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/toolbar/TVKLibrarySearchToolbarItem.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/Log.h"
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +26,8 @@ TVKLibraryToolbarNotificationObserver::TVKLibraryToolbarNotificationObserver(
                   [this](const platform::Notification &n) { toolbarMenuRequested(n); });
     observeObject(kTVKLibraryToolbarHelperSearchFieldUpdatedNotification, nullptr,
                   [this](const platform::Notification &n) { searchFieldUpdated(n); });
+    observeObject(kTVKInnerLibraryItemsHelperListWorkDidChangeNotification, nullptr,
+                  [this](const platform::Notification &n) { listWorkDidChange(n); });
 }
 
 TVKLibraryToolbarNotificationObserver::~TVKLibraryToolbarNotificationObserver() = default;
@@ -55,10 +59,32 @@ void TVKLibraryToolbarNotificationObserver::searchFieldUpdated(
     if (!items) {
         return;
     }
-    items->applySearchFilterString(text);
-    // The refresh of the list as it stands: no scrolling, the existence column unchanged.
-    if (TVKListViewControllerInterface *list = inner->listViewController()) {
-        list->reloadTableView();
+    // The refresh of the list as it stands once the search is done: no scrolling, the existence
+    // column unchanged.
+    items->applySearchFilterStringWithCompletion(
+        text, [inner = QPointer<TVKInnerLibraryViewController>(inner)] {
+            if (!inner) {
+                return;
+            }
+            if (TVKListViewControllerInterface *list = inner->listViewController()) {
+                list->reloadTableView();
+            }
+            inner->refreshEverythingThatShowsTheListedItems();
+        });
+}
+
+void TVKLibraryToolbarNotificationObserver::listWorkDidChange(
+    const platform::Notification &notification)
+{
+    TVKLibraryWindowController *controller = libraryWindowController();
+    if (!controller || !controller->innerLibraryViewController()
+        || notification.object
+            != static_cast<const QObject *>(controller->innerLibraryViewController())) {
+        return;
     }
-    inner->refreshEverythingThatShowsTheListedItems();
+    if (TVKLibrarySearchToolbarItem *item = controller->libraryToolbarHelper()
+            ? controller->libraryToolbarHelper()->searchItem()
+            : nullptr) {
+        item->setShowsWorkUnderWay(notification.userInfo.value(u"searches"_s).toBool());
+    }
 }

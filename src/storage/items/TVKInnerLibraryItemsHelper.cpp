@@ -1,27 +1,28 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 
 #include "companion/QLMUuid.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
+#include "storage/items/TVKItemsSearch.h"
+#include "storage/items/TVKItemsSortKeys.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 
-#include <QStringMatcher>
 #include <QUuid>
 
 #include <algorithm>
 #include <optional>
-#include <span>
 
 // The shown list: the filtered items of the selected sidebar row and the search over them.
-// Loading and saving, sorting and the undoable changes have files of their own.
+// Loading and saving, the work in the background and the undoable changes have files of their
+// own; sorting and the search are TVKItemsSortKeys and TVKItemsSearch.
 
 using namespace Qt::StringLiterals;
 using TVKInnerLibraryItemsHelperInternals::Attributes;
 using TVKInnerLibraryItemsHelperInternals::errorText;
-using TVKInnerLibraryItemsHelperInternals::prefetchItem;
 using TVKInnerLibraryItemsHelperInternals::readAttributes;
 
 bool TVKInnerLibraryItemsHelperInternals::readAttributes(QObject *controller,
@@ -46,55 +47,67 @@ QString TVKInnerLibraryItemsHelperInternals::errorText(const platform::Error &er
     return error.isNull() ? u"(null)"_s : error.description();
 }
 
-TVKInnerLibraryItemsHelper::~TVKInnerLibraryItemsHelper() = default;
-
 const TVKInnerLibraryItemsHelper::Items &TVKInnerLibraryItemsHelper::allItemsSet() const
 {
     static const Items none;
     return m_allItemsSet ? *m_allItemsSet : none;
 }
 
+void TVKInnerLibraryItemsHelper::sortItems(Items *items,
+                                           const QList<TVKSortDescriptor> &sortDescriptors)
+{
+    TVKItemsSortKeys::sortItems(items, sortDescriptors);
+}
+
+TVKInnerLibraryItemsHelper::Items
+TVKInnerLibraryItemsHelper::itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *item)
+{
+    if (!item || allItemsSet().empty()
+        || qsizetype(allItemsSet().size()) != m_allItemsDictionary.size()) {
+        return {};
+    }
+    std::optional<Items> found
+        = item->filterAllItems(allItemsSet(), m_allItemsDictionary, innerLibraryViewController());
+    if (!found) {
+        return {};
+    }
+    // A row that breaks its contract with a null entry must not bring the list down.
+    std::erase(*found, nullptr);
+    return std::move(*found);
+}
+
 void TVKInnerLibraryItemsHelper::filterAndSortForItem(
     TVKGeneralSidebarItemProtocol *item, const QList<TVKSortDescriptor> &sortDescriptors)
 {
-    m_filteredAndSortedItems.clear();
-    if (item && !allItemsSet().empty()
-        && qsizetype(allItemsSet().size()) == m_allItemsDictionary.size()) {
-        std::optional<Items> filtered = item->filterAllItems(allItemsSet(), m_allItemsDictionary,
-                                                             innerLibraryViewController());
-        if (filtered && !filtered->empty()) {
-            // A row that breaks its contract with a null entry must not bring the list down.
-            std::erase(*filtered, nullptr);
-            m_filteredAndSortedItems = std::move(*filtered);
-            sortItems(&m_filteredAndSortedItems, sortDescriptors);
-        }
-    }
+    finishListWork();
+    Items filtered = itemsOfSidebarItem(item);
+    sortItems(&filtered, sortDescriptors);
+    show(std::make_shared<const Items>(std::move(filtered)), Shown::Filtered, nullptr);
     refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
 }
 
 void TVKInnerLibraryItemsHelper::sortExistingFilteredItems(
     const QList<TVKSortDescriptor> &sortDescriptors)
 {
-    sortItems(&m_filteredAndSortedItems, sortDescriptors);
+    finishListWork();
+    // A copy: list work that has not ended may still read the array.
+    Items sorted = *m_filteredAndSortedItems;
+    sortItems(&sorted, sortDescriptors);
+    show(std::make_shared<const Items>(std::move(sorted)), Shown::Filtered, nullptr);
     refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
 }
 
 void TVKInnerLibraryItemsHelper::applySearchFilterString(const QString &searchFilterString)
 {
+    finishListWork();
     m_searchFilterString = searchFilterString;
     refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
 }
 
-void TVKInnerLibraryItemsHelper::
-    refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString()
+std::unique_ptr<TVKItemsSearch>
+TVKInnerLibraryItemsHelper::makeSearch(const QString &searchFilterString)
 {
-    m_searchedItems.clear();
-    if (m_searchFilterString.isEmpty()) {
-        m_shown = Shown::Filtered;
-        return;
-    }
-    TVKInnerLibraryControllerInterface *controller = innerLibraryViewController();
-    QLM_ASSERT(controller, u"ilvc expected"_s);
+    QLM_ASSERT(innerLibraryViewController(), u"ilvc expected"_s);
     Attributes attributes;
     platform::Error error;
     if (!readAttributes(m_innerLibraryViewController.data(), &attributes, false, &error)) {
@@ -103,8 +116,7 @@ void TVKInnerLibraryItemsHelper::
             libraryNameForAlerts(), error, ErrorCustom::Access::Read,
             u"Nothing is shown for the search until the file can be read; clear the search to "
             u"see the list again."_s));
-        m_shown = Shown::Nothing;
-        return;
+        return nullptr;
     }
     std::vector<QLMResolvedKey> textAttributes;
     for (qsizetype i = 0; i < attributes.uuidStrings.size(); ++i) {
@@ -112,75 +124,50 @@ void TVKInnerLibraryItemsHelper::
             textAttributes.push_back(TVKItem::resolveKey(attributes.uuidStrings.at(i)));
         }
     }
+    return std::make_unique<TVKItemsSearch>(searchFilterString, std::move(textAttributes));
+}
 
-    // Case-insensitive and nothing else: diacritics and character widths count.
-    const QStringMatcher matcher(m_searchFilterString, Qt::CaseInsensitive);
-    const auto contains
-        = [&matcher](QStringView text) { return !text.isEmpty() && matcher.indexIn(text) >= 0; };
-    // Each text of an item lies in a heap block of its own, and the items, in the list's order,
-    // lie anywhere in memory; read one after the other, every text is a wait for memory, which
-    // took half the time of a search in a list sorted by name. So the items are searched in
-    // blocks: first the texts of the block's text attributes are looked up, by the items' own
-    // prefetching walk; then, while one item is searched, the loop asks for the fields of the
-    // item kItemAhead ahead and for the characters of the item kTextsAhead ahead, whose fields
-    // have arrived by then. Only prefetches look ahead: a plain read of memory that has not
-    // arrived would hold the loop up as long as the wait it is meant to hide.
-    constexpr size_t kBlock = 1024;
-    constexpr size_t kItemAhead = 16;
-    constexpr size_t kTextsAhead = 8;
-    const auto prefetchText = [](QStringView text) { __builtin_prefetch(text.data()); };
-    const size_t attributeCount = textAttributes.size();
-    // Null views for the texts an item does not have.
-    std::vector<QStringView> attributeTexts(kBlock * attributeCount);
-    const std::span<const std::shared_ptr<TVKItem>> all(m_filteredAndSortedItems);
-    for (size_t start = 0; start < all.size(); start += kBlock) {
-        const std::span<const std::shared_ptr<TVKItem>> block
-            = all.subspan(start, std::min(kBlock, all.size() - start));
-        const size_t count = block.size();
-        // Item i's text of attribute k at i * attributeCount + k; null when it has none.
-        std::fill(attributeTexts.begin(), attributeTexts.end(), QStringView());
-        for (size_t k = 0; k < attributeCount; ++k) {
-            TVKItem::forEachStoredAttributeValue(
-                block, textAttributes[k],
-                [&attributeTexts, attributeCount, k](size_t i,
-                                                     const TVKItem::StoredAttributeValue &value) {
-                    // Only a text with characters can hold the pattern.
-                    if (value.kind() == TVKItem::StoredAttributeValue::Kind::Text) {
-                        attributeTexts[i * attributeCount + k] = value.text();
-                    }
-                });
-        }
-        for (size_t i = 0; i < count; ++i) {
-            // The file name is mostly composed of the name and the extension; one that is not
-            // is a text that only a copy would reach, so it is not asked for.
-            if (i + kItemAhead < count) {
-                prefetchItem(block[i + kItemAhead].get());
-            }
-            if (i + kTextsAhead < count) {
-                const TVKItem &ahead = *block[i + kTextsAhead];
-                prefetchText(ahead.nameView());
-                prefetchText(ahead.lastResolvedFileExtensionView());
-                prefetchText(ahead.lastResolvedFilePathView());
-                for (size_t k = 0; k < attributeCount; ++k) {
-                    if (const QStringView text
-                        = attributeTexts[(i + kTextsAhead) * attributeCount + k];
-                        !text.isNull()) {
-                        prefetchText(text);
-                    }
-                }
-            }
-            const TVKItem &item = *block[i];
-            bool admitted = item.nameOrLastResolvedFileNameContains(matcher)
-                || contains(item.lastResolvedFilePathView());
-            for (size_t k = 0; !admitted && k < attributeCount; ++k) {
-                admitted = contains(attributeTexts[i * attributeCount + k]);
-            }
-            if (admitted) {
-                m_searchedItems.push_back(block[i]);
-            }
+void TVKInnerLibraryItemsHelper::
+    refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString()
+{
+    finishListWork();
+    if (m_searchFilterString.isEmpty()) {
+        show(m_filteredAndSortedItems, Shown::Filtered, nullptr);
+        return;
+    }
+    const std::unique_ptr<TVKItemsSearch> search = makeSearch(m_searchFilterString);
+    if (!search) {
+        show(m_filteredAndSortedItems, Shown::Nothing, nullptr);
+        return;
+    }
+    Items searched;
+    for (const std::shared_ptr<TVKItem> &item : *m_filteredAndSortedItems) {
+        if (search->admits(*item)) {
+            searched.push_back(item);
         }
     }
-    m_shown = Shown::Searched;
+    show(m_filteredAndSortedItems, Shown::Searched,
+         std::make_shared<const Items>(std::move(searched)));
+}
+
+void TVKInnerLibraryItemsHelper::show(std::shared_ptr<const Items> filtered, Shown shown,
+                                      std::shared_ptr<const Items> searched)
+{
+    if (!searched) {
+        searched = std::make_shared<const Items>();
+    }
+    std::shared_ptr<const Items> oldFiltered
+        = std::exchange(m_filteredAndSortedItems, std::move(filtered));
+    std::shared_ptr<const Items> oldSearched = std::exchange(m_searchedItems, std::move(searched));
+    m_shown = shown;
+    // Letting go of a million items touches every one of them; the views no longer read these.
+    const auto large = [this](const std::shared_ptr<const Items> &items) {
+        return items && items.use_count() == 1 && items->size() >= m_backgroundThreshold;
+    };
+    if (large(oldFiltered) || large(oldSearched)) {
+        platform::Dispatch::globalAsync(
+            [oldFiltered = std::move(oldFiltered), oldSearched = std::move(oldSearched)] {});
+    }
 }
 
 const TVKInnerLibraryItemsHelper::Items &
@@ -189,9 +176,9 @@ TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
     static const Items none;
     switch (m_shown) {
     case Shown::Filtered:
-        return m_filteredAndSortedItems;
+        return *m_filteredAndSortedItems;
     case Shown::Searched:
-        return m_searchedItems;
+        return *m_searchedItems;
     case Shown::NotBuilt:
     case Shown::Nothing:
         break;
@@ -202,6 +189,6 @@ TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
 bool TVKInnerLibraryItemsHelper::atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const
 {
     return std::any_of(
-        m_filteredAndSortedItems.cbegin(), m_filteredAndSortedItems.cend(),
+        m_filteredAndSortedItems->cbegin(), m_filteredAndSortedItems->cend(),
         [](const std::shared_ptr<TVKItem> &item) { return !item->lastResolvedExistenceStatus(); });
 }

@@ -10,10 +10,19 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
 class TVKItem;
+class TVKItemsSearch;
+
+// Posted by the items helper whenever its list work in the background begins, changes what it
+// does, or ends (object: the helper's inner library controller; user info "sorts" and
+// "searches", booleans: what the pending work does), so that the list's header and the filter
+// field show that work is under way.
+inline const QString kTVKInnerLibraryItemsHelperListWorkDidChangeNotification
+    = QStringLiteral("kTVKInnerLibraryItemsHelperListWorkDidChangeNotification");
 
 // Every item of an open library in memory, and the list that the item list shows.
 //
@@ -30,8 +39,33 @@ class TVKItem;
 //
 // Sorting is stable and a total order whatever values a column holds: values of different kinds
 // sort by kind (nil first when ascending, then NaN, numbers, dates, texts, anything else), values
-// of one kind by the descriptor's comparison. Keys and collation are worked out once per item and
-// run, not once per comparison.
+// of one kind by the descriptor's comparison (TVKItemsSortKeys). The search is TVKItemsSearch.
+//
+// The list's work in the background. A list of a million items takes a second and more to sort
+// or to search, so the three operations of the list have a form with a completion: above
+// backgroundThreshold() items, the work runs in steps while the list keeps showing the old state,
+// and the completion runs on the main thread once the new state is shown. The steps:
+//
+// - Reading the items (the compared values, the search's test of each item) runs on the main
+//   thread's turns, one slice of about 16 ms at a time, each slice on all worker threads at once
+//   while the main thread waits for them. So no worker ever reads an item while the main thread
+//   could change it: the in-memory items carry no lock, and everything that changes them runs on
+//   the main thread (platform::Dispatch's rule).
+// - Ordering (collation keys, the merge sort, the new array) runs on worker threads and reads
+//   only the copies of the values and the array of the items being sorted, which is never
+//   changed once made (the arrays are shared, and replaced, not changed in place).
+// - Showing replaces the arrays on the main thread and runs the completions, in request order.
+//
+// A newer request makes older work stale: a sort asked for while one runs sorts the same items
+// by the new descriptors followed by the old ones (what sorting the older result would give,
+// since the sort is stable), a search text replaces the one being searched for, a new sidebar
+// row replaces everything; the stale part is dropped, the completions stay and run when the
+// result is shown. An edit made through this helper (the undoable setters), and any change of
+// items that the caller announces with finishReadingItems(), first ends the reading of the
+// pending work, so that the result is the one the request gave for the items as they were, as
+// the synchronous code would have shown it before the edit; loading new items drops the pending
+// work with its completions (every caller filters again after loading). The synchronous
+// operations finish the pending work first.
 //
 // Value changes made on the user's behalf go through the two undoable setters: they register the
 // undo step with the library's undo manager, name it and ask the right pane to show the values
@@ -46,6 +80,12 @@ public:
     using ItemsDictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary;
     // Called with (done, total).
     using ProgressBlock = std::function<void(quint64 done, quint64 total)>;
+    // Runs on the main thread once the list shows what was asked for.
+    using Completion = std::function<void()>;
+
+    // Lists of fewer items are sorted and searched at once: 20,000 items sort by name in about
+    // 20 ms here, less than a frame and a half.
+    static constexpr std::size_t kBackgroundThreshold = 20000;
 
     // Saving writes at most this many items per transaction.
     static constexpr qsizetype kSaveSliceSize = 50000;
@@ -91,10 +131,38 @@ public:
     void
     refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
 
+    // The same three operations for the list in a window: above backgroundThreshold() items they
+    // run in the background (see the class comment); `completion` (may be empty) runs once the
+    // result is shown, within the call for a smaller list. The attributes file is read when the
+    // search starts; when that fails the list shows nothing and the generic alert is shown, as
+    // in the synchronous search.
+    void filterAndSortForItemWithCompletion(TVKGeneralSidebarItemProtocol *item,
+                                            const QList<TVKSortDescriptor> &sortDescriptors,
+                                            Completion completion);
+    void sortExistingFilteredItemsWithCompletion(const QList<TVKSortDescriptor> &sortDescriptors,
+                                                 Completion completion);
+    void applySearchFilterStringWithCompletion(const QString &searchFilterString,
+                                               Completion completion);
+    // True from a request that went to the background until its result is shown.
+    bool listWorkIsPending() const;
+    // Whether the pending work sorts, or searches (the busy states of the header and of the
+    // filter field).
+    bool listWorkSorts() const;
+    bool listWorkSearches() const;
+    // Reads whatever the pending work still has to read of the items at once (the main thread
+    // waits): after it, the items may change without changing the pending result. Called before
+    // items change (the undoable setters call it; so do the list's actions before they run).
+    void finishReadingItems();
+    // Does all the pending work at once and shows its result (completions included).
+    void finishListWork();
+    std::size_t backgroundThreshold() const { return m_backgroundThreshold; }
+    // Tests send small lists to the background.
+    void setBackgroundThreshold(std::size_t threshold) { m_backgroundThreshold = threshold; }
+
     // The shown array: the filtered items themselves while there is no search text, so an
     // in-place sort shows through; empty before the first filtering.
     const Items &filteredAndSortedItemsPossiblySearchFiltered() const;
-    const Items &filteredAndSortedItems() const { return m_filteredAndSortedItems; }
+    const Items &filteredAndSortedItems() const { return *m_filteredAndSortedItems; }
     const QString &searchFilterString() const { return m_searchFilterString; }
 
     // True when an item of the filtered items (before the search) was last found missing.
@@ -114,10 +182,13 @@ public:
     void recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
         const QVariantList &values, const QList<quint64> &itemIds, const QString &key);
 
-    // Stable sort of `items` by `sortDescriptors` (the rules in the class comment).
+    // Stable sort of `items` by `sortDescriptors` (the rules in the class comment), on the
+    // calling thread.
     static void sortItems(Items *items, const QList<TVKSortDescriptor> &sortDescriptors);
 
 private:
+    struct ListWork;
+
     enum class Shown {
         NotBuilt,
         Filtered, // the shown array is m_filteredAndSortedItems
@@ -129,13 +200,39 @@ private:
     // cannot be found.
     QString actionNameForKey(const QString &key, TVKInnerLibraryControllerInterface *controller);
 
+    // The items that the sidebar row `item` lists, unsorted (none without a row).
+    Items itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *item);
+    // The search of `searchFilterString` (never empty), or nothing with the generic alert shown
+    // when attributes.plist cannot be read.
+    std::unique_ptr<TVKItemsSearch> makeSearch(const QString &searchFilterString);
+    // Puts a new filtered array and shown state in place; the old arrays are let go on a worker
+    // thread (a million shared items take 30 ms to let go).
+    void show(std::shared_ptr<const Items> filtered, Shown shown,
+              std::shared_ptr<const Items> searched);
+    // The list work: begin (or at once, below the threshold), the main thread's turns, the end.
+    void startListWork(std::shared_ptr<ListWork> work, Completion completion);
+    void readListWorkSlices(const std::shared_ptr<ListWork> &work, bool all);
+    void continueListWork(const std::shared_ptr<ListWork> &work);
+    // By value: the work may be m_listWork itself, which this clears.
+    void showListWork(std::shared_ptr<ListWork> work);
+    void dropListWork();
+    // Posts kTVKInnerLibraryItemsHelperListWorkDidChangeNotification when what the pending work
+    // does is not what was last posted.
+    void postListWorkDidChange();
+
     // Shared with the dictionary, which looks ids up in it.
     std::shared_ptr<const Items> m_allItemsSet;
     ItemsDictionary m_allItemsDictionary;
-    Items m_filteredAndSortedItems;
+    // Never null; shared with list work that sorts or searches them, so never changed in place.
+    std::shared_ptr<const Items> m_filteredAndSortedItems = std::make_shared<const Items>();
     QString m_searchFilterString;
-    Items m_searchedItems;
+    std::shared_ptr<const Items> m_searchedItems = std::make_shared<const Items>();
     Shown m_shown = Shown::NotBuilt;
+    std::shared_ptr<ListWork> m_listWork;
+    std::size_t m_backgroundThreshold = kBackgroundThreshold;
+    // What the last kTVKInnerLibraryItemsHelperListWorkDidChangeNotification told.
+    bool m_postedListWorkSorts = false;
+    bool m_postedListWorkSearches = false;
     // Undo actions hold it weakly: a step left in the undo manager after this helper is gone does
     // nothing instead of calling into freed memory.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);

@@ -69,6 +69,9 @@ void TVKInnerLibraryItemsHelper::
         const QVariantList &values, const QList<quint64> &itemIds, const QString &key)
 {
     QLM_ASSERT(values.size() == itemIds.size(), u"same count expected"_s);
+    // The list's pending work reads the items as they are now; it shows what it would have shown
+    // before this change.
+    finishReadingItems();
     const QLMResolvedKey resolvedKey = TVKItem::resolveKey(key);
     QList<quint64> ids;
     QVariantList oldValues;

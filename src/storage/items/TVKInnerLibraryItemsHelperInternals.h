@@ -6,12 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
-
 class QObject;
 
 // What the source files of TVKInnerLibraryItemsHelper share (loading and saving, sorting, the
-// shown list, the undoable changes); private to them.
+// shown list and its work in the background, the undoable changes); private to them.
 namespace TVKInnerLibraryItemsHelperInternals {
 
 // The attributes of attributes.plist as the items file and the search take them.
@@ -29,14 +27,5 @@ bool readAttributes(QObject *controller, Attributes *attributes, bool withNames,
 
 // The error's description for a log line; "(null)" for no error.
 QString errorText(const platform::Error &error);
-
-// Asks for every cache line of `item`, for the loops over every item that read its fields.
-inline void prefetchItem(const TVKItem *item)
-{
-    const auto *bytes = reinterpret_cast<const char *>(item);
-    for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
-        __builtin_prefetch(bytes + offset);
-    }
-}
 
 } // namespace TVKInnerLibraryItemsHelperInternals

@@ -141,6 +141,9 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
                   + u". Dictionary count: "_s + QString::number(dictionary.size()));
         return false;
     }
+    // The list's pending work sorts and searches the items being replaced: its result would show
+    // them. Every caller filters again after loading.
+    dropListWork();
     m_allItemsSet = std::move(loaded);
     m_allItemsDictionary = std::move(dictionary);
     return true;

@@ -1,5 +1,6 @@
 #include "views/list/TVKListTableHeaderView.h"
 
+#include "controls/TVKKvProgressIndicator.h"
 #include "storage/widgets/BitmapImageRepTVKDraw.h"
 #include "views/list/TVKListTableHeaderCell.h"
 #include "views/list/TVKListTableView.h"
@@ -10,10 +11,16 @@
 #include <QStyle>
 #include <QStyleOptionHeaderV2>
 
+#include <algorithm>
+
 namespace {
 
 // The row of the empty header's rendering whose colour its top line takes.
 constexpr int kTopLineSampleRow = 5;
+// The work indicator: as tall as a small icon, left of the room the style leaves for the sort
+// arrow at the section's right end.
+constexpr int kWorkIndicatorSize = 14;
+constexpr int kSortArrowRoom = 18;
 
 } // namespace
 
@@ -51,6 +58,44 @@ void TVKListTableHeaderView::styleOptionForSection(QStyleOptionHeader *option,
     initStyleOptionForIndex(option, logicalIndex);
 }
 
+void TVKListTableHeaderView::setShowsWorkUnderWay(bool shows)
+{
+    if (shows == showsWorkUnderWay()) {
+        return;
+    }
+    if (!shows) {
+        delete m_workIndicator;
+        m_workIndicator = nullptr;
+        return;
+    }
+    m_workIndicator = new TVKKvProgressIndicator(viewport());
+    m_workIndicator->setObjectName(QStringLiteral("listWorkIndicator"));
+    m_workIndicator->setFixedSize(kWorkIndicatorSize, kWorkIndicatorSize);
+    // Clicks go to the header beneath, which sorts again when asked.
+    m_workIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeWorkIndicator();
+    m_workIndicator->startAnimation();
+}
+
+void TVKListTableHeaderView::placeWorkIndicator()
+{
+    if (!m_workIndicator) {
+        return;
+    }
+    const int section = sortIndicatorSection();
+    if (section < 0 || section >= count() || isSectionHidden(section)) {
+        m_workIndicator->hide();
+        return;
+    }
+    const int right = sectionViewportPosition(section) + sectionSize(section) - kSortArrowRoom;
+    const QPoint place(std::max(sectionViewportPosition(section) + 2, right - kWorkIndicatorSize),
+                       (viewport()->height() - kWorkIndicatorSize) / 2);
+    if (m_workIndicator->pos() != place) {
+        m_workIndicator->move(place);
+    }
+    m_workIndicator->show();
+}
+
 void TVKListTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
                                           int logicalIndex) const
 {
@@ -62,6 +107,8 @@ void TVKListTableHeaderView::paintSection(QPainter *painter, const QRect &rect,
 
 void TVKListTableHeaderView::paintEvent(QPaintEvent *event)
 {
+    // Every resize, move and scroll of the sections repaints the header.
+    placeWorkIndicator();
     QHeaderView::paintEvent(event);
     if (count() > hiddenSectionCount()) {
         return;

@@ -4,6 +4,7 @@
 #include <QSet>
 
 class QStyleOptionHeader;
+class TVKKvProgressIndicator;
 class TVKListTableView;
 
 // The item list's column header. Each section is painted by a TVKListTableHeaderCell; when every
@@ -30,6 +31,13 @@ public:
     // The style option Qt's own painting gives the section.
     void styleOptionForSection(QStyleOptionHeader *option, int logicalIndex) const;
 
+    // While the list sorts in the background: a small turning indicator in the section that
+    // shows the sort indicator, left of its arrow.
+    void setShowsWorkUnderWay(bool shows);
+    bool showsWorkUnderWay() const { return m_workIndicator != nullptr; }
+    // The indicator while it shows (for tests), or null.
+    TVKKvProgressIndicator *workIndicator() const { return m_workIndicator; }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void paintEvent(QPaintEvent *event) override;
@@ -42,8 +50,11 @@ private:
     // Whether `x` (viewport) lies on a divider, where a press resizes rather than moves.
     bool isOnDivider(int x) const;
     void endPress();
+    // Puts the work indicator into the sorted section as it is now laid out and scrolled.
+    void placeWorkIndicator();
 
     QSet<int> m_sectionsOn;
     int m_pressedSection = -1;
     QPoint m_pressPosition;
+    TVKKvProgressIndicator *m_workIndicator = nullptr;
 };

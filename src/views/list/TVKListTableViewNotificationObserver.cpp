@@ -1,7 +1,9 @@
 #include "views/list/TVKListTableViewNotificationObserver.h"
 
 #include "platform/Log.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/widgets/TableViewTVKVerticalGridFix.h"
+#include "views/TVKInnerLibraryViewControllerInterface.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListViewControllerInterface.h"
@@ -56,6 +58,7 @@ TVKListTableViewNotificationObserver::TVKListTableViewNotificationObserver(
     for (const auto &[observed, reposted] : always) {
         observe(observed, [this, reposted](const platform::Notification &notification) {
             if (notification.object == static_cast<const QObject *>(m_tableView.data())) {
+                finishReadingItems();
                 repost(reposted);
             }
         });
@@ -77,6 +80,19 @@ void TVKListTableViewNotificationObserver::repost(const QString &name)
     if (TVKListViewControllerInterface *controller = listViewController()) {
         platform::NotificationCenter::defaultCenter()->post(name,
                                                             static_cast<QObject *>(controller));
+    }
+}
+
+void TVKListTableViewNotificationObserver::finishReadingItems()
+{
+    // The actions change items behind the items helper's back (on the main thread, slice by
+    // slice); the list's work in the background must have read them first, or its result would
+    // mix values from before and after the action.
+    TVKListViewControllerInterface *controller = listViewController();
+    TVKInnerLibraryViewControllerInterface *inner
+        = controller ? controller->innerLibraryViewController() : nullptr;
+    if (TVKInnerLibraryItemsHelper *items = inner ? inner->innerLibraryItemsHelper() : nullptr) {
+        items->finishReadingItems();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "views/list/TVKListKeyboardNotificationObserver.h"
 #include "views/list/TVKListMainSplitViewNotificationObserver.h"
 #include "views/list/TVKListTableColumnLayout.h"
+#include "views/list/TVKListTableHeaderView.h"
 #include "views/list/TVKListTableMenuDelegate.h"
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListTableViewEditingNotificationObserver.h"
@@ -195,6 +196,19 @@ void TVKListViewController::loadView(TVKListDataSource::ItemsProvider items)
     m_listTableViewEditingNotificationObserver
         = std::make_unique<TVKListTableViewEditingNotificationObserver>(this);
     m_listUndoNotificationObserver = std::make_unique<TVKListUndoNotificationObserver>(this);
+
+    // A sort in the background keeps the old rows on show; the header tells that it runs.
+    if (m_innerLibraryViewController) {
+        m_listWorkObservation = platform::NotificationCenter::defaultCenter()->addObserver(
+            kTVKInnerLibraryItemsHelperListWorkDidChangeNotification,
+            static_cast<const QObject *>(m_innerLibraryViewController.data()),
+            platform::NotificationQueue::Main, [this](const platform::Notification &notification) {
+                if (m_tableView) {
+                    m_tableView->listHeaderView()->setShowsWorkUnderWay(
+                        notification.userInfo.value(u"sorts"_s).toBool());
+                }
+            });
+    }
 }
 
 TVKListViewController::~TVKListViewController()
@@ -205,6 +219,7 @@ TVKListViewController::~TVKListViewController()
         table->setModel(nullptr);
         table->setItemDelegate(nullptr);
     }
+    m_listWorkObservation.reset();
     m_listUndoNotificationObserver.reset();
     m_listTableViewEditingNotificationObserver.reset();
     m_listTableViewNotificationObserver.reset();
@@ -247,6 +262,11 @@ QList<quint64> TVKListViewController::selectedTableViewRowIndexes() const
     rows.resize(selected.size());
     std::copy(selected.cbegin(), selected.cend(), rows.begin());
     return rows;
+}
+
+quint64 TVKListViewController::numberOfSelectedTableViewRows() const
+{
+    return m_tableView ? quint64(m_tableView->numberOfSelectedRows()) : 0;
 }
 
 void TVKListViewController::selectTableViewRowIndexes(const QList<quint64> &rowIndexes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/NotificationCenter.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
 #include "views/list/TVKListTableView.h"
@@ -51,6 +52,7 @@ public:
 
     quint64 numberOfRowsInTableView() const override;
     QList<quint64> selectedTableViewRowIndexes() const override;
+    quint64 numberOfSelectedTableViewRows() const override;
     void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) override;
     QList<TVKSortDescriptor> sortDescriptors() const override;
 
@@ -87,4 +89,6 @@ private:
     std::unique_ptr<TVKListTableViewEditingNotificationObserver>
         m_listTableViewEditingNotificationObserver;
     std::unique_ptr<TVKListUndoNotificationObserver> m_listUndoNotificationObserver;
+    // The items helper's work in the background: the header shows while it sorts.
+    platform::NotificationToken m_listWorkObservation;
 };

@@ -66,6 +66,11 @@ public:
     virtual quint64 numberOfRowsInTableView() const = 0;
     // Ascending.
     virtual QList<quint64> selectedTableViewRowIndexes() const = 0;
+    // How many rows are selected, without listing them (a million when all are).
+    virtual quint64 numberOfSelectedTableViewRows() const
+    {
+        return quint64(selectedTableViewRowIndexes().size());
+    }
     virtual void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) = 0;
     virtual QList<TVKSortDescriptor> sortDescriptors() const = 0;
 

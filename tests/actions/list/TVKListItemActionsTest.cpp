@@ -492,9 +492,10 @@ class LibraryDeletionTest
 {
 };
 
-// The Library row's question in the singular and plural, and what each button does: Cancel
-// changes nothing, Delete deletes the items and keeps their files, Also Move to Trash moves the
-// files to the Trash (the test's XDG_DATA_HOME). A deletion clears the undo history first.
+// The Library row's question in the singular and plural, asked before the selected items are
+// gathered, and what each button does: Cancel changes nothing, Delete deletes the items and keeps
+// their files, Also Move to Trash moves the files to the Trash (the test's XDG_DATA_HOME). A
+// deletion clears the undo history first.
 TEST_P(LibraryDeletionTest, EachButtonOfTheLibraryQuestion)
 {
     const DeletionCase &c = GetParam();
@@ -503,11 +504,14 @@ TEST_P(LibraryDeletionTest, EachButtonOfTheLibraryQuestion)
     const QString first = pathOfRow(0);
     const QString last = pathOfRow(2);
     selectFirst(c.selected);
+    const int gatherings = inner->selectionGatheringCount();
     post(kTVKListViewControllerRequestingItemDeletionNotification);
     const bool plural = c.selected > 1;
     QMessageBox *question = librarytest::waitForAlertSheet(
         window(), plural ? u"Delete these items?"_s : u"Delete this item?"_s);
     ASSERT_NE(question, nullptr);
+    // Asked first: the selected items are gathered only for an answer that deletes them.
+    EXPECT_EQ(inner->selectionGatheringCount(), gatherings);
     EXPECT_EQ(question->informativeText(),
               plural ? u"The items will be deleted from the Library. Optionally, you can also have "
                        u"Tamsel move the corresponding files to the Trash."_s

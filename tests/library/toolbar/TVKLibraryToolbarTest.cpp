@@ -1,14 +1,23 @@
 #include "library/LibraryTestSupport.h"
 #include "library/inner/InnerLibraryTestSupport.h"
 
+#include "companion/TVKItemKeys.h"
 #include "controls/LibraryBottomBarPlusButton.h"
 #include "controls/LibraryBottomBarToolsButton.h"
 #include "library/toolbar/TVKLibrarySearchToolbarItem.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
+#include "storage/items/TVKItem.h"
+#include "views/list/TVKListTableColumnSet.h"
+#include "views/list/TVKListTableHeaderView.h"
+#include "views/list/TVKListTableView.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -182,6 +191,83 @@ TEST_F(LibraryToolbarTest, TypingFiltersOnlyItsOwnLibrary)
     EXPECT_TRUE(secondInner->innerLibraryItemsHelper()->searchFilterString().isEmpty());
     field->clear();
     EXPECT_TRUE(firstInner->innerLibraryItemsHelper()->searchFilterString().isEmpty());
+}
+
+std::vector<quint64> shownIds(const TVKInnerLibraryItemsHelper *items)
+{
+    std::vector<quint64> ids;
+    for (const std::shared_ptr<TVKItem> &item :
+         items->filteredAndSortedItemsPossiblySearchFiltered()) {
+        ids.push_back(item->itemId());
+    }
+    return ids;
+}
+
+// A long list sorts and searches in the background: meanwhile it shows its old rows, the sorted
+// column's header and the filter field show that work is under way, and every key typed counts;
+// at the end the list is what the synchronous sort and search give, the selection kept.
+TEST_F(LibraryToolbarTest, ALongListSortsAndSearchesInTheBackground)
+{
+    const librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Background"_s);
+    TVKInnerLibraryViewController *inner = innerlibrarytest::innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    TVKListViewController *list = innerlibrarytest::listOf(inner);
+    TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
+    QList<TVKFileSystemAttributes> files;
+    for (int i = 0; i < 40; ++i) {
+        // Names out of order, a tenth of them holding "port 1".
+        const QString name = u"Re%1port %2.txt"_s.arg((i * 7) % 40).arg(i % 10);
+        files.append(TVKFileSystemAttributes({}, {}, u"txt"_s, name, u"/tmp"_s, 1));
+    }
+    platform::Error error;
+    TVKInnerLibrarySQLiteItemsFileWeakHelper file(inner);
+    QList<quint64> ids;
+    ASSERT_TRUE(file.openForInsertingNewItemsWithError(&error));
+    ASSERT_TRUE(file.insertNewItemsWithFileSystemAttributesObjects(files, &ids, &error));
+    ASSERT_TRUE(file.closeAfterInsertingNewItems());
+    ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
+    items->setBackgroundThreshold(2);
+    inner->sidebarViewController()->selectLibraryItem();
+    inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
+    ASSERT_EQ(list->numberOfRowsInTableView(), 40u);
+    list->selectTableViewRowIndexes({3});
+    const std::shared_ptr<TVKItem> selected
+        = items->filteredAndSortedItemsPossiblySearchFiltered()[3];
+
+    TVKListTableView *table = list->listTableView();
+    TVKListTableHeaderView *header = table->listHeaderView();
+    const int nameColumn = table->columns()->indexOfIdentifier(TVKItemKeys::name);
+    const std::vector<quint64> before = shownIds(items);
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(nameColumn) + header->sectionSize(nameColumn) / 2,
+               header->height() / 2));
+    ASSERT_TRUE(items->listWorkIsPending());
+    EXPECT_TRUE(header->showsWorkUnderWay());
+    EXPECT_EQ(shownIds(items), before);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
+    EXPECT_FALSE(header->showsWorkUnderWay());
+    const std::vector<quint64> sorted = shownIds(items);
+    items->sortExistingFilteredItems(list->sortDescriptors());
+    EXPECT_EQ(sorted, shownIds(items));
+    EXPECT_NE(sorted, before);
+    const QList<quint64> selectedRows = list->selectedTableViewRowIndexes();
+    ASSERT_EQ(selectedRows.size(), 1);
+    EXPECT_EQ(items->filteredAndSortedItemsPossiblySearchFiltered()[selectedRows[0]], selected);
+
+    TVKLibrarySearchToolbarItem *search = opened.controller->libraryToolbarHelper()->searchItem();
+    QTest::keyClicks(opened.controller->libraryToolbarHelper()->searchField(), u"port 1"_s);
+    ASSERT_TRUE(items->listWorkIsPending());
+    EXPECT_TRUE(search->showsWorkUnderWay());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
+    EXPECT_FALSE(search->showsWorkUnderWay());
+    EXPECT_EQ(items->searchFilterString(), u"port 1"_s);
+    const std::vector<quint64> found = shownIds(items);
+    EXPECT_EQ(found.size(), 4u);
+    items->applySearchFilterString(u"port 1"_s);
+    EXPECT_EQ(found, shownIds(items));
+    EXPECT_EQ(list->numberOfRowsInTableView(), 4u);
 }
 
 } // namespace

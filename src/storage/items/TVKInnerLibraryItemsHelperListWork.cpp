@@ -1,0 +1,469 @@
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
+
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "storage/items/TVKItem.h"
+#include "storage/items/TVKItemsSearch.h"
+#include "storage/items/TVKItemsSortKeys.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <future>
+#include <numeric>
+#include <span>
+
+// The list's work in the background: the three operations of the list for a large list, in the
+// steps that the class comment describes.
+
+namespace {
+
+// The main thread reads items for at most about this long per turn of its event loop: a frame
+// at 60 Hz, so that the window paints, and keys typed meanwhile are taken, between two turns.
+constexpr qint64 kTurnMilliseconds = 16;
+
+void parallel(std::size_t count, const std::function<void(std::size_t)> &body)
+{
+    platform::Dispatch::apply(count, body);
+}
+
+// The sort order `descriptors` gives to items that `older` had ordered: the stable sort by
+// `older` and then by `descriptors` is the stable sort by `descriptors` with `older` breaking
+// its ties. A later descriptor identical in key and comparison to an earlier one decides
+// nothing (the direction does not matter: equal values are equal both ways) and is left out.
+QList<TVKSortDescriptor> composedDescriptors(const QList<TVKSortDescriptor> &descriptors,
+                                             const QList<TVKSortDescriptor> &older)
+{
+    QList<TVKSortDescriptor> composed = descriptors;
+    for (const TVKSortDescriptor &descriptor : older) {
+        const bool decided = std::any_of(
+            composed.cbegin(), composed.cend(), [&descriptor](const TVKSortDescriptor &earlier) {
+                return earlier.key == descriptor.key && earlier.comparison == descriptor.comparison;
+            });
+        if (!decided) {
+            composed.append(descriptor);
+        }
+    }
+    return composed;
+}
+
+} // namespace
+
+struct TVKInnerLibraryItemsHelper::ListWork
+{
+    // The sort of the base: its reading, on the main thread, then its ordering on a worker.
+    struct Sort
+    {
+        Sort(const QList<TVKSortDescriptor> &sortDescriptors, std::size_t count)
+            : descriptors(sortDescriptors)
+            , keys(sortDescriptors)
+            , slices(count < 2 || sortDescriptors.isEmpty() ? 0 : TVKItemsSortKeys::slicesOf(count))
+        {
+        }
+
+        QList<TVKSortDescriptor> descriptors;
+        TVKItemsSortKeys keys;
+        // The slices to read, as keys.sliceCount() gives them once reading has begun.
+        std::size_t slices;
+        bool readingBegun = false;
+        std::size_t slicesRead = 0;
+        bool orderingStarted = false;
+        // Set on the main thread once the ordering's result may be read there.
+        bool ordered = false;
+        // Set when a newer sort made this one stale: its worker stops at the next slice.
+        std::atomic<bool> cancelled = false;
+        // Written by the worker before `done` is ready: the indices of the base in their new
+        // order (empty: the order of the base), and the base in that order.
+        std::vector<quint32> order;
+        Items sorted;
+        std::promise<void> promise;
+        std::future<void> done = promise.get_future();
+    };
+
+    // The search of the base, read on the main thread: admitted[i] for the base's item i.
+    struct Search
+    {
+        explicit Search(std::unique_ptr<TVKItemsSearch> itemsSearch, std::size_t count)
+            : search(std::move(itemsSearch)), admitted(count, 0)
+        {
+        }
+
+        std::unique_ptr<TVKItemsSearch> search;
+        std::vector<quint8> admitted;
+        std::size_t slicesRead = 0;
+    };
+
+    explicit ListWork(std::shared_ptr<const Items> items) : base(std::move(items)) { }
+
+    // The search of `itemsSearch` (null: none); failed: its text's attributes could not be read.
+    void setSearch(std::unique_ptr<TVKItemsSearch> itemsSearch, bool failed)
+    {
+        search = itemsSearch ? std::make_unique<Search>(std::move(itemsSearch), base->size())
+                             : nullptr;
+        searchFailed = failed;
+    }
+
+    bool readsPending() const
+    {
+        return (sort && sort->slicesRead < sort->slices)
+            || (search && search->slicesRead < TVKItemsSortKeys::slicesOf(base->size()));
+    }
+
+    // The items the work sorts and searches, as they were when it was asked for; shared, never
+    // changed.
+    std::shared_ptr<const Items> base;
+    // Null: the work keeps the base's order.
+    std::shared_ptr<Sort> sort;
+    // Null: no search (no text, or the attributes could not be read: see searchFailed).
+    std::unique_ptr<Search> search;
+    // The attributes file could not be read for the search: the list is to show nothing.
+    bool searchFailed = false;
+    // In request order; they run once the result is shown.
+    std::vector<Completion> completions;
+    bool turnQueued = false;
+};
+
+TVKInnerLibraryItemsHelper::~TVKInnerLibraryItemsHelper()
+{
+    // Without a word to the views: they go with the controller that is ending this helper. A
+    // worker still ordering stops at its next slice; what it hands back is dropped.
+    if (m_listWork && m_listWork->sort) {
+        m_listWork->sort->cancelled = true;
+    }
+}
+
+bool TVKInnerLibraryItemsHelper::listWorkIsPending() const
+{
+    return m_listWork != nullptr;
+}
+
+bool TVKInnerLibraryItemsHelper::listWorkSorts() const
+{
+    return m_listWork && m_listWork->sort;
+}
+
+bool TVKInnerLibraryItemsHelper::listWorkSearches() const
+{
+    return m_listWork && (m_listWork->search || m_listWork->searchFailed);
+}
+
+void TVKInnerLibraryItemsHelper::filterAndSortForItemWithCompletion(
+    TVKGeneralSidebarItemProtocol *item, const QList<TVKSortDescriptor> &sortDescriptors,
+    Completion completion)
+{
+    // The new row's items replace whatever the pending work was doing; its completions stay.
+    std::vector<Completion> completions;
+    if (m_listWork) {
+        completions = std::move(m_listWork->completions);
+        dropListWork();
+    }
+    completions.push_back(std::move(completion));
+    auto work = std::make_shared<ListWork>(std::make_shared<const Items>(itemsOfSidebarItem(item)));
+    if (!sortDescriptors.isEmpty()) {
+        work->sort = std::make_shared<ListWork::Sort>(sortDescriptors, work->base->size());
+    }
+    work->completions = std::move(completions);
+    if (!m_searchFilterString.isEmpty()) {
+        std::unique_ptr<TVKItemsSearch> search = makeSearch(m_searchFilterString);
+        const bool failed = !search;
+        work->setSearch(std::move(search), failed);
+    }
+    startListWork(std::move(work), {});
+}
+
+void TVKInnerLibraryItemsHelper::sortExistingFilteredItemsWithCompletion(
+    const QList<TVKSortDescriptor> &sortDescriptors, Completion completion)
+{
+    if (const std::shared_ptr<ListWork> work = m_listWork) {
+        // Sorting what the pending work will give: its items by the new descriptors, then by
+        // the ones it sorts by. The search's reading stays valid: it is by item of the base.
+        if (!sortDescriptors.isEmpty() || work->sort) {
+            const QList<TVKSortDescriptor> descriptors = work->sort
+                ? composedDescriptors(sortDescriptors, work->sort->descriptors)
+                : sortDescriptors;
+            if (work->sort) {
+                work->sort->cancelled = true;
+            }
+            work->sort = std::make_shared<ListWork::Sort>(descriptors, work->base->size());
+        }
+        work->completions.push_back(std::move(completion));
+        postListWorkDidChange();
+        continueListWork(work);
+        return;
+    }
+    if (m_filteredAndSortedItems->size() < m_backgroundThreshold || sortDescriptors.isEmpty()) {
+        sortExistingFilteredItems(sortDescriptors);
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    auto work = std::make_shared<ListWork>(m_filteredAndSortedItems);
+    work->sort = std::make_shared<ListWork::Sort>(sortDescriptors, work->base->size());
+    if (!m_searchFilterString.isEmpty()) {
+        std::unique_ptr<TVKItemsSearch> search = makeSearch(m_searchFilterString);
+        const bool failed = !search;
+        work->setSearch(std::move(search), failed);
+    }
+    startListWork(std::move(work), std::move(completion));
+}
+
+void TVKInnerLibraryItemsHelper::applySearchFilterStringWithCompletion(
+    const QString &searchFilterString, Completion completion)
+{
+    if (!m_listWork
+        && (searchFilterString.isEmpty()
+            || m_filteredAndSortedItems->size() < m_backgroundThreshold)) {
+        applySearchFilterString(searchFilterString);
+        if (completion) {
+            completion();
+        }
+        return;
+    }
+    m_searchFilterString = searchFilterString;
+    std::unique_ptr<TVKItemsSearch> search;
+    bool failed = false;
+    if (!searchFilterString.isEmpty()) {
+        // Before the pending work is looked at: the alert of a failure runs an event loop, in
+        // which that work may end.
+        search = makeSearch(searchFilterString);
+        failed = !search;
+    }
+    if (const std::shared_ptr<ListWork> work = m_listWork) {
+        // The text replaces the one the pending work searches for; the sort goes on.
+        work->setSearch(std::move(search), failed);
+        work->completions.push_back(std::move(completion));
+        postListWorkDidChange();
+        continueListWork(work);
+        return;
+    }
+    auto newWork = std::make_shared<ListWork>(m_filteredAndSortedItems);
+    newWork->setSearch(std::move(search), failed);
+    startListWork(std::move(newWork), std::move(completion));
+}
+
+void TVKInnerLibraryItemsHelper::startListWork(std::shared_ptr<ListWork> work,
+                                               Completion completion)
+{
+    if (completion) {
+        work->completions.push_back(std::move(completion));
+    }
+    if (m_listWork) {
+        std::vector<Completion> older = std::move(m_listWork->completions);
+        dropListWork();
+        work->completions.insert(work->completions.begin(), std::make_move_iterator(older.begin()),
+                                 std::make_move_iterator(older.end()));
+    }
+    m_listWork = std::move(work);
+    if (m_listWork->base->size() < m_backgroundThreshold) {
+        // A small list: all of it now.
+        finishListWork();
+        return;
+    }
+    postListWorkDidChange();
+    continueListWork(m_listWork);
+}
+
+void TVKInnerLibraryItemsHelper::readListWorkSlices(const std::shared_ptr<ListWork> &work, bool all)
+{
+    // The sort's slices first (its ordering can start on a worker while the search reads),
+    // then the search's; a batch at a time, one slice for each thread that takes part.
+    const std::size_t batch = std::size_t(std::max(1, QThread::idealThreadCount())) + 1;
+    QElapsedTimer turn;
+    turn.start();
+    while (work->readsPending()) {
+        const std::shared_ptr<ListWork::Sort> sort = work->sort;
+        if (sort && sort->slicesRead < sort->slices) {
+            if (!sort->readingBegun) {
+                sort->readingBegun = true;
+                sort->keys.beginReading(*work->base);
+            }
+            const std::size_t first = sort->slicesRead;
+            const std::size_t count = std::min(batch, sort->slices - first);
+            parallel(count, [&sort, first](std::size_t i) { sort->keys.readSlice(first + i); });
+            sort->slicesRead += count;
+        } else if (ListWork::Search *search = work->search.get()) {
+            const std::span<const std::shared_ptr<TVKItem>> items(*work->base);
+            const std::size_t first = search->slicesRead;
+            const std::size_t count
+                = std::min(batch, TVKItemsSortKeys::slicesOf(items.size()) - first);
+            parallel(count, [search, items, first](std::size_t i) {
+                const std::size_t start = (first + i) * TVKItemsSortKeys::kSliceSize;
+                search->search->admit(
+                    items.subspan(start,
+                                  std::min(TVKItemsSortKeys::kSliceSize, items.size() - start)),
+                    search->admitted.data() + start);
+            });
+            search->slicesRead += count;
+        }
+        if (!all && turn.elapsed() >= kTurnMilliseconds) {
+            return;
+        }
+    }
+}
+
+void TVKInnerLibraryItemsHelper::continueListWork(const std::shared_ptr<ListWork> &work)
+{
+    if (m_listWork != work) {
+        return;
+    }
+    if (work->readsPending()) {
+        if (!work->turnQueued) {
+            work->turnQueued = true;
+            platform::Dispatch::mainAfter(0, [this, life = std::weak_ptr<int>(m_lifeToken), work] {
+                if (!life.lock()) {
+                    return;
+                }
+                work->turnQueued = false;
+                if (m_listWork == work) {
+                    readListWorkSlices(work, false);
+                    continueListWork(work);
+                }
+            });
+        }
+    }
+    const std::shared_ptr<ListWork::Sort> sort = work->sort;
+    if (sort && !sort->orderingStarted && sort->slicesRead >= sort->slices) {
+        // Ordering reads only the copies and the base array: a worker may do it while the main
+        // thread goes on. Its end comes back to the main thread, where it is dropped when the
+        // helper is gone or the sort was replaced meanwhile.
+        sort->orderingStarted = true;
+        std::function<void()> arrived = [this, life = std::weak_ptr<int>(m_lifeToken), work, sort] {
+            if (!life.lock() || m_listWork != work || work->sort != sort || sort->ordered) {
+                return;
+            }
+            sort->ordered = true;
+            continueListWork(work);
+        };
+        platform::Dispatch::globalAsync(
+            [sort, base = work->base, arrived = std::move(arrived)]() mutable {
+                sort->order = sort->keys.order(parallel, &sort->cancelled,
+                                               TVKItemsSortKeys::Algorithm::ParallelMerge);
+                if (!sort->cancelled && !sort->order.empty()) {
+                    sort->sorted = TVKItemsSortKeys::permuted(*base, sort->order, parallel);
+                }
+                sort->promise.set_value();
+                platform::Dispatch::mainAsync(std::move(arrived));
+            });
+    }
+    if (work->readsPending() || (sort && !sort->ordered)) {
+        return;
+    }
+    showListWork(work);
+}
+
+void TVKInnerLibraryItemsHelper::finishReadingItems()
+{
+    if (const std::shared_ptr<ListWork> work = m_listWork; work && work->readsPending()) {
+        readListWorkSlices(work, true);
+        // What follows (the ordering, the showing) at a later turn: the caller is about to
+        // change items, and the views must not be reloaded under it.
+        if (!work->turnQueued) {
+            work->turnQueued = true;
+            platform::Dispatch::mainAfter(0, [this, life = std::weak_ptr<int>(m_lifeToken), work] {
+                if (life.lock()) {
+                    work->turnQueued = false;
+                    continueListWork(work);
+                }
+            });
+        }
+    }
+}
+
+void TVKInnerLibraryItemsHelper::finishListWork()
+{
+    while (const std::shared_ptr<ListWork> work = m_listWork) {
+        readListWorkSlices(work, true);
+        if (const std::shared_ptr<ListWork::Sort> sort = work->sort; sort && !sort->ordered) {
+            if (sort->orderingStarted) {
+                sort->done.wait();
+            } else {
+                sort->orderingStarted = true;
+                sort->order = sort->keys.order(parallel, nullptr,
+                                               TVKItemsSortKeys::Algorithm::ParallelMerge);
+                if (!sort->order.empty()) {
+                    sort->sorted = TVKItemsSortKeys::permuted(*work->base, sort->order, parallel);
+                }
+            }
+            sort->ordered = true;
+        }
+        showListWork(work);
+    }
+}
+
+void TVKInnerLibraryItemsHelper::showListWork(std::shared_ptr<ListWork> work)
+{
+    m_listWork = nullptr;
+    const ListWork::Sort *sort = work->sort.get();
+    const bool reordered = sort && !sort->order.empty();
+    std::shared_ptr<const Items> filtered
+        = reordered ? std::make_shared<const Items>(std::move(work->sort->sorted)) : work->base;
+    if (work->searchFailed) {
+        show(std::move(filtered), Shown::Nothing, nullptr);
+    } else if (const ListWork::Search *search = work->search.get()) {
+        // The admitted items in the new order: counted per slice, then copied, on all threads.
+        const std::size_t count = filtered->size();
+        const auto admitted = [&](std::size_t row) {
+            return search->admitted[reordered ? sort->order[row] : row] != 0;
+        };
+        const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
+        std::vector<std::size_t> starts(slices + 1, 0);
+        parallel(slices, [&](std::size_t slice) {
+            const std::size_t end = std::min(count, (slice + 1) * TVKItemsSortKeys::kSliceSize);
+            std::size_t found = 0;
+            for (std::size_t row = slice * TVKItemsSortKeys::kSliceSize; row < end; ++row) {
+                found += admitted(row) ? 1 : 0;
+            }
+            starts[slice + 1] = found;
+        });
+        std::partial_sum(starts.begin(), starts.end(), starts.begin());
+        Items searched(starts.back());
+        parallel(slices, [&](std::size_t slice) {
+            const std::size_t end = std::min(count, (slice + 1) * TVKItemsSortKeys::kSliceSize);
+            std::size_t next = starts[slice];
+            for (std::size_t row = slice * TVKItemsSortKeys::kSliceSize; row < end; ++row) {
+                if (admitted(row)) {
+                    searched[next++] = (*filtered)[row];
+                }
+            }
+        });
+        show(std::move(filtered), Shown::Searched,
+             std::make_shared<const Items>(std::move(searched)));
+    } else {
+        show(std::move(filtered), Shown::Filtered, nullptr);
+    }
+    for (const Completion &completion : work->completions) {
+        if (completion) {
+            completion();
+        }
+    }
+    postListWorkDidChange();
+}
+
+void TVKInnerLibraryItemsHelper::dropListWork()
+{
+    if (!m_listWork) {
+        return;
+    }
+    if (m_listWork->sort) {
+        m_listWork->sort->cancelled = true;
+    }
+    m_listWork = nullptr;
+    postListWorkDidChange();
+}
+
+void TVKInnerLibraryItemsHelper::postListWorkDidChange()
+{
+    const bool sorts = listWorkSorts();
+    const bool searches = listWorkSearches();
+    if (sorts == m_postedListWorkSorts && searches == m_postedListWorkSearches) {
+        return;
+    }
+    m_postedListWorkSorts = sorts;
+    m_postedListWorkSearches = searches;
+    platform::NotificationCenter::defaultCenter()->post(
+        kTVKInnerLibraryItemsHelperListWorkDidChangeNotification,
+        m_innerLibraryViewController.data(),
+        {{QStringLiteral("sorts"), sorts}, {QStringLiteral("searches"), searches}});
+}

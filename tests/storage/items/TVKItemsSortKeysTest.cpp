@@ -1,0 +1,134 @@
+#include "storage/items/TVKItemsSortKeys.h"
+
+#include "platform/Dispatch.h"
+#include "storage/items/TVKFileSystemAttributes.h"
+#include "storage/items/TVKItem.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+using namespace Qt::StringLiterals;
+
+namespace sortkeystest {
+
+using Items = TVKItemsSortKeys::Items;
+
+const QString kValue = u"4A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
+
+// `count` items whose names, dates and values repeat often (ties everywhere), with every kind
+// of value under kValue: nil, NaN, numbers (an integer beyond 2^53 among them), dates, texts in
+// several cases and accents.
+Items manyItems(std::size_t count)
+{
+    std::mt19937 random(47);
+    const QString names[] = {u"item 9"_s,        u"Item 10"_s, u"alpha"_s, u"Alpha"_s,
+                             u"\u00E9t\u00E9"_s, u"ete"_s,     u"Zeta"_s,  QString()};
+    const qint64 big = qint64(1) << 53;
+    Items items;
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        QVariantMap values;
+        switch (random() % 8) {
+        case 0:
+            break;
+        case 1:
+            values.insert(kValue, std::numeric_limits<double>::quiet_NaN());
+            break;
+        case 2:
+            values.insert(kValue, double(random() % 50) / 2);
+            break;
+        case 3:
+            values.insert(kValue, QVariant(big + qint64(random() % 3)));
+            break;
+        case 4:
+            values.insert(
+                kValue,
+                QDateTime(QDate(2020, 1, 1 + int(random() % 20)), QTime(0, 0), QTimeZone::utc()));
+            break;
+        default:
+            values.insert(kValue, names[random() % 7]);
+            break;
+        }
+        const QDateTime added(QDate(2021, 1, 1).addDays(qint64(random() % 30)), QTime(0, 0),
+                              QTimeZone::utc());
+        items.push_back(std::make_shared<TVKItem>(
+            quint64(i + 1), names[random() % 8], added, random() % 5 != 0,
+            TVKFileSystemAttributes(added, QDateTime(), u"pdf"_s, u"f.pdf"_s, u"/docs"_s,
+                                    qint64(random() % 100)),
+            values));
+    }
+    return items;
+}
+
+std::vector<quint32> orderOf(const Items &items, const QList<TVKSortDescriptor> &descriptors,
+                             const TVKItemsSortKeys::Loop &loop,
+                             TVKItemsSortKeys::Algorithm algorithm)
+{
+    TVKItemsSortKeys keys(descriptors);
+    keys.read(items, loop);
+    return keys.order(loop, nullptr, algorithm);
+}
+
+// The sort of the list's work (slices read on several threads, runs sorted and merged on
+// several threads) gives the order of the synchronous one (std::stable_sort), to the last tie:
+// at sizes with one run, two, and runs of unequal lengths, for every kind of column.
+TEST(TVKItemsSortKeys, ParallelMergeGivesTheOrderOfTheStableSort)
+{
+    const TVKItemsSortKeys::Loop parallel
+        = [](std::size_t count, const std::function<void(std::size_t)> &body) {
+              platform::Dispatch::apply(count, body);
+          };
+    const Items all = manyItems(70001);
+    const struct
+    {
+        const char *name;
+        QList<TVKSortDescriptor> descriptors;
+    } cases[] = {
+        {"mixed kinds, ascending", {{kValue, true, TVKSortComparison::Plain}}},
+        {"mixed kinds, localized, descending", {{kValue, false, TVKSortComparison::Localized}}},
+        {"names then dates",
+         {{u"name"_s, true, TVKSortComparison::LocalizedStandard},
+          {u"dateAdded"_s, false, TVKSortComparison::Plain}}},
+        {"plain names, descending", {{u"name"_s, false, TVKSortComparison::Plain}}},
+        {"dates alone", {{u"dateAdded"_s, true, TVKSortComparison::Plain}}},
+        {"sizes then existence",
+         {{u"lastResolvedFileSize"_s, false, TVKSortComparison::Plain},
+          {u"lastResolvedExistenceStatus"_s, true, TVKSortComparison::Plain}}},
+    };
+    for (const std::size_t count : {std::size_t(32767), std::size_t(32768), std::size_t(70001)}) {
+        const Items items(all.begin(), all.begin() + qsizetype(count));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(count));
+            const std::vector<quint32> reference
+                = orderOf(items, c.descriptors, TVKItemsSortKeys::sequentialLoop(),
+                          TVKItemsSortKeys::Algorithm::StableSort);
+            ASSERT_EQ(reference.size(), count);
+            EXPECT_EQ(
+                orderOf(items, c.descriptors, parallel, TVKItemsSortKeys::Algorithm::ParallelMerge),
+                reference);
+        }
+    }
+}
+
+// A sort made stale stops and gives no order; one that orders nothing gives none either.
+TEST(TVKItemsSortKeys, CancelledOrOrderlessSortsGiveNoOrder)
+{
+    const Items items = manyItems(40000);
+    std::atomic<bool> cancelled = true;
+    TVKItemsSortKeys keys({{u"name"_s, true, TVKSortComparison::Localized}});
+    keys.read(items, TVKItemsSortKeys::sequentialLoop());
+    EXPECT_TRUE(keys.order(TVKItemsSortKeys::sequentialLoop(), &cancelled,
+                           TVKItemsSortKeys::Algorithm::ParallelMerge)
+                    .empty());
+    EXPECT_TRUE(orderOf(items, {{u"noSuchKey"_s, true, TVKSortComparison::Plain}},
+                        TVKItemsSortKeys::sequentialLoop(),
+                        TVKItemsSortKeys::Algorithm::ParallelMerge)
+                    .empty());
+}
+
+} // namespace sortkeystest
