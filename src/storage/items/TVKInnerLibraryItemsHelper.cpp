@@ -20,7 +20,6 @@
 using namespace Qt::StringLiterals;
 using TVKInnerLibraryItemsHelperInternals::Attributes;
 using TVKInnerLibraryItemsHelperInternals::errorText;
-using TVKInnerLibraryItemsHelperInternals::prefetchItem;
 using TVKInnerLibraryItemsHelperInternals::readAttributes;
 
 bool TVKInnerLibraryItemsHelperInternals::readAttributes(QObject *controller,
@@ -113,18 +112,9 @@ void TVKInnerLibraryItemsHelper::
     const QStringMatcher matcher(m_searchFilterString, Qt::CaseInsensitive);
     const auto contains
         = [&matcher](QStringView text) { return !text.isEmpty() && matcher.indexIn(text) >= 0; };
-    // Each text of an item lies in a heap block of its own, and the items, in the list's order,
-    // lie anywhere in memory; read one after the other, every text is a wait for memory, which
-    // took half the time of a search in a list sorted by name. So the items are searched in
-    // blocks: first the texts of the block's text attributes are looked up, by the items' own
-    // prefetching walk; then, while one item is searched, the loop asks for the fields of the
-    // item kItemAhead ahead and for the characters of the item kTextsAhead ahead, whose fields
-    // have arrived by then. Only prefetches look ahead: a plain read of memory that has not
-    // arrived would hold the loop up as long as the wait it is meant to hide.
+    // The items are searched in blocks: first the texts of the block's text attributes are
+    // looked up, the key's number found once per attribute; then each item of the block.
     constexpr size_t kBlock = 1024;
-    constexpr size_t kItemAhead = 16;
-    constexpr size_t kTextsAhead = 8;
-    const auto prefetchText = [](QStringView text) { __builtin_prefetch(text.data()); };
     const size_t attributeCount = textAttributes.size();
     // Null views for the texts an item does not have.
     std::vector<QStringView> attributeTexts(kBlock * attributeCount);
@@ -147,24 +137,6 @@ void TVKInnerLibraryItemsHelper::
                 });
         }
         for (size_t i = 0; i < count; ++i) {
-            // The file name is mostly composed of the name and the extension; one that is not
-            // is a text that only a copy would reach, so it is not asked for.
-            if (i + kItemAhead < count) {
-                prefetchItem(block[i + kItemAhead].get());
-            }
-            if (i + kTextsAhead < count) {
-                const TVKItem &ahead = *block[i + kTextsAhead];
-                prefetchText(ahead.nameView());
-                prefetchText(ahead.lastResolvedFileExtensionView());
-                prefetchText(ahead.lastResolvedFilePathView());
-                for (size_t k = 0; k < attributeCount; ++k) {
-                    if (const QStringView text
-                        = attributeTexts[(i + kTextsAhead) * attributeCount + k];
-                        !text.isNull()) {
-                        prefetchText(text);
-                    }
-                }
-            }
             const TVKItem &item = *block[i];
             bool admitted = item.nameOrLastResolvedFileNameContains(matcher)
                 || contains(item.lastResolvedFilePathView());

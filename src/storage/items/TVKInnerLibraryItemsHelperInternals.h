@@ -30,13 +30,4 @@ bool readAttributes(QObject *controller, Attributes *attributes, bool withNames,
 // The error's description for a log line; "(null)" for no error.
 QString errorText(const platform::Error &error);
 
-// Asks for every cache line of `item`, for the loops over every item that read its fields.
-inline void prefetchItem(const TVKItem *item)
-{
-    const auto *bytes = reinterpret_cast<const char *>(item);
-    for (size_t offset = 0; offset < sizeof(TVKItem); offset += 64) {
-        __builtin_prefetch(bytes + offset);
-    }
-}
-
 } // namespace TVKInnerLibraryItemsHelperInternals

@@ -14,8 +14,6 @@
 
 // Sorting the filtered items by the item list's sort descriptors.
 
-using TVKInnerLibraryItemsHelperInternals::prefetchItem;
-
 namespace {
 
 using Items = TVKInnerLibraryItemsHelper::Items;
@@ -129,27 +127,15 @@ public:
 
 private:
     // The built-in values, read from the items' fields: the values that valueForResolvedKey
-    // gives, without a QVariant made and destroyed for each. The items come in the list's
-    // order, anywhere in memory: the loop asks for each item's fields kItemAhead items ahead,
-    // and for the characters of its text kTextAhead ahead.
+    // gives, without a QVariant made and destroyed for each.
     void fillProperty(const Items &items, TVKItem::Property property)
     {
         using Property = TVKItem::Property;
-        // `prefetch` asks for the characters of a text that `read` will share.
-        const auto each = [this, &items](auto read, auto store, auto prefetch) {
-            constexpr size_t kItemAhead = 16;
-            constexpr size_t kTextAhead = 8;
+        const auto each = [this, &items](auto read, auto store) {
             for (size_t i = 0; i < m_count; ++i) {
-                if (i + kItemAhead < m_count) {
-                    prefetchItem(items[i + kItemAhead].get());
-                }
-                if (i + kTextAhead < m_count) {
-                    prefetch(*items[i + kTextAhead]);
-                }
                 store(i, read(*items[i]));
             }
         };
-        const auto none = [](const TVKItem &) {};
         const auto text = [this](size_t i, const QString &value) {
             if (!value.isNull()) {
                 putText(i, value);
@@ -163,50 +149,42 @@ private:
         switch (property) {
         case Property::ItemId:
             each([](const TVKItem &item) { return item.itemId(); },
-                 [this](size_t i, quint64 id) { setInteger(i, NumberRank, id); }, none);
+                 [this](size_t i, quint64 id) { setInteger(i, NumberRank, id); });
             return;
         case Property::Name:
-            each([](const TVKItem &item) { return item.name(); }, text,
-                 [](const TVKItem &item) { __builtin_prefetch(item.nameView().data()); });
+            each([](const TVKItem &item) { return item.name(); }, text);
             return;
         case Property::DateAdded:
-            each([](const TVKItem &item) -> decltype(auto) { return item.dateAdded(); }, date,
-                 none);
+            each([](const TVKItem &item) -> decltype(auto) { return item.dateAdded(); }, date);
             return;
         case Property::LastResolvedExistenceStatus:
             // A flag compares as the number 0 or 1, as put() takes a boolean.
             each([](const TVKItem &item) { return item.lastResolvedExistenceStatus(); },
-                 [this](size_t i, bool flag) { setDouble(i, NumberRank, flag ? 1 : 0); }, none);
+                 [this](size_t i, bool flag) { setDouble(i, NumberRank, flag ? 1 : 0); });
             return;
         case Property::LastResolvedFileContentModificationDate:
             each(
                 [](const TVKItem &item) -> decltype(auto) {
                     return item.lastResolvedFileContentModificationDate();
                 },
-                date, none);
+                date);
             return;
         case Property::LastResolvedFileCreationDate:
             each(
                 [](const TVKItem &item) -> decltype(auto) {
                     return item.lastResolvedFileCreationDate();
                 },
-                date, none);
+                date);
             return;
         case Property::LastResolvedFileExtension:
-            each([](const TVKItem &item) { return item.lastResolvedFileExtension(); }, text,
-                 [](const TVKItem &item) {
-                     __builtin_prefetch(item.lastResolvedFileExtensionView().data());
-                 });
+            each([](const TVKItem &item) { return item.lastResolvedFileExtension(); }, text);
             return;
         case Property::LastResolvedFileName:
             // Composed for most items: a text of their own, not a field.
-            each([](const TVKItem &item) { return item.lastResolvedFileName(); }, text, none);
+            each([](const TVKItem &item) { return item.lastResolvedFileName(); }, text);
             return;
         case Property::LastResolvedFilePath:
-            each([](const TVKItem &item) { return item.lastResolvedFilePath(); }, text,
-                 [](const TVKItem &item) {
-                     __builtin_prefetch(item.lastResolvedFilePathView().data());
-                 });
+            each([](const TVKItem &item) { return item.lastResolvedFilePath(); }, text);
             return;
         case Property::LastResolvedFileSize:
             each([](const TVKItem &item) { return item.lastResolvedFileSize(); },
@@ -214,8 +192,7 @@ private:
                      if (size) {
                          setInteger(i, NumberRank, *size);
                      }
-                 },
-                 none);
+                 });
             return;
         }
     }
@@ -475,16 +452,10 @@ void TVKInnerLibraryItemsHelper::sortItems(Items *items,
         });
     }
 
-    // The items are taken in random order from an array larger than the processor's caches
-    // (16 bytes each): asking for them 16 ahead hides most of the wait.
-    constexpr size_t kAhead = 16;
     const size_t count = order.size();
     Items sorted;
     sorted.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            __builtin_prefetch(items->data() + order[i + kAhead], 1);
-        }
         sorted.push_back(std::move((*items)[order[i]]));
     }
     items->swap(sorted);
