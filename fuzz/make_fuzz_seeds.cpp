@@ -17,7 +17,9 @@
 // The files of the corpus folders that it does not write are kept for forms that no writer of ours
 // produces and the readers take: hand-made-*.plist (a duplicate key, dates with fractions and
 // negative years, base64 with line breaks), hand-made-binary.bplist (one-byte integers, a
-// four-byte real, a shared object) and set-by-another-writer.bplist (another archiver's layout).
+// four-byte real, a shared object), set-by-another-writer.bplist (another archiver's layout) and
+// the old stores found-*.sqlite that fuzzing found (found-read-first.sqlite, then
+// found-text-not-utf8-read-again.sqlite, whose table fails on a row and is read again).
 
 #include "OldStoreShape.h"
 #include "companion/QLMPropertyListRepresentationChef.h"

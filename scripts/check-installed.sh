@@ -46,6 +46,9 @@ icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no icon $icon"
 exec_line=$(grep '^Exec=' "$entry")
 [ "$exec_line" = "Exec=\"$prefix/bin/tamsel\" %F" ] || fail "desktop entry: $exec_line"
+# Claiming inode/directory would make Tamsel a candidate default opener of every folder, for
+# xdg-open in any program; "Open With" still offers it for a folder through %F.
+grep -q '^MimeType=.*inode/directory' "$entry" && fail "desktop entry claims every folder"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" || fail "desktop-file-validate refused $entry"
 fi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/TVKFolderAndCopy.h"
+#include "actions/TVKInnerLibraryImportLeftOutFiles.h"
 #include "storage/TVKInnerLibraryHelper.h"
 
 #include <QSet>
@@ -34,17 +35,28 @@ public:
     // "Invalid files" names with why (TVKRefusedLocationText); empty for a refusal by
     // forbiddenFolder().
     virtual QStringList refusedPaths() const { return {}; }
+    // Why a failed run (end codes 2 and 3) stopped, as sentences a user can act on, when the
+    // cause lies outside the program ("The disk is full."); empty when it is not known, and the
+    // alert then says that an error occurred.
+    virtual QString failureCause() const { return {}; }
+    // The files that the run added to the library (not those that were there already), also
+    // when it failed or was cancelled afterwards.
+    virtual quint64 importedFileCount() const { return 0; }
+    // What the run left out of what was chosen, and why.
+    virtual TVKInnerLibraryImportLeftOutFiles leftOutFiles() const { return {}; }
 };
 
 // The per-library starter of imports. A run clears the library's undo stack, saves the modified
-// items (a failure stops it with the generic alert), shows the import progress sheet on the
-// library window and starts it. When the sheet ends it locates the library folder again (a lost
-// folder ends here: the window's own handling takes over), tells the outcome (an alert only when
-// files were already in the library, or the run failed or was refused: "Invalid files" names the
-// refused place and why) and, once that alert is dismissed, reloads the items from disk and the
-// list for the selected sidebar row. A cancelled run shows no alert but reloads as well, so that
-// what the batches before the cancel imported is seen at once. One run at a time: starting a
-// second while one is under way is a broken invariant.
+// items (a failure stops it with an alert that names its cause), shows the import progress sheet
+// on the library window and starts it. When the sheet ends it locates the library folder again
+// (a lost folder ends here: the window's own handling takes over), tells the outcome (an alert
+// only when files were already in the library or were left out, or the run failed or was
+// refused: "Import failed" names the cause where it lies outside the program and how many files
+// were imported before the run stopped, "Invalid files" names the refused place and why) and,
+// once that alert is dismissed, reloads the items from disk and the list for the selected sidebar
+// row. A cancelled run shows no alert but reloads as well, so that what the batches before the
+// cancel imported is seen at once. One run at a time: starting a second while one is under way
+// is a broken invariant.
 //
 // The runs are TVKInnerLibraryImportProgressWindowController's (tests give others). Main thread
 // only.
@@ -75,8 +87,17 @@ public:
     // The text of "Import results" for a run of `total` files of which `existing` were in the
     // library already.
     static QString importResultsText(quint64 total, quint64 existing);
+    // The whole text of "Import results" for a complete run that `imported` files, found
+    // `existing` already there, and left out `leftOut`; empty when there is nothing to tell.
+    static QString completeRunText(quint64 total, quint64 existing, quint64 imported,
+                                   const TVKInnerLibraryImportLeftOutFiles &leftOut);
     // The first paragraph of "Import failed", ending in a blank line.
     static QString importFailureText();
+    // The whole text of "Import failed" (end code 2 or 3): the cause when it is known (else that
+    // an error occurred, and for end code 3 the file's message), then how many of the `total`
+    // files were imported before the run stopped.
+    static QString failedRunText(int endCode, const QString &failureCause,
+                                 const QString &singleFileError, quint64 imported, quint64 total);
 
     // Tests: the runs that are made (null: the import progress sheet's).
     static void setImportProgressRunFactoryForTesting(ImportProgressRunFactory factory);

@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "services/TVKAppLevelUuidHelper.h"
+#include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/filesystem/FileManagerSuffix.h"
@@ -47,6 +48,14 @@ QString fullPathOf(const TVKFileSystemAttributes &attributes)
         path = path.endsWith(u'/') ? QString(path + name) : QString(path + u'/' + name);
     }
     return path.trimmed().isEmpty() ? QString() : path;
+}
+
+// `message` followed by the cause of `error` when that lies outside the program ("The disk is
+// full."), so that the user learns what to mend.
+QString withCause(const QString &message, const platform::Error &error, ErrorCustom::Access access)
+{
+    const QString cause = ErrorCustom::causeSentence(error, u"file"_s, access);
+    return cause.isEmpty() ? message : QString(message + u' ' + cause);
 }
 
 } // namespace
@@ -266,6 +275,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::finishPreparationWithError(platform::
         QLM_ERROR(u"could not open items file for inserting"_s);
         return false;
     }
+    openedForInserting(m_itemsFileImportingWeakHelper->sqliteFileHandle());
     m_bookmarksFileImportingWeakHelper
         = std::make_unique<TVKInnerLibrarySQLiteBookmarksFileWeakHelper>(
             m_innerLibraryViewController);
@@ -277,6 +287,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::finishPreparationWithError(platform::
         }
         return false;
     }
+    openedForInserting(m_bookmarksFileImportingWeakHelper->sqliteFileHandle());
     return true;
 }
 
@@ -292,29 +303,41 @@ void TVKInnerLibraryImportFilesWeakHelper::closeBothFiles()
     }
 }
 
-void TVKInnerLibraryImportFilesWeakHelper::failBatch(const QList<MovedFile> &movedFiles)
+void TVKInnerLibraryImportFilesWeakHelper::failBatch(const QList<BroughtFile> &broughtFiles)
 {
-    if (isMovingRun()) {
-        for (auto moved = movedFiles.crbegin(); moved != movedFiles.crend(); ++moved) {
-            platform::Error error;
-            // The linked file is still where it was: its copy just goes.
-            const bool gone = moved->isCopyOfLinkedFile
-                ? platform::FileSystem::removeItem(moved->to, &error)
-                : !FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(moved->to, moved->from,
-                                                                       &error)
-                       .isNull();
-            if (!gone) {
-                QLM_ERROR(u"Unable to move file back after error. Error: "_s + error.description());
-            } else if (m_folderNames) {
-                m_folderNames->remove(platform::FileSystem::lastPathComponent(moved->to));
-            }
+    for (auto brought = broughtFiles.crbegin(); brought != broughtFiles.crend(); ++brought) {
+        platform::Error error;
+        // A copy's original is still where it was: the copy just goes. It is this run's own,
+        // made a moment ago, and no item refers to it.
+        const bool gone = brought->isCopy ? platform::FileSystem::removeItem(brought->to, &error)
+                                          : !FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(
+                                                 brought->to, brought->from, &error)
+                                                 .isNull();
+        if (!gone) {
+            QLM_ERROR((brought->isCopy ? u"Unable to remove copy after error. Error: "_s
+                                       : u"Unable to move file back after error. Error: "_s)
+                      + error.description());
+        } else if (m_folderNames) {
+            m_folderNames->remove(platform::FileSystem::lastPathComponent(brought->to));
         }
     }
     closeBothFiles();
 }
 
+void TVKInnerLibraryImportFilesWeakHelper::removeBookmarks(const QList<quint64> &itemIds)
+{
+    TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(m_innerLibraryViewController);
+    if (!bookmarks.openForDeletingBookmarksWithError(nullptr)
+        || !bookmarks.deleteBookmarksWithItemIds(itemIds)) {
+        // They belong to no item, so no list shows them; an insert under the same id replaces
+        // this installation's row.
+        QLM_ERROR(u"Unable to remove the bookmark rows of items that could not be committed."_s);
+    }
+    bookmarks.closeAfterDeletingBookmarks();
+}
+
 TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelper::bringIntoFolder(
-    const QString &file, QList<MovedFile> *movedFiles, QString *arrived, platform::Error *error,
+    const QString &file, QList<BroughtFile> *broughtFiles, QString *arrived, platform::Error *error,
     QString *fileErrorString)
 {
     const QString folder = platform::Paths::standardizedPath(m_folderAndCopy->folderUrl());
@@ -322,7 +345,6 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
     const QString target = FileManagerSuffix::detail::joined(folder, name);
     bool copy = m_folderAndCopy->shouldCopy();
     QString source = file;
-    bool isCopyOfLinkedFile = false;
     const std::optional<platform::FileFacts> facts
         = platform::FileSystem::facts(file, platform::FileSystem::Links::DontFollow, nullptr);
     if (facts && facts->isSymbolicLink()) {
@@ -339,7 +361,6 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
             && platform::FileSystem::isOnFileSystemOfFolder(file, folder);
         if (!movesItself) {
             source = linked;
-            isCopyOfLinkedFile = !copy;
             copy = true;
         }
     }
@@ -357,9 +378,12 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
         QLM_ERROR((copyRun ? u"Skipping file. Unable to copy it from: %1\nto: %2"_s
                            : u"Skipping file. Unable to move it from: %1\nto: %2"_s)
                       .arg(file, target));
-        *fileErrorString = (copyRun ? u"Unable to copy file '%1' into folder '%2'."_s
-                                    : u"Unable to move file '%1' into folder '%2'."_s)
-                               .arg(name, platform::FileSystem::lastPathComponent(folder));
+        // A copy fails mostly on reading its file, a move on writing a folder.
+        *fileErrorString
+            = withCause((copyRun ? u"Unable to copy file '%1' into folder '%2'."_s
+                                 : u"Unable to move file '%1' into folder '%2'."_s)
+                            .arg(name, platform::FileSystem::lastPathComponent(folder)),
+                        failure, copyRun ? ErrorCustom::Access::Read : ErrorCustom::Access::Write);
         // A package moved from another file system whose original could not be removed whole:
         // the copy is the only whole one left, and the user must learn where it is.
         const QString keptCopy
@@ -375,8 +399,9 @@ TVKInnerLibraryImportFilesWeakHelper::Arrival TVKInnerLibraryImportFilesWeakHelp
         platform::setError(error, failure);
         return Arrival::Failed;
     }
-    if (!copy || isCopyOfLinkedFile) {
-        movedFiles->append({file, *arrived, isCopyOfLinkedFile});
+    // A file that is in the library folder already stays where it is and is nothing to undo.
+    if (*arrived != file) {
+        broughtFiles->append({file, *arrived, copy});
     }
     return Arrival::Arrived;
 }
@@ -393,7 +418,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &url
 
     QList<QByteArray> bookmarkDatas;
     QList<TVKFileSystemAttributes> attributesList;
-    QList<MovedFile> movedFiles;
+    QList<BroughtFile> broughtFiles;
     bookmarkDatas.reserve(urls.size());
     attributesList.reserve(urls.size());
     for (const QString &url : urls) {
@@ -405,52 +430,74 @@ bool TVKInnerLibraryImportFilesWeakHelper::importFileUrls(const QStringList &url
         QString file = standardized;
         if (m_folderAndCopy) {
             QString arrived;
-            switch (bringIntoFolder(file, &movedFiles, &arrived, error, fileErrorString)) {
+            switch (bringIntoFolder(file, &broughtFiles, &arrived, error, fileErrorString)) {
             case Arrival::Skipped:
                 continue;
             case Arrival::Failed:
-                failBatch(movedFiles);
+                failBatch(broughtFiles);
                 return false;
             case Arrival::Arrived:
                 break;
             }
             file = arrived;
         }
-        const QByteArray bookmark = bookmarkDataForFile(file, error);
+        platform::Error fileError;
+        const QByteArray bookmark = bookmarkDataForFile(file, &fileError);
         if (bookmark.isNull()) {
             QLM_ERROR(u"Skipping file. Unable to create bookmark data for it: "_s + file);
-            *fileErrorString = u"Unable to access file: "_s + file;
-            failBatch(movedFiles);
+            *fileErrorString = withCause(u"Unable to access file: "_s + file, fileError,
+                                         ErrorCustom::Access::Read);
+            platform::setError(error, fileError);
+            failBatch(broughtFiles);
             return false;
         }
         std::optional<TVKFileSystemAttributes> attributes
-            = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(file, error);
+            = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(file, &fileError);
         if (!attributes) {
             QLM_ERROR(u"Skipping file. Unable to obtain its filesystem attributes: "_s + file);
-            *fileErrorString = u"Unable to access file: "_s + file;
-            failBatch(movedFiles);
+            *fileErrorString = withCause(u"Unable to access file: "_s + file, fileError,
+                                         ErrorCustom::Access::Read);
+            platform::setError(error, fileError);
+            failBatch(broughtFiles);
             return false;
         }
         bookmarkDatas.append(bookmark);
         attributesList.append(std::move(*attributes));
     }
 
+    // The item rows wait, uncommitted, for their bookmark rows: then a batch is in both files or
+    // in neither, and taking the rows back on a full disk writes nothing.
     QList<quint64> newItemIds;
     if (!insertNewItems(attributesList, &newItemIds, error)) {
-        // No item row holds these files: the moved ones go back.
-        failBatch(movedFiles);
+        failBatch(broughtFiles);
         return false;
     }
-    return insertNewBookmarks(bookmarkDatas, newItemIds, error);
+    if (!insertNewBookmarks(bookmarkDatas, newItemIds, error)) {
+        if (m_itemsFileImportingWeakHelper
+            && !m_itemsFileImportingWeakHelper->rollbackInsertedNewItems()) {
+            QLM_ERROR(u"Unable to roll back the new items."_s);
+        }
+        failBatch(broughtFiles);
+        return false;
+    }
+    if (!m_itemsFileImportingWeakHelper->commitInsertedNewItems(error)) {
+        QLM_ERROR(u"Unable to commit the new items."_s);
+        removeBookmarks(newItemIds);
+        failBatch(broughtFiles);
+        return false;
+    }
+    m_importedFileCount += quint64(attributesList.size());
+    return true;
 }
 
 bool TVKInnerLibraryImportFilesWeakHelper::insertNewItems(
     const QList<TVKFileSystemAttributes> &attributes, QList<quint64> *newItemIds,
     platform::Error *error)
 {
+    using Commit = TVKInnerLibrarySQLiteItemsFileWeakHelper::Commit;
     if (m_itemsFileImportingWeakHelper
         && m_itemsFileImportingWeakHelper->insertNewItemsWithFileSystemAttributesObjects(
-            attributes, newItemIds, error)) {
+            attributes, newItemIds, error, Commit::Later)) {
         return true;
     }
     pauseBeforeRetry();
@@ -465,9 +512,10 @@ bool TVKInnerLibraryImportFilesWeakHelper::insertNewItems(
             u"could not open items file for inserting (after potential .tqlib rename/move)"_s);
         return false;
     }
+    openedForInserting(m_itemsFileImportingWeakHelper->sqliteFileHandle());
     newItemIds->clear();
     if (!m_itemsFileImportingWeakHelper->insertNewItemsWithFileSystemAttributesObjects(
-            attributes, newItemIds, error)) {
+            attributes, newItemIds, error, Commit::Later)) {
         QLM_ERROR(u"second trial of insert new items failed."_s);
         return false;
     }
@@ -499,6 +547,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::insertNewBookmarks(
         }
         return false;
     }
+    openedForInserting(m_bookmarksFileImportingWeakHelper->sqliteFileHandle());
     if (!m_bookmarksFileImportingWeakHelper->insertNewBookmarkDatas(
             bookmarkDatas, m_appLevelBookmarksUuid, itemIds, error)) {
         QLM_ERROR(u"second trial of insert new bookmark datas failed."_s);

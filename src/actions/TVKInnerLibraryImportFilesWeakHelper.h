@@ -18,6 +18,7 @@
 #include <optional>
 
 class TVKInnerLibrarySQLiteItemsFileWeakHelper;
+class TVKSQLiteFile;
 namespace FileManagerSuffix {
 class FolderNames;
 }
@@ -30,9 +31,11 @@ class FolderNames;
 // transaction per file. A failed insert is tried once more after a short pause with the file
 // opened afresh, which finds a library folder renamed or moved meanwhile.
 //
-// When a batch of a moving run fails before its item rows are in, every file it moved goes back
-// where it came from, last first, so that no file is left in the library folder without an item;
-// once the item rows are in, the files stay with them. Copies stay where they were made.
+// A batch is whole in both files or in neither: its item rows stay uncommitted until its bookmark
+// rows are in, and a failure of those (a full disk, most often) takes the item rows back. A
+// failed batch leaves nothing of itself in the library folder either: every file it moved goes
+// back where it came from, last first, and every copy it made is removed, so that no file is
+// left there without an item. The batches before it stay.
 //
 // A chosen symbolic link is no file of the library's own: a copy copies the file it points to,
 // under the link's name. A move moves the link itself when that is a rename that leaves it
@@ -81,6 +84,10 @@ public:
     // 6. Closes both files.
     virtual bool finalizeFileImportationWithError(platform::Error *error);
 
+    // The files that the batches so far added to the library (new items, not the files that
+    // were there already).
+    quint64 importedFileCount() const { return m_importedFileCount; }
+
     // The pause before an insert's second try: 0.1 s (tests shorten it).
     static constexpr double kRetryDelaySeconds = 0.1;
     static void setRetryDelayForTesting(double seconds);
@@ -88,29 +95,35 @@ public:
 protected:
     // The file's bookmark data, or null with the error (tests refuse some).
     virtual QByteArray bookmarkDataForFile(const QString &path, platform::Error *error);
+    // Called with the connection of each file as soon as it is open for inserting, the first
+    // time and for every second try (tests make the disk full there).
+    virtual void openedForInserting(TVKSQLiteFile *file) { Q_UNUSED(file); }
 
 private:
-    // A file that a batch of a moving run brought into the library folder: moved from `from`,
-    // or, for a link that could not be moved itself, the copy of its file.
-    struct MovedFile
+    // A file that a batch brought into the library folder: moved there from `from`, or a copy
+    // (of a copying run, or of a linked file that a moving run could not move itself).
+    struct BroughtFile
     {
         QString from;
         QString to;
-        bool isCopyOfLinkedFile = false;
+        bool isCopy = false;
     };
     enum class Arrival { Arrived, Skipped, Failed };
     // Moves or copies the standardized `file` into the run's folder; the new path goes to
     // `arrived`. Failed: `fileErrorString` holds the message for the user.
-    Arrival bringIntoFolder(const QString &file, QList<MovedFile> *movedFiles, QString *arrived,
+    Arrival bringIntoFolder(const QString &file, QList<BroughtFile> *broughtFiles, QString *arrived,
                             platform::Error *error, QString *fileErrorString);
+    // The item rows of a batch, left uncommitted.
     bool insertNewItems(const QList<TVKFileSystemAttributes> &attributes,
                         QList<quint64> *newItemIds, platform::Error *error);
     bool insertNewBookmarks(const QList<QByteArray> &bookmarkDatas, const QList<quint64> &itemIds,
                             platform::Error *error);
-    // Moves the batch's moved files back, last first, and closes both files.
-    void failBatch(const QList<MovedFile> &movedFiles);
+    // Bookmark rows whose item rows could not be committed; their ids are handed out again.
+    void removeBookmarks(const QList<quint64> &itemIds);
+    // Takes the batch's files out of the library folder again, last first (moved ones back where
+    // they were, copies removed), and closes both files.
+    void failBatch(const QList<BroughtFile> &broughtFiles);
     void closeBothFiles();
-    bool isMovingRun() const { return m_folderAndCopy && !m_folderAndCopy->shouldCopy(); }
 
     QString m_appLevelBookmarksUuid;
     std::optional<TVKFolderAndCopy> m_folderAndCopy;
@@ -125,4 +138,5 @@ private:
     std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper> m_itemsFileImportingWeakHelper;
     std::unique_ptr<TVKInnerLibrarySQLiteBookmarksFileWeakHelper>
         m_bookmarksFileImportingWeakHelper;
+    quint64 m_importedFileCount = 0;
 };

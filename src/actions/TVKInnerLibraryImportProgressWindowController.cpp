@@ -61,6 +61,25 @@ QString virtualFileSystemPathOf(const QString &path)
     return {};
 }
 
+using LeftOutReason = FileManagerTVKEnumerate::LeftOutReason;
+
+// Why a chosen path at which nothing can be read is left out, when the user should hear of it: a
+// symbolic link whose file is gone, or a name that was not valid UTF-8 (the chooser and a drop
+// hand over names decoded with U+FFFD for their bad bytes, and such a path names nothing). None
+// for a file that is simply gone.
+std::optional<LeftOutReason> leftOutReasonOfMissing(const QString &path)
+{
+    const std::optional<platform::FileFacts> link
+        = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, nullptr);
+    if (link && link->isSymbolicLink()) {
+        return LeftOutReason::BrokenSymbolicLink;
+    }
+    if (!link && path.contains(QChar::ReplacementCharacter)) {
+        return LeftOutReason::NameNotUtf8;
+    }
+    return std::nullopt;
+}
+
 // Progress texts go to the sheet at most this often; the phase texts and the last value of a
 // phase always go.
 constexpr qint64 kUpdateIntervalMilliseconds = 250;
@@ -81,6 +100,16 @@ public:
 
 private:
     std::function<void()> m_onReject;
+};
+
+// What a failed or refused run leaves for the starter's alert.
+struct RunFailure
+{
+    QString singleFileError;
+    int forbiddenFolder = -1;
+    QStringList refusedPaths;
+    // Why the run stopped, when the cause lies outside the program.
+    QString cause;
 };
 
 } // namespace
@@ -139,7 +168,7 @@ struct TVKInnerLibraryImportProgressWindowController::Run
     {
         return [this, suffix](quint64 done, quint64 total) {
             if (total > 0) {
-                showProgress(number(done) + u" of "_s + number(total) + suffix, done >= total);
+                showProgress(countOfTotalText(done, total, locale) + suffix, done >= total);
             }
         };
     }
@@ -152,16 +181,27 @@ struct TVKInnerLibraryImportProgressWindowController::Run
             c->endWithStoppingSpinner(TVKInnerLibraryImportFilesHelper::Cancelled);
         });
     }
-    void endFailed(int code, const QString &singleFileError = {}, int forbiddenFolder = -1,
-                   const QStringList &refusedPaths = {})
+    void endFailed(int code, RunFailure failure = {})
     {
-        onMain([code, singleFileError, forbiddenFolder,
-                refusedPaths](TVKInnerLibraryImportProgressWindowController *c) {
-            c->m_singleFileErrorString = singleFileError;
-            c->m_forbiddenFolder = forbiddenFolder;
-            c->m_refusedPaths = refusedPaths;
+        const quint64 imported = worker ? worker->importedFileCount() : 0;
+        onMain([code, failure = std::move(failure), total = collectedTotal,
+                imported](TVKInnerLibraryImportProgressWindowController *c) {
+            c->m_singleFileErrorString = failure.singleFileError;
+            c->m_forbiddenFolder = failure.forbiddenFolder;
+            c->m_refusedPaths = failure.refusedPaths;
+            c->m_failureCause = failure.cause;
+            c->m_total = total;
+            c->m_importedFileCount = imported;
             c->endAtOnce(code);
         });
+    }
+    // A failure of the library's own files, told by its cause when that lies outside the
+    // program (a full disk, a library that cannot be written).
+    void endFailedInLibrary(const platform::Error &error)
+    {
+        RunFailure failure;
+        failure.cause = ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Write);
+        endFailed(TVKInnerLibraryImportFilesHelper::Failed, std::move(failure));
     }
     // The worker holds both files open from its fourth step on.
     void finalizeWorker()
@@ -175,6 +215,9 @@ struct TVKInnerLibraryImportProgressWindowController::Run
     // Appends the chosen files to import to `urls`; false when the run ended meanwhile.
     bool collect(QStringList *urls);
     void run();
+
+    quint64 collectedTotal = 0;
+    TVKInnerLibraryImportLeftOutFiles leftOut;
 };
 
 bool TVKInnerLibraryImportProgressWindowController::Run::collect(QStringList *urls)
@@ -182,9 +225,11 @@ bool TVKInnerLibraryImportProgressWindowController::Run::collect(QStringList *ur
     Collection collection
         = collectFileUrls(originalUrls, allowedExtensions, forbidden, cancel.get(),
                           [this](quint64 count) { showProgress(number(count), false); });
+    leftOut = std::move(collection.leftOut);
     switch (collection.endCode) {
     case TVKInnerLibraryImportFilesHelper::Succeeded:
         *urls = std::move(collection.urls);
+        collectedTotal = quint64(urls->size());
         return true;
     case TVKInnerLibraryImportFilesHelper::Cancelled:
         // The worker's files are closed before the sheet may end.
@@ -193,7 +238,11 @@ bool TVKInnerLibraryImportProgressWindowController::Run::collect(QStringList *ur
         return false;
     default:
         finalizeWorker();
-        endFailed(collection.endCode, {}, collection.forbiddenFolder, collection.refusedPaths);
+        RunFailure failure;
+        failure.forbiddenFolder = collection.forbiddenFolder;
+        failure.refusedPaths = collection.refusedPaths;
+        failure.cause = collection.failureCause;
+        endFailed(collection.endCode, std::move(failure));
         return false;
     }
 }
@@ -246,10 +295,21 @@ TVKInnerLibraryImportProgressWindowController::collectFileUrls(
             return ended(Helper::Refused, -1, refused);
         }
         // Only regular files, packages and folders: a FIFO would block a copy or a preview for
-        // ever.
+        // ever. What is left out is told, unless it is simply gone.
         const std::optional<platform::FileFacts> facts
             = platform::FileSystem::facts(path, platform::FileSystem::Links::Follow, nullptr);
-        if (!facts || !(facts->isRegular() || facts->isDirectory())) {
+        if (!facts) {
+            if (const std::optional<LeftOutReason> reason = leftOutReasonOfMissing(path)) {
+                collection.leftOut.add(path, *reason);
+            }
+            continue;
+        }
+        if (const std::optional<LeftOutReason> reason
+            = FileManagerTVKEnumerate::leftOutReasonOfType(*facts)) {
+            collection.leftOut.add(path, *reason);
+            continue;
+        }
+        if (!(facts->isRegular() || facts->isDirectory())) {
             continue;
         }
         if (facts->isRegular() || platform::FileSystem::hasPackageExtension(path)) {
@@ -288,13 +348,18 @@ TVKInnerLibraryImportProgressWindowController::collectFileUrls(
                     progressBlock(before + count);
                 }
             },
-            cancel, &error);
+            cancel, &error,
+            [&collection](const QString &displayPath, LeftOutReason reason) {
+                collection.leftOut.add(displayPath, reason);
+            });
         if (!found) {
             if (ErrorCustom::isSpecificWithCode(error, 0)) {
                 return ended(Helper::Refused, refusedCode);
             }
             QLM_ERROR(u"Error occurred when traversing folder: %1\nError: %2"_s.arg(
                 path, error.description()));
+            collection.failureCause = ErrorCustom::causeSentence(
+                error, u"folder \u201C"_s + path + u"\u201D"_s, ErrorCustom::Access::Read);
             return ended(Helper::Failed);
         }
         if (canceled()) {
@@ -326,7 +391,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
             },
             cancel.get(), &error)) {
         QLM_ERROR(u"Import preparation failed. Error: "_s + error.description());
-        endFailed(Helper::Failed);
+        endFailedInLibrary(error);
         return;
     }
     if (canceled()) {
@@ -338,7 +403,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
     if (!worker->prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
             countOfTotal(u" (1/2)"_s), cancel.get(), &error)) {
         QLM_ERROR(u"Prepare for refreshing failed. Error: "_s + error.description());
-        endFailed(Helper::Failed);
+        endFailedInLibrary(error);
         return;
     }
     if (canceled()) {
@@ -352,7 +417,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
     }
     if (!worker->finishPreparationWithError(&error)) {
         QLM_ERROR(u"unable to finish preparation. Error: "_s + error.description());
-        endFailed(Helper::Failed);
+        endFailedInLibrary(error);
         return;
     }
     if (canceled()) {
@@ -394,9 +459,13 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
             QLM_ERROR(u"Unable to import."_s);
             finalizeWorker();
             if (!fileError.isEmpty()) {
-                endFailed(Helper::FailedOnOneFile, fileError);
+                // The worker's message names the cause where it lies outside the program.
+                RunFailure failure;
+                failure.singleFileError = fileError;
+                failure.cause = ErrorCustom::isCauseOutsideProgram(error) ? fileError : QString();
+                endFailed(Helper::FailedOnOneFile, std::move(failure));
             } else {
-                endFailed(Helper::Failed);
+                endFailedInLibrary(error);
             }
             return;
         }
@@ -405,7 +474,7 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
         const bool last = batch == fullBatches || processed == quint64(total);
         if (last || !sinceUpdate.isValid()
             || sinceUpdate.elapsed() >= kUpdateIntervalMilliseconds) {
-            showTexts(std::nullopt, number(processed) + u" of "_s + number(quint64(total)) + u':',
+            showTexts(std::nullopt, countOfTotalText(processed, quint64(total), locale),
                       platform::FileSystem::lastPathComponent(files.last()));
         }
     }
@@ -413,16 +482,19 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
     showTexts(u"Finalizing import…"_s, QString(), QString());
     if (!worker->finalizeFileImportationWithError(&error)) {
         QLM_ERROR(u"Unable to finalize importation. Error: "_s + error.description());
-        endFailed(Helper::Failed);
+        endFailedInLibrary(error);
         return;
     }
-    onMain([total = quint64(total), existing](TVKInnerLibraryImportProgressWindowController *c) {
+    onMain([total = quint64(total), existing, imported = worker->importedFileCount(),
+            leftOut = leftOut](TVKInnerLibraryImportProgressWindowController *c) {
         c->m_messageTextField->setText(u"Import complete"_s);
         c->m_countTextField->clear();
         c->m_filenameTextField->clear();
         c->m_cancelButton->setEnabled(false);
         c->m_total = total;
         c->m_existing = existing;
+        c->m_importedFileCount = imported;
+        c->m_leftOut = leftOut;
         c->endWithStoppingSpinner(Helper::Succeeded);
     });
 }
@@ -529,6 +601,12 @@ int TVKInnerLibraryImportProgressWindowController::forbiddenFolderCodeOfPath(
         }
     }
     return -1;
+}
+
+QString TVKInnerLibraryImportProgressWindowController::countOfTotalText(quint64 done, quint64 total,
+                                                                        const QLocale &locale)
+{
+    return locale.toString(qulonglong(done)) + u" of "_s + locale.toString(qulonglong(total));
 }
 
 std::optional<QString> TVKInnerLibraryImportProgressWindowController::percentageText(quint64 done,

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QDialog;
+class QLocale;
 class QLabel;
 class QPushButton;
 class TVKInnerLibraryImportFilesWeakHelper;
@@ -27,10 +28,14 @@ class TVKKvProgressIndicator;
 // extensions, walking folders), imports them in batches of 100 and ends the sheet with an end
 // code: 0 cancelled, 1 complete, 2 failed, 3 failed on one file, 4 refused.
 //
-// Only regular files, packages and folders are candidates: a FIFO, socket or device node is
-// skipped like a file that is not there. A chosen file or folder in /proc, /sys or /dev (or a
-// link to one) refuses the run, naming every such chosen file; inside a walked folder those
-// places are skipped.
+// Only regular files, packages and folders are candidates: FIFOs, sockets, device nodes, symbolic
+// links inside a chosen folder and names that are not valid UTF-8 are left out, and the run
+// tells which and why (leftOutFiles()), so that the result alert can name them. A chosen file or
+// folder in /proc, /sys or /dev (or a link to one) refuses the run, naming every such chosen
+// file; inside a walked folder those places are skipped.
+//
+// A failed run tells how many files its batches imported before it stopped and, where the cause
+// lies outside the program (a full disk, a library that cannot be written), that cause.
 //
 // The run's thread changes no widget: every text, the results and the sheet's end reach the main
 // thread in the order the run sends them, progress texts a few times a second at most. Escape and
@@ -65,6 +70,10 @@ public:
         QStringList urls;
         int forbiddenFolder = -1;
         QStringList refusedPaths;
+        // What was left out and why, whatever the end code.
+        TVKInnerLibraryImportLeftOutFiles leftOut;
+        // For a folder that could not be walked: its cause, when that lies outside the program.
+        QString failureCause;
     };
 
     using WorkerFactory = std::function<std::unique_ptr<TVKInnerLibraryImportFilesWeakHelper>(
@@ -91,6 +100,9 @@ public:
     QString singleFileErrorString() const override { return m_singleFileErrorString; }
     int forbiddenFolder() const override { return m_forbiddenFolder; }
     QStringList refusedPaths() const override { return m_refusedPaths; }
+    QString failureCause() const override { return m_failureCause; }
+    quint64 importedFileCount() const override { return m_importedFileCount; }
+    TVKInnerLibraryImportLeftOutFiles leftOutFiles() const override { return m_leftOut; }
 
     QLabel *messageTextField() const { return m_messageTextField; }
     QLabel *countTextField() const { return m_countTextField; }
@@ -112,6 +124,9 @@ public:
                                       const std::function<void(quint64 count)> &progressBlock);
     // The preparation's "%d%%": done / total rounded, at most 100; nothing for a total of 0.
     static std::optional<QString> percentageText(quint64 done, quint64 total);
+    // "10,400 of 20,061", with the locale's grouping: the count of the phases that read the
+    // existing items and of the batches.
+    static QString countOfTotalText(quint64 done, quint64 total, const QLocale &locale);
 
     // Tests: the worker that runs make (null: the import worker), the refused folders (nullopt:
     // forbiddenFolders()) and a spinner that ends the sheet after its current step instead of
@@ -151,4 +166,7 @@ private:
     QString m_singleFileErrorString;
     int m_forbiddenFolder = -1;
     QStringList m_refusedPaths;
+    QString m_failureCause;
+    quint64 m_importedFileCount = 0;
+    TVKInnerLibraryImportLeftOutFiles m_leftOut;
 };

@@ -7,22 +7,32 @@
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
 #include "app/preferences/TVKPreferencesWindowController.h"
 #include "library/window/TVKAppLevelOpenLibrariesHelper.h"
+#include "library/window/TVKLibraryBusyNotice.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "library/window/TVKNewLibraryCreator.h"
+#include "migration/TVKAppLevelMigrationWindowHelper.h"
+#include "migration/TVKOldTamselMigrationWindowController.h"
 #include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/FileSystem.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "platform/widgets/ApplicationMain.h"
+#include "platform/widgets/BlockedClose.h"
 #include "platform/widgets/MainMenu.h"
+#include "platform/widgets/Sheet.h"
 #include "platform/widgets/UpdaterController.h"
 #include "platform/widgets/WindowEvents.h"
 #include "services/TVKAppLevelUuidHelper.h"
 #include "storage/AlertCustom.h"
+#include "storage/filesystem/FileManagerAppSupportFolder.h"
 #include "storage/settings/TVKLibraryRegistryFile.h"
 #include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QWidget>
@@ -75,6 +85,17 @@ void TVKAppDelegate::applicationWillFinishLaunching()
         return;
     }
     platform::widgets::WindowEvents::install();
+    // The window manager's close of a window under a sheet never reaches the window: said as a
+    // refused Close is, on the sheet; under an alert, the alert comes to the front.
+    platform::widgets::BlockedClose::setHandler([](QWidget *window) {
+        platform::Alerts::beep();
+        if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(window)) {
+            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close, false);
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    });
     m_obs = platform::NotificationCenter::defaultCenter()->addObserver(
         platform::widgets::WindowEvents::kWindowWillCloseNotification, nullptr,
         platform::NotificationQueue::Main, [this](const platform::Notification &notification) {
@@ -103,6 +124,31 @@ void TVKAppDelegate::windowWillClose(const void *window)
         }
         return;
     }
+}
+
+void TVKAppDelegate::removeLeftoversOfUnfinishedMoves()
+{
+    // A move to another file system killed during its copy left the copy, hidden, in its target
+    // folder (a library's worth of disk): the moves of this run note theirs, and the noted ones
+    // of earlier runs go now, with those in the Libraries folder, where no earlier run noted
+    // them. In the background: a library's copy takes a while to remove.
+    platform::Error error;
+    const QString caches = platform::Paths::cachesFolder(&error);
+    if (caches.isEmpty()) {
+        QLM_WARNING(
+            QStringLiteral("Unable to obtain the caches folder: moves are not noted. Error: ")
+            + error.description());
+    } else {
+        platform::FileSystem::setMoveRecordsFolder(caches + QStringLiteral("/moves"));
+    }
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(&error);
+    platform::Dispatch::globalAsync([libraries] {
+        platform::FileSystem::removeLeftoversOfUnfinishedMoves();
+        if (!libraries.isEmpty()) {
+            platform::FileSystem::removeLeftoversOfMoves(libraries);
+        }
+    });
 }
 
 void TVKAppDelegate::applicationDidFinishLaunching()
@@ -152,6 +198,7 @@ void TVKAppDelegate::applicationDidFinishLaunching()
     // A run that ended while a new library's name sheet was up left its package behind, in a
     // private folder that nothing shows.
     TVKNewLibraryCreator::removeUnfinishedNewLibraries();
+    removeLeftoversOfUnfinishedMoves();
 
     // A moment after the libraries' windows. Without any library window the welcome window
     // shows whatever the default says: the program would otherwise run with no window and no
@@ -176,10 +223,62 @@ void TVKAppDelegate::applicationOpenFiles(const QStringList &paths)
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(paths);
 }
 
+QWidget *TVKAppDelegate::windowHoldingTermination() const
+{
+    // The active library window's sheet first: that is where the user looks.
+    QList<QWidget *> sheets;
+    if (const TVKAppLevelOpenLibrariesHelper *openSet
+        = TVKAppLevelOpenLibrariesHelper::sharedInstance()) {
+        for (const TVKLibraryWindowController *controller :
+             openSet->allLibraryWindowControllers()) {
+            QWidget *window = controller->isClosed() ? nullptr : controller->window();
+            if (QDialog *sheet
+                = window ? platform::widgets::Sheet::attachedSheet(window) : nullptr) {
+                if (window->isActiveWindow() || sheet->isActiveWindow()) {
+                    sheets.prepend(sheet);
+                } else {
+                    sheets.append(sheet);
+                }
+            }
+        }
+    }
+    if (!sheets.isEmpty()) {
+        return sheets.constFirst();
+    }
+    // The migration runs in a window of its own.
+    const TVKAppLevelMigrationWindowHelper *migration
+        = disallowTermination() ? TVKAppLevelMigrationWindowHelper::sharedInstance() : nullptr;
+    const TVKOldTamselMigrationWindowController *controller
+        = migration ? migration->migrationWindowController() : nullptr;
+    QWidget *window = controller ? controller->window() : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+void TVKAppDelegate::quit()
+{
+    // A sheet that waits for its answer holds the user's quit: quitting would drop what it
+    // holds. Said in the sheet: the beep alone is not heard on most of these desktops. (Work
+    // that is running holds every quit, below.)
+    if (!disallowTermination()) {
+        if (QWidget *sheet = windowHoldingTermination()) {
+            platform::Alerts::beep();
+            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Quit, false);
+            return;
+        }
+    }
+    if (platform::Application *application = platform::Application::sharedApplication()) {
+        application->terminate(0);
+    }
+}
+
 platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldTerminate()
 {
+    // Refused because busy: work that changes the user's files runs. Said in the sheet or window
+    // that shows the work.
     if (disallowTermination()) {
         platform::Alerts::beep();
+        TVKLibraryBusyNotice::tell(windowHoldingTermination(), TVKLibraryBusyNotice::Refused::Quit,
+                                   true);
         return TerminateReply::Cancel;
     }
     // Each window's close drops its controller from the set: work on a copy.
@@ -194,8 +293,11 @@ platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldT
             return guarded;
         }();
         for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
-            if (controller) {
-                controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+            // A library that could not be saved and that the user keeps open stops the quit:
+            // the libraries closed before it stay closed, saved, and the others stay open.
+            if (controller && !controller->closeLibraryGracefullyAndSetOpenStatusToNo()) {
+                m_closingLibrariesForTermination = false;
+                return TerminateReply::Cancel;
             }
         }
     }

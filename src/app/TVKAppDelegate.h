@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QWidget;
 class TVKAboutWindowController;
 class TVKPreferencesWindowController;
 
@@ -70,9 +71,19 @@ public:
         return m_preferencesWindowController.get();
     }
 
+    // The menu's Quit: refused, with a note in the sheet, while a library window shows a sheet
+    // that waits for its answer; otherwise the program's termination (applicationShouldTerminate
+    // decides). A quit from outside (a signal, the session's end) is not held by a sheet.
+    void quit();
+    // What keeps a quit from going on, to be brought to the front: the sheet of a library window
+    // (the active one's first), else the migration window while termination is disallowed; null
+    // when nothing shows it.
+    QWidget *windowHoldingTermination() const;
+
 private:
     // Drops a library window's controller from the open set when its window closes.
     void windowWillClose(const void *window);
+    void removeLeftoversOfUnfinishedMoves();
 
     std::atomic<int> m_disallowTermination{0};
     platform::NotificationToken m_obs;

@@ -72,6 +72,11 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QAction *newLibrary = fileMenu->addAction(QStringLiteral("New Library"));
     newLibrary->setObjectName(QStringLiteral("newLibraryMenuItem"));
     newLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // A library kept anywhere: this desktop's file manager opens every folder itself, so it
+    // cannot hand a library folder over as a double click does elsewhere.
+    QAction *openLibrary = fileMenu->addAction(QStringLiteral("Open Library…"));
+    openLibrary->setObjectName(QStringLiteral("openLibraryMenuItem"));
+    openLibrary->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     // Opens the items selected in the list of the active library window, wherever the window's
     // focus is; the list enables it and titles it "Open", or "Open…" when it will ask first.
     QAction *open = fileMenu->addAction(QStringLiteral("Open"));
@@ -96,6 +101,8 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     auto *fileItems = new TVKAppLevelFileMenuItemsHelper(fileMenu);
     QObject::connect(migrate, &QAction::triggered, fileItems,
                      [fileItems] { fileItems->migrateDataFrom09x(); });
+    QObject::connect(openLibrary, &QAction::triggered, fileItems,
+                     [fileItems] { fileItems->openLibrary(); });
 
     // Every item of the Edit menu goes along the action chain of the focused window, which
     // enables and titles it as the menu opens: a new item is one more entry here. Find puts the
@@ -132,27 +139,27 @@ std::unique_ptr<platform::ApplicationDelegate> load()
         platform::widgets::ActionRouter::bindItem(item, action);
         return item;
     };
-    addItem(QStringLiteral("Import…"), QStringLiteral("libraryImportFiles"));
+    addItem(QStringLiteral("&Import…"), QStringLiteral("libraryImportFiles"));
     libraryMenu->addSeparator();
-    addItem(QStringLiteral("New List"), QStringLiteral("libraryNewList"));
-    addItem(QStringLiteral("New Smart List…"), QStringLiteral("libraryNewSmartList"));
-    addItem(QStringLiteral("New List Folder"), QStringLiteral("libraryNewListFolder"));
-    addItem(QStringLiteral("Edit Smart List…"), QStringLiteral("libraryEditSmartList"));
+    addItem(QStringLiteral("&New List"), QStringLiteral("libraryNewList"));
+    addItem(QStringLiteral("New &Smart List…"), QStringLiteral("libraryNewSmartList"));
+    addItem(QStringLiteral("New List F&older"), QStringLiteral("libraryNewListFolder"));
+    addItem(QStringLiteral("&Edit Smart List…"), QStringLiteral("libraryEditSmartList"));
     libraryMenu->addSeparator();
-    addItem(QStringLiteral("Name…"), QStringLiteral("libraryName"));
-    addItem(QStringLiteral("Location…"), QStringLiteral("libraryLocation"));
+    addItem(QStringLiteral("Na&me…"), QStringLiteral("libraryName"));
+    addItem(QStringLiteral("&Location…"), QStringLiteral("libraryLocation"));
     libraryMenu->addSeparator();
-    addItem(QStringLiteral("Folders…"), QStringLiteral("libraryShowFoldersSheet"));
-    addItem(QStringLiteral("Attributes…"), QStringLiteral("libraryShowAttributesSheet"));
-    addItem(QStringLiteral("Types…"), QStringLiteral("libraryShowTypesSheet"));
+    addItem(QStringLiteral("&Folders…"), QStringLiteral("libraryShowFoldersSheet"));
+    addItem(QStringLiteral("&Attributes…"), QStringLiteral("libraryShowAttributesSheet"));
+    addItem(QStringLiteral("&Types…"), QStringLiteral("libraryShowTypesSheet"));
     libraryMenu->addSeparator();
-    QAction *deleteItem = addItem(QStringLiteral("Delete…"), QStringLiteral("libraryDelete"));
+    QAction *deleteItem = addItem(QStringLiteral("&Delete…"), QStringLiteral("libraryDelete"));
     QAction *reveal
-        = addItem(QStringLiteral("Show in File Manager"), QStringLiteral("libraryRevealInFinder"));
+        = addItem(QStringLiteral("Sho&w in File Manager"), QStringLiteral("libraryRevealInFinder"));
     QAction *showInFileMenu
-        = addItem(QStringLiteral("Show in File Menu"), QStringLiteral("libraryShowInFileMenu"));
+        = addItem(QStringLiteral("Show in File Men&u"), QStringLiteral("libraryShowInFileMenu"));
     QAction *openAtStartup
-        = addItem(QStringLiteral("Open at Startup"), QStringLiteral("libraryOpenAtStartup"));
+        = addItem(QStringLiteral("O&pen at Startup"), QStringLiteral("libraryOpenAtStartup"));
     openAtStartup->setObjectName(QStringLiteral("openAtStartupMenuItem"));
     new TVKLibraryMenuDelegate(libraryMenu, deleteItem, reveal, showInFileMenu, openAtStartup);
     platform::widgets::ActionRouter::validateItemsOnShow(libraryMenu);
@@ -183,13 +190,17 @@ std::unique_ptr<platform::ApplicationDelegate> load()
     QObject::connect(preferences, &QAction::triggered, target, [target] { target->preferences(); });
     QObject::connect(newLibrary, &QAction::triggered, target, [target] { target->newLibrary(); });
     QObject::connect(close, &QAction::triggered, target, [] {
-        platform::widgets::WindowEvents::closeWindow(QApplication::activeWindow());
-    });
-    QObject::connect(quit, &QAction::triggered, target, [] {
-        if (platform::Application *application = platform::Application::sharedApplication()) {
-            application->terminate(0);
+        // From a sheet, the window under it, which says why it does not close yet.
+        QWidget *active = QApplication::activeWindow();
+        QWidget *under = active ? active->parentWidget() : nullptr;
+        if (under && platform::widgets::Sheet::attachedSheet(under->window()) == active) {
+            active = under->window();
         }
+        platform::widgets::WindowEvents::closeWindow(active);
     });
+    // Quit and Close reach the application from a sheet too.
+    mainMenu->setItemsReachableFromSheets({quit, close});
+    QObject::connect(quit, &QAction::triggered, target, [target] { target->quit(); });
     return delegate;
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <set>
 #include <vector>
 
 namespace platform::Dispatch {
@@ -34,10 +35,25 @@ qint64 delayMilliseconds(double seconds)
     return ms >= double(INT_MAX) ? INT_MAX : qint64(ms);
 }
 
+// The deadlines of the delayed works not run yet, read and changed on the main thread only.
+std::multiset<qint64> &pendingDeadlines()
+{
+    static std::multiset<qint64> deadlines;
+    return deadlines;
+}
+
 void startTimer(qint64 ms, std::function<void()> work)
 {
+    const qint64 due = QDeadlineTimer(ms).deadline();
+    pendingDeadlines().insert(due);
     QTimer::singleShot(std::chrono::milliseconds(ms), QCoreApplication::instance(),
-                       std::move(work));
+                       [due, work = std::move(work)] {
+                           auto &deadlines = pendingDeadlines();
+                           if (const auto found = deadlines.find(due); found != deadlines.end()) {
+                               deadlines.erase(found);
+                           }
+                           work();
+                       });
 }
 
 // Called on the main thread. The delay counts from the call of mainAfter, so a hop from another
@@ -143,6 +159,13 @@ void mainAfter(double seconds, QObject *context, std::function<void()> work)
         return;
     }
     mainAfter(seconds, guarded(context, std::move(work)));
+}
+
+bool hasDelayedWorkDueWithin(double seconds)
+{
+    const auto &deadlines = pendingDeadlines();
+    return !deadlines.empty()
+        && *deadlines.begin() <= QDeadlineTimer(delayMilliseconds(seconds)).deadline();
 }
 
 void globalAsync(std::function<void()> work)

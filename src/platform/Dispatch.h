@@ -30,6 +30,10 @@ void mainAsync(QObject *context, std::function<void()> work);
 // thread. Zero, negative and NaN delays mean "at a later turn", as mainAsync.
 void mainAfter(double seconds, std::function<void()> work);
 void mainAfter(double seconds, QObject *context, std::function<void()> work);
+// Whether a work of mainAfter that has reached the main thread's timers has not run yet and is
+// due within `seconds` from now (also when it is overdue). Main thread only; for tests that let
+// pending work happen before they check that nothing else did.
+bool hasDelayedWorkDueWithin(double seconds);
 
 // Runs `work` on the shared pool of background threads (QThreadPool::globalInstance()), the one
 // pool of the program's background work.

@@ -84,6 +84,66 @@ FileFacts factsOfStat(const struct stat &info)
     return facts;
 }
 
+// The length of the UTF-8 sequence that starts at `index` of `bytes` when it is a valid one (the
+// shortest form of a scalar value), else 0.
+int validUtf8SequenceLength(const QByteArray &bytes, qsizetype index)
+{
+    const auto byteAt = [&bytes](qsizetype i) { return uchar(bytes.at(i)); };
+    const uchar lead = byteAt(index);
+    if (lead < 0x80) {
+        return 1;
+    }
+    int length = 0;
+    char32_t value = 0;
+    char32_t smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+        smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+        smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+        smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (index + length > bytes.size()) {
+        return 0;
+    }
+    for (int k = 1; k < length; ++k) {
+        const uchar next = byteAt(index + k);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+    return value < smallest || value > 0x10FFFF || surrogate ? 0 : length;
+}
+
+// `bytes` as text, each byte outside valid UTF-8 written as "\xNN".
+QString displayFormOf(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype index = 0;
+    while (index < bytes.size()) {
+        if (const int length = validUtf8SequenceLength(bytes, index)) {
+            text += QString::fromUtf8(bytes.constData() + index, length);
+            index += length;
+            continue;
+        }
+        text += QStringLiteral("\\x")
+            + QString::number(uchar(bytes.at(index)), 16).toUpper().rightJustified(2, u'0');
+        ++index;
+    }
+    return text;
+}
+
 // Kernels before 4.11 and some container seccomp profiles answer ENOSYS; fstatat then gives
 // everything but the birth time.
 std::atomic<bool> g_statxMissing{false};
@@ -534,6 +594,16 @@ QString FileSystem::Enumerator::path() const
 QString FileSystem::Enumerator::name() const
 {
     return decode(m_currentName);
+}
+
+bool FileSystem::Enumerator::hasDecodablePath() const
+{
+    return encode(decode(m_currentPath)) == m_currentPath;
+}
+
+QString FileSystem::Enumerator::displayPath() const
+{
+    return displayFormOf(m_currentPath);
 }
 
 bool FileSystem::Enumerator::isPackage() const

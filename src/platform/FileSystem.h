@@ -115,6 +115,22 @@ public:
                          BetweenFileSystems between = BetweenFileSystems::Copy);
     static inline const QString KeptCopyPathKey = QStringLiteral("keptCopyPath");
     static inline const QString LeftOverPathKey = QStringLiteral("leftOverPath");
+    // The copy of a move between file systems is made in a hidden folder ".tamsel-move-<random>"
+    // of the target folder, which the move holds locked (flock) while it runs; a move killed
+    // during its copy leaves that folder behind. This removes from `folder` every such item of
+    // this user (a folder, or a file that an earlier version copied under that name) that no
+    // running move holds, logs each, and answers their paths. Links, other users' items, other
+    // names and items whose lock cannot be taken (held, or a file system without locks) stay.
+    // Every move between file systems runs it on its target folder first, once per folder and
+    // run.
+    static QStringList removeLeftoversOfMoves(const QString &folder);
+    // While it is set, every move between file systems notes its folder in `folder` (a symbolic
+    // link each, removed when the move ends), so that removeLeftoversOfUnfinishedMoves() finds
+    // at the next start what a move killed in an earlier run left, wherever it went.
+    static void setMoveRecordsFolder(const QString &folder);
+    // removeLeftoversOfMoves() in every folder that a noted move went into; a note goes once its
+    // folder is gone. Answers the paths removed.
+    static QStringList removeLeftoversOfUnfinishedMoves();
     // Copies `from` to `to`, which must not exist: files with their permissions and dates,
     // folders recursively, symbolic links as links, FIFOs as new FIFOs. Sockets and device nodes
     // inside a folder are left out (a socket means nothing without its server, and a user
@@ -182,6 +198,13 @@ public:
     bool next();
     QString path() const;
     QString name() const;
+    // Whether path() leads back to the current item. File names here are bytes, read as UTF-8;
+    // a name (the item's, or a folder's above it) that is not valid UTF-8 decodes with U+FFFD in
+    // place of its bad bytes, and the path so made names nothing, or another item.
+    bool hasDecodablePath() const;
+    // The path for a person to read: every byte that is not part of valid UTF-8 written as
+    // "\xFF", so that a name such as "bad\xFF\xFEutf8.txt" can be found again and renamed.
+    QString displayPath() const;
     // Null when the facts of the item could not be read; factsError() then says why.
     const std::optional<FileFacts> &facts() const { return m_facts; }
     const Error &factsError() const { return m_factsError; }

@@ -5,14 +5,20 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FileSystemPosix.h"
+#include "platform/Log.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,29 +394,151 @@ bool syncFolder(const QByteArray &folder, Error *error)
     return true;
 }
 
-// The copy of a move between file systems goes to a hidden name of its own in the target folder
-// and takes the final name only once it is whole and on the disk: a move killed or failing
-// half-way never leaves a truncated item under the final name beside the original. The name is
-// short, so that it fits wherever the final one does.
-bool copyUnderTemporaryName(const QByteArray &from, const QByteArray &folder, QByteArray *temporary,
-                            Error *error)
+// The copy of a move between file systems is made in a hidden folder of its own in the target
+// folder, ".tamsel-move-" and a random number, and takes the final name only once it is whole
+// and on the disk: a move killed or failing half-way never leaves a truncated item under the
+// final name beside the original. The move holds that folder locked (flock, which the kernel
+// lets go with the process) for as long as it runs, so that a folder nobody holds is known to be
+// the leftover of a move that ended without finishing, and is removed (removeLeftoversIn). The
+// name is short, so that it fits wherever the final one does.
+constexpr char MovePrefix[] = ".tamsel-move-";
+
+// The names of those folders (and of the copies an earlier version made under the same names,
+// without a folder around them): the prefix and the random number in base 36.
+bool isMoveLeftoverName(const QByteArray &name)
 {
-    constexpr int Attempts = 8;
-    for (int attempt = 1;; ++attempt) {
-        *temporary = joined(folder,
-                            ".tamsel-move-"
-                                + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
-        Error copyError;
-        if (copy(from, *temporary, true, &copyError)) {
-            return true;
+    const qsizetype prefix = qsizetype(sizeof MovePrefix) - 1;
+    if (!name.startsWith(MovePrefix) || name.size() == prefix || name.size() > prefix + 13) {
+        return false;
+    }
+    return std::all_of(name.cbegin() + prefix, name.cend(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// Serializes, within this process, the making and locking of a move's folder with the removal
+// of leftovers, so that a folder made a moment ago and not locked yet is never taken for one.
+// Another process of this user is another instance, which the program does not run.
+struct MoveLeftovers
+{
+    QMutex mutex;
+    QSet<QByteArray> cleanedFolders; // once per folder and run: imports move file after file
+    QByteArray recordsFolder;
+};
+
+MoveLeftovers &moveLeftovers()
+{
+    static MoveLeftovers leftovers;
+    return leftovers;
+}
+
+// With the mutex held. Every leftover of a move in `folder` that no running move holds.
+QStringList removeLeftoversIn(const QByteArray &folder)
+{
+    QStringList removed;
+    Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<QByteArray> names;
+    if (dir.fd < 0 || readNames(dir.fd, false, &names) != 0) {
+        return removed;
+    }
+    for (const QByteArray &name : names) {
+        if (!isMoveLeftoverName(name)) {
+            continue;
         }
-        // Only a name taken by something else is worth another try.
-        if (!FileSystem::isAlreadyExistsError(copyError) || attempt == Attempts) {
-            setError(error, copyError);
-            return false;
+        // Only this user's folders and files, never a link (nor what it leads to).
+        struct stat info;
+        if (::fstatat(dir.fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) || info.st_uid != ::geteuid()) {
+            continue;
+        }
+        Descriptor item(::openat(dir.fd, name.constData(),
+                                 O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK
+                                     | (S_ISDIR(info.st_mode) ? O_DIRECTORY : 0)));
+        struct stat opened;
+        if (item.fd < 0 || ::fstat(item.fd, &opened) != 0 || opened.st_dev != info.st_dev
+            || opened.st_ino != info.st_ino) {
+            continue;
+        }
+        // Held by a running move; or a file system without locks, where nobody can tell.
+        if (::flock(item.fd, LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        const QByteArray path = joined(folder, name);
+        Error error;
+        if (removeAt(dir.fd, name, path, &error)) {
+            QLM_WARNING(QStringLiteral("Removed what a move that did not end left behind: ")
+                        + decode(path));
+            removed.append(decode(path));
+        } else {
+            QLM_WARNING(
+                QStringLiteral("Unable to remove what a move that did not end left behind: ")
+                + decode(path) + QStringLiteral(". Error: ") + error.description());
         }
     }
+    return removed;
 }
+
+// A running move's folder: made, locked and noted in the records folder, and removed with its
+// record when the move ends (with whatever is still inside when the move failed).
+class MoveFolder
+{
+public:
+    ~MoveFolder()
+    {
+        if (!m_path.isEmpty()) {
+            removeAt(AT_FDCWD, m_path, m_path, nullptr);
+        }
+        if (!m_record.isEmpty()) {
+            ::unlink(m_record.constData());
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+
+    bool make(const QByteArray &folder, Error *error)
+    {
+        const QMutexLocker locker(&moveLeftovers().mutex);
+        constexpr int Attempts = 8;
+        for (int attempt = 1;; ++attempt) {
+            const QByteArray path = joined(
+                folder,
+                MovePrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36));
+            if (::mkdir(path.constData(), 0700) == 0) {
+                m_path = path;
+                break;
+            }
+            // Only a name taken by something else is worth another try.
+            if (errno != EEXIST || attempt == Attempts) {
+                setError(error, errorFor(errno, QStringLiteral("Unable to create"), path));
+                return false;
+            }
+        }
+        m_fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+        if (m_fd < 0) {
+            setError(error, errorFor(errno, QStringLiteral("Unable to open"), m_path));
+            return false;
+        }
+        // Without locks (some network file systems) no leftover there is ever removed, since
+        // nobody can take its lock either.
+        ::flock(m_fd, LOCK_EX | LOCK_NB);
+        const QByteArray &records = moveLeftovers().recordsFolder;
+        if (!records.isEmpty()) {
+            const QByteArray record
+                = joined(records, QByteArray::number(QRandomGenerator::global()->generate64(), 36));
+            if (::symlink(m_path.constData(), record.constData()) == 0) {
+                m_record = record;
+            }
+        }
+        return true;
+    }
+
+    const QByteArray &path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+    QByteArray m_record;
+    int m_fd = -1;
+};
 
 bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *error)
 {
@@ -426,22 +554,37 @@ bool moveAcrossFileSystems(const QByteArray &from, const QByteArray &to, Error *
         return false;
     }
     const QByteArray targetFolder = parentOf(to);
-    QByteArray temporary;
-    if (!copyUnderTemporaryName(from, targetFolder, &temporary, error)) {
-        return false;
+    // What a move into this folder that was killed left there, before this one adds its own.
+    {
+        MoveLeftovers &leftovers = moveLeftovers();
+        const QMutexLocker locker(&leftovers.mutex);
+        if (!leftovers.cleanedFolders.contains(targetFolder)) {
+            leftovers.cleanedFolders.insert(targetFolder);
+            removeLeftoversIn(targetFolder);
+        }
     }
-    if (hooks().beforeRenamingMovedCopy) {
-        hooks().beforeRenamingMovedCopy(decode(temporary));
-    }
-    // The copy's contents and the copy's name are on the disk before it takes the final name,
-    // and the final name is before the original goes.
-    if (!syncFolder(targetFolder, error) || !renameWithoutReplacing(temporary, to, error)) {
-        removeAt(AT_FDCWD, temporary, temporary, nullptr);
-        return false;
-    }
-    if (!syncFolder(targetFolder, error)) {
-        removeAt(AT_FDCWD, to, to, nullptr);
-        return false;
+    {
+        MoveFolder moveFolder;
+        if (!moveFolder.make(targetFolder, error)) {
+            return false;
+        }
+        const QByteArray temporary = joined(moveFolder.path(), nameOf(to));
+        if (!copy(from, temporary, true, error)) {
+            return false;
+        }
+        if (hooks().beforeRenamingMovedCopy) {
+            hooks().beforeRenamingMovedCopy(decode(temporary));
+        }
+        // The copy's contents and the copy's name are on the disk before it takes the final
+        // name, and the final name is before the original goes.
+        if (!syncFolder(moveFolder.path(), error)
+            || !renameWithoutReplacing(temporary, to, error)) {
+            return false;
+        }
+        if (!syncFolder(targetFolder, error)) {
+            removeAt(AT_FDCWD, to, to, nullptr);
+            return false;
+        }
     }
     Error removeError;
     if (!facts.isDirectory()) {
@@ -499,6 +642,61 @@ bool FileSystem::moveItem(const QString &from, const QString &to, Error *error,
     }
     setError(error, renameError);
     return false;
+}
+
+QStringList FileSystem::removeLeftoversOfMoves(const QString &folder)
+{
+    MoveLeftovers &leftovers = moveLeftovers();
+    const QByteArray path = withoutTrailingSlashes(encode(folder));
+    const QMutexLocker locker(&leftovers.mutex);
+    leftovers.cleanedFolders.insert(path);
+    return removeLeftoversIn(path);
+}
+
+void FileSystem::setMoveRecordsFolder(const QString &folder)
+{
+    MoveLeftovers &leftovers = moveLeftovers();
+    const QMutexLocker locker(&leftovers.mutex);
+    leftovers.recordsFolder
+        = folder.isEmpty() ? QByteArray() : withoutTrailingSlashes(encode(folder));
+    // Private: the notes name folders of this user's choosing.
+    if (!leftovers.recordsFolder.isEmpty()) {
+        ::mkdir(leftovers.recordsFolder.constData(), 0700);
+    }
+}
+
+QStringList FileSystem::removeLeftoversOfUnfinishedMoves()
+{
+    MoveLeftovers &leftovers = moveLeftovers();
+    const QMutexLocker locker(&leftovers.mutex);
+    QStringList removed;
+    const QByteArray &records = leftovers.recordsFolder;
+    Descriptor dir(
+        records.isEmpty() ? -1 : ::open(records.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<QByteArray> names;
+    if (dir.fd < 0 || readNames(dir.fd, false, &names) != 0) {
+        return removed;
+    }
+    QSet<QByteArray> cleaned;
+    for (const QByteArray &name : names) {
+        QByteArray target;
+        if (readLinkAt(dir.fd, name, 0, &target) != 0 || !target.startsWith('/')
+            || !isMoveLeftoverName(nameOf(target))) {
+            continue;
+        }
+        const QByteArray folder = parentOf(target);
+        if (!cleaned.contains(folder)) {
+            cleaned.insert(folder);
+            leftovers.cleanedFolders.insert(folder);
+            removed += removeLeftoversIn(folder);
+        }
+        // Kept while its folder stays (held, or not removable now), for the next start.
+        struct stat info;
+        if (::lstat(target.constData(), &info) != 0 && errno == ENOENT) {
+            ::unlinkat(dir.fd, name.constData(), 0);
+        }
+    }
+    return removed;
 }
 
 bool FileSystem::copyItem(const QString &from, const QString &to, Error *error,

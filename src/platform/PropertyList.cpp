@@ -6,11 +6,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace platform::PropertyList {
@@ -233,8 +235,37 @@ bool writeFile(const QString &path, const QVariant &value, Error *error, int per
     return writeDataAtomically(path, data, error, permissions);
 }
 
+namespace {
+
+QMutex g_writeFailureMutex;
+std::function<int(const QString &path)> g_writeFailure;
+
+int injectedWriteFailure(const QString &path)
+{
+    QMutexLocker locker(&g_writeFailureMutex);
+    return g_writeFailure ? g_writeFailure(path) : 0;
+}
+
+} // namespace
+
+void setWriteFailureForTesting(std::function<int(const QString &path)> failure)
+{
+    QMutexLocker locker(&g_writeFailureMutex);
+    g_writeFailure = std::move(failure);
+}
+
 bool writeDataAtomically(const QString &path, const QByteArray &data, Error *error, int permissions)
 {
+    if (const int code = injectedWriteFailure(path); code != 0) {
+        setError(
+            error,
+            withPosixCode(makeError(FileError,
+                                    QStringLiteral("The file \"%1\" could not be written "
+                                                   "(open): %2")
+                                        .arg(path, QString::fromLocal8Bit(std::strerror(code)))),
+                          code));
+        return false;
+    }
     QSaveFile file(path);
     const auto failed = [&](const QString &what) {
         // QFileDevice keeps only the text of the system's reason; errno still holds its code.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Property lists: the value trees of the program's settings files.
 //
 // Values are QVariants of these types only:
@@ -62,6 +64,11 @@ bool writeFile(const QString &path, const QVariant &value, Error *error = nullpt
 // Writes `data` to `path` with the same atomic replacement.
 bool writeDataAtomically(const QString &path, const QByteArray &data, Error *error = nullptr,
                          int permissions = 0);
+
+// Tests: asked before every atomic write with the target's path; a non-zero answer is the errno
+// with which the system refuses that write (ENOSPC for a full disk, EROFS for a read-only one),
+// and the write fails with it before anything is written. Empty: writes go ahead.
+void setWriteFailureForTesting(std::function<int(const QString &path)> failure);
 
 // True when `value` is made only of the types above, nested at most MaximumDepth deep, with
 // valid dates in the year range and strings XML can carry: exactly when writeXml succeeds.

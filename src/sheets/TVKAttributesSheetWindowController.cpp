@@ -250,39 +250,51 @@ void TVKAttributesSheetWindowController::updateColorsOfRowViewControllers()
         attributeRowViewControllers(), 0, 1);
 }
 
+QList<QWidget *> TVKAttributesSheetWindowController::keyViewLoop() const
+{
+    QList<QWidget *> loop;
+    for (QObject *row : m_rowViewControllers) {
+        if (auto *attributeRow
+            = qobject_cast<TVKAttributesSheetAttributeRowViewController *>(row)) {
+            loop << attributeRow->textField() << attributeRow->popUpButton()
+                 << attributeRow->minusButton() << attributeRow->plusButton();
+        } else if (auto *addRow
+                   = qobject_cast<TVKAttributesSheetAddNewAttributeRowViewController *>(row)) {
+            loop << addRow->plusButton();
+        }
+    }
+    loop << m_cancelButton << m_okButton;
+    return loop;
+}
+
 void TVKAttributesSheetWindowController::updateKeyViewLoop()
 {
-    const QList<TVKAttributesSheetAttributeRowViewController *> rows
-        = attributeRowViewControllers();
-    if (rows.isEmpty() || rows.size() != m_rowViewControllers.size()) {
-        return;
-    }
-    // Tab goes from name field to name field, in row order; focusNextPrevChild closes the loop.
-    for (qsizetype i = 0; i + 1 < rows.size(); ++i) {
-        QWidget::setTabOrder(rows.at(i)->textField(), rows.at(i + 1)->textField());
+    // Qt's own chain in the same order, for whatever walks it without this sheet.
+    const QList<QWidget *> loop = keyViewLoop();
+    for (qsizetype i = 0; i + 1 < loop.size(); ++i) {
+        QWidget::setTabOrder(loop.at(i), loop.at(i + 1));
     }
 }
 
 bool TVKAttributesSheetWindowController::focusNextPrevChild(bool next)
 {
-    // Qt's focus chain runs through every control of the window and on past the last row; the
-    // sheet's loop holds the name fields only and wraps from the last to the first.
-    const QList<TVKAttributesSheetAttributeRowViewController *> rows
-        = attributeRowViewControllers();
-    if (!rows.isEmpty() && rows.size() == m_rowViewControllers.size()) {
-        const QWidget *focus = focusWidget();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i)->textField() != focus) {
-                continue;
-            }
-            const qsizetype to = (i + (next ? 1 : rows.size() - 1)) % rows.size();
-            QLineEdit *field = rows.at(to)->textField();
-            field->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            m_scrollView->ensureWidgetVisible(field);
+    // Qt's chain also runs through the scroll view and the title, and past the sheet's edge; the
+    // loop holds the controls only and wraps round.
+    const QList<QWidget *> loop = keyViewLoop();
+    const qsizetype at = loop.indexOf(focusWidget());
+    if (at < 0) {
+        return QDialog::focusNextPrevChild(next);
+    }
+    for (qsizetype step = 1; step < loop.size(); ++step) {
+        QWidget *candidate = loop.at((at + (next ? step : loop.size() - step)) % loop.size());
+        if (candidate->isEnabled() && candidate->isVisibleTo(this)
+            && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            m_scrollView->ensureWidgetVisible(candidate);
             return true;
         }
     }
-    return QDialog::focusNextPrevChild(next);
+    return true;
 }
 
 void TVKAttributesSheetWindowController::giveFocusToFirstTextField()

@@ -70,9 +70,13 @@ public:
     newAttributeRowViewControllerWithUuid(const QUuid &uuid);
     TVKAttributesSheetAddNewAttributeRowViewController *newAddNewAttributeRowViewController();
     void updateColorsOfRowViewControllers();
-    // The name fields in row order are the sheet's key loop: Tab leads from each to the next and
-    // from the last back to the first (one row: to itself), Shift+Tab the other way round.
+    // The sheet's key loop, so that the whole sheet works without a mouse: each row's name
+    // field, type pop-up, − and + buttons in row order (the placeholder row's +), then Cancel
+    // and OK, and from OK back to the first row; Shift+Tab the other way round. Controls that
+    // are disabled or hidden (a stored attribute's pop-up, the + of all rows but the last) are
+    // passed over.
     void updateKeyViewLoop();
+    QList<QWidget *> keyViewLoop() const;
     void giveFocusToFirstTextField();
     double selfWindowFullHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight);
     void setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight);
@@ -102,7 +106,7 @@ public slots:
     void reject() override;
 
 protected:
-    // Tab and Shift+Tab in a name field go round the name fields (updateKeyViewLoop).
+    // Tab and Shift+Tab go round the key loop (updateKeyViewLoop).
     bool focusNextPrevChild(bool next) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "controls/TVKKvProgressIndicator.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +35,28 @@ TVKGeneralProgressSheetViewController::TVKGeneralProgressSheetViewController(QWi
 }
 
 TVKGeneralProgressSheetViewController::~TVKGeneralProgressSheetViewController() = default;
+
+void TVKGeneralProgressSheetViewController::setText(const QString &text)
+{
+    reserveWidthForText(text);
+    m_textField->setText(text);
+}
+
+void TVKGeneralProgressSheetViewController::reserveWidthForText(const QString &text)
+{
+    layout()->activate();
+    // The label takes whatever width the spinner and the button leave it.
+    const int needed
+        = m_textField->fontMetrics().horizontalAdvance(text) + 2 * m_textField->margin() + 2;
+    const int missing = needed - m_textField->contentsRect().width();
+    if (missing <= 0) {
+        return;
+    }
+    const QRect frame = geometry();
+    setGeometry(frame.x() - (isVisible() ? missing / 2 : 0), frame.y(), frame.width() + missing,
+                frame.height());
+    layout()->activate();
+}
 
 void TVKGeneralProgressSheetViewController::cancel()
 {

@@ -37,6 +37,13 @@ public:
     // when the sheet goes can read it safely.
     std::shared_ptr<const std::atomic<bool>> canceledFlag() const { return m_canceled; }
 
+    // Shows `text` on the sheet's line, whole: the sheet grows (never shrinks) about its centre
+    // when the text needs more room than the line has.
+    void setText(const QString &text);
+    // Makes room now for the widest text the sheet will show, so that it keeps one width while
+    // it counts up to its last "(n of n)".
+    void reserveWidthForText(const QString &text);
+
     // Action of the Cancel button.
     void cancel();
 

@@ -1,4 +1,6 @@
+#include "FullDiskWorker.h"
 #include "InnerLibraryTestSupport.h"
+#include "support/RawNamedFile.h"
 
 #include "actions/TVKFolderAndCopy.h"
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
@@ -10,8 +12,13 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace innerlibrarytest;
@@ -259,6 +266,132 @@ TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)
         EXPECT_TRUE(
             testsupport::waitUntil([&] { return reloadCountOf(listOf(inner)) == reloads + 1; }));
     }
+}
+
+// The road as a user meets it: the run imports what it can, and the one alert names what went
+// wrong and why, then the list shows what was imported.
+class ImportRoadTest : public ImportFilesHelperTest
+{
+protected:
+    void SetUp() override
+    {
+        ImportFilesHelperTest::SetUp();
+        TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(true);
+        ASSERT_TRUE(chosen.isValid());
+    }
+    void TearDown() override
+    {
+        TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(false);
+        TVKInnerLibraryImportProgressWindowController::setWorkerFactoryForTesting({});
+        ImportFilesHelperTest::TearDown();
+    }
+
+    // Imports `urls` and answers the text of the alert `message` once it shows, then dismisses
+    // it and waits for the reload.
+    QString importAndReadAlert(const QStringList &urls, const QString &message)
+    {
+        const int reloads = reloadCountOf(listOf(inner));
+        inner->importFiles(urls, std::nullopt, std::nullopt);
+        QMessageBox *alert = librarytest::waitForAlertSheet(opened.controller->window(), message);
+        if (!alert) {
+            ADD_FAILURE() << "no alert " << message.toStdString();
+            return {};
+        }
+        const QString text = alert->informativeText();
+        librarytest::clickButton(alert, u"OK"_s);
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return reloadCountOf(listOf(inner)) == reloads + 1; }));
+        return text;
+    }
+    QStringList itemNames() const
+    {
+        QStringList names;
+        for (const auto &item : inner->innerLibraryItemsHelper()->allItemsSet()) {
+            names.append(item->lastResolvedFileName());
+        }
+        names.sort();
+        return names;
+    }
+    QString file(const QString &name) const { return chosen.path() + u'/' + name; }
+
+    QTemporaryDir chosen{testsupport::processTemporaryFolder() + u"/chosen-XXXXXX"_s};
+};
+
+// A file whose name is not UTF-8 no longer ends the import: the others are imported, and the
+// result names it, and the pipe beside it, with why. A pipe chosen alone is told as well.
+TEST_F(ImportRoadTest, WhatIsLeftOutIsNamedAndTheRestImported)
+{
+    ASSERT_TRUE(writeContents(file(u"a.txt"_s), "x"));
+    ASSERT_TRUE(writeContents(file(u"b.txt"_s), "x"));
+    const testsupport::RawNamedFile bad(QFile::encodeName(chosen.path()) + "/bad\xff\xfeutf8.txt");
+    ASSERT_TRUE(bad.isValid());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file(u"pipe"_s)).constData(), 0600), 0);
+
+    EXPECT_EQ(importAndReadAlert({chosen.path()}, u"Import results"_s),
+              u"2 files were imported.\n\n2 items were not imported:\n\u201C"_s + chosen.path()
+                  + u"/bad\\xFF\\xFEutf8.txt\u201D: its name is not valid UTF-8.\n\u201C"_s
+                  + file(u"pipe"_s)
+                  + u"\u201D: it is a pipe, not a file.\nAn item whose name is not valid UTF-8 can "
+                    u"be imported once it is renamed."_s);
+    EXPECT_EQ(itemNames(), (QStringList{u"a.txt"_s, u"b.txt"_s}));
+
+    EXPECT_EQ(importAndReadAlert({file(u"pipe"_s)}, u"Import results"_s),
+              u"No file was imported.\n\nOne item was not imported:\n\u201C"_s + file(u"pipe"_s)
+                  + u"\u201D: it is a pipe, not a file."_s);
+}
+
+// A full disk stops the run at the batch that does not fit; the batches before it stay, and the
+// alert says how many files were imported and that the disk is full.
+TEST_F(ImportRoadTest, AFullDiskIsToldWithHowManyFilesWereImported)
+{
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_TRUE(writeContents(file(u"f%1.txt"_s.arg(i, 3, 10, QLatin1Char('0'))), "x"));
+    }
+    TVKInnerLibraryImportProgressWindowController::setWorkerFactoryForTesting(
+        [](QObject *controller) {
+            return std::make_unique<importtest::FullDiskWorker>(controller, 2);
+        });
+
+    EXPECT_EQ(importAndReadAlert({chosen.path()}, u"Import failed"_s),
+              u"The disk is full.\n\n100 of the 150 files were imported before the import "
+              u"stopped. Importing the same files again adds only those that are not in the "
+              u"library yet."_s);
+    EXPECT_EQ(itemNames().size(), 100);
+}
+
+// What the alerts say beyond the one-line results.
+TEST(ImportResultsTextTest, LeftOutItemsAreNamedThenCounted)
+{
+    using Reason = TVKInnerLibraryImportLeftOutFiles::Reason;
+    TVKInnerLibraryImportLeftOutFiles leftOut;
+    EXPECT_TRUE(TVKInnerLibraryImportFilesHelper::completeRunText(3, 0, 3, leftOut).isEmpty());
+    for (int i = 0; i < 12; ++i) {
+        leftOut.add(u"/in/link%1"_s.arg(i), Reason::SymbolicLink);
+    }
+    leftOut.add(u"/in/link0"_s, Reason::SymbolicLink); // met twice, counted once
+    leftOut.add(u"/in/pipe"_s, Reason::Pipe);
+    leftOut.add(u"/in/socket"_s, Reason::Socket);
+    EXPECT_EQ(leftOut.count(), 14u);
+    const QStringList lines = leftOut.text().split(u'\n');
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines.first(), u"14 items were not imported:"_s);
+    EXPECT_EQ(lines.at(1),
+              u"\u201C/in/link0\u201D: it is a symbolic link; import the file that it points to "
+              u"instead."_s);
+    EXPECT_EQ(lines.last(), u"And 4 more: 2 symbolic links, 1 pipe and 1 socket."_s);
+
+    // Files already there come first; the count of imported files is then not repeated.
+    EXPECT_TRUE(TVKInnerLibraryImportFilesHelper::completeRunText(5, 2, 3, leftOut)
+                    .startsWith(u"2 of the 5 files that you chose to import were not imported "
+                                u"because they already exist in the library.\n\n14 items"_s));
+    // A cause that is not known keeps the support paragraph and the file's message.
+    EXPECT_EQ(TVKInnerLibraryImportFilesHelper::failedRunText(
+                  TVKInnerLibraryImportFilesHelper::FailedOnOneFile, {},
+                  u"Unable to access file: /x"_s, 1, 3),
+              TVKInnerLibraryImportFilesHelper::importFailureText()
+                  + u"Unable to access file: /x\n\n1 of the 3 files was imported before the "
+                    u"import stopped. Importing the same files again adds only those that are not "
+                    u"in the library yet."_s);
 }
 
 // A library folder lost during the run: no alert and no reload; the window's own handling of a

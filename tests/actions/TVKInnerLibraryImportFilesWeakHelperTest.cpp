@@ -1,7 +1,9 @@
+#include "FullDiskWorker.h"
 #include "ImportTestSupport.h"
 
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
 #include "platform/FileSystem.h"
+#include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
@@ -235,6 +237,61 @@ TEST_F(ImportFilesWeakHelperTest, AFailingMovingBatchMovesAllItsFilesBack)
     EXPECT_TRUE(storedItems().isEmpty());
 }
 
+// A batch whose bookmark rows find the disk full is in neither file: its item rows are taken back
+// with them, the files it moved go back and the copies it made go, so that nothing of it is left
+// in the library folder. The batches before it stay whole, and the error says the disk is full.
+TEST_F(ImportFilesWeakHelperTest, ABatchThatFindsTheDiskFullIsInNeitherFile)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<bool> copy;
+    } cases[] = {{"left in place", std::nullopt}, {"moved", false}, {"copied", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString run = QString::fromUtf8(c.name);
+        const QString destination = path(run + u"/library folder"_s);
+        ASSERT_TRUE(QDir().mkpath(destination));
+        std::optional<TVKFolderAndCopy> folderAndCopy;
+        if (c.copy) {
+            folderAndCopy = TVKFolderAndCopy(destination, *c.copy);
+        }
+        QStringList first;
+        QStringList second;
+        for (int i = 0; i < 3; ++i) {
+            first.append(makeFile(run + u"/first/%1.txt"_s.arg(i)));
+        }
+        for (int i = 0; i < 100; ++i) {
+            second.append(makeFile(run + u"/second/%1.txt"_s.arg(i)));
+        }
+        const qsizetype itemsBefore = storedItems().size();
+
+        importtest::FullDiskWorker worker(controller(), 2, kOurs);
+        prepare(worker, folderAndCopy);
+        quint64 existing = 0;
+        QString message;
+        ASSERT_TRUE(worker.importFileUrls(first, &existing, nullptr, &message));
+        platform::Error error;
+        EXPECT_FALSE(worker.importFileUrls(second, &existing, &error, &message));
+        EXPECT_EQ(ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Write),
+                  u"The disk is full."_s);
+        EXPECT_TRUE(message.isEmpty()) << qPrintable(message);
+        EXPECT_TRUE(worker.finalizeFileImportationWithError(nullptr));
+        EXPECT_EQ(worker.importedFileCount(), 3u);
+
+        const QList<StoredItem> stored = storedItems();
+        ASSERT_EQ(stored.size(), itemsBefore + 3) << "the full batch left item rows";
+        for (qsizetype i = itemsBefore; i < stored.size(); ++i) {
+            EXPECT_FALSE(bookmarkedPathOf(stored[i].itemId).isEmpty());
+        }
+        for (const QString &file : second) {
+            EXPECT_TRUE(QFile::exists(file)) << qPrintable(file);
+        }
+        // The first batch's files only.
+        EXPECT_EQ(QDir(destination).entryList(QDir::Files).size(), folderAndCopy ? 3 : 0);
+    }
+}
+
 // The library folder renamed between two batches: the next insert fails on the old location and
 // succeeds on its second try, through the folder's new location.
 TEST_F(ImportFilesWeakHelperTest, AnInsertIsRetriedAfterTheLibraryFolderWasRenamed)
@@ -445,8 +502,9 @@ TEST_F(ImportFilesWeakHelperTest, AMovedPackageWhoseOriginalStaysHalfRemovedIsNa
 
     const QString copy = destination + u"/Pictures.tqlib"_s;
     EXPECT_EQ(message,
-              u"Unable to move file 'Pictures.tqlib' into folder 'dest'. It could not be removed "
-              u"whole from where it was; its whole copy is at: "_s
+              u"Unable to move file 'Pictures.tqlib' into folder 'dest'. The disk reported an "
+              u"input/output error. It could not be removed whole from where it was; its whole "
+              u"copy is at: "_s
                   + copy);
     EXPECT_TRUE(QFile::exists(copy + u"/stuck/b.txt"_s));
     EXPECT_TRUE(storedItems().isEmpty());

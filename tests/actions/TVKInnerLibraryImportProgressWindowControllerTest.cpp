@@ -1,4 +1,5 @@
 #include "ImportTestSupport.h"
+#include "support/RawNamedFile.h"
 
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using importtest::ImportFixture;
@@ -86,6 +88,7 @@ struct Outcome
     int forbiddenFolder = -1;
     QStringList refusedPaths;
     QString message;
+    TVKInnerLibraryImportLeftOutFiles leftOut;
 };
 
 class ImportProgressRunTest : public ImportFixture
@@ -128,6 +131,7 @@ protected:
         outcome.forbiddenFolder = controller->forbiddenFolder();
         outcome.refusedPaths = controller->refusedPaths();
         outcome.message = controller->messageTextField()->text();
+        outcome.leftOut = controller->leftOutFiles();
         return outcome;
     }
 
@@ -187,6 +191,41 @@ TEST_F(ImportProgressRunTest, CollectsEachCandidateOnce)
         EXPECT_EQ(recorded.files, c.collected);
         EXPECT_EQ(outcome.message, u"Import complete"_s);
     }
+}
+
+// A name that is not UTF-8 ends nothing: that file is left out and the others are imported. So
+// are links, pipes and sockets inside a chosen folder, and a chosen pipe or dangling link; each
+// is told once with why, also when its folder is chosen twice.
+TEST_F(ImportProgressRunTest, WhatIsLeftOutIsToldWithWhyAndTheRestIsImported)
+{
+    const QString a = makeFile(u"in/a.txt"_s);
+    const QString z = makeFile(u"in/z.txt"_s);
+    const testsupport::RawNamedFile bad(QFile::encodeName(path(u"in"_s)) + "/bad\xff\xfeutf8.txt");
+    ASSERT_TRUE(bad.isValid());
+    ASSERT_TRUE(QFile::link(a, path(u"in/link.txt"_s)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(u"in/pipe"_s)).constData(), 0600), 0);
+    const QString alone = path(u"alone.fifo"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(alone).constData(), 0600), 0);
+    const QString dangling = path(u"dangling.txt"_s);
+    ASSERT_TRUE(QFile::link(path(u"gone.txt"_s), dangling));
+    // What a chooser hands over for a name that is not UTF-8.
+    const QString decoded = path(u"bad\uFFFD.txt"_s);
+
+    using Reason = TVKInnerLibraryImportLeftOutFiles::Reason;
+    const Outcome outcome = run({path(u"in"_s), alone, dangling, decoded, path(u"in"_s)});
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_EQ(recorded.files, (QStringList{a, z}));
+    EXPECT_EQ(outcome.leftOut.count(), 6u);
+    EXPECT_EQ(outcome.leftOut.count(Reason::NameNotUtf8), 2u);
+    EXPECT_EQ(outcome.leftOut.count(Reason::SymbolicLink), 1u);
+    EXPECT_EQ(outcome.leftOut.count(Reason::BrokenSymbolicLink), 1u);
+    EXPECT_EQ(outcome.leftOut.count(Reason::Pipe), 2u);
+    const QString text = outcome.leftOut.text();
+    EXPECT_TRUE(text.contains(u"\u201C"_s + path(u"in/bad\\xFF\\xFEutf8.txt"_s)
+                              + u"\u201D: its name is not valid UTF-8."_s))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"\u201C"_s + alone + u"\u201D: it is a pipe, not a file."_s))
+        << qPrintable(text);
 }
 
 TEST_F(ImportProgressRunTest, AFileInAForbiddenFolderRefusesTheWholeRun)
@@ -340,6 +379,9 @@ TEST(ImportProgressTextsTest, PercentageAndForbiddenFolders)
     for (const auto &p : percentages) {
         EXPECT_EQ(Controller::percentageText(p.done, p.total), p.text) << p.done << "/" << p.total;
     }
+    // No colon after the batches' count.
+    EXPECT_EQ(Controller::countOfTotalText(10400, 20061, QLocale(QLocale::English)),
+              u"10,400 of 20,061"_s);
 
     const QString home = platform::Paths::realHomeFolder();
     const struct
@@ -361,7 +403,7 @@ TEST_F(ImportProgressRunTest, Rendering)
     Controller sheet({}, std::nullopt, std::nullopt, nullptr);
     platform::widgets::Sheet::begin(&host, sheet.window(), {});
     sheet.messageTextField()->setText(u"Importing files…"_s);
-    sheet.countTextField()->setText(u"1,200 of 10,000:"_s);
+    sheet.countTextField()->setText(Controller::countOfTotalText(1200, 10000, QLocale()));
     sheet.filenameTextField()->setText(u"Quarterly report.pdf"_s);
     sheet.progressIndicator()->startAnimation();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.window()));

@@ -1,6 +1,7 @@
 // The open set and every road that opens a library: the open operation, New Library, the window
 // closing, and quitting.
 
+#include "app/LaunchedInterface.h"
 #include "app/TVKAppDelegate.h"
 #include "app/TVKAppLevelOpenLibrariesGlobal.h"
 #include "app/TVKAppLevelWelcomeWindowHelper.h"
@@ -25,53 +26,15 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScopeGuard>
 
 #include <map>
 
 using namespace Qt::StringLiterals;
+using namespace apptest;
 using namespace librarytest;
 using testsupport::waitUntil;
-
-namespace {
-
-struct LoadedInterface
-{
-    LoadedInterface() { delegate->applicationWillFinishLaunching(); }
-    ~LoadedInterface()
-    {
-        // Whatever a test left open goes, outside any window's close.
-        TVKAppLevelOpenLibrariesHelper *openSet = TVKAppLevelOpenLibrariesHelper::sharedInstance();
-        for (TVKLibraryWindowController *controller : openSet->allLibraryWindowControllers()) {
-            controller->closeLibrary();
-            openSet->removeLibraryWindowController(controller);
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (TVKWelcomeToTamselWindow *welcome
-            = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow()) {
-            welcome->hide();
-        }
-    }
-    std::unique_ptr<platform::ApplicationDelegate> owner = TVKMainInterface::load();
-    TVKAppDelegate *delegate = static_cast<TVKAppDelegate *>(owner.get());
-};
-
-QList<TVKLibraryWindowController *> openControllers()
-{
-    return TVKAppLevelOpenLibrariesHelper::sharedInstance()->allLibraryWindowControllers();
-}
-
-bool allReady()
-{
-    for (TVKLibraryWindowController *controller : openControllers()) {
-        if (!controller->isReady()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 // An open library is reused however its path is spelled; only library extensions open, compared
 // case-sensitively; the alert comes only when the whole request failed; an empty request does
@@ -79,7 +42,7 @@ bool allReady()
 TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString books = makeLibrary(u"Books.tqlib"_s, namedInfo(u"Books"_s));
     const QString upper = makeLibrary(u"Upper.TQLIB"_s, namedInfo(u"Upper"_s));
     const QString text = librariesRoot() + u"/notes.txt"_s;
@@ -131,7 +94,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ReusesRefusesAndReports)
 TEST(TVKAppLevelOpenLibrariesGlobal, LibrariesOpenedTogetherKnowTheirNumber)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     QStringList request;
     for (const QString &name : {u"One"_s, u"Two"_s, u"Three"_s}) {
         request.append(makeLibrary(name + u".tqlib"_s, namedInfo(name)));
@@ -149,7 +112,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, LibrariesOpenedTogetherKnowTheirNumber)
 TEST(TVKAppLevelOpenLibrariesHelper, AClosingWindowLeavesTheSetAndItsControllerGoesLater)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString first = makeLibrary(u"First.tqlib"_s, namedInfo(u"First"_s));
     const QString second = makeLibrary(u"Second.tqlib"_s, namedInfo(u"Second"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({first, second});
@@ -185,7 +148,7 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString first = makeLibrary(u"QuitOne.tqlib"_s, namedInfo(u"QuitOne"_s));
     const QString second = makeLibrary(u"QuitTwo.tqlib"_s, namedInfo(u"QuitTwo"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({first, second});
@@ -210,6 +173,62 @@ TEST(TVKAppDelegate, QuitClosesEveryLibraryGracefully)
         = TVKAppLevelWelcomeWindowHelper::sharedInstance()->welcomeWindow();
     EXPECT_TRUE(!welcome || !welcome->isVisible()) << "quitting shows no welcome window";
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// Quit with a library on a full disk: Cancel on its question stops the quit and keeps its window
+// with the list just added and its mark as open (a library that saved may have closed). Once
+// space is freed, Try Again saves it and the quit goes on.
+TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    LaunchedInterface ui;
+    const QString full = makeLibrary(u"QuitFull.tqlib"_s, namedInfo(u"QuitFull"_s));
+    const QString fine = makeLibrary(u"QuitFine.tqlib"_s, namedInfo(u"QuitFine"_s));
+    TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({full, fine});
+    ASSERT_TRUE(waitUntil([] { return openControllers().size() == 2 && allReady(); }));
+    const auto controllerOf = [](const QString &name) -> TVKLibraryWindowController * {
+        for (TVKLibraryWindowController *controller : openControllers()) {
+            if (controller->window()->windowTitle() == name) {
+                return controller;
+            }
+        }
+        return nullptr;
+    };
+    const QPointer<TVKLibraryWindowController> kept = controllerOf(u"QuitFull"_s);
+    ASSERT_NE(kept, nullptr);
+    kept->libraryNewList();
+    auto disk = std::make_unique<RefusingDisk>(full, ENOSPC);
+    const auto lists = [](const QString &folder) {
+        return platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList().size();
+    };
+
+    presenter.modalAnswer
+        = [](const platform::Alert &) { return platform::AlertThirdButtonReturn; };
+    EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
+              platform::ApplicationDelegate::TerminateReply::Cancel);
+    ASSERT_EQ(presenter.modalMessages(),
+              QStringList{u"The library \u201cQuitFull\u201d could not be saved."_s});
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->isClosed());
+    EXPECT_TRUE(openControllers().contains(kept.data()));
+    EXPECT_EQ(isOpenOf(full), u"YES"_s);
+    EXPECT_EQ(lists(full), 0);
+    const bool fineClosed = controllerOf(u"QuitFine"_s) == nullptr;
+    EXPECT_EQ(isOpenOf(fine), fineClosed ? u"NO"_s : u"YES"_s);
+
+    presenter.modalAlerts.clear();
+    presenter.modalAnswer = [&disk](const platform::Alert &) {
+        disk.reset();
+        return platform::AlertFirstButtonReturn;
+    };
+    EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
+              platform::ApplicationDelegate::TerminateReply::Now);
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_TRUE(openControllers().isEmpty());
+    EXPECT_EQ(isOpenOf(full), u"NO"_s);
+    EXPECT_EQ(isOpenOf(fine), u"NO"_s);
+    EXPECT_EQ(lists(full), 1);
 }
 
 namespace {
@@ -239,7 +258,7 @@ std::map<QString, QByteArray> contentsOfFolder(const QString &folder)
 TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QByteArray garbage = "garbage <<< neither a property list nor a database";
     const QByteArray damagedDatabase
         = QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\x7f');
@@ -349,7 +368,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const struct
     {
         const char *name;
@@ -402,7 +421,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
 TEST(TVKAppLevelOpenLibrariesGlobal, OpeningAgainRestoresAMinimizedWindow)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString folder = makeLibrary(u"Minimized.tqlib"_s, namedInfo(u"Minimized"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({folder});
     ASSERT_TRUE(waitUntil([] { return !openControllers().isEmpty() && allReady(); }));
@@ -422,7 +441,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, OpeningAgainRestoresAMinimizedWindow)
 TEST(TVKAppLevelOpenLibrariesGlobal, ALostLibraryIsSkippedByLaterRequests)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString lost = makeLibrary(u"LostInSet.tqlib"_s, namedInfo(u"LostInSet"_s));
     const QString other = makeLibrary(u"Other.tqlib"_s, namedInfo(u"Other"_s));
     TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls({lost});
@@ -447,7 +466,7 @@ TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
 {
     SheetPresenter presenter;
     ShortDelays delays;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString libraries
         = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
     ASSERT_FALSE(libraries.isEmpty());
@@ -512,7 +531,7 @@ TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)
 TEST(TVKAppDelegate, LaunchRemovesUnfinishedNewLibrariesAndNothingElse)
 {
     SheetPresenter presenter;
-    LoadedInterface ui;
+    LaunchedInterface ui;
     const QString fileLibraries
         = TVKFileLibrariesFileGlobal::fileLibrariesFileUrlWithError(nullptr);
     const QString temporary

@@ -12,6 +12,7 @@
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WidgetAlertPresenter.h"
 #include "platform/widgets/WindowEvents.h"
+#include "storage/database/TVKSQLiteFile.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -26,14 +27,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace librarytest {
 
 // Sheets are real window-modal message boxes, which the tests answer by their buttons; modal
-// alerts (the generic error alert) are recorded and answered at once with their first button, so
-// that a failure never leaves a test waiting on a nested event loop.
+// alerts (the generic error alert) are recorded and answered at once (modalAnswer), so that a
+// failure never leaves a test waiting on a nested event loop.
 class SheetPresenter final : public platform::AlertPresenter
 {
 public:
@@ -46,6 +49,15 @@ public:
     int runModalNestedEventLoop(const platform::Alert &alert) override
     {
         modalAlerts.push_back(alert);
+        if (modalAnswer) {
+            return modalAnswer(alert);
+        }
+        // A library that a test closes and that cannot be saved (its folder lost on purpose)
+        // closes without saving, instead of trying again for ever.
+        if (const qsizetype dontSave = alert.buttonTitles.indexOf(QStringLiteral("Don't Save"));
+            dontSave >= 0) {
+            return platform::AlertFirstButtonReturn + int(dontSave);
+        }
         return platform::AlertFirstButtonReturn;
     }
     void beginSheet(const platform::Alert &alert, QObject *window,
@@ -66,12 +78,46 @@ public:
     }
 
     std::vector<platform::Alert> modalAlerts;
+    // The answer to a modal alert; empty: its first button ("Don't Save" where it has one).
+    std::function<int(const platform::Alert &alert)> modalAnswer;
     std::vector<platform::Alert> sheets;
     int beeps = 0;
 
 private:
     platform::AlertPresenter *m_previous;
     platform::widgets::WidgetAlertPresenter m_widgets;
+};
+
+// Makes the disk that holds `folder` refuse the library's writes there until free() or the end
+// of the scope: a full disk (ENOSPC: its databases cannot grow, its property lists cannot be
+// written) or a library made read-only (EACCES: neither can be written at all). `databases` or
+// `propertyLists` false leaves those alone.
+class RefusingDisk
+{
+public:
+    RefusingDisk(const QString &folder, int code, bool databases = true, bool propertyLists = true)
+    {
+        const QString prefix = folder + u'/';
+        const QString statement = code == ENOSPC ? QStringLiteral("pragma max_page_count = 1;")
+                                                 : QStringLiteral("pragma query_only = 1;");
+        if (databases) {
+            TVKSQLiteFile::setConnectionStatementsForTesting(
+                [prefix, statement](const QString &url) {
+                    return url.startsWith(prefix) ? statement : QString();
+                });
+        }
+        if (propertyLists) {
+            platform::PropertyList::setWriteFailureForTesting(
+                [prefix, code](const QString &path) { return path.startsWith(prefix) ? code : 0; });
+        }
+    }
+    ~RefusingDisk() { free(); }
+    Q_DISABLE_COPY_MOVE(RefusingDisk)
+    void free()
+    {
+        TVKSQLiteFile::setConnectionStatementsForTesting({});
+        platform::PropertyList::setWriteFailureForTesting({});
+    }
 };
 
 // Short delays for the delayed sheets and the window's debounced events while a test runs.
@@ -220,6 +266,14 @@ inline OpenedLibrary openReadyLibrary(const QString &name)
     opened.folder = makeLibrary(name + QStringLiteral(".tqlib"), namedInfo(name));
     opened.controller = openShown(opened.folder);
     return opened;
+}
+
+// Lets the pending delayed sheets, debounced window events and file-tracking events happen, so
+// that a test can then check that nothing else did.
+inline void settle()
+{
+    EXPECT_TRUE(
+        testsupport::drainEventLoop(platform::widgets::WindowEvents::hasPendingNotifications));
 }
 
 // Makes another window the main one.

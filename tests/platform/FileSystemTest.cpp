@@ -1,21 +1,28 @@
 #include "platform/FileSystem.h"
 
+#include "support/RawNamedFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 using namespace Qt::StringLiterals;
@@ -319,8 +326,9 @@ TEST_F(FileSystemTest, AMoveBetweenFileSystemsGivesTheFinalNameOnlyToAWholeCopy)
             const QString name = (seen.isEmpty() ? u"file"_s : u"folder"_s) + suffix;
             const QString final = target + u'/' + name;
             const QString original = path(name);
-            EXPECT_EQ(QFileInfo(temporary).absolutePath(), target);
-            EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith(u'.'));
+            const QFileInfo hidden(QFileInfo(temporary).absolutePath());
+            EXPECT_EQ(hidden.absolutePath(), target);
+            EXPECT_TRUE(hidden.fileName().startsWith(u".tamsel-move-"));
             EXPECT_FALSE(FileSystem::exists(final));
             EXPECT_TRUE(FileSystem::exists(original));
             seen.append(QString::fromUtf8(seen.isEmpty() ? readFile(temporary)
@@ -366,6 +374,111 @@ TEST_F(FileSystemTest, AMoveBetweenFileSystemsGivesTheFinalNameOnlyToAWholeCopy)
     EXPECT_TRUE(FileSystem::isAlreadyExistsError(error));
     EXPECT_EQ(readFile(target + u"/taken"), "kept");
     EXPECT_EQ(leftovers(), QStringList());
+}
+
+// A move killed during its copy leaves its hidden copy in the target folder; the next move into
+// that folder removes it, and every other leftover of this user that no running move holds.
+// Running moves, links, other names and what a link leads to stay.
+TEST_F(FileSystemTest, AMoveIntoAFolderRemovesWhatKilledMovesLeftThere)
+{
+    const QString target = path(QStringLiteral("target"));
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    writeFile(target + u"/.tamsel-move-3k9x0a/Library.tqlib/items.sqlite3", "a killed move's copy");
+    writeFile(target + u"/.tamsel-move-q1/Library.tqlib/info.plist", "another one");
+    writeFile(target + u"/.tamsel-move-zz", "a file an earlier version copied");
+    writeFile(target + u"/.tamsel-move-held/Library.tqlib/info.plist", "a running move's copy");
+    writeFile(elsewhere + u"/kept", "what a link leads to");
+    makeLink(elsewhere, target + u"/.tamsel-move-lnk");
+    const QStringList others{u".tamsel-move-"_s, u".tamsel-move-UPPER"_s, u".tamsel-moved-abc"_s,
+                             u".tamsel-move-abc.txt"_s, u"tamsel-move-abc"_s};
+    for (const QString &name : others) {
+        writeFile(target + u'/' + name + u"/file", "not a leftover");
+    }
+    // A running move holds its folder locked, as this process's own moves do.
+    const int held = ::open(bytes(target + u"/.tamsel-move-held").constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+
+    writeFile(path(QStringLiteral("Library.tqlib/info.plist")), "moving");
+    FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    QStringList duringTheCopy;
+    hooks.beforeRenamingMovedCopy = [&](const QString &) {
+        // This move's own copy is held too.
+        duringTheCopy = FileSystem::removeLeftoversOfMoves(target);
+    };
+    FileSystem::setTestHooks(hooks);
+    Error error;
+    ASSERT_TRUE(FileSystem::moveItem(path(QStringLiteral("Library.tqlib")),
+                                     target + u"/Library.tqlib", &error))
+        << error.description().toStdString();
+    EXPECT_EQ(duringTheCopy, QStringList());
+    EXPECT_EQ(readFile(target + u"/Library.tqlib/info.plist"), "moving");
+
+    QStringList expected{u".tamsel-move-held"_s, u".tamsel-move-lnk"_s, u"Library.tqlib"_s};
+    expected += others;
+    expected.sort();
+    QStringList kept = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                              | QDir::NoDotAndDotDot);
+    kept.sort();
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(readFile(elsewhere + u"/kept"), "what a link leads to");
+
+    // Let go, the held one is a leftover as well.
+    ::flock(held, LOCK_UN);
+    EXPECT_EQ(FileSystem::removeLeftoversOfMoves(target),
+              QStringList{target + u"/.tamsel-move-held"});
+}
+
+// Moves note their hidden copies while they run; at the next start what a killed one left is
+// removed wherever it went, and its note with it.
+TEST_F(FileSystemTest, AStartRemovesWhatMovesOfAnEarlierRunLeftWhereverTheyWent)
+{
+    const QString records = path(QStringLiteral("records"));
+    FileSystem::setMoveRecordsFolder(records);
+    const auto unset = qScopeGuard([] { FileSystem::setMoveRecordsFolder({}); });
+    const QString target = path(QStringLiteral("far/away/target"));
+    QDir().mkpath(target);
+    writeFile(path(QStringLiteral("Library.tqlib/info.plist")), "moving");
+    const auto notes = [&records] {
+        QMap<QString, QString> notes;
+        for (const QString &name : QDir(records).entryList(
+                 QDir::System | QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            notes.insert(name, linkTarget(records + u'/' + name));
+        }
+        return notes;
+    };
+    QMap<QString, QString> noted;
+    FileSystem::TestHooks hooks;
+    hooks.movesCrossFileSystems = true;
+    hooks.beforeRenamingMovedCopy = [&](const QString &temporary) {
+        noted = notes();
+        EXPECT_EQ(noted.values(), QStringList{QFileInfo(temporary).absolutePath()});
+    };
+    FileSystem::setTestHooks(hooks);
+    Error error;
+    ASSERT_TRUE(FileSystem::moveItem(path(QStringLiteral("Library.tqlib")),
+                                     target + u"/Library.tqlib", &error))
+        << error.description().toStdString();
+    EXPECT_TRUE(notes().isEmpty()) << "a move that ended takes its note away";
+
+    // The same move, killed during its copy: its note and its copy stay.
+    ASSERT_EQ(noted.size(), 1);
+    const QString copy = noted.first();
+    writeFile(copy + u"/Library.tqlib/items.sqlite3", "half a copy");
+    makeLink(copy, records + u'/' + noted.firstKey());
+    // A note whose folder went meanwhile, and one that is not a move's.
+    makeLink(target + u"/.tamsel-move-gone", records + u"/gone");
+    makeLink(path(QStringLiteral("elsewhere")), records + u"/other");
+    writeFile(path(QStringLiteral("elsewhere/kept")), "kept");
+
+    EXPECT_EQ(FileSystem::removeLeftoversOfUnfinishedMoves(), QStringList{copy});
+    EXPECT_FALSE(FileSystem::exists(copy));
+    EXPECT_EQ(readFile(target + u"/Library.tqlib/info.plist"), "moving");
+    EXPECT_EQ(notes().keys(), QStringList{u"other"_s});
+    EXPECT_EQ(readFile(path(QStringLiteral("elsewhere/kept"))), "kept");
 }
 
 // The original of a move between file systems that cannot be removed whole: a folder has lost
@@ -708,6 +821,49 @@ TEST_F(EnumeratorTest, AnUnreadableFolderGoesToTheHandlerWhichMayStopTheWalk)
 
     EXPECT_EQ(walk({true, true}, [](const QString &, const Error &) { return false; }),
               (QStringList{u"Lib.tqlib"_s, u"a.txt"_s, u"sub"_s}));
+}
+
+// Names are bytes; a path decoded from one that is not valid UTF-8 leads elsewhere. The display
+// form keeps every valid character and writes each other byte as \xNN.
+TEST_F(EnumeratorTest, NamesThatAreNotUtf8AreToldApartAndShownByTheirBytes)
+{
+    const struct
+    {
+        QByteArray name;
+        bool decodable;
+        QString display;
+    } cases[] = {
+        {"caf\xc3\xa9", true, u"caf\u00e9"_s},
+        {"bad\xff\xfeutf8.txt", false, u"bad\\xFF\\xFEutf8.txt"_s},
+        {"overlong\xc0\xaf", false, u"overlong\\xC0\\xAF"_s},
+        {"surrogate\xed\xa0\x80", false, u"surrogate\\xED\\xA0\\x80"_s},
+        {"cut\xe2\x82", false, u"cut\\xE2\\x82"_s},
+        {"emoji\xf0\x9f\x93\x81", true, u"emoji\U0001F4C1"_s},
+    };
+    const QByteArray root = bytes(path(u"names"_s));
+    std::vector<std::unique_ptr<testsupport::RawNamedFile>> files;
+    for (const auto &c : cases) {
+        files.push_back(std::make_unique<testsupport::RawNamedFile>(root + '/' + c.name));
+        ASSERT_TRUE(files.back()->isValid());
+    }
+    files.push_back(std::make_unique<testsupport::RawNamedFile>(root + "/\xff/inside.txt"));
+    ASSERT_TRUE(files.back()->isValid());
+
+    // Display path (below the folder) -> whether the path leads back to the item.
+    QHash<QString, bool> seen;
+    FileSystem::Enumerator enumerator(path(u"names"_s), {}, {});
+    while (enumerator.next()) {
+        seen.insert(enumerator.displayPath().mid(path(u"names"_s).size() + 1),
+                    enumerator.hasDecodablePath());
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.display.toStdString());
+        ASSERT_TRUE(seen.contains(c.display));
+        EXPECT_EQ(seen.value(c.display), c.decodable);
+    }
+    // A well-formed name inside a folder whose name is not: its path is not decodable either.
+    ASSERT_TRUE(seen.contains(u"\\xFF/inside.txt"_s));
+    EXPECT_FALSE(seen.value(u"\\xFF/inside.txt"_s));
 }
 
 TEST_F(EnumeratorTest, AMissingTopFolderEndsTheWalkAtOnce)

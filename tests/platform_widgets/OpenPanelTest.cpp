@@ -6,6 +6,7 @@
 
 #include <QAbstractProxyModel>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 using platform::widgets::OpenPanel;
@@ -60,6 +62,20 @@ OpenPanel::Options locateOptions(const QString &directory)
     options.prompt = QStringLiteral("Locate");
     return options;
 }
+
+// What a panel's completion was given, once it ran.
+struct Outcome
+{
+    std::function<void(int, const QStringList &)> completion()
+    {
+        return [this](int code, const QStringList &chosen) {
+            result = code;
+            paths = chosen;
+        };
+    }
+    std::optional<int> result;
+    QStringList paths;
+};
 
 // Whether the dialog's list shows the row for `path` enabled, once the folder has been read.
 std::optional<bool> rowIsEnabled(QFileDialog *dialog, const QString &path)
@@ -342,4 +358,95 @@ TEST(OpenPanel, ADisabledItemTypedInIsRefusedWithTheValidateHooksReason)
     EXPECT_EQ(asked, (QStringList{plain, notes}));
     EXPECT_FALSE(result);
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// Return on a folder typed into the name field goes into it, in an import-style panel as in one
+// that cannot choose folders; there the button keeps saying the prompt (Qt says "Open" for a
+// folder) and a click on it takes the folder. Return on a package, by name or by path, chooses
+// the package alone.
+TEST(OpenPanel, ReturnOnATypedFolderEntersItAndTheButtonTakesIt)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    const QString plain = folder.path(QStringLiteral("Plain"));
+    const QString package = folder.path(QStringLiteral("Books.tqlib"));
+    struct Case
+    {
+        const char *name;
+        bool canChooseDirectories;
+        QString typed;
+        QString enteredFolder; // empty: the typed item is chosen
+    };
+    // A path typed in passes through folders that Qt selects on the way: only the typed one
+    // counts.
+    const Case cases[] = {
+        {"import panel, folder name", true, QStringLiteral("Plain"), plain},
+        {"import panel, folder path", true, plain, plain},
+        {"locate panel, folder name", false, QStringLiteral("Plain"), plain},
+        {"import panel, package", true, QStringLiteral("Books.tqlib"), QString()},
+        {"import panel, package path", true, package, QString()},
+        {"locate panel, package path", false, package, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel::Options options = locateOptions(folder.root);
+        options.canChooseDirectories = c.canChooseDirectories;
+        options.prompt = QStringLiteral("Import");
+        OpenPanel panel(options);
+        Outcome outcome;
+        panel.beginSheetModalForWindow(&shown.window, outcome.completion());
+        QFileDialog *dialog = panel.dialog();
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, c.typed);
+        QTest::keyClick(name, Qt::Key_Return);
+        if (c.enteredFolder.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return outcome.result.has_value(); }));
+            EXPECT_EQ(outcome.paths, QStringList{package});
+            continue;
+        }
+        EXPECT_FALSE(outcome.result) << "Return went into the folder";
+        EXPECT_EQ(QDir(dialog->directory()).absolutePath().toStdString(),
+                  c.enteredFolder.toStdString());
+        EXPECT_EQ(name->text().toStdString(), "");
+        if (!c.canChooseDirectories) {
+            dialog->reject();
+            continue;
+        }
+        // Back out, select the folder as a click would, and take it with the button.
+        dialog->setDirectory(folder.root);
+        dialog->selectFile(plain);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton *accept = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(accept, nullptr);
+        EXPECT_EQ(accept->text(), QStringLiteral("Import"));
+        accept->click();
+        ASSERT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.paths, QStringList{plain});
+    }
+}
+
+// A panel of the application's own, modal to nothing: the completion comes when it is dismissed.
+TEST(OpenPanel, APanelOfItsOwnReportsWhenItIsDismissed)
+{
+    Folder folder;
+    OpenPanel panel(locateOptions(folder.root));
+    Outcome outcome;
+    panel.begin(outcome.completion());
+    QFileDialog *dialog = panel.dialog();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+    dialog->selectFile(folder.path(QStringLiteral("Books.tqlib")));
+    static_cast<QDialog *>(dialog)->accept();
+    ASSERT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.paths, QStringList{folder.path(QStringLiteral("Books.tqlib"))});
+
+    Outcome again;
+    panel.begin(again.completion());
+    dialog->reject();
+    EXPECT_EQ(again.result, 0);
 }

@@ -214,7 +214,7 @@ TEST(WindowEvents, MovesAndResizesAreDebounced)
     Recorder recorder;
     const auto window = shownWindow(QStringLiteral("Moving"));
     settle();
-    QTest::qWait(60);
+    ASSERT_TRUE(testsupport::drainEventLoop(WindowEvents::hasPendingNotifications));
     recorder.posted.clear();
     for (int step = 1; step <= 5; ++step) {
         window->move(window->pos() + QPoint(3, 2));
@@ -225,7 +225,7 @@ TEST(WindowEvents, MovesAndResizesAreDebounced)
         return !recorder.of(WindowEvents::kWindowDidMoveNotification).empty()
             && !recorder.of(WindowEvents::kWindowDidEndLiveResizeNotification).empty();
     }));
-    QTest::qWait(60);
+    ASSERT_TRUE(testsupport::drainEventLoop(WindowEvents::hasPendingNotifications));
     EXPECT_EQ(recorder.of(WindowEvents::kWindowDidMoveNotification),
               (std::vector<Posted>{{WindowEvents::kWindowDidMoveNotification, window.get()}}));
     EXPECT_EQ(recorder.of(WindowEvents::kWindowDidEndLiveResizeNotification).size(), 1u);
@@ -234,7 +234,7 @@ TEST(WindowEvents, MovesAndResizesAreDebounced)
     recorder.posted.clear();
     window->hide();
     window->move(window->pos() + QPoint(10, 10));
-    QTest::qWait(60);
+    ASSERT_TRUE(testsupport::drainEventLoop(WindowEvents::hasPendingNotifications));
     EXPECT_TRUE(recorder.of(WindowEvents::kWindowDidMoveNotification).empty());
     WindowEvents::setDebounceIntervalForTesting(300);
 }

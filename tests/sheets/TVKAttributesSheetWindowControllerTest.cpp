@@ -653,30 +653,54 @@ TEST_F(AttributesSheetTest, APlaceholderRowStandsForAnEmptyListAndAddsTheFirstAt
     EXPECT_EQ(returnCode, 1) << "Escape cancels";
 }
 
-// The name fields are the sheet's key loop: Tab from the last row's field comes back to the
-// first's (Shift+Tab the other way), past none of the other controls; one row's field leads to
-// itself.
-TEST_F(AttributesSheetTest, TabGoesRoundTheNameFields)
+// The whole sheet works without a mouse: Tab goes from each row's name field to its type pop-up
+// (where the type can still change), its − and, on the last row, its +, then to Cancel and OK and
+// round again; Shift+Tab the other way. The placeholder row's + is reached too, and a focused
+// button takes Space.
+TEST_F(AttributesSheetTest, TabReachesEveryControlOfTheSheet)
 {
     open(u"AttributesTab"_s);
     begin();
     ASSERT_EQ(rows().size(), 4);
+    rows().constLast()->plusButton()->click();
+    ASSERT_EQ(rows().size(), 5);
+    QList<QWidget *> loop;
+    for (Row *row : rows()) {
+        loop << row->textField();
+        if (row->popUpButton()->isEnabled()) {
+            loop << row->popUpButton();
+        }
+        loop << row->minusButton();
+    }
+    loop << rows().constLast()->plusButton() << sheet->cancelButton() << sheet->okButton();
+    ASSERT_EQ(loop.size(), 5 * 2 + 1 + 1 + 2) << "only the new row's pop-up can change";
     const auto focused = [this] { return sheet->focusWidget(); };
-    ASSERT_EQ(focused(), rows().at(0)->textField());
-    for (int step = 1; step <= 5; ++step) {
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        EXPECT_EQ(focused(), rows().at(step % 4)->textField()) << "Tab " << step;
-    }
-    QTest::keyClick(focused(), Qt::Key_Backtab);
-    EXPECT_EQ(focused(), rows().at(0)->textField());
-    QTest::keyClick(focused(), Qt::Key_Backtab);
-    EXPECT_EQ(focused(), rows().at(3)->textField()) << "Shift+Tab from the first row";
-
-    while (rows().size() > 1) {
-        rows().constLast()->minusButton()->click();
-    }
     rows().constFirst()->textField()->setFocus(Qt::OtherFocusReason);
+    for (qsizetype step = 1; step <= loop.size(); ++step) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), loop.at(step % loop.size())) << "Tab " << step;
+    }
+    for (qsizetype step = 1; step <= loop.size(); ++step) {
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        EXPECT_EQ(focused(), loop.at((loop.size() - step) % loop.size())) << "Shift+Tab " << step;
+    }
+
+    // − by the keyboard, down to the placeholder row, whose + is in the loop.
+    while (!rows().isEmpty()) {
+        rows().constLast()->minusButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused(), Qt::Key_Space);
+    }
+    auto *placeholder = qobject_cast<TVKAttributesSheetAddNewAttributeRowViewController *>(
+        sheet->rowViewControllers().value(0));
+    ASSERT_NE(placeholder, nullptr);
+    sheet->okButton()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), placeholder->plusButton());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), sheet->cancelButton());
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    ASSERT_EQ(rows().size(), 1) << "Space on the placeholder's + adds an attribute";
     EXPECT_EQ(focused(), rows().constFirst()->textField());
 }
 

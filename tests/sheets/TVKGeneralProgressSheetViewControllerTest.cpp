@@ -98,3 +98,33 @@ TEST(GeneralProgressSheetTest, Rendering)
 }
 
 } // namespace
+
+// The sheet's line shows a count whole: room is made at the start for the widest text of a run,
+// and a text that needs more later widens the sheet about its centre; a shorter one never narrows
+// it.
+TEST(GeneralProgressSheetTest, TheTextIsShownWhole)
+{
+    ShownSheet shown;
+    shown.sheet->cancelButton()->hide();
+    QLabel *line = shown.sheet->textField();
+    const auto fits = [line] {
+        return line->contentsRect().width() >= line->fontMetrics().horizontalAdvance(line->text());
+    };
+    const QString widest = u"Refreshing file system attributes\u2026 (450,000 of 450,000)"_s;
+    shown.sheet->reserveWidthForText(widest);
+    const int reserved = shown.sheet->width();
+    EXPECT_GT(reserved, 400) << "400 points cut the count off";
+    shown.sheet->setText(u"Refreshing file system attributes\u2026 (43,550 of 450,000)"_s);
+    EXPECT_TRUE(fits());
+    EXPECT_EQ(shown.sheet->width(), reserved);
+
+    const int centre = shown.sheet->geometry().center().x();
+    shown.sheet->setText(widest + u" and a good deal more than was reserved"_s);
+    EXPECT_TRUE(fits());
+    EXPECT_GT(shown.sheet->width(), reserved);
+    EXPECT_LE(std::abs(shown.sheet->geometry().center().x() - centre), 1);
+    const int widened = shown.sheet->width();
+    shown.sheet->setText(u"Done"_s);
+    EXPECT_EQ(shown.sheet->width(), widened);
+    platform::widgets::Sheet::end(&shown.window, 0);
+}

@@ -125,6 +125,45 @@ TEST(QLMNoClickPathControl, ClicksEndAtTheControl)
     EXPECT_EQ(window.presses, 1);
 }
 
+// Every title is shown whole while the control has its full width, whatever the font sizes
+// its text in fractions; short of it, the first titles go, then the last one is elided.
+TEST(QLMNoClickPathControl, ShowsTitlesWholeWhenTheyFit)
+{
+    QLMNoClickPathControl control;
+    for (const QString &path :
+         {u"/mnt/tmpfs/Moved.tqlib"_s, u"/home/ann/Documents/Report 2024.pdf"_s}) {
+        control.setUrl(QUrl::fromLocalFile(path));
+        const QStringList titles = control.pathComponentTitles();
+        for (const qreal size : {9.0, 10.5, 11.3, 12.0, 12.7, 13.0, 13.4, 14.6, 15.0, 16.2}) {
+            SCOPED_TRACE(qPrintable(u"%1 at %2pt"_s.arg(path).arg(size)));
+            QFont font = control.font();
+            font.setPixelSize(1); // Resets a point size.
+            font.setPointSizeF(size);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            control.setFont(font);
+            const QSize full = control.sizeHint();
+            control.resize(full);
+            EXPECT_EQ(control.shownTitles(), titles);
+            control.resize(full + QSize(200, 0));
+            EXPECT_EQ(control.shownTitles(), titles);
+
+            control.resize(full.width() - 1, full.height());
+            QStringList shown = control.shownTitles();
+            EXPECT_EQ(shown.first(), QString()) << "the root's title goes first";
+            EXPECT_EQ(shown.mid(1), titles.mid(1));
+
+            // The widest width at which the last title is not whole: all others have gone.
+            int width = full.width();
+            while (width > 0 && control.shownTitles().last() == titles.last()) {
+                control.resize(--width, full.height());
+            }
+            shown = control.shownTitles();
+            EXPECT_EQ(shown.mid(0, shown.size() - 1), QStringList(titles.size() - 1, QString()));
+            EXPECT_TRUE(shown.last().contains(u"\u2026"_s)) << shown.last().toStdString();
+        }
+    }
+}
+
 TEST(QLMNoClickPathControl, PaintsWhenNarrowAndDisabled)
 {
     QLMNoClickPathControl control;

@@ -84,3 +84,58 @@ TEST(WindowYUpFrame, ARestoredWindowKeepsItsTitleBarOnAScreen)
         }
     }
 }
+
+// A frame restored on a screen smaller than the one it was saved on is made to fit the screen's
+// visible area: smaller where it is larger (not below the window's minimum), then moved in; a
+// frame that fits is left exactly as it was.
+TEST(WindowYUpFrame, ARestoredFrameIsFittedIntoItsScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct
+    {
+        const char *name;
+        QRect client; // y-down
+        QSize minimum;
+    } cases[] = {
+        {"fits", {available.left() + 50, available.top() + 60, 300, 200}, {10, 10}},
+        {"taller than the screen",
+         {available.left() + 50, available.top() + 20, 300, available.height() + 250},
+         {10, 10}},
+        {"off the right edge", {available.right() - 150, available.top() + 60, 300, 200}, {10, 10}},
+        {"wider and off the left",
+         {available.left() - 80, available.top() + 60, available.width() + 300, 200},
+         {10, 10}},
+        {"larger than the window can shrink",
+         {available.left() + 40, available.top() + 40, available.width() + 100, 200},
+         {available.width() + 50, 10}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setMinimumSize(c.minimum);
+        WindowYUpFrame::setStoredFrame(
+            &window, YUpRect::fromYDown(c.client, WindowYUpFrame::referenceGeometry()));
+        showAndWait(window);
+        WindowYUpFrame::fitIntoScreen(&window);
+        const QRect frame = window.frameGeometry();
+        if (QString::fromUtf8(c.name) == u"fits") {
+            EXPECT_EQ(window.geometry(), c.client);
+            continue;
+        }
+        EXPECT_GE(frame.top(), available.top());
+        EXPECT_GE(frame.left(), available.left());
+        if (c.minimum.width() > available.width()) {
+            EXPECT_EQ(window.width(), c.minimum.width());
+            continue;
+        }
+        EXPECT_TRUE(available.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // As little as needed: a side that fitted keeps its size.
+        if (c.client.height() <= available.height() - (frame.height() - window.height())) {
+            EXPECT_EQ(window.height(), c.client.height());
+        }
+        if (c.client.width() <= available.width() - (frame.width() - window.width())) {
+            EXPECT_EQ(window.width(), c.client.width());
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 
 #include <QCoreApplication>
@@ -130,6 +131,20 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool drainEventLoop(const std::function<bool()> &stillBusy, int timeoutMs)
+{
+    const bool settled = waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !platform::Dispatch::hasDelayedWorkDueWithin(1.0) && !(stillBusy && stillBusy());
+        },
+        timeoutMs);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return settled;
 }
 
 } // namespace testsupport

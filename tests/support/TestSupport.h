@@ -61,4 +61,10 @@ private:
 // Runs the event loop until `condition` holds or `timeoutMs` passes; answers the condition.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 
+// Lets everything that is under way happen before a test checks that nothing else did: runs the
+// event loop until no delayed main-thread work is due within a second and `stillBusy` (when
+// given) answers false, then once more for what they posted. Answers false when that takes more
+// than `timeoutMs`.
+bool drainEventLoop(const std::function<bool()> &stillBusy = {}, int timeoutMs = 5000);
+
 } // namespace testsupport

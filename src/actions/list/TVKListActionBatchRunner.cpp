@@ -65,9 +65,9 @@ void TVKListActionBatchRunner::Progress::applyAndSetText(std::function<void()> a
 void TVKListActionBatchRunner::Progress::showText(
     const QPointer<TVKGeneralProgressSheetViewController> &sheet, const QString &text)
 {
-    if (QLabel *field = sheet ? sheet->textField() : nullptr) {
-        field->setText(text);
-        field->show();
+    if (sheet) {
+        sheet->setText(text);
+        sheet->textField()->show();
     }
     if (progressTextObserver()) {
         progressTextObserver()(text);
@@ -176,11 +176,15 @@ bool TVKListActionBatchRunner::runBatchLoop(std::size_t count, std::size_t batch
 
 void TVKListActionBatchRunner::runBehindProgressSheet(QWidget *window, QSize contentSize,
                                                       std::function<void(Progress &progress)> work,
-                                                      std::function<void()> ended)
+                                                      std::function<void()> ended,
+                                                      const QString &widestText)
 {
     auto *sheet = new TVKGeneralProgressSheetViewController(window);
     sheet->resize(contentSize);
     sheet->cancelButton()->hide();
+    if (!widestText.isEmpty()) {
+        sheet->reserveWidthForText(widestText);
+    }
     QPointer<TerminationHold> hold = new TerminationHold(sheet);
     QPointer<TVKGeneralProgressSheetViewController> guard(sheet);
     platform::widgets::Sheet::begin(window, sheet, [guard, hold, ended = std::move(ended)](int) {
@@ -251,5 +255,5 @@ void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window,
                     [] { AlertCustom::genericShouldNotHaveOccurredModalAlert(); });
             }
         },
-        std::move(completion));
+        std::move(completion), progressText(title, count, count));
 }

@@ -73,9 +73,12 @@ public:
     // sheet has ended and quitting is allowed again. `window` must show no sheet (the callers
     // check: one sheet at a time). Nothing of the run survives the window: when it goes first,
     // `ended` does not run.
+    // `widestText`, when given, is the widest text the run will show: the sheet is made wide
+    // enough for it from the start.
     static void runBehindProgressSheet(QWidget *window, QSize contentSize,
                                        std::function<void(Progress &progress)> work,
-                                       std::function<void()> ended);
+                                       std::function<void()> ended,
+                                       const QString &widestText = QString());
 
     // runBatchesOverItems:batchOperation:batchSize:sheetThreshold:title:completion: on the list's
     // window (see TVKListActionContext). Without a window, or with a sheet on it, logs "WARNING:

@@ -402,6 +402,17 @@ void TVKFileMenuDelegate::menuItemClicked(QObject *sender)
     if (!TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileItemWithData(data, &removeError)) {
         QLM_ERROR(u"Unable to delete library from file-libraries. Error: "
                   + removeError.description());
-        AlertCustom::genericShouldNotHaveOccurredModalAlert();
+        // A full or read-only disk keeps the list as it was: the reference stays, and the user
+        // can try again once the disk lets the list be written.
+        if (!ErrorCustom::isCauseOutsideProgram(removeError)) {
+            AlertCustom::genericShouldNotHaveOccurredModalAlert();
+            return;
+        }
+        AlertCustom::modalAlertWithMessage(
+            QStringLiteral("Reference not deleted"),
+            QStringLiteral("The reference to “%1” could not be deleted from the File menu. %2")
+                .arg(item->property(kLibraryNameProperty).toString(),
+                     ErrorCustom::causeSentence(removeError, QStringLiteral("list of libraries"),
+                                                ErrorCustom::Access::Write)));
     }
 }

@@ -1,6 +1,7 @@
 #include "app/welcome/TVKWelcomeToTamselWindow.h"
 
 #include "app/welcome/TVKWelcomeToTamselWindowContentView.h"
+#include "app/welcome/WelcomeWindowLibraryDrop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/MainMenu.h"
 
@@ -36,6 +37,8 @@ TVKWelcomeToTamselWindow::TVKWelcomeToTamselWindow(QWidget *view)
     }
     updateFramesOfViewAndSelf();
     updateBackground();
+    // Where other desktops drop a library on the program's icon.
+    WelcomeWindowLibraryDrop::enable(this);
 }
 
 TVKWelcomeToTamselWindow::~TVKWelcomeToTamselWindow() = default;

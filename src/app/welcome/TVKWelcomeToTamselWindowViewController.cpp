@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const QString kTVKWelcomeToTamselWindowViewControllerRequestingWindowCloseNotification
     = QStringLiteral("kTVKWelcomeToTamselWindowViewControllerRequestingWindowCloseNotification");
 
@@ -124,7 +126,8 @@ void TVKWelcomeToTamselWindowViewController::buildView()
         "they are; a library remembers them, their names and the attributes you give them, and "
         "finds them again when they move.</p>"
         "<p>Create a library with <b>File ▸ New Library</b>. The libraries you have are listed "
-        "at the end of the <b>File</b> menu.</p>"));
+        "at the end of the <b>File</b> menu; open one from anywhere else with <b>File ▸ Open "
+        "Library…</b> or by dropping its folder on this window.</p>"));
 
     m_watchScreencastsButton = new QPushButton(QStringLiteral("Watch the screencasts"), m_view);
     m_watchScreencastsButton->setObjectName(QStringLiteral("watchScreencastsButton"));
@@ -169,7 +172,9 @@ void TVKWelcomeToTamselWindowViewController::buildView()
     layout->addLayout(top, 1);
     layout->addLayout(bottom);
 
-    m_view->setFixedSize(520, 250);
+    // The text is wrapped to the width; the height follows it, so that no font cuts it off.
+    constexpr int kWidth = 520;
+    m_view->setFixedSize(kWidth, std::max(250, layout->totalHeightForWidth(kWidth)));
     m_closeButton->adjustSize();
     m_closeButton->move(6, 6);
     m_closeButton->raise();

@@ -46,6 +46,7 @@ public:
     // The message of objectValue(value, error)'s refusal; "%1" stands for the text (trimmed).
     // "“%1” is not a valid value." unless set.
     void setRefusalMessage(const QString &message) { m_refusalMessage = message; }
+    QString refusalMessage() const { return m_refusalMessage; }
 
     // The number cells' conversions, in `locale`: the fewest digits that read back as the same
     // double, never in exponent form; blank reads as nil, and a text that is no finite number in

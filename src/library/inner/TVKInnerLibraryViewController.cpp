@@ -348,34 +348,42 @@ bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *e
     platform::setError(error, {});
     // What is being typed belongs to the items that are saved now.
     commitEditing();
+    // Each part is saved on its own, so that one that cannot be written (a full disk refusing the
+    // items' database) does not keep the others in memory only. The first failure's cause is
+    // handed up; every part that failed stays in memory to be saved again.
+    bool saved = true;
+    const auto failed = [&](const QString &message, const platform::Error &cause) {
+        QLM_ERROR(message + u". Error: "_s + cause.description());
+        if (saved) {
+            platform::setError(error, cause);
+        }
+        saved = false;
+    };
     // Each step saves only what the phases put into memory (see the class comment).
-    if (m_itemsLoaded
+    if (platform::Error cause; m_itemsLoaded
         && !m_innerLibraryItemsHelper->saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr,
-                                                                                   error)) {
-        QLM_ERROR(u"Unable to save modified items to disk"_s);
-        return false;
+                                                                                   &cause)) {
+        failed(u"Unable to save modified items to disk"_s, cause);
     }
-    if (m_storedSidebarItemsLoaded
-        && !m_innerLibraryStoredSidebarItemsHelper->saveStoredSidebarItemsToDiskWithError(error)) {
-        QLM_ERROR(u"Unable to save sidebar items to disk"_s);
-        return false;
+    if (platform::Error cause; m_storedSidebarItemsLoaded
+        && !m_innerLibraryStoredSidebarItemsHelper->saveStoredSidebarItemsToDiskWithError(&cause)) {
+        failed(u"Unable to save sidebar items to disk"_s, cause);
     }
-    if (!m_expandedItemsRestored) {
-        return true;
-    }
-    QStringList expanded;
-    for (const TVKSidebarItem &item :
-         m_innerLibraryStoredSidebarItemsHelper->allStoredSidebarItems()) {
-        if (item && item->isExpandable() && item->isExpanded()
-            && item->identifier().typeId() == QMetaType::QUuid) {
-            expanded.append(TVKGeneralSidebarItemProtocol::sidebarItemKey(item.get()));
+    if (m_expandedItemsRestored) {
+        QStringList expanded;
+        for (const TVKSidebarItem &item :
+             m_innerLibraryStoredSidebarItemsHelper->allStoredSidebarItems()) {
+            if (item && item->isExpandable() && item->isExpanded()
+                && item->identifier().typeId() == QMetaType::QUuid) {
+                expanded.append(TVKGeneralSidebarItemProtocol::sidebarItemKey(item.get()));
+            }
+        }
+        if (platform::Error cause;
+            !m_innerLibraryPreferencesHelper->setSidebarExpandedItems(expanded, &cause)) {
+            failed(u"Unable to save expanded items"_s, cause);
         }
     }
-    if (!m_innerLibraryPreferencesHelper->setSidebarExpandedItems(expanded, error)) {
-        QLM_ERROR(u"Unable to save expanded items"_s);
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 QWidget *TVKInnerLibraryViewController::view() const

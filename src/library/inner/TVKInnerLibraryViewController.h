@@ -54,7 +54,9 @@ class TVKSidebarViewControllerInterface;
 // The close-down saves only what the phases brought into memory: the modified items when the
 // items loaded, the stored sidebar items when their load succeeded, the expanded folders when the
 // final phase restored them. A library left half-prepared by a damaged file would otherwise
-// overwrite that file, and the expanded state, with the empty state in memory.
+// overwrite that file, and the expanded state, with the empty state in memory. Each of the three
+// is saved even when another failed; the close-down then answers false with the first failure's
+// cause, and what failed stays in memory, so that a later close-down saves it.
 //
 // Main thread only.
 class TVKInnerLibraryViewController final

@@ -563,7 +563,13 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    windowController->closeLibraryGracefullyAndSetOpenStatusToNo();
+    // A library whose save failed and that the user keeps open stays where it is, and listed.
+    if (!windowController->closeLibraryGracefullyAndSetOpenStatusToNo()) {
+        // Locating the folder presents it to file coordination again.
+        windowController->checkLibraryFolderExistence();
+        putBackIntoRegistryLists(url, membership);
+        return;
+    }
     // This controller may be gone from here on.
     moveClosedLibraryToTrash(url, bookmarkData, membership);
 }

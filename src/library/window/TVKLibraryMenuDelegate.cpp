@@ -24,6 +24,17 @@ namespace {
 
 constexpr const char *kStateWhenShownProperty = "tamselStateWhenShown";
 
+// The Delete item's title with or without the ellipsis that announces a question, keeping the
+// title it was given otherwise (its mnemonic among it).
+QString deleteTitle(const QAction *item, bool willShowSheet)
+{
+    QString title = item->text();
+    if (title.endsWith(u'\u2026')) {
+        title.chop(1);
+    }
+    return willShowSheet ? title + u'\u2026' : title;
+}
+
 QPointer<TVKLibraryMenuDelegate> &sharedDelegate()
 {
     static QPointer<TVKLibraryMenuDelegate> delegate;
@@ -113,7 +124,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
     platform::widgets::ActionResponder *responder
         = platform::widgets::ActionRouter::targetForAction(u"libraryRevealInFinder"_s);
     if (!responder) {
-        m_deleteMenuItem->setText(u"Delete…"_s);
+        m_deleteMenuItem->setText(deleteTitle(m_deleteMenuItem, true));
         m_revealIsAlternate = false;
         m_revealInFinderMenuItem->setVisible(false);
         m_showInFileMenuMenuItem->setVisible(false);
@@ -140,7 +151,7 @@ void TVKLibraryMenuDelegate::menuNeedsUpdate(QMenu *menu)
             return;
         }
     }
-    m_deleteMenuItem->setText(willShowSheet ? u"Delete…"_s : u"Delete"_s);
+    m_deleteMenuItem->setText(deleteTitle(m_deleteMenuItem, willShowSheet));
 
     bool inStartupList = false;
     if (!TVKStartupLibrariesFileGlobal::exists(&inStartupList, url, &error)) {

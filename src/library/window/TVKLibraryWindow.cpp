@@ -172,7 +172,7 @@ bool TVKLibraryWindow::potentiallyPerformCustomEnterOrReturnKeyStuff()
         return false;
     }
     // A text that the cell's column refuses keeps the cell being edited.
-    if (const auto *editor = qobject_cast<TVKListCellEditor *>(focus);
+    if (auto *editor = qobject_cast<TVKListCellEditor *>(focus);
         editor && editor->refusesToEndEditing()) {
         return true;
     }

@@ -332,6 +332,9 @@ bool TVKLibraryWindowController::readWindowFrameWithError(platform::Error *error
         // The rectangle that saveWindowFrame stored: the client area, which comes back exactly.
         WindowYUpFrame::setStoredFrame(
             window, YUpRect{frame->x(), frame->y(), frame->width(), frame->height()});
+        // Saved on another screen, perhaps a larger one.
+        WindowYUpFrame::fitIntoScreen(window);
+        m_frameRestored = true;
         return true;
     }
     const double difference = WindowYUpFrame::titleBarAndToolbarHeight(window);
@@ -619,9 +622,12 @@ void TVKLibraryWindowController::beginOpening()
     if (m_closed) {
         return;
     }
-    // The window manager has framed the window by the time it makes it main: a restored frame's
-    // title bar, known only now, is brought onto a screen.
-    if (m_window) {
+    // The window manager has framed the window by the time it makes it main: a restored frame,
+    // whose borders are known only now, is fitted into its screen again, and any other frame's
+    // title bar brought onto a screen.
+    if (m_window && m_frameRestored) {
+        WindowYUpFrame::fitIntoScreen(m_window);
+    } else if (m_window) {
         WindowYUpFrame::keepTitleBarOnScreen(m_window);
     }
     if (!m_newLibrary) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Alert.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/widgets/ActionRouter.h"
@@ -214,7 +215,14 @@ public:
     // Closing. All three are idempotent; a closed controller does nothing more.
     // The close button and quit: saves through the inner controller when the library is ready,
     // writes "isOpen" NO when this window wrote YES, and closes; otherwise as closeLibrary().
-    void closeLibraryGracefullyAndSetOpenStatusToNo();
+    // When a part cannot be saved (a full disk, a library that cannot be written) the window
+    // stays, with its library in memory and "isOpen" YES, and a modal alert names the library
+    // and the cause: "Try Again" (the default) saves once more, "Don't Save" closes without what
+    // could not be saved, "Cancel" (Escape) keeps the window. False only after Cancel: the window
+    // is open, and a quit must stop.
+    bool closeLibraryGracefullyAndSetOpenStatusToNo();
+    // Refusals and "Closing library": nothing to save. A mark that cannot be cleared is told with
+    // its cause, unless the library can no longer be located, which the user was just told.
     void closeLibraryAndSetOpenStatusToNo();
     // Closes the window only; the library's files are not touched.
     void closeLibrary();
@@ -345,6 +353,12 @@ private:
                            const SheetButton &first, const SheetButton &second);
     void showLocatePanel();
     void relocateLibraryToUrl(const QString &url);
+    // The graceful close's saving: the inner controller's close-down, then "isOpen" NO once the
+    // content is saved; false with the cause.
+    bool saveLibraryAndSetOpenStatusToNoWithError(platform::Error *error);
+    // The cause of a failed write of this library's files, as a sentence for the user.
+    QString causeOfFailedWrite(const platform::Error &error);
+    platform::Alert failedSaveAlert(const platform::Error &error);
     // Main thread only.
     void replaceLibraryFolderTracker(std::unique_ptr<TVKFileOrFolderTracker> tracker);
     void removeMigratedMarker();
@@ -406,4 +420,6 @@ private:
     std::atomic<bool> m_moveInProgress{false};
     bool m_bottomBarAndToolbarEnabled = false;
     bool m_frameWritePending = false;
+    // The frame came from the preferences: it is fitted into the screen it is shown on.
+    bool m_frameRestored = false;
 };

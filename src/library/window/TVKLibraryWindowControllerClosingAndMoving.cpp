@@ -17,6 +17,7 @@
 #include "platform/widgets/Sheet.h"
 #include "platform/widgets/WindowEvents.h"
 #include "storage/AlertCustom.h"
+#include "storage/ErrorCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
@@ -51,17 +52,17 @@ void runOnMainThreadAndWait(QObject *context, const std::function<void()> &work)
 
 // Closing
 
-void TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
+bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
 {
     if (m_closed) {
-        return;
+        return true;
     }
     // A window that never marked the library open (it never became main, asks "Library already
     // open?", or failed to open) has nothing to save, and must not clear a mark that another
     // machine may have set.
     if (!m_hasWrittenOpenStatus) {
         closeLibrary();
-        return;
+        return true;
     }
     // A move or resize still in its debounce interval is saved while the library is open.
     WindowEvents::flushPendingNotifications(m_window);
@@ -69,18 +70,79 @@ void TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
     if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
         focus->clearFocus();
     }
-    // Only a library whose phases all ran has its content to save: the close-down of a library
-    // refused by its checks or left half-prepared would write what was never loaded.
-    if (m_ready && m_innerLibraryViewController) {
+    const QPointer<TVKLibraryWindowController> guard(this);
+    for (;;) {
         platform::Error error;
-        if (!m_innerLibraryViewController->performCloseDownWithError(&error)) {
-            QLM_ERROR(u"Unable to close down inner library. Error: "_s + error.description());
-            if (!showGenericAlertAndCheckStillOpen()) {
-                return;
+        if (saveLibraryAndSetOpenStatusToNoWithError(&error)) {
+            closeLibrary();
+            return true;
+        }
+        const int answer = platform::Alerts::runModalNestedEventLoop(failedSaveAlert(error));
+        if (!guard || m_closed) {
+            return true;
+        }
+        switch (answer) {
+        case platform::AlertFirstButtonReturn: // Try Again
+            continue;
+        case platform::AlertSecondButtonReturn: // Don't Save
+            // The mark stayed while the library could not be saved; it goes now where it can.
+            if (m_libraryInfoFileFacade->setIsOpen(false, &error)) {
+                m_hasWrittenOpenStatus = false;
+            } else {
+                QLM_ERROR(u"Unable to set 'is open' status to NO. Error: "_s + error.description());
             }
+            closeLibrary();
+            return true;
+        default: // Cancel, Escape, the alert's close box
+            return false;
         }
     }
-    closeLibraryAndSetOpenStatusToNo();
+}
+
+bool TVKLibraryWindowController::saveLibraryAndSetOpenStatusToNoWithError(platform::Error *error)
+{
+    // Only a library whose phases all ran has its content to save: the close-down of a library
+    // refused by its checks or left half-prepared would write what was never loaded.
+    if (m_ready && m_innerLibraryViewController
+        && !m_innerLibraryViewController->performCloseDownWithError(error)) {
+        QLM_ERROR(u"Unable to close down inner library. Error: "_s + error->description());
+        return false;
+    }
+    // The mark goes only once the content is saved: a window that stays open after a failed save
+    // still works on the library, and another computer must still be warned.
+    if (!m_libraryInfoFileFacade->setIsOpen(false, error)) {
+        QLM_ERROR(u"Unable to set 'is open' status to NO. Error: "_s + error->description());
+        return false;
+    }
+    m_hasWrittenOpenStatus = false;
+    return true;
+}
+
+QString TVKLibraryWindowController::causeOfFailedWrite(const platform::Error &error)
+{
+    const QString cause
+        = ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Write);
+    if (!cause.isEmpty()) {
+        return cause;
+    }
+    if (!checkLibraryFolderExistence()) {
+        return u"The library can no longer be located on the file system."_s;
+    }
+    return error.isNull() ? u"Its files could not be written."_s
+                          : u"Its files could not be written (%1)."_s.arg(error.message);
+}
+
+platform::Alert TVKLibraryWindowController::failedSaveAlert(const platform::Error &error)
+{
+    platform::Alert alert;
+    alert.style = platform::Alert::Style::Critical;
+    alert.messageText = u"The library \u201c%1\u201d could not be saved."_s.arg(
+        m_window ? m_window->windowTitle() : QString());
+    alert.informativeText = causeOfFailedWrite(error)
+        + u"\n\nTry Again saves it once more, for example once space has been freed. Don't "
+          u"Save closes it without the changes that could not be saved. Cancel keeps it open."_s;
+    alert.buttonTitles = {u"Try Again"_s, u"Don't Save"_s, u"Cancel"_s};
+    return alert;
 }
 
 void TVKLibraryWindowController::closeLibraryAndSetOpenStatusToNo()
@@ -93,8 +155,20 @@ void TVKLibraryWindowController::closeLibraryAndSetOpenStatusToNo()
         m_hasWrittenOpenStatus = false;
     } else {
         QLM_ERROR(u"Unable to set 'is open' status to NO. Error: "_s + error.description());
-        if (!showGenericAlertAndCheckStillOpen()) {
-            return;
+        // Nothing was prepared, so nothing is lost; the user learns why the next opening will
+        // ask "Library already open?". A library that can no longer be located has just been
+        // told as such.
+        if (checkLibraryFolderExistence()) {
+            const QPointer<TVKLibraryWindowController> guard(this);
+            AlertCustom::modalAlertWithMessage(
+                u"The library \u201c%1\u201d could not be marked as closed."_s.arg(
+                    m_window ? m_window->windowTitle() : QString()),
+                causeOfFailedWrite(error)
+                    + u" The next time it is opened, Tamsel will ask whether it is still open on "
+                      u"another computer."_s);
+            if (!guard || m_closed) {
+                return;
+            }
         }
     }
     closeLibrary();
@@ -237,6 +311,10 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
     }
     const QString source
         = libraryFolderTrackerSnapshot()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    // The folder's identity on disk: a rename keeps it, a copy to another file system (or across
+    // a bind mount of the same one) makes a new folder, which the tracker cannot follow.
+    const std::optional<platform::FileFacts> before
+        = platform::FileSystem::facts(source, platform::FileSystem::Links::DontFollow, nullptr);
     platform::Error moveError;
     QString finalUrl
         = FileManagerSuffix::moveFileBySuffixingIfNeededAtUrl(source, url, &moveError, between);
@@ -268,7 +346,13 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
     }
     // On the same file system the tracker has followed the move already. It may also have found
     // what is left of an original that could not be removed whole: only the whole folder counts.
-    if (checkLibraryFolderExistence()
+    // A copy is a new folder: asking the tracker for it would only log that the library is not
+    // found, though the move went well.
+    const std::optional<platform::FileFacts> after
+        = platform::FileSystem::facts(finalUrl, platform::FileSystem::Links::DontFollow, nullptr);
+    const bool renamed
+        = before && after && before->device == after->device && before->inode == after->inode;
+    if (renamed && checkLibraryFolderExistence()
         && platform::Paths::standardizedPath(
                libraryFolderTrackerSnapshot()
                    ->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil())
@@ -288,7 +372,6 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
         }
     });
     if (recovered) {
-        QLM_ERROR(u"Recovery successful."_s);
         return finalUrl;
     }
     QLM_ERROR(u"Recovery unsuccessful."_s);

@@ -1,11 +1,15 @@
 #include "library/window/TVKLibraryWindowDelegate.h"
 
+#include "library/window/TVKLibraryBusyNotice.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/Alert.h"
 #include "platform/Dispatch.h"
+#include "platform/widgets/Sheet.h"
 #include "platform/widgets/UndoActions.h"
 #include "services/TVKAppLevelQuickLookHelper.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
 
+#include <QDialog>
 #include <QPointer>
 
 TVKLibraryWindowDelegate::TVKLibraryWindowDelegate(QObject *parent) : QObject(parent) { }
@@ -18,6 +22,12 @@ bool TVKLibraryWindowDelegate::windowShouldClose(QWidget *window)
         = TVKLibraryWindowController::libraryWindowControllerOfWindow(window);
     if (controller && controller->isClosingItsWindow()) {
         return true;
+    }
+    // A sheet waits for its answer, or for its work to end: closing now would drop what it holds.
+    if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(window)) {
+        platform::Alerts::beep();
+        TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close, false);
+        return false;
     }
     TVKAppLevelQuickLookHelper *quickLook = TVKAppLevelQuickLookHelper::sharedInstance();
     if (quickLook && quickLook->isQuickLookPanelVisible()) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 using platform::Error;
 using platform::KeyedArchive::ArchivedObject;
@@ -288,8 +289,10 @@ struct TVKOldTamselStore::Impl
         const TVKOldTamselObject *member;
     };
     // Per relationship, every membership by owner key and then member key: one array, not one
-    // per owner (a library's items each belong to a list).
-    QHash<const Property *, std::vector<Membership>> toMany;
+    // per owner (a library's items each belong to a list). A node-based map: loading one side
+    // of a relationship holds on to its array while it adds the other side's, and a QHash moves
+    // its values when it grows.
+    std::unordered_map<const Property *, std::vector<Membership>> toMany;
     static void sortMemberships(std::vector<Membership> *memberships);
     QSet<const Property *> loadedToMany;
 
@@ -532,6 +535,10 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
     if (table.loaded) {
         return true;
     }
+    // A read that failed part of the way leaves its columns, slots and first rows behind; the
+    // next fetch that needs this table (a sibling entity, a relationship) starts from nothing,
+    // or it would find columns without their types and rows it has already read.
+    table = Table{};
     const std::optional<QString> name = schemaTable(columnNameOf(root->name), error);
     if (!name) {
         return false;
@@ -704,6 +711,8 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
     }
     const Property *inverse = property->inverse;
     auto &members = toMany[property];
+    // What a read that failed part of the way added is not read twice.
+    members.clear();
     const Table &owners = tables[ownerRoot];
     const Table &memberTable = tables[memberRoot];
     const auto add = [&](std::optional<qint64> owner, std::optional<qint64> member) {
@@ -770,6 +779,9 @@ bool TVKOldTamselStore::Impl::loadToMany(const Property *property, Error *error)
         // One pass fills the inverse too, as its members are the same rows read the other way.
         const bool both = inverse != property && !loadedToMany.contains(inverse);
         auto &inverseMembers = toMany[inverse];
+        if (both) {
+            inverseMembers.clear();
+        }
         const auto addInverse = [&](std::optional<qint64> owner, std::optional<qint64> member) {
             const TVKOldTamselObject *ownerObject = owner ? owners.find(*owner) : nullptr;
             if (member && ownerObject && memberTable.find(*member)
@@ -978,13 +990,13 @@ TVKOldTamselObject::setForKey(const QString &key) const
         return std::nullopt;
     }
     using Membership = TVKOldTamselStore::Impl::Membership;
-    const auto found = m_store->m_impl->toMany.constFind(property);
+    const auto found = m_store->m_impl->toMany.find(property);
     std::vector<const TVKOldTamselObject *> members;
     if (found == m_store->m_impl->toMany.cend()) {
         return members;
     }
     const auto [first, last] = std::equal_range(
-        found->cbegin(), found->cend(), Membership{m_primaryKey, 0, nullptr},
+        found->second.cbegin(), found->second.cend(), Membership{m_primaryKey, 0, nullptr},
         [](const Membership &a, const Membership &b) { return a.owner < b.owner; });
     members.reserve(size_t(last - first));
     for (auto it = first; it != last; ++it) {

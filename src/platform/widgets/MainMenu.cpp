@@ -100,6 +100,25 @@ void MainMenu::installInto(QMenuBar *menuBar)
     }
 }
 
+void MainMenu::setItemsReachableFromSheets(const QList<QAction *> &items)
+{
+    m_itemsReachableFromSheets.clear();
+    for (QAction *item : items) {
+        m_itemsReachableFromSheets.append(item);
+    }
+}
+
+QList<QAction *> MainMenu::itemsReachableFromSheets() const
+{
+    QList<QAction *> items;
+    for (const QPointer<QAction> &item : m_itemsReachableFromSheets) {
+        if (item) {
+            items.append(item);
+        }
+    }
+    return items;
+}
+
 void MainMenu::clear()
 {
     for (const QPointer<QMenuBar> &menuBar : std::as_const(m_menuBars)) {

@@ -31,6 +31,12 @@ public:
     // Gives `menuBar` the model's menus, now and whenever a menu is added.
     void installInto(QMenuBar *menuBar);
 
+    // Items whose shortcuts also work while a sheet is the active window (Quit, Close): Qt gives
+    // a window that a sheet blocks no shortcut, and a sheet has no menu bar of its own, so they
+    // were dropped without a word there. Every sheet begun later takes them (Sheet::begin).
+    void setItemsReachableFromSheets(const QList<QAction *> &items);
+    QList<QAction *> itemsReachableFromSheets() const;
+
     // Removes every menu (tests).
     void clear();
 
@@ -40,6 +46,7 @@ private:
 
     QList<QMenu *> m_menus;
     QList<QPointer<QMenuBar>> m_menuBars;
+    QList<QPointer<QAction>> m_itemsReachableFromSheets;
 };
 
 } // namespace platform::widgets

@@ -5,16 +5,24 @@
 #include "platform/Paths.h"
 #include "platform/widgets/Sheet.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTimer>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -105,7 +113,7 @@ public:
 
     void accept() override
     {
-        if (m_panel && m_panel->confirm(selectedFiles(), directory().absolutePath())) {
+        if (m_panel && m_panel->confirm(m_panel->chosenInDialog(), directory().absolutePath())) {
             QDialog::accept();
         }
     }
@@ -144,8 +152,7 @@ OpenPanel::OpenPanel(Options options, QObject *parent)
     dialog->setFileMode(m_options.allowsMultipleSelection ? QFileDialog::ExistingFiles
                                                           : QFileDialog::ExistingFile);
     dialog->setDirectory(m_options.directory.isEmpty() ? QDir::homePath() : m_options.directory);
-    dialog->setLabelText(QFileDialog::Accept,
-                         m_options.prompt.isEmpty() ? QStringLiteral("Open") : m_options.prompt);
+    dialog->setLabelText(QFileDialog::Accept, prompt());
     // What may be chosen is the panel's own rule (the rows it disables); the filter only names it.
     if (!m_options.allowedFileTypes.isEmpty()) {
         dialog->setOption(QFileDialog::HideNameFilterDetails, true);
@@ -168,6 +175,102 @@ OpenPanel::OpenPanel(Options options, QObject *parent)
                     dialog->chooseInsteadOfEntering(Paths::standardizedPath(path));
                 }
             });
+    connect(dialog, &QDialog::finished, this, [this](int code) {
+        if (std::function<void(int, const QStringList &)> completion
+            = std::exchange(m_completion, {})) {
+            const bool ok = code == QDialog::Accepted;
+            completion(ok ? 1 : 0, ok ? m_urls : QStringList());
+        }
+    });
+    if (auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+        fileName->installEventFilter(this);
+        // While the completion list shows, it gets the keys and hands them to the field past its
+        // filters: Return there is caught on the list.
+        if (QCompleter *completer = fileName->completer()) {
+            completer->popup()->installEventFilter(this);
+        }
+        if (m_options.canChooseDirectories) {
+            // Connected after the dialog's own handlers, which retitle the button first.
+            connect(fileName, &QLineEdit::textChanged, this, &OpenPanel::keepPromptOnAcceptButton);
+            connect(dialog, &QFileDialog::currentChanged, this,
+                    &OpenPanel::keepPromptOnAcceptButton);
+            connect(dialog, &QFileDialog::directoryEntered, this,
+                    &OpenPanel::keepPromptOnAcceptButton);
+        }
+    }
+}
+
+QString OpenPanel::typedPath() const
+{
+    const auto *fileName
+        = m_dialog ? m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+    QString text = fileName ? fileName->text() : QString();
+    // Several names are quoted; those are the dialog's to read.
+    if (text.trimmed().isEmpty() || text.contains(u'"')) {
+        return {};
+    }
+    if (text == u"~"_s || text.startsWith(u"~/"_s)) {
+        text.replace(0, 1, QDir::homePath());
+    }
+    const QString path = QDir::cleanPath(QDir(m_dialog->directory()).absoluteFilePath(text));
+    return FileSystem::exists(path) ? path : QString();
+}
+
+QStringList OpenPanel::chosenInDialog() const
+{
+    if (!m_dialog) {
+        return {};
+    }
+    const QStringList selected = m_dialog->selectedFiles();
+    const QString typed = typedPath();
+    bool onlyOnTheWay = !typed.isEmpty();
+    bool typedIsSelected = false;
+    for (const QString &path : selected) {
+        const QString clean = QDir::cleanPath(path);
+        typedIsSelected = typedIsSelected || clean == typed;
+        onlyOnTheWay = onlyOnTheWay
+            && (clean == typed || typed.startsWith(clean.endsWith(u'/') ? clean : clean + u'/'));
+    }
+    return onlyOnTheWay && typedIsSelected ? QStringList{typed} : selected;
+}
+
+QString OpenPanel::prompt() const
+{
+    return m_options.prompt.isEmpty() ? QStringLiteral("Open") : m_options.prompt;
+}
+
+void OpenPanel::keepPromptOnAcceptButton()
+{
+    const auto *buttons
+        = m_dialog ? m_dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")) : nullptr;
+    QPushButton *accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (accept && accept->text() != prompt()) {
+        accept->setText(prompt());
+    }
+}
+
+bool OpenPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_dialog) {
+        return QObject::eventFilter(watched, event);
+    }
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    auto *fileName = m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !fileName
+        || fileName->text().trimmed().isEmpty()) {
+        return QObject::eventFilter(watched, event);
+    }
+    const QStringList chosen = chosenInDialog();
+    const QString typed = typedPath();
+    if (typed.isEmpty() || chosen != QStringList{typed} || !isEnterableFolder(typed)) {
+        return QObject::eventFilter(watched, event);
+    }
+    if (auto *list = qobject_cast<QWidget *>(watched); list && list != fileName) {
+        list->hide();
+    }
+    m_dialog->setDirectory(typed);
+    fileName->clear();
+    return true;
 }
 
 OpenPanel::~OpenPanel()
@@ -305,6 +408,19 @@ void OpenPanel::beginSheetModalForWindow(
             completion(ok ? 1 : 0, ok ? guard->m_urls : QStringList());
         }
     });
+}
+
+void OpenPanel::begin(std::function<void(int result, const QStringList &paths)> completion)
+{
+    m_urls.clear();
+    if (!m_dialog) {
+        return;
+    }
+    m_completion = std::move(completion);
+    m_dialog->setWindowModality(Qt::NonModal);
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
 }
 
 int OpenPanel::runModal()

@@ -19,6 +19,10 @@ namespace platform::widgets {
 //
 // - Files and folders may be chosen together: "Open" with a folder selected chooses it when
 //   folders may be chosen, and enters it otherwise; a double click always enters a folder.
+// - Return on a folder typed in enters it, whether or not folders may be chosen: Qt would take
+//   the folder while its button says "Open", and a whole folder taken for one file is a costly
+//   surprise. Where folders may be chosen, the button keeps the panel's prompt, and a click on
+//   it chooses the folder.
 // - Packages (platform::FileSystem's package rule: a folder with a library or plug-in extension)
 //   are shown and chosen as files unless treatsPackagesAsDirectories: the panel never enters one.
 // - Rows that cannot be chosen are shown disabled: files when only folders may be chosen, files
@@ -74,6 +78,10 @@ public:
     // Shows the panel application-modal and runs a nested event loop until it is dismissed;
     // 1 on OK, 0 on Cancel.
     int runModal();
+    // Shows the panel as a window of its own, modal to nothing, and returns at once; `completion`
+    // gets what beginSheetModalForWindow's gets. For commands of the application that belong to
+    // no window: the panel may stay open while the user goes on elsewhere.
+    void begin(std::function<void(int result, const QStringList &paths)> completion);
 
     // The chosen paths after OK.
     QStringList urls() const { return m_urls; }
@@ -86,8 +94,23 @@ public:
     bool isEnabledPath(const QString &path) const;
     bool isEnterableFolder(const QString &path) const;
 
+protected:
+    // Return on a folder in the dialog's file-name field (or its completion list) enters it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class OpenPanelDialog;
+    // Qt retitles the accept button "Open" whenever a folder is selected; where folders may be
+    // chosen the button chooses it, and says the prompt.
+    void keepPromptOnAcceptButton();
+    QString prompt() const;
+    // The existing item that the file-name field names by itself (a name in the shown folder, a
+    // path, "~/…"), or empty.
+    QString typedPath() const;
+    // What the dialog's OK takes: its selection, except that Qt also selects every folder that a
+    // path typed in passes through, one after another as it is typed: a selection of the typed
+    // item and the folders above it is the typed item alone.
+    QStringList chosenInDialog() const;
     // Confirmation of the selection in the dialog: true when it was taken.
     bool confirm(const QStringList &selected, const QString &currentFolder);
     void showValidateError(const platform::Error &error);
@@ -98,6 +121,8 @@ private:
     QPointer<QFileDialog> m_dialog;
     QStringList m_urls;
     QStringList m_urlsBeingConfirmed;
+    // begin()'s, until the panel is dismissed.
+    std::function<void(int result, const QStringList &paths)> m_completion;
 };
 
 } // namespace platform::widgets

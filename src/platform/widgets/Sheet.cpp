@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/MainMenu.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -186,6 +187,7 @@ void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> 
         QObject::connect(host, &QObject::destroyed, [host] { detach(host); }));
     attachments().insert(host, std::move(attachment));
     postForWindow(kWindowWillBeginSheetNotification, host);
+    dialog->addActions(MainMenu::sharedMenu()->itemsReachableFromSheets());
     dialog->open();
 }
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 #include <memory>
 #include <unordered_map>
 
@@ -76,6 +78,15 @@ public:
     }
 
     QWidget *mainWindow() const { return m_main.data(); }
+
+    bool hasRunningTimers() const
+    {
+        return std::any_of(m_timers.begin(), m_timers.end(), [](const auto &entry) {
+            const Timers &timers = entry.second;
+            return (timers.resize && timers.resize->isActive())
+                || (timers.move && timers.move->isActive());
+        });
+    }
 
     void postWillClose(QWidget *window)
     {
@@ -362,6 +373,11 @@ void flushPendingNotifications(QWidget *window)
     if (window && g_tracker) {
         g_tracker->flushTimers(window->window());
     }
+}
+
+bool hasPendingNotifications()
+{
+    return g_tracker && g_tracker->hasRunningTimers();
 }
 
 bool closeWindow(QWidget *window)

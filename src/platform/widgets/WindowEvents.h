@@ -52,6 +52,8 @@ bool closeWindow(QWidget *window);
 // Posts at once the resize end and move of `window` (its top-level window) that are still
 // waiting for their debounce interval, for a controller that is about to stop listening.
 void flushPendingNotifications(QWidget *window);
+// Whether the move or resize of some window still waits for its debounce interval.
+bool hasPendingNotifications();
 
 void setDebounceIntervalForTesting(int milliseconds);
 

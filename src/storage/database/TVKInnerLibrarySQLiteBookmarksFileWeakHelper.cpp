@@ -147,7 +147,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::insertNewBookmarkDatas(
             return false;
         }
     }
-    if (!m_sqliteFileHandle->endTransaction()) {
+    if (!m_sqliteFileHandle->endTransaction(error)) {
         QLM_ERROR(u"Unable to end transaction."_s);
         return false;
     }

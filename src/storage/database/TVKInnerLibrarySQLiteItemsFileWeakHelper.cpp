@@ -47,7 +47,6 @@ std::unique_ptr<TVKSQLiteFile>
 TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(const QString &url,
                                                                 platform::Error *error)
 {
-    Q_UNUSED(error)
     const QStringList columnStrings = {
         kItemId + u" integer primary key autoincrement"_s,
         kName + u" text"_s,
@@ -61,7 +60,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(const QString &u
         kLastResolvedFileSize + u" integer"_s,
     };
     std::unique_ptr<TVKSQLiteFile> handle
-        = TVKSQLiteFile::initWithSQLiteFileUrl(url, kTableName, columnStrings);
+        = TVKSQLiteFile::initWithSQLiteFileUrl(url, kTableName, columnStrings, {}, error);
     if (!handle) {
         QLM_ERROR(u"Unable to obtain items SQL file: "_s + url);
         return nullptr;
@@ -147,7 +146,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForInsertingNewItemsWithError
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::insertNewItemsWithFileSystemAttributesObjects(
     const QList<TVKFileSystemAttributes> &fileSystemAttributesObjects, QList<quint64> *newItemIds,
-    platform::Error *error)
+    platform::Error *error, Commit commit)
 {
     platform::setError(error, {});
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
@@ -169,11 +168,23 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::insertNewItemsWithFileSystemAttri
     if (newItemIds) {
         *newItemIds = ids;
     }
-    if (!m_sqliteFileHandle->endTransaction()) {
+    return commit == Commit::Later || commitInsertedNewItems(error);
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::commitInsertedNewItems(platform::Error *error)
+{
+    if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
+        || !m_sqliteFileHandle->endTransaction(error)) {
         QLM_ERROR(u"Unable to end transaction."_s);
         return false;
     }
     return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::rollbackInsertedNewItems()
+{
+    // A failed statement has closed the connection already, which discarded the transaction.
+    return !m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || m_sqliteFileHandle->rollback();
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::privateInsertNewItemWithFileSystemAttributes(
@@ -306,6 +317,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForReplacingItemsUsingAttribu
     m_replaceColumns = std::move(columns);
     if (!m_sqliteFileHandle->prepareQuery(replaceQuery({}), &m_replaceStatement)) {
         QLM_ERROR(u"prepare multiple inserts failed"_s);
+        platform::setError(error, m_sqliteFileHandle->lastError());
         return false;
     }
     m_replaceColumnTypes = types;
@@ -374,21 +386,29 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(
     if (items.empty()) {
         return true;
     }
+    // Every failure hands up its cause: on a full disk the step of a row, or the commit that
+    // writes the journal, is where it shows.
+    const auto failed = [&] {
+        if (error && error->isNull() && m_sqliteFileHandle) {
+            *error = m_sqliteFileHandle->lastError();
+        }
+        return false;
+    };
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
         || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
-        return false;
+        return failed();
     }
     for (const std::shared_ptr<TVKItem> &item : items) {
         QLM_ASSERT(item, u"item expected"_s);
         if (!privateReplaceItemWithItem(*item, error)) {
             QLM_ERROR(u"Unable to replace"_s);
-            return false;
+            return failed();
         }
     }
     if (!m_sqliteFileHandle->endTransaction()) {
         QLM_ERROR(u"Unable to end transaction."_s);
-        return false;
+        return failed();
     }
     return true;
 }

@@ -44,9 +44,11 @@ class TVKFileSystemAttributes;
 // does it write back a value that the reader could not decode (text that is not UTF-8, another
 // program's): the item says which ones, and the row keeps those as stored.
 //
-// Failures are logged and answered with false; error out-parameters carry only the library
-// folder's resolution error and the specific errors of a failed insert step (0 for an I/O error,
-// 1 for a read-only file). One thread at a time uses a helper.
+// Failures are logged and answered with false; error out-parameters carry the library folder's
+// resolution error and the specific errors of a failed insert step (0 for an I/O error, 1 for a
+// read-only file, 2 for a full disk); the openings and the replace group, which a library's save
+// runs, hand up the cause of any failure (TVKSQLiteFile::lastError()), so that the user is told
+// why the library could not be saved. One thread at a time uses a helper.
 class TVKInnerLibrarySQLiteItemsFileWeakHelper final : public TVKInnerLibraryHelper
 {
 public:
@@ -74,18 +76,25 @@ public:
     Q_DISABLE_COPY_MOVE(TVKInnerLibrarySQLiteItemsFileWeakHelper)
 
     // An open handle on table "Item" of the file at `url`, creating file and table when missing;
-    // null (logged) on failure. `error` is never set; the parameter keeps the shape of the other
-    // openings. The old-data migration works on such a handle directly.
+    // null (logged, with the cause in `error`) on failure. The old-data migration works on such a
+    // handle directly.
     static std::unique_ptr<TVKSQLiteFile> itemsFileHandleForUrl(const QString &url,
                                                                 platform::Error *error);
 
     // Insert group: new rows for imported files, ids assigned by SQLite. The name is the file
     // name without its last extension, the date added the moment of the insert, the existence
     // status 1. `newItemIds` (may be null) receives the ids in input order.
+    // With Commit::Later the rows stay in the open transaction, which commitInsertedNewItems()
+    // ends and rollbackInsertedNewItems() (or the close) discards: the import keeps a batch's
+    // item rows uncommitted until their bookmark rows are in, so that a failure there takes them
+    // back without writing anything (a full disk has no room for the journal of a delete).
+    enum class Commit { Now, Later };
     bool openForInsertingNewItemsWithError(platform::Error *error);
     bool insertNewItemsWithFileSystemAttributesObjects(
         const QList<TVKFileSystemAttributes> &fileSystemAttributesObjects,
-        QList<quint64> *newItemIds, platform::Error *error);
+        QList<quint64> *newItemIds, platform::Error *error, Commit commit = Commit::Now);
+    bool commitInsertedNewItems(platform::Error *error);
+    bool rollbackInsertedNewItems();
     bool closeAfterInsertingNewItems();
 
     // Replace group: writes whole items back by id. `attributeUuidStrings` and

@@ -8,6 +8,7 @@
 #include "storage/database/SQLiteColumnText.h"
 
 #include <QFile>
+#include <QMutex>
 
 #include <sqlite3.h>
 
@@ -21,6 +22,15 @@ namespace {
 // Long enough for another writer's transaction of a big import; a lock held longer is one that
 // will not go while we wait.
 std::atomic<int> g_busyTimeoutMilliseconds{10000};
+
+QMutex g_connectionStatementsMutex;
+TVKSQLiteFile::ConnectionStatementsForTesting g_connectionStatements;
+
+QString connectionStatementsFor(const QString &fileUrl)
+{
+    QMutexLocker locker(&g_connectionStatementsMutex);
+    return g_connectionStatements ? g_connectionStatements(fileUrl) : QString();
+}
 
 QString quotedIdentifiers(const QStringList &names)
 {
@@ -90,10 +100,25 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     return initWithSQLiteFileUrl(fileUrl, tableName, columnStrings, {});
 }
 
+void TVKSQLiteFile::setConnectionStatementsForTesting(ConnectionStatementsForTesting statements)
+{
+    QMutexLocker locker(&g_connectionStatementsMutex);
+    g_connectionStatements = std::move(statements);
+}
+
 std::unique_ptr<TVKSQLiteFile>
 TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tableName,
                                      const QStringList &columnStrings, const Indexes &indexes)
 {
+    return initWithSQLiteFileUrl(fileUrl, tableName, columnStrings, indexes, nullptr);
+}
+
+std::unique_ptr<TVKSQLiteFile>
+TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tableName,
+                                     const QStringList &columnStrings, const Indexes &indexes,
+                                     platform::Error *error)
+{
+    platform::setError(error, {});
     QLM_ASSERT(!fileUrl.isEmpty(), QStringLiteral("non-nil url expected"));
     QLM_ASSERT(!tableName.isEmpty(), QStringLiteral("non-nil table name expected"));
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
@@ -108,6 +133,7 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
     file->m_db = db;
     if (rc != SQLITE_OK) {
         QLM_ERROR(u"SQLite error: Could not open database file. " + file->errorString());
+        platform::setError(error, file->recordFailure(rc));
         if (sqlite3_close_v2(db) != SQLITE_OK) {
             QLM_ERROR(u"SQLite error: Could not close database after not being able to open it. "
                       + file->errorString());
@@ -115,10 +141,14 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
         file->m_db = nullptr;
         return nullptr;
     }
+    if (const QString statements = connectionStatementsFor(fileUrl); !statements.isEmpty()) {
+        sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
 
     if (!file->executeSingleNoResultQuery(u"create table if not exists " + tableName + u" ("
                                           + columnStrings.join(QStringLiteral(", ")) + u");")) {
         QLM_ERROR(u"Unable to create (if not exists) table '" + tableName + u"'.");
+        platform::setError(error, file->lastError());
         return nullptr;
     }
     for (auto it = indexes.cbegin(); it != indexes.cend(); ++it) {
@@ -127,6 +157,7 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
                                               + u");")) {
             QLM_ERROR(u"Unable to create (if not exists) index '" + it.key() + u"' in table '"
                       + tableName + u"'.");
+            platform::setError(error, file->lastError());
             return nullptr;
         }
     }
@@ -215,7 +246,7 @@ QString TVKSQLiteFile::errorString() const
 
 // --- Whole statements ---------------------------------------------------------------------------
 
-bool TVKSQLiteFile::executeSingleNoResultQuery(const QString &query)
+bool TVKSQLiteFile::executeSingleNoResultQuery(const QString &query, platform::Error *error)
 {
     QLM_ASSERT(m_db, QStringLiteral("non-null _db expected"));
     sqlite3_stmt *ps = nullptr;
@@ -224,7 +255,7 @@ bool TVKSQLiteFile::executeSingleNoResultQuery(const QString &query)
         return false;
     }
     bool isDone = false;
-    if (!executeNext(&isDone, nullptr, nullptr, ps)) {
+    if (!executeNext(&isDone, nullptr, error, ps)) {
         QLM_ERROR(QStringLiteral("Error executing next"));
         return false;
     }
@@ -240,9 +271,9 @@ bool TVKSQLiteFile::beginTransaction()
     return executeSingleNoResultQuery(QStringLiteral("begin transaction"));
 }
 
-bool TVKSQLiteFile::endTransaction()
+bool TVKSQLiteFile::endTransaction(platform::Error *error)
 {
-    return executeSingleNoResultQuery(QStringLiteral("end transaction"));
+    return executeSingleNoResultQuery(QStringLiteral("end transaction"), error);
 }
 
 bool TVKSQLiteFile::rollback()

@@ -55,6 +55,12 @@ public:
                                                                 const QString &tableName,
                                                                 const QStringList &columnStrings,
                                                                 const Indexes &indexes);
+    // The same, with the failure's cause in `error` (see lastError(); may be null).
+    static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
+                                                                const QString &tableName,
+                                                                const QStringList &columnStrings,
+                                                                const Indexes &indexes,
+                                                                platform::Error *error);
     static std::unique_ptr<TVKSQLiteFile> initWithSQLiteFileUrl(const QString &fileUrl,
                                                                 const QString &tableName,
                                                                 const QStringList &columnStrings);
@@ -93,23 +99,40 @@ public:
     // a chosen number of pauses instead of racing the step with a timer; empty: none.
     using BusyPollObserver = std::function<void(int pause)>;
     static void setBusyPollObserverForTesting(BusyPollObserver observer);
+    // Asked for every read-write connection right after it opened, with the file's path: SQL run
+    // on it before anything else (empty: none), so that a test can make a library's database
+    // full ("pragma max_page_count") or read-only ("pragma query_only") where a user's disk would
+    // be.
+    using ConnectionStatementsForTesting = std::function<QString(const QString &fileUrl)>;
+    static void setConnectionStatementsForTesting(ConnectionStatementsForTesting statements);
+
+    // The domain of the errors that lastError() answers for SQLite's other result codes.
+    static inline const QString kSQLiteErrorDomain = QStringLiteral("SQLite");
 
     QString currentUrl() const { return m_currentUrl; }
     // False once the connection is closed, by close() or by a failed statement.
     bool isOpen() const { return m_db != nullptr; }
     QString tableName() const { return m_tableName; }
+    // The failure that closed the connection, for callers that hand its cause up: the program's
+    // specific error 0 for an I/O error, 1 for a read-only database, 2 for a full disk
+    // (ErrorCustom), or an error of kSQLiteErrorDomain with SQLite's result code and message for
+    // any other; with the system's errno under platform::kPosixCodeKey where the system refused
+    // (an I/O error, a file that cannot be opened). Empty while nothing failed.
+    const platform::Error &lastError() const { return m_lastError; }
 
     // Whole statements run at once. The statement must produce no row.
-    bool executeSingleNoResultQuery(const QString &query);
+    // `error` as insertData() sets it.
+    bool executeSingleNoResultQuery(const QString &query, platform::Error *error = nullptr);
     bool beginTransaction();
-    bool endTransaction();
+    // A commit writes the transaction's pages: on a full disk this is where it fails.
+    bool endTransaction(platform::Error *error = nullptr);
     bool rollback();
 
     // Runs of inserts ("insert or replace") on the cross-method statement.
     bool prepareMultipleInsertsWithColumnNames(const QStringList &columnNames,
                                                const ColumnTypes &columnTypes);
     // Only a failed step sets `error`: the specific error 0 for an I/O error, 1 for a read-only
-    // database; it is cleared first.
+    // database, 2 for a full disk; it is cleared first. lastError() has every other cause.
     bool insertData(const QVariantList &dataArray, platform::Error *error);
     bool insertData(const QVariantList &dataArray, const ColumnTypes &columnTypes,
                     platform::Error *error);
@@ -206,6 +229,9 @@ private:
     TVKSQLiteFile(const QString &fileUrl, const QString &tableName);
 
     QString errorString() const;
+    // Keeps the cause of a failure with SQLite's `resultCode` as lastError() and answers it; read
+    // before the connection closes.
+    const platform::Error &recordFailure(int resultCode);
     int discardStatement(sqlite3_stmt *preparedStatement);
     // Remembers the statement's column count for assertColumnIndex().
     void countColumns(sqlite3_stmt *preparedStatement);
@@ -234,4 +260,5 @@ private:
     // Every statement prepared on the connection and not yet finalized, so that close() can
     // release the connection and a later finalize of a statement it took along does nothing.
     QSet<sqlite3_stmt *> m_statements;
+    platform::Error m_lastError;
 };

@@ -108,6 +108,7 @@ bool TVKSQLiteFile::prepareQuery(const QString &query, sqlite3_stmt **preparedSt
     if (rc != SQLITE_OK || !ps) {
         QLM_ERROR(u"SQLite error: Unable to create prepared statement. Query: " + query
                   + u"\nError string:" + errorString());
+        recordFailure(rc);
         if (ps) {
             sqlite3_finalize(ps);
         }
@@ -179,6 +180,7 @@ bool TVKSQLiteFile::bindDataArray(const QVariantList &dataArray, const ColumnTyp
 bool TVKSQLiteFile::giveUpStatementAfterError(sqlite3_stmt *preparedStatement, const QString &what,
                                               int failedCode)
 {
+    recordFailure(failedCode != SQLITE_OK ? failedCode : sqlite3_extended_errcode(m_db));
     const int finalizeResult = discardStatement(preparedStatement);
     if (finalizeResult != SQLITE_OK && finalizeResult != failedCode) {
         QLM_ERROR(u"Unable to finalize prepared statement after error during " + what + u'.');
@@ -201,7 +203,7 @@ bool TVKSQLiteFile::bindInteger(std::optional<qint64> value, int parameter,
     QLM_ERROR(value ? QString(u"could not bind int. Int: " + QString::number(*value) + u". "
                               + errorString())
                     : QString(u"could not bind null. " + errorString()));
-    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"));
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"), rc);
 }
 
 bool TVKSQLiteFile::bindDouble(std::optional<double> value, int parameter,
@@ -216,7 +218,7 @@ bool TVKSQLiteFile::bindDouble(std::optional<double> value, int parameter,
     QLM_ERROR(value ? QString(u"could not bind double. Double: " + QString::number(*value) + u". "
                               + errorString())
                     : QString(u"could not bind null. " + errorString()));
-    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"));
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind"), rc);
 }
 
 bool TVKSQLiteFile::bindString(std::optional<QStringView> value, int parameter,
@@ -251,7 +253,7 @@ bool TVKSQLiteFile::bindString(std::optional<QStringView> value, int parameter,
     }
     QLM_ERROR(u"could not bind text. String: '"
               + (value ? value->toString() : QStringLiteral("(null)")) + u"'. " + errorString());
-    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind text"));
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind text"), rc);
 }
 
 bool TVKSQLiteFile::bindData(const std::optional<QByteArray> &value, int parameter,
@@ -269,7 +271,7 @@ bool TVKSQLiteFile::bindData(const std::optional<QByteArray> &value, int paramet
         return true;
     }
     QLM_ERROR(u"could not bind blob. " + errorString());
-    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind blob"));
+    return giveUpStatementAfterError(preparedStatement, QStringLiteral("bind blob"), rc);
 }
 
 bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error *error,
@@ -313,24 +315,10 @@ bool TVKSQLiteFile::executeNext(bool *isDone, bool *gotResults, platform::Error 
 
     QLM_ERROR(u"SQLite error: Error occurred during step. Return code: " + QString::number(rc)
               + u". " + errorString());
-    // The errno behind the failure, read before the connection closes.
-    const int systemCode = sqlite3_system_errno(m_db);
     giveUpStatementAfterError(preparedStatement, QStringLiteral("step"), rc);
-    switch (rc & 0xff) {
-    case SQLITE_IOERR:
-        platform::setError(
-            error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(0), systemCode));
-        break;
-    case SQLITE_READONLY:
-        platform::setError(
-            error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(1), systemCode));
-        break;
-    case SQLITE_FULL:
-        platform::setError(
-            error, platform::withPosixCode(ErrorCustom::specificErrorWithCode(2), systemCode));
-        break;
-    default:
-        break;
+    // Callers of a step learn only of the conditions they tell apart; lastError() has the rest.
+    if (m_lastError.domain == ErrorCustom::kSpecificErrorDomain) {
+        platform::setError(error, m_lastError);
     }
     return false;
 }
@@ -454,6 +442,33 @@ void TVKSQLiteFile::countColumns(sqlite3_stmt *preparedStatement)
     m_countedColumns = sqlite3_column_count(preparedStatement);
     m_countedStatement = preparedStatement;
     QLM_ASSERT(m_countedColumns > 0, QStringLiteral("positive columnCount expected"));
+}
+
+const platform::Error &TVKSQLiteFile::recordFailure(int resultCode)
+{
+    // SQLite keeps the errno only of the system calls behind an I/O error or a file that could not
+    // be opened; for any other result code the value is one of an earlier failure.
+    const int primary = resultCode & 0xff;
+    const int systemCode = m_db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)
+        ? sqlite3_system_errno(m_db)
+        : 0;
+    platform::Error error;
+    switch (primary) {
+    case SQLITE_IOERR:
+        error = ErrorCustom::specificErrorWithCode(0);
+        break;
+    case SQLITE_READONLY:
+        error = ErrorCustom::specificErrorWithCode(1);
+        break;
+    case SQLITE_FULL:
+        error = ErrorCustom::specificErrorWithCode(2);
+        break;
+    default:
+        error = platform::Error{kSQLiteErrorDomain, resultCode, errorString(), {}};
+        break;
+    }
+    m_lastError = platform::withPosixCode(error, systemCode);
+    return m_lastError;
 }
 
 bool TVKSQLiteFile::resetPreparedStatement(sqlite3_stmt *preparedStatement)

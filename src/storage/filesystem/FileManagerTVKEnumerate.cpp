@@ -15,13 +15,40 @@ QString lowercaseAndDecomposedExtension(const QString &extension)
     return extension.toLower().normalized(QString::NormalizationForm_D);
 }
 
+std::optional<LeftOutReason> leftOutReasonOfType(const platform::FileFacts &facts)
+{
+    using Type = platform::FileFacts::Type;
+    switch (facts.type) {
+    case Type::SymbolicLink:
+        return LeftOutReason::SymbolicLink;
+    case Type::Fifo:
+        return LeftOutReason::Pipe;
+    case Type::Socket:
+        return LeftOutReason::Socket;
+    case Type::CharacterDevice:
+    case Type::BlockDevice:
+        return LeftOutReason::Device;
+    case Type::Regular:
+    case Type::Directory:
+    case Type::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
+
 std::optional<QStringList>
 allFileUrlsInFolder(const QString &folder, const QSet<QString> *skipFilePaths,
                     const QStringList *skipFolders,
                     const QSet<QString> *lowercaseAndDecomposedAllowedImportExtensions,
                     const ValidateBlock &validateBlock, const ProgressBlock &progressBlock,
-                    const std::atomic<bool> *cancelProgress, platform::Error *error)
+                    const std::atomic<bool> *cancelProgress, platform::Error *error,
+                    const LeftOutBlock &leftOutBlock)
 {
+    const auto leaveOut = [&leftOutBlock](const QString &displayPath, LeftOutReason reason) {
+        if (leftOutBlock) {
+            leftOutBlock(displayPath, reason);
+        }
+    };
     // The kernel's views of itself hold files that block when read or never end: nothing in
     // them is importable, wherever the walk starts.
     if (platform::RefusedLocations::isVirtualFileSystemPath(folder)) {
@@ -73,6 +100,24 @@ allFileUrlsInFolder(const QString &folder, const QSet<QString> *skipFilePaths,
         if (!isDirectory && !facts->isRegular()) {
             // Symbolic links, and FIFOs, sockets and device nodes: reading one can block for
             // ever or reach hardware.
+            if (const std::optional<LeftOutReason> reason = leftOutReasonOfType(*facts)) {
+                leaveOut(enumerator.displayPath(), *reason);
+            }
+            continue;
+        }
+        if (!enumerator.hasDecodablePath()) {
+            // Its path would lead nowhere, or to another file; nothing inside such a folder can be
+            // reached by path either. A file of an extension that is not imported anyway goes
+            // unmentioned, as its well-named neighbours do.
+            const QString extension = lowercaseAndDecomposedExtension(
+                platform::FileSystem::pathExtension(enumerator.path()));
+            if (isDirectory && !isPackage) {
+                enumerator.skipDescendants();
+                leaveOut(enumerator.displayPath(), LeftOutReason::NameNotUtf8);
+            } else if (!lowercaseAndDecomposedAllowedImportExtensions
+                       || lowercaseAndDecomposedAllowedImportExtensions->contains(extension)) {
+                leaveOut(enumerator.displayPath(), LeftOutReason::NameNotUtf8);
+            }
             continue;
         }
         if (!isDirectory || isPackage) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 
 #include <QSet>
 #include <QString>
@@ -17,6 +18,22 @@ namespace FileManagerTVKEnumerate {
 using ValidateBlock = std::function<bool(const QString &url)>;
 using ProgressBlock = std::function<void(quint64 count, const QString &standardizedPath)>;
 
+// Why an item that a user chose, or that lies in a folder a user chose, is not imported, where
+// the user should hear of it (hidden items, the inside of packages, files of extensions not
+// allowed and the refused system locations are left out by rule, without a word).
+enum class LeftOutReason {
+    // Its name, or a folder's above it, is not valid UTF-8: its path cannot be opened again.
+    NameNotUtf8,
+    SymbolicLink,
+    // A chosen symbolic link whose file no longer exists.
+    BrokenSymbolicLink,
+    Pipe,
+    Socket,
+    Device,
+};
+// `displayPath`: the item's path for a person to read (bytes that are not UTF-8 as "\xFF").
+using LeftOutBlock = std::function<void(const QString &displayPath, LeftOutReason reason)>;
+
 // Collects, deeply and in a stable order, the regular files and packages in `folder`: hidden
 // items, the inside of packages, symbolic links, FIFOs, sockets and device nodes are never
 // collected, and nothing in /proc, /sys or /dev is (not even when `folder` is one of them).
@@ -30,6 +47,9 @@ using ProgressBlock = std::function<void(quint64 count, const QString &standardi
 //     error 0 (a refused location);
 //   progressBlock: the number collected so far and the new item's standardized path;
 //   cancelProgress: read before every item; once set the walk answers an empty list.
+//   leftOutBlock: told of every symbolic link, FIFO, socket and device node met, and of every
+//     item whose name is not valid UTF-8 (a folder of such a name is not descended into: none
+//     of the paths inside it can be opened again).
 // A folder without read permission is logged and left out; any other failure ends the walk with
 // nothing and the error.
 std::optional<QStringList>
@@ -37,7 +57,12 @@ allFileUrlsInFolder(const QString &folder, const QSet<QString> *skipFilePaths,
                     const QStringList *skipFolders,
                     const QSet<QString> *lowercaseAndDecomposedAllowedImportExtensions,
                     const ValidateBlock &validateBlock, const ProgressBlock &progressBlock,
-                    const std::atomic<bool> *cancelProgress, platform::Error *error);
+                    const std::atomic<bool> *cancelProgress, platform::Error *error,
+                    const LeftOutBlock &leftOutBlock = {});
+
+// The reason that an item of these facts is never imported (a symbolic link, a FIFO, a socket,
+// a device node), or none for a regular file or a folder.
+std::optional<LeftOutReason> leftOutReasonOfType(const platform::FileFacts &facts);
 
 // The form of an extension that the filter compares: lower-cased, then canonically decomposed.
 QString lowercaseAndDecomposedExtension(const QString &extension);

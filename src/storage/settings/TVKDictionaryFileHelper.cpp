@@ -12,10 +12,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QVariantMap> readDictionary(const QString &path)
+std::optional<QVariantMap> readDictionary(const QString &path, platform::Error *error)
 {
-    const QVariant root = platform::PropertyList::readFile(path);
+    platform::Error failure;
+    const QVariant root = platform::PropertyList::readFile(path, &failure);
     if (root.typeId() != QMetaType::QVariantMap) {
+        if (failure.isNull()) {
+            failure = platform::Error{platform::ErrorDomain::Platform,
+                                      platform::PropertyList::MalformedError,
+                                      u"The top level of \""_s + path + u"\" is no dictionary."_s,
+                                      {}};
+        }
+        platform::setError(error, failure);
         return std::nullopt;
     }
     return root.toMap();
@@ -36,7 +44,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
     QLM_ASSERT(value, u"value pointer expected"_s);
     platform::setError(error, {});
     if (somethingExistsAtPath(dictionaryFile)) {
-        const std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile);
+        const std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to read dictionary from file at URL: " + dictionaryFile);
             return false;
@@ -45,7 +53,7 @@ bool TVKDictionaryFileHelper::value(QVariant *value, const QString &key,
         return true;
     }
     if (missingFile == MissingFile::Create
-        && !platform::PropertyList::writeFile(dictionaryFile, QVariantMap())) {
+        && !platform::PropertyList::writeFile(dictionaryFile, QVariantMap(), error)) {
         QLM_ERROR(u"Unable to write out empty dictionary to URL: " + dictionaryFile);
         return false;
     }
@@ -64,19 +72,19 @@ bool TVKDictionaryFileHelper::setValue(const QVariant &value, const QString &key
         return false;
     }
     if (somethingExistsAtPath(dictionaryFile)) {
-        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile);
+        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to obtain dictionary from file at URL: " + dictionaryFile);
             return false;
         }
         dictionary->insert(key, value);
-        if (!platform::PropertyList::writeFile(dictionaryFile, *dictionary)) {
+        if (!platform::PropertyList::writeFile(dictionaryFile, *dictionary, error)) {
             QLM_ERROR(u"Unable to write new dictionary to URL: " + dictionaryFile);
             return false;
         }
         return true;
     }
-    if (!platform::PropertyList::writeFile(dictionaryFile, QVariantMap{{key, value}})) {
+    if (!platform::PropertyList::writeFile(dictionaryFile, QVariantMap{{key, value}}, error)) {
         QLM_ERROR(u"Unable to write {" + key + u',' + value.toString() + u"} dictionary to URL: "
                   + dictionaryFile);
         return false;

@@ -11,8 +11,9 @@
 //
 // A file that exists but cannot be read, or whose top level is not a dictionary (a folder at the
 // path included), is never replaced: reads and writes fail and the file stays as it was, so a
-// person can still repair it. Failures are logged; `error` is cleared and never filled, the
-// result says whether the call worked. Paths are absolute.
+// person can still repair it. Failures are logged and answered with false, with the cause in
+// `error` (cleared first): the reader's or the writer's error, which carries the system's errno
+// where the system refused (a full disk, a file that cannot be written). Paths are absolute.
 class TVKDictionaryFileHelper
 {
 public:

@@ -35,12 +35,6 @@ bool isBlank(const QString &name)
     return name.trimmed().isEmpty();
 }
 
-void warnUnreadableFile()
-{
-    QLM_WARNING(u"Unable to read " + fileName()
-                + u". Reading it as an empty list and leaving the file as it is.");
-}
-
 // The library's current name, or `storedName` when it cannot be read or is blank.
 QString refreshedName(const QString &url, const QString &storedName)
 {
@@ -81,7 +75,8 @@ bool TVKFileLibrariesFileGlobal::writeIntoFileLibrariesFileNameAndDataArray(
 }
 
 std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileIsUnreadable,
-                                                                     platform::Error *error)
+                                                                     platform::Error *error,
+                                                                     const QString &candidateUrl)
 {
     platform::setError(error, {});
     *fileIsUnreadable = false;
@@ -106,9 +101,11 @@ std::optional<QVariantList> TVKFileLibrariesFileGlobal::cleaningRead(bool *fileI
     }
 
     QVariantList cleaned = Registry::withOneEntryPerLibrary(
-        entries, fileName(), [](QVariantList &entry, const QString &url) {
+        entries, fileName(),
+        [](QVariantList &entry, const QString &url) {
             entry[0] = refreshedName(url, entry[0].toString());
-        });
+        },
+        candidateUrl);
 
     // The File menu lists them in this order. Stable, so that libraries of equal names keep
     // their order in the file.
@@ -131,8 +128,7 @@ TVKFileLibrariesFileGlobal::nameAndDataArrayFromFileLibrariesFileWithError(platf
     std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
     if (!entries && fileIsUnreadable) {
         // The menu opens again and again; failing here would show an alert every time.
-        warnUnreadableFile();
-        platform::setError(error, {});
+        Registry::takeUnreadableFileAsEmpty(fileName(), error);
         return QVariantList();
     }
     return entries;
@@ -242,6 +238,21 @@ bool TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(const Q
     return true;
 }
 
+bool TVKFileLibrariesFileGlobal::followLibraryToUrl(const QString &url, platform::Error *error)
+{
+    // The cleaning read renews the data of every entry that the folder at `url` answers for.
+    bool fileIsUnreadable = false;
+    if (cleaningRead(&fileIsUnreadable, error, url)) {
+        return true;
+    }
+    if (fileIsUnreadable) {
+        Registry::takeUnreadableFileAsEmpty(fileName(), error);
+        return true;
+    }
+    QLM_ERROR(u"Unable to get name and data array."_s);
+    return false;
+}
+
 bool TVKFileLibrariesFileGlobal::exists(bool *exists,
                                         const QString &inFileLibrariesFileLibraryAtUrl,
                                         platform::Error *error, QByteArray *data)
@@ -255,8 +266,7 @@ bool TVKFileLibrariesFileGlobal::exists(bool *exists,
     const std::optional<QVariantList> entries = cleaningRead(&fileIsUnreadable, error);
     if (!entries) {
         if (fileIsUnreadable) {
-            warnUnreadableFile();
-            platform::setError(error, {});
+            Registry::takeUnreadableFileAsEmpty(fileName(), error);
             return true;
         }
         QLM_ERROR(u"Unable to get name and data array."_s);

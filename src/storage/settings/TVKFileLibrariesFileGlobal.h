@@ -62,6 +62,13 @@ public:
     // and the list stays as it is.
     static bool replaceInFileLibrariesFileItemWithData(const QByteArray &data, const QString &url,
                                                        platform::Error *error);
+    // The library folder now at `url` was moved there while a window followed it: every entry
+    // whose data names that very folder (by its identity on disk, wherever the data last saw it)
+    // names it at `url` from now on, with fresh data. The bookmark's own search for a moved
+    // folder is bounded, so without this a library moved far is "not found" in the File menu
+    // though its window saved it at its new place. An unreadable file is left as it is (true, a
+    // warning).
+    static bool followLibraryToUrl(const QString &url, platform::Error *error);
     // `*exists` (must be given): whether an entry resolves to the library's standardized path;
     // `data` (may be null) receives that entry's bookmark data (null when none). An unreadable
     // file answers false.
@@ -76,7 +83,9 @@ public:
                                                            platform::Error *error);
 
 private:
-    static std::optional<QVariantList> cleaningRead(bool *fileIsUnreadable, platform::Error *error);
+    // `candidateUrl` as for TVKLibraryRegistryFile::resolve().
+    static std::optional<QVariantList> cleaningRead(bool *fileIsUnreadable, platform::Error *error,
+                                                    const QString &candidateUrl = {});
     // Adds the library at `url` or, with `replacedData`, puts it in place of what that data
     // stands for.
     static bool putIntoFileLibrariesFile(const QString &url, const QByteArray *replacedData,

@@ -72,6 +72,13 @@ std::optional<QVariantList> readArray(const QString &path, bool *fileIsUnreadabl
     return array;
 }
 
+void takeUnreadableFileAsEmpty(const QString &fileName, platform::Error *error)
+{
+    QLM_WARNING(u"Unable to read " + fileName
+                + u". Reading it as an empty list and leaving the file as it is.");
+    platform::setError(error, {});
+}
+
 bool startAccessingLibrary(const QString &url)
 {
     const auto &start = startAccessingForTesting();
@@ -93,12 +100,13 @@ QString identityOfUrl(const QString &url)
     return platform::Paths::standardizedPath(url);
 }
 
-Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName)
+Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName,
+                   const QString &candidateUrl)
 {
     Resolution resolution;
     platform::Error error;
     const QString url = UrlBookmarkData::urlFromBookmarkData(
-        data, renewStaleData ? &resolution.renewedData : nullptr, &error);
+        data, renewStaleData ? &resolution.renewedData : nullptr, &error, candidateUrl);
     if (!url.isEmpty()) {
         resolution.isResolved = true;
         resolution.url = url;
@@ -112,7 +120,7 @@ Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &f
         // which still leads there, and try renewing again on the next read.
         QLM_WARNING(u"Unable to renew stale bookmark data in " + fileName + u". Error: "
                     + error.description() + u". Keeping the old data.");
-        Resolution withOldData = resolve(data, false, fileName);
+        Resolution withOldData = resolve(data, false, fileName, candidateUrl);
         withOldData.renewedData.clear();
         return withOldData;
     }
@@ -130,13 +138,14 @@ QByteArray dataOfEntry(const QVariant &entry)
 
 QVariantList withOneEntryPerLibrary(
     const QVariantList &entries, const QString &fileName,
-    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry)
+    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry,
+    const QString &candidateUrl)
 {
     QVariantList cleaned;
     QSet<QString> identities;
     for (const QVariant &element : entries) {
         QVariantList entry = element.toList();
-        const Resolution resolution = resolve(entry[1].toByteArray(), true, fileName);
+        const Resolution resolution = resolve(entry[1].toByteArray(), true, fileName, candidateUrl);
         if (resolution.isResolved) {
             const QString identity = identityOfUrl(resolution.url);
             if (identities.contains(identity)) {

@@ -37,6 +37,11 @@ bool writeEntries(const QString &fileName, const QVariantList &entries, platform
 // warning.
 void warnCleanedEntriesNotWrittenBack(const QString &path, const platform::Error &error);
 
+// A file that cannot be read at all is never written over: the operations that only read it (a
+// launch, the menus, the check marks, a followed move) take it as an empty list, which this logs
+// as a warning naming `fileName`, and clears `error`.
+void takeUnreadableFileAsEmpty(const QString &fileName, platform::Error *error);
+
 // Starts and stops security-scoped access to a listed library (the file-libraries reader around
 // each name it reads, the launch around opening the startup libraries). Starting always succeeds
 // on this platform; tests replace it with `setStartAccessingForTesting` (an empty function
@@ -58,8 +63,11 @@ struct Resolution
 // Resolves one entry's bookmark data, renewing stale data when `renewStaleData` is set. Data
 // that no longer resolves is not resolved. One entry must never stop the whole list: when stale
 // data cannot be renewed the entry keeps its old data (a warning naming `fileName`), and any other
-// failure leaves the entry unresolved (also a warning).
-Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName);
+// failure leaves the entry unresolved (also a warning). `candidateUrl`, when given, is where the
+// caller knows a library to be now (a library window that followed its folder's move): data
+// naming that very folder resolves there, however far it went.
+Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &fileName,
+                   const QString &candidateUrl = {});
 
 // The steps below take entries that the file's reader has checked: two-element arrays with the
 // bookmark data second. Warnings about data that no longer resolves name `fileName`.
@@ -70,10 +78,11 @@ QByteArray dataOfEntry(const QVariant &entry);
 // One entry per library, in order: an entry whose data resolves to a library met before is
 // dropped, stale data is renewed in place, and `refreshResolvedEntry` is called on every kept
 // entry that resolved, with its library's standardized URL (to update the first element).
-// Entries whose data does not resolve are kept as they are.
+// Entries whose data does not resolve are kept as they are. `candidateUrl` as for resolve().
 QVariantList withOneEntryPerLibrary(
     const QVariantList &entries, const QString &fileName,
-    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry);
+    const std::function<void(QVariantList &entry, const QString &url)> &refreshResolvedEntry,
+    const QString &candidateUrl = {});
 
 // The entries but those that name the library at `url` (by identity), in order; entries whose
 // data does not resolve are kept.

@@ -26,12 +26,6 @@ bool isDateAndData(const QVariant &element)
         && entry[1].typeId() == QMetaType::QByteArray;
 }
 
-void warnUnreadableFile()
-{
-    QLM_WARNING(u"Unable to read " + fileName()
-                + u". Reading it as an empty list and leaving the file as it is.");
-}
-
 } // namespace
 
 QString TVKStartupLibrariesFileGlobal::startupLibrariesFileUrlWithError(platform::Error *error)
@@ -51,7 +45,8 @@ bool TVKStartupLibrariesFileGlobal::writeIntoStartupLibrariesFileDateAndDataArra
 
 std::optional<QVariantList> TVKStartupLibrariesFileGlobal::cleaningRead(bool updatingDates,
                                                                         bool *fileIsUnreadable,
-                                                                        platform::Error *error)
+                                                                        platform::Error *error,
+                                                                        const QString &candidateUrl)
 {
     platform::setError(error, {});
     *fileIsUnreadable = false;
@@ -77,11 +72,13 @@ std::optional<QVariantList> TVKStartupLibrariesFileGlobal::cleaningRead(bool upd
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QVariantList cleaned = Registry::withOneEntryPerLibrary(
-        entries, fileName(), [updatingDates, &now](QVariantList &entry, const QString &) {
+        entries, fileName(),
+        [updatingDates, &now](QVariantList &entry, const QString &) {
             if (updatingDates) {
                 entry[0] = now;
             }
-        });
+        },
+        candidateUrl);
 
     platform::Error writeError;
     if (!writeIntoStartupLibrariesFileDateAndDataArray(cleaned, &writeError)) {
@@ -106,8 +103,7 @@ TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(platform::E
     if (!entries) {
         if (fileIsUnreadable) {
             // Ending the launch here would end every launch until someone found the file.
-            warnUnreadableFile();
-            platform::setError(error, {});
+            Registry::takeUnreadableFileAsEmpty(fileName(), error);
             return QStringList();
         }
         QLM_ERROR(u"Unable to obtain array"_s);
@@ -192,6 +188,21 @@ bool TVKStartupLibrariesFileGlobal::putIntoStartupLibrariesFile(const QString &u
     return true;
 }
 
+bool TVKStartupLibrariesFileGlobal::followLibraryToUrl(const QString &url, platform::Error *error)
+{
+    // The cleaning read renews the data of every entry that the folder at `url` answers for.
+    bool fileIsUnreadable = false;
+    if (cleaningRead(false, &fileIsUnreadable, error, url)) {
+        return true;
+    }
+    if (fileIsUnreadable) {
+        Registry::takeUnreadableFileAsEmpty(fileName(), error);
+        return true;
+    }
+    QLM_ERROR(u"Unable to get date and data array."_s);
+    return false;
+}
+
 bool TVKStartupLibrariesFileGlobal::exists(bool *exists,
                                            const QString &inStartupLibrariesFileLibraryAtUrl,
                                            platform::Error *error, QByteArray *data)
@@ -205,8 +216,7 @@ bool TVKStartupLibrariesFileGlobal::exists(bool *exists,
     const std::optional<QVariantList> entries = cleaningRead(false, &fileIsUnreadable, error);
     if (!entries) {
         if (fileIsUnreadable) {
-            warnUnreadableFile();
-            platform::setError(error, {});
+            Registry::takeUnreadableFileAsEmpty(fileName(), error);
             return true;
         }
         QLM_ERROR(u"Unable to get name and data array."_s);

@@ -56,6 +56,11 @@ public:
     static bool replaceInStartupLibrariesFileItemWithData(const QByteArray &data,
                                                           const QString &url,
                                                           platform::Error *error);
+    // The library folder now at `url` was moved there while a window followed it: every entry
+    // whose data names that very folder (by its identity on disk) names it at `url` from now on,
+    // keeping its date and place, so that the next launch reopens it there. An unreadable file is
+    // left as it is (true, a warning).
+    static bool followLibraryToUrl(const QString &url, platform::Error *error);
     // `*exists` (must be given): whether an entry resolves to the library's standardized path;
     // `data` (may be null) receives that entry's bookmark data (null when none). An unreadable
     // file answers false.
@@ -77,8 +82,10 @@ public:
                                                           platform::Error *error);
 
 private:
+    // `candidateUrl` as for TVKLibraryRegistryFile::resolve().
     static std::optional<QVariantList> cleaningRead(bool updatingDates, bool *fileIsUnreadable,
-                                                    platform::Error *error);
+                                                    platform::Error *error,
+                                                    const QString &candidateUrl = {});
     // Adds the library at `url` or, with `replacedData`, puts it in place of what that data
     // stands for.
     static bool putIntoStartupLibrariesFile(const QString &url, const QByteArray *replacedData,

@@ -1,10 +1,12 @@
 #include "storage/widgets/QLMNoClickPathControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -63,17 +65,82 @@ QStringList QLMNoClickPathControl::pathComponentTitles() const
     return titles;
 }
 
+namespace {
+
+// Widths are measured in fractions and rounded up: a title given the rounded-down width of its
+// own text would be elided although it fits.
+int textWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    return int(std::ceil(metrics.horizontalAdvance(text)));
+}
+
+int separatorWidth(const QFontMetricsF &metrics)
+{
+    return 2 * kSeparatorGap + textWidth(metrics, separator());
+}
+
+} // namespace
+
 int QLMNoClickPathControl::fullWidth() const
 {
-    const QFontMetrics metrics = fontMetrics();
+    const QFontMetricsF metrics(font());
     int width = 2 * kMargin;
     for (qsizetype i = 0; i < m_components.size(); ++i) {
         if (i > 0) {
-            width += 2 * kSeparatorGap + metrics.horizontalAdvance(separator());
+            width += separatorWidth(metrics);
         }
-        width += kIconSize + kIconTextGap + metrics.horizontalAdvance(m_components.at(i).title);
+        width += kIconSize + kIconTextGap + textWidth(metrics, m_components.at(i).title);
     }
     return width;
+}
+
+QList<QLMNoClickPathControl::Placed> QLMNoClickPathControl::layOut() const
+{
+    const QFontMetricsF metrics(font());
+    const int available = width() - 2 * kMargin;
+
+    // Which titles fit: drop them from the first component on, the last one's title going last.
+    QList<bool> showTitle(m_components.size(), true);
+    int needed = fullWidth() - 2 * kMargin;
+    for (qsizetype i = 0; i + 1 < m_components.size() && needed > available; ++i) {
+        needed -= kIconTextGap + textWidth(metrics, m_components.at(i).title);
+        showTitle[i] = false;
+    }
+
+    QList<Placed> placed;
+    int x = kMargin;
+    for (qsizetype i = 0; i < m_components.size(); ++i) {
+        const Component &component = m_components.at(i);
+        Placed place;
+        if (i > 0) {
+            place.separatorX = x;
+            x += separatorWidth(metrics);
+        }
+        place.iconX = x;
+        x += kIconSize;
+        if (showTitle.at(i)) {
+            x += kIconTextGap;
+            const bool last = i == m_components.size() - 1;
+            const int whole = textWidth(metrics, component.title);
+            const int room = last ? std::max(0, width() - kMargin - x) : whole;
+            place.title = room >= whole
+                ? component.title
+                : metrics.elidedText(component.title, Qt::ElideMiddle, room);
+            place.titleRect = QRect(x, 0, room, height());
+            x += room;
+        }
+        placed.append(place);
+    }
+    return placed;
+}
+
+QStringList QLMNoClickPathControl::shownTitles() const
+{
+    QStringList titles;
+    for (const Placed &place : layOut()) {
+        titles.append(place.title);
+    }
+    return titles;
 }
 
 QSize QLMNoClickPathControl::sizeHint() const
@@ -92,42 +159,23 @@ void QLMNoClickPathControl::paintEvent(QPaintEvent *)
         return;
     }
     QPainter painter(this);
-    const QFontMetrics metrics = fontMetrics();
-    const int separatorWidth = 2 * kSeparatorGap + metrics.horizontalAdvance(separator());
-    const int available = width() - 2 * kMargin;
-
-    // Which titles fit: drop them from the first component on, the last one's title going last.
-    QList<bool> showTitle(m_components.size(), true);
-    int needed = fullWidth() - 2 * kMargin;
-    for (qsizetype i = 0; i + 1 < m_components.size() && needed > available; ++i) {
-        needed -= kIconTextGap + metrics.horizontalAdvance(m_components.at(i).title);
-        showTitle[i] = false;
-    }
-
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     painter.setPen(palette().color(group, QPalette::WindowText));
     const int iconTop = (height() - kIconSize) / 2;
-    int x = kMargin;
-    for (qsizetype i = 0; i < m_components.size(); ++i) {
-        const Component &component = m_components.at(i);
-        if (i > 0) {
-            painter.drawText(QRect(x, 0, separatorWidth, height()), Qt::AlignCenter, separator());
-            x += separatorWidth;
+    const int separatorSpan = separatorWidth(QFontMetricsF(font()));
+    const QList<Placed> placed = layOut();
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const Placed &place = placed.at(i);
+        if (place.separatorX >= 0) {
+            painter.drawText(QRect(place.separatorX, 0, separatorSpan, height()), Qt::AlignCenter,
+                             separator());
         }
-        component.icon.paint(&painter, QRect(x, iconTop, kIconSize, kIconSize), Qt::AlignCenter,
-                             mode);
-        x += kIconSize;
-        if (!showTitle.at(i)) {
-            continue;
+        m_components.at(i).icon.paint(&painter, QRect(place.iconX, iconTop, kIconSize, kIconSize),
+                                      Qt::AlignCenter, mode);
+        if (!place.title.isEmpty()) {
+            painter.drawText(place.titleRect, Qt::AlignLeft | Qt::AlignVCenter, place.title);
         }
-        x += kIconTextGap;
-        const bool last = i == m_components.size() - 1;
-        const int room = last ? std::max(0, width() - kMargin - x)
-                              : metrics.horizontalAdvance(component.title);
-        const QString title = metrics.elidedText(component.title, Qt::ElideMiddle, room);
-        painter.drawText(QRect(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-        x += room;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -27,6 +28,9 @@ public:
 
     // The titles shown, root first ("/" for the root folder); empty when nothing is shown.
     QStringList pathComponentTitles() const;
+    // The titles as painted at the present width, root first: empty for a component shown by
+    // its icon alone, elided in the middle for a last one short of room.
+    QStringList shownTitles() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -44,7 +48,17 @@ private:
         QIcon icon;
     };
 
+    // Where a component is painted: its separator (none for the first), icon and title.
+    struct Placed
+    {
+        int separatorX = -1;
+        int iconX = 0;
+        QString title;
+        QRect titleRect;
+    };
+
     int fullWidth() const;
+    QList<Placed> layOut() const;
 
     QUrl m_url;
     QList<Component> m_components;

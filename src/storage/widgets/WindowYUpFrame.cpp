@@ -47,13 +47,14 @@ void setStoredFrame(QWidget *window, const YUpRect &stored)
     keepTitleBarOnScreen(top);
 }
 
-void keepTitleBarOnScreen(QWidget *window)
+namespace {
+
+// The screen that shows most of the window's title bar; else the one nearest to it.
+const QScreen *screenOfTitleBar(const QWidget *top)
 {
-    QWidget *top = window->window();
     const QRect frame = top->frameGeometry();
     const int titleBarHeight = std::max(0, top->geometry().top() - frame.top());
     const QRect titleBar(frame.left(), frame.top(), frame.width(), std::max(1, titleBarHeight));
-    // The screen that shows most of the title bar; else the one nearest to it.
     const QScreen *chosen = nullptr;
     qint64 bestArea = 0;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
@@ -70,9 +71,21 @@ void keepTitleBarOnScreen(QWidget *window)
             bestDistance = distance;
         }
     }
+    return chosen;
+}
+
+} // namespace
+
+void keepTitleBarOnScreen(QWidget *window)
+{
+    QWidget *top = window->window();
+    const QScreen *chosen = screenOfTitleBar(top);
     if (!chosen) {
         return;
     }
+    const QRect frame = top->frameGeometry();
+    const int titleBarHeight = std::max(0, top->geometry().top() - frame.top());
+    const QRect titleBar(frame.left(), frame.top(), frame.width(), std::max(1, titleBarHeight));
     const QRect available = chosen->availableGeometry();
     const int visibleWidth = std::min(kTitleBarVisibleWidth, frame.width());
     const int left = std::clamp(frame.left(), available.left() - frame.width() + visibleWidth,
@@ -84,6 +97,37 @@ void keepTitleBarOnScreen(QWidget *window)
     if (left != frame.left() || topEdge != frame.top()) {
         // Moved as a client area: whether the window is framed yet or not, it moves by as much.
         top->setGeometry(top->geometry().translated(left - frame.left(), topEdge - frame.top()));
+    }
+}
+
+void fitIntoScreen(QWidget *window)
+{
+    QWidget *top = window->window();
+    const QScreen *chosen = screenOfTitleBar(top);
+    if (!chosen) {
+        return;
+    }
+    const QRect available = chosen->availableGeometry();
+    const QRect frame = top->frameGeometry();
+    const QRect client = top->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    // Smaller first, down to what the window can be: a frame larger than the screen cannot be
+    // moved onto it.
+    const QSize minimum = top->minimumSize().expandedTo(top->minimumSizeHint());
+    const QSize room = available.size().shrunkBy(margins);
+    const QSize size(std::min(client.width(), std::max(minimum.width(), room.width())),
+                     std::min(client.height(), std::max(minimum.height(), room.height())));
+    const QSize framed = size.grownBy(margins);
+    // Then inside; a window that cannot be small enough keeps its top left corner on the screen.
+    const int left = std::clamp(frame.left(), available.left(),
+                                std::max(available.left(), available.right() + 1 - framed.width()));
+    const int topEdge
+        = std::clamp(frame.top(), available.top(),
+                     std::max(available.top(), available.bottom() + 1 - framed.height()));
+    const QRect fitted(QPoint(left + margins.left(), topEdge + margins.top()), size);
+    if (fitted != client) {
+        top->setGeometry(fitted);
     }
 }
 

@@ -47,6 +47,14 @@ void setStoredFrame(QWidget *window, const YUpRect &stored);
 void keepTitleBarOnScreen(QWidget *window);
 constexpr int kTitleBarVisibleWidth = 100;
 
+// Makes the window's frame lie inside the visible area of its screen (the one under its title
+// bar, or else the nearest): smaller where it is larger than that area (never below the window's
+// minimum size), then moved as little as needed. A frame that fits is left exactly as it is. For
+// a frame restored on another screen than the one it was saved on: 700 by 850 on a screen of
+// 1024 by 600 put the window's bottom bar out of reach. As with keepTitleBarOnScreen, the borders
+// count once the window manager has framed the window: call it again then.
+void fitIntoScreen(QWidget *window);
+
 // The visible frame of the window's screen (QScreen::availableGeometry(): the screen less the
 // desktop's panels and docks); nothing when the window has no screen.
 std::optional<YUpRect> screenVisibleFrame(const QWidget *window);

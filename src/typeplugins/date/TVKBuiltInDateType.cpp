@@ -176,12 +176,15 @@ TVKBuiltInDateType::tableCellObjectValueForString(const QString &string,
 
 QLineEdit *TVKBuiltInDateType::attributesPaneViewController(QWidget *parent) const
 {
-    return new QLMObjectValueTextField(
+    auto *field = new QLMObjectValueTextField(
         [this](const QVariant &objectValue) {
             return tableCellStringForObjectValue(objectValue, QLocale());
         },
         [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
         parent);
+    // The words the date fields of the smart-list sheet use, for the list's cells too.
+    field->setRefusalMessage(u"\u201c%1\u201d is not a date."_s);
+    return field;
 }
 
 TVKSharedSmartListSheetComparisonRightViewController *

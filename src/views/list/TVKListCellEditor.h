@@ -15,9 +15,11 @@
 //
 // Its object value is what its column makes of the text: the text itself for the name, the
 // value of the attribute's type for an attribute column. A text the column refuses is not
-// acceptable input, so Return keeps the editor open with the text the user typed; leaving the
-// cell in another way ends the edit without a commit (Qt's delegates commit only acceptable
-// input). Main thread only.
+// acceptable input, so Return and Tab keep the editor open with the text the user typed, and a
+// message by the cell says why ("“abc” is not a number.", the type's own words): an editor that
+// only beeps looks stuck, on desktops that play no beep all the more. Leaving the cell in another
+// way ends the edit without a commit (Qt's delegates commit only acceptable input). Main thread
+// only.
 class TVKListCellEditor final : public QLineEdit
 {
     Q_OBJECT
@@ -43,15 +45,30 @@ public:
     // The value of the current text, std::nullopt when the text is refused.
     std::optional<QVariant> objectValue() const;
 
-    // Whether the edit must go on because the column refuses the text: then it beeps. Return
-    // asks it, in the editor and in the library window alike.
-    bool refusesToEndEditing() const;
+    // Whether the edit must go on because the column refuses the text: then it beeps and shows
+    // why by the cell. Return and Tab ask it, in the editor and in the library window alike.
+    bool refusesToEndEditing();
+
+    // The refusal's words, "%1" standing for the text (trimmed); "“%1” is not a valid value."
+    // unless set.
+    void setRefusalMessage(const QString &message) { m_refusalMessage = message; }
+    // The message shown by the cell, until the text is edited again or the editor goes; null
+    // while none is shown.
+    QWidget *refusalMessageView() const;
 
     // Posts kNSControlTextDidEndEditingNotification: the delegate calls it where Qt commits
     // (TVKListCellsDelegate).
     void postDidEndEditing();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    void showRefusal();
+    void hideRefusal();
+
+    QString m_refusalMessage;
+    QWidget *m_refusalView = nullptr;
     QPersistentModelIndex m_index;
     std::optional<quint64> m_itemId;
     ObjectValueForString m_objectValueForString;

@@ -96,7 +96,10 @@ bool TVKListCellsDelegate::eventFilter(QObject *object, QEvent *event)
     auto *editor = qobject_cast<TVKListCellEditor *>(object);
     if (editor && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor->refusesToEndEditing()) {
+        // Qt's delegate ignores Tab over a text it cannot take, without a word.
+        const bool ends = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab
+            || key == Qt::Key_Backtab;
+        if (ends && editor->refusesToEndEditing()) {
             return true;
         }
     } else if (editor && event->type() == QEvent::FocusOut && !editor->hasAcceptableInput()) {

@@ -1,6 +1,7 @@
 #include "views/list/TVKListExtraDelegate.h"
 
 #include "companion/QLMUuid.h"
+#include "companion/widgets/QLMObjectValueTextField.h"
 #include "platform/Log.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
@@ -145,5 +146,12 @@ QWidget *TVKListExtraDelegate::createEditor(QWidget *parent, const QStyleOptionV
         },
         parent);
     editor->setAlignment(cells->tableCellTextAlignment());
+    // The type's own words for a text it refuses, as its field in the attributes pane says them.
+    if (QLineEdit *field = cells->attributesPaneViewController(nullptr)) {
+        if (const auto *typed = qobject_cast<const QLMObjectValueTextField *>(field)) {
+            editor->setRefusalMessage(typed->refusalMessage());
+        }
+        delete field;
+    }
     return editor;
 }

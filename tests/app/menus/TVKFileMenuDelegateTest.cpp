@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -321,6 +324,43 @@ TEST_F(TVKFileMenu, ALibraryThatIsGoneCanBeStruckFromTheList)
     EXPECT_TRUE(section().isEmpty());
 }
 
+// The list cannot be written (here: files may grow no larger than a byte, which holds for root
+// as well): the reference stays, and the alert says why instead of "This should never happen".
+TEST_F(TVKFileMenu, AReferenceThatCannotBeDeletedSaysWhy)
+{
+    const QString gone = outsideFolder() + u"/Gone.tqlib";
+    makeLibrary(gone, u"Gone"_s);
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(gone, nullptr));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    openMenu();
+    closeMenu();
+    QAction *library = libraryItem(u"Gone"_s);
+    ASSERT_NE(library, nullptr);
+
+    testsupport::RecordingAlertPresenter presenter;
+    presenter.answers = {platform::AlertSecondButtonReturn};
+    struct rlimit before
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit tiny = before;
+    tiny.rlim_cur = 1;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    library->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_EQ(presenter.alerts.size(), 2u);
+    EXPECT_EQ(presenter.alerts[1].messageText, u"Reference not deleted"_s);
+    EXPECT_TRUE(presenter.alerts[1].informativeText.startsWith(
+        u"The reference to “Gone” could not be deleted from the File menu. File too large"_s))
+        << qPrintable(presenter.alerts[1].informativeText);
+    EXPECT_EQ(
+        TVKFileLibrariesFileGlobal::nameAndDataArrayFromFileLibrariesFileWithError(nullptr)->size(),
+        1);
+}
+
 // A failure while the section is built is logged at once, and its alert waits until the menu
 // has closed: no modal loop runs while the menu is showing.
 TEST_F(TVKFileMenu, AnAlertRaisedWhileTheMenuIsBuiltWaitsUntilItClosed)
@@ -441,5 +481,31 @@ TEST_F(TVKFileMenu, NoShortcutIsGivenTwice)
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+3"_s)));
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+Alt+3"_s)));
     EXPECT_TRUE(seen.contains(QKeySequence(u"Ctrl+W"_s)));
+    EXPECT_EQ(seen.value(QKeySequence(u"Ctrl+Shift+O"_s)), u"Open Library…"_s);
     closeMenu();
+}
+
+// Every item of the Library menu has a mnemonic of its own, as the menu titles do, also after the
+// menu has retitled its Delete item.
+TEST_F(TVKFileMenu, TheLibraryMenusItemsHaveMnemonics)
+{
+    QMenu *library = platform::widgets::MainMenu::sharedMenu()->menus().value(3);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->objectName(), u"libraryMenu"_s);
+    Q_EMIT library->aboutToShow();
+    Q_EMIT library->aboutToHide();
+    QHash<QChar, QString> seen;
+    for (const QAction *action : library->actions()) {
+        if (action->isSeparator()) {
+            continue;
+        }
+        const QString text = action->text();
+        const qsizetype amp = text.indexOf(u'&');
+        ASSERT_TRUE(amp >= 0 && amp + 1 < text.size()) << qPrintable(text);
+        const QChar key = text.at(amp + 1).toLower();
+        EXPECT_FALSE(seen.contains(key))
+            << qPrintable(text) << " and " << qPrintable(seen.value(key));
+        seen.insert(key, text);
+    }
+    EXPECT_TRUE(seen.contains(u'd')) << "the retitled Delete item keeps its mnemonic";
 }

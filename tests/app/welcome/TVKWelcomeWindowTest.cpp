@@ -87,7 +87,8 @@ protected:
 };
 
 // A frameless, translucent window 5 points larger than its view on every side (the menu bar
-// above the view), centred, with the check box on while the default is absent.
+// above the view), centred, with the check box on while the default is absent, and tall
+// enough for its text.
 TEST_F(TVKWelcomeWindow, IsAFramelessWindowAroundItsViewCentredWithTheCheckBoxOn)
 {
     TVKWelcomeToTamselWindow *window = show();
@@ -105,6 +106,12 @@ TEST_F(TVKWelcomeWindow, IsAFramelessWindowAroundItsViewCentredWithTheCheckBoxOn
     const QPoint centre = window->frameGeometry().center();
     EXPECT_LE((centre - window->screen()->availableGeometry().center()).manhattanLength(), 10);
     EXPECT_TRUE(viewController()->showAtTamselStartupCheckbox()->isChecked());
+    // The whole text and the link below it are shown, whatever the font.
+    QWidget *text = viewController()->textView();
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    QWidget *link = viewController()->watchScreencastsButton();
+    EXPECT_GE(link->y(), text->geometry().bottom());
+    EXPECT_LE(link->geometry().bottom(), viewController()->showAtTamselStartupCheckbox()->y());
     EXPECT_TRUE(window->grab().save(testsupport::outputFolder() + u"/welcome-window.png"));
 }
 

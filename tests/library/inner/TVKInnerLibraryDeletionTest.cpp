@@ -88,7 +88,14 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
     });
 
     enum class Content { Empty, ListsOnly, Items };
-    enum class Failure { None, BookmarkRefused, TrashRefused, SetAsideRefused, RemovalHalfWay };
+    enum class Failure {
+        None,
+        BookmarkRefused,
+        TrashRefused,
+        SetAsideRefused,
+        RemovalHalfWay,
+        SaveRefused
+    };
     // Kept: open and listed as before. Removed: gone from disk. Trashed: in the Trash, saved and
     // marked closed. PutBack: still on disk, whole, closed, listed again. RemovedButARestIsLeft:
     // gone from its place and from the lists, what could not be removed under a hidden name
@@ -109,6 +116,8 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
         {"Bookmark refused", Content::ListsOnly, "Move to Trash", Failure::BookmarkRefused,
          End::Kept},
         {"Trash refused", Content::Items, "Move to Trash", Failure::TrashRefused, End::PutBack},
+        // A full disk refuses the save before the move; Cancel on its question keeps the library.
+        {"Save refused, kept", Content::Items, "Move to Trash", Failure::SaveRefused, End::Kept},
         // The library folder on a file system of its own (a mount point) cannot be renamed.
         {"Set aside refused", Content::Empty, nullptr, Failure::SetAsideRefused, End::PutBack},
         {"Removal failing half-way", Content::Empty, nullptr, Failure::RemovalHalfWay,
@@ -141,8 +150,15 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
         ASSERT_TRUE(inner->libraryDeletionWillShowSheet(&willShow, nullptr));
         EXPECT_EQ(willShow, c.button != nullptr);
 
+        std::unique_ptr<librarytest::RefusingDisk> disk;
         switch (c.failure) {
         case Failure::BookmarkRefused: // once the question is up
+            break;
+        case Failure::SaveRefused:
+            disk = std::make_unique<librarytest::RefusingDisk>(folder, ENOSPC);
+            presenter.modalAnswer = [](const platform::Alert &) {
+                return platform::AlertThirdButtonReturn; // Cancel
+            };
             break;
         case Failure::TrashRefused:
             // A file where the Trash folder should be.
@@ -190,6 +206,7 @@ TEST(InnerLibraryDeletion, DeletionEndsRemovedTrashedOrAsItWas)
             librarytest::clickButton(alert, QString::fromLatin1(c.button));
         }
         QCoreApplication::processEvents();
+        disk.reset();
         platform::Bookmark::setCreationRefusedForTesting(false);
         platform::FileSystem::setTestHooks({});
         QFile::remove(trashFolder());

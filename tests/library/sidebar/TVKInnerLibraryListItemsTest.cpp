@@ -505,17 +505,19 @@ TEST(TVKInnerLibraryListItems, ASmartListWithUnreadConditionsShowsNothingAndSays
     partial->setMode(TVKCompoundItemFilter::Mode::AnyOf);
     partial->subfilters() = {nameContains(u"Item 1"_s)->subfilters().front(),
                              std::make_shared<TVKUnreadItemFilter>(foreign)};
-    const std::shared_ptr<TVKInnerLibrarySmartListItem> lists[] = {
-        withFilter(foreign),
-        withFilter(Chef::variantFromObject(partial)),
+    // The whole filter unread says so; a filter with one unread condition says "Some".
+    const std::pair<std::shared_ptr<TVKInnerLibrarySmartListItem>, QString> lists[] = {
+        {withFilter(foreign), u"The conditions of this smart list could not be read."_s},
+        {withFilter(Chef::variantFromObject(partial)),
+         u"Some conditions of this smart list could not be read."_s},
     };
     Library library{1, 2};
     platform::widgets::TableCellView cell;
-    for (const auto &list : lists) {
+    for (const auto &[list, toolTip] : lists) {
         EXPECT_TRUE(list->holdsUnreadConditions());
         EXPECT_EQ(idsOf(library.shownBy(*list)), std::vector<quint64>{});
         list->populateExistingCellView(&cell);
-        EXPECT_EQ(cell.toolTip(), u"Some conditions of this smart list could not be read."_s);
+        EXPECT_EQ(cell.toolTip(), toolTip);
         EXPECT_FALSE(list->canDeleteWithoutWarning());
 
         list->setCompoundItemFilter(nameContains(u"Item 2"_s));

@@ -146,6 +146,8 @@ TEST(TVKStoredSidebarItemsOfAnotherWriter, UnreadConditionsAndIdentifiersOutlive
         auto *outline
             = qobject_cast<TVKSidebarOutlineView *>(inner->sidebarViewController()->outlineView());
         ASSERT_NE(outline, nullptr);
+        const QString toolTips[] = {u"Some conditions of this smart list could not be read."_s,
+                                    u"The conditions of this smart list could not be read."_s};
         for (size_t i = 0; i < 2; ++i) {
             const auto smartList
                 = std::dynamic_pointer_cast<TVKInnerLibrarySmartListItem>(lists->at(i));
@@ -153,7 +155,7 @@ TEST(TVKStoredSidebarItemsOfAnotherWriter, UnreadConditionsAndIdentifiersOutlive
             EXPECT_TRUE(smartList->holdsUnreadConditions());
             EXPECT_EQ(
                 outline->sidebarDataSource()->indexForItem(smartList.get()).data(Qt::ToolTipRole),
-                QVariant(u"Some conditions of this smart list could not be read."_s));
+                QVariant(toolTips[i]));
         }
         EXPECT_FALSE(outline->sidebarDataSource()
                          ->indexForItem(lists->at(2).get())

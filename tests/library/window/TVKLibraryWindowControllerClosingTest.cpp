@@ -368,7 +368,7 @@ TEST(TVKLibraryWindowControllerClosing, MoveToATakenNameSuffixes)
 }
 
 // Across file systems the move copies and deletes, and a new tracker follows the new folder; the
-// lost-folder sheet then follows the new tracker.
+// lost-folder sheet then follows the new tracker. A move that went well logs no error.
 TEST(TVKLibraryWindowControllerClosing, MoveToAnotherFileSystemMakesANewTracker)
 {
     const QString other = folderOnAnotherFileSystem();
@@ -386,11 +386,11 @@ TEST(TVKLibraryWindowControllerClosing, MoveToAnotherFileSystemMakesANewTracker)
     platform::Error error;
     const QString moved = controller->moveLibraryToUrl(other + u"/Travelling.tqlib"_s, &error);
     ASSERT_EQ(moved, other + u"/Travelling.tqlib"_s) << qPrintable(error.description());
-    EXPECT_TRUE(log.contains(u"Recovery successful."_s));
+    EXPECT_FALSE(log.contains(u"Error("_s)) << qPrintable(log.lines().join(u'\n'));
     EXPECT_NE(controller->libraryFolderTracker(), before);
     EXPECT_FALSE(QFile::exists(folder));
     EXPECT_EQ(controller->urlForFile(u"info.plist"_s, nullptr), moved + u"/info.plist"_s);
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()))
         << "the old tracker's loss is not the library's";
 
@@ -465,7 +465,8 @@ TEST(TVKLibraryWindowControllerClosing,
             == QRectF(frameDuringTheMove.x, frameDuringTheMove.y, frameDuringTheMove.width,
                       frameDuringTheMove.height);
     })) << "the frame saved during the move was lost";
-    QTest::qWait(50);
+    // The window's debounced moves wait for ever here, so only the rest is let happen.
+    EXPECT_TRUE(testsupport::drainEventLoop());
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(c->window()));
 }
 
@@ -498,7 +499,7 @@ TEST(TVKLibraryWindowControllerClosing, FailedMoveRecoveryClosesWithoutTouchingT
         TVKLibraryWindowController::setAfterMovingLibraryHookForTesting({});
     });
     // What the library's files hold before the move, once the window's placement was written.
-    QTest::qWait(60);
+    settle();
     const auto contents = [](const QString &libraryFolder) {
         QStringList result;
         for (const QString &name : {u"info.plist"_s, u"preferences.plist"_s}) {
@@ -518,6 +519,6 @@ TEST(TVKLibraryWindowControllerClosing, FailedMoveRecoveryClosesWithoutTouchingT
     ASSERT_NE(controller->libraryFolderTracker(), nullptr);
     EXPECT_TRUE(controller->urlForFile(u"info.plist"_s, nullptr).isEmpty());
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
-    QTest::qWait(60);
+    settle();
     EXPECT_EQ(contents(elsewhere), before);
 }

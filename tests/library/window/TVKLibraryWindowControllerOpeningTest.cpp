@@ -178,7 +178,8 @@ TEST(TVKLibraryWindowControllerOpening, SheetTexts)
 
 // Without a stored frame the content is 801 by 460 and the window is centred; moving the window
 // stores the new frame, and the window opened again comes back where it was, at its size, inside
-// the frame that the window system gives it; a stored frame is restored exactly.
+// the frame that the window system gives it; a stored frame that fits the screen is restored
+// exactly, and one saved on a larger screen is fitted into this one.
 TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
 {
     SheetPresenter presenter;
@@ -198,9 +199,9 @@ TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
     ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
     render(controller->window(), u"library-window"_s);
 
-    // Moved and resized: the frame is written once the change has settled.
-    controller->window()->move(controller->window()->pos() + QPoint(40, 30));
-    controller->window()->resize(controller->window()->size() + QSize(30, 20));
+    // Moved and resized, within the screen: the frame is written once the change has settled.
+    controller->window()->move(controller->window()->pos() + QPoint(20, 10));
+    controller->window()->resize(controller->window()->size() - QSize(60, 40));
     const YUpRect moved = WindowYUpFrame::storedFrame(controller->window());
     const QRect movedFrame = controller->window()->frameGeometry();
     ASSERT_NE(movedFrame, controller->window()->geometry()) << "the platform frames its windows";
@@ -225,7 +226,7 @@ TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
     controller.reset();
 
     // Restored exactly.
-    const QRectF stored(123, 77, 700, 500);
+    const QRectF stored(43, 77, 700, 500);
     controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(controller->libraryPreferencesFileFacade()->setMainWindowFrame(stored, &error));
@@ -234,6 +235,24 @@ TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
     ASSERT_NE(controller, nullptr);
     const YUpRect restored = WindowYUpFrame::storedFrame(controller->window());
     EXPECT_EQ(QRectF(restored.x, restored.y, restored.width, restored.height), stored);
+    controller.reset();
+
+    // Saved on a larger screen: taller than this one and past its right edge, the window is
+    // fitted into it, frame and all, once it shows.
+    const QRectF larger(available.right() - 400, 0, 700, available.height() + 250);
+    controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->libraryPreferencesFileFacade()->setMainWindowFrame(larger, &error));
+    controller.reset();
+    controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    controller->showWindow();
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
+    const QRect fitted = controller->window()->frameGeometry();
+    EXPECT_TRUE(available.contains(fitted))
+        << fitted.x() << "," << fitted.y() << " " << fitted.width() << "x" << fitted.height();
+    EXPECT_EQ(controller->window()->width(), 700) << "the width fitted already";
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
 }
 
 // The toolbar takes the stored display mode, visibility and size.
@@ -343,7 +362,7 @@ TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
     controller = openShown(folder);
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(controller->isReady());
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
 }
 
@@ -361,7 +380,7 @@ TEST(TVKLibraryWindowControllerOpening, BecomingMainAgainReportsAFolderDeletedMe
     // Not told by file coordination: only the window's return finds out.
     controller->libraryFolderTracker()->removeFromFilePresenters();
     ASSERT_TRUE(QDir(folder).removeRecursively());
-    QTest::qWait(30);
+    settle();
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(controller->window()));
 
     controller->showWindow();
@@ -385,7 +404,7 @@ TEST(TVKLibraryWindowControllerOpening, SheetsAndAlertsDoNotRestartTheOpening)
     ASSERT_NE(controller, nullptr);
     QMessageBox *sheet = waitForAlertSheet(controller->window(), u"Library already open?"_s);
     ASSERT_NE(sheet, nullptr);
-    QTest::qWait(50);
+    settle();
     EXPECT_EQ(presenter.sheets.size(), 1u) << "one question, however often activation comes";
     clickButton(sheet, u"Proceed"_s);
     ASSERT_TRUE(controller->isReady());

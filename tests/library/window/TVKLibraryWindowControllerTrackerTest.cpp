@@ -6,11 +6,16 @@
 #include "platform/Dispatch.h"
 #include "platform/FileSystem.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/settings/TVKFileLibrariesFileGlobal.h"
+#include "storage/settings/TVKStartupLibrariesFileGlobal.h"
 
 #include <QScopeGuard>
 #include <QThread>
 
 #include <atomic>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace librarytest;
@@ -70,6 +75,53 @@ TEST(TVKLibraryWindowControllerTracker, ALookupOffTheMainThreadOutlivesAReplaced
     EXPECT_EQ(c->urlForFile(u"info.plist"_s, nullptr), moved + u"/info.plist"_s);
     ASSERT_TRUE(waitUntil([&] { return destroyedOn != nullptr; }));
     EXPECT_EQ(destroyedOn, mainThread);
+}
+
+// The user moves an open library far away in the file manager: the window follows it, and so do
+// its entries in the File menu's and the start-up lists, which the bookmark's own bounded search
+// would not find there once the window has closed.
+TEST(TVKLibraryWindowControllerTracker, TheListsFollowAMoveThatTheWindowFollowed)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    auto [folder, controller] = openReadyLibrary(u"Far"_s);
+    ASSERT_TRUE(controller && controller->isReady());
+    platform::Error error;
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::addIntoFileLibrariesFileLibraryAtUrl(folder, &error));
+    ASSERT_TRUE(
+        TVKStartupLibrariesFileGlobal::addIntoStartupLibrariesFileLibraryAtUrl(folder, &error));
+    // Neither beside the library's old folder nor below the user's usual folders.
+    const QString far = QDir::tempPath() + u"/tamsel-far-"_s + QString::number(::getpid());
+    const auto cleanUp = qScopeGuard([&far] { QDir(far).removeRecursively(); });
+    ASSERT_TRUE(QDir().mkpath(far + u"/a/b/c"_s));
+    const QString moved = far + u"/a/b/c/Far.tqlib"_s;
+
+    {
+        bool followed = false;
+        const platform::NotificationToken token
+            = platform::NotificationCenter::defaultCenter()->addObserver(
+                kTVKFileOrFolderTrackerUrlSuccessfullyUpdatedNotification,
+                controller->libraryFolderTracker(), platform::NotificationQueue::Main,
+                [&followed](const platform::Notification &) { followed = true; });
+        ASSERT_EQ(std::rename(QFile::encodeName(folder).constData(),
+                              QFile::encodeName(moved).constData()),
+                  0);
+        ASSERT_TRUE(waitUntil([&] { return followed; }));
+    }
+    EXPECT_EQ(controller->urlForFile(u"info.plist"_s, nullptr), moved + u"/info.plist"_s);
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+    controller.reset();
+
+    bool listed = false;
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::exists(&listed, moved, &error));
+    EXPECT_TRUE(listed) << "in the File menu";
+    ASSERT_TRUE(TVKStartupLibrariesFileGlobal::exists(&listed, moved, &error));
+    EXPECT_TRUE(listed) << "at start-up";
+    EXPECT_EQ(TVKStartupLibrariesFileGlobal::urlsFromStartupLibrariesFileWithError(&error),
+              QStringList{moved});
+    ASSERT_TRUE(TVKFileLibrariesFileGlobal::removeFromFileLibrariesFileLibraryAtUrl(moved, &error));
+    ASSERT_TRUE(
+        TVKStartupLibrariesFileGlobal::removeFromStartupLibrariesFileLibraryAtUrl(moved, &error));
 }
 
 } // namespace

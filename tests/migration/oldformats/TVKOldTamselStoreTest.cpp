@@ -302,3 +302,123 @@ TEST(TVKOldTamselStore, ReadsTheJournalFromACopyAndLeavesTheOldFolderAsItWas)
         }
     }
 }
+
+// Every fetch goes on after one that failed, as a reader that asks for each entity in turn does:
+// a table that failed on one of its rows fails the same way for every entity and relationship
+// that needs it, and a sound store read before or after it in the same run reads whole.
+TEST(TVKOldTamselStore, ATableThatFailedOnARowFailsAlikeWhenAskedAgain)
+{
+    const QStringList entities{
+        u"FileItem"_s, u"AttributeInformation"_s, u"TypeGroup"_s,     u"TypeSettings"_s,
+        u"TreeNode"_s, u"ListTreeNode"_s,         u"FolderTreeNode"_s};
+    const auto readSound = [&] {
+        Folders folders;
+        ASSERT_TRUE(smallData().write(folders.old.path()));
+        platform::Error error;
+        auto store
+            = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error);
+        ASSERT_TRUE(store) << error.description().toStdString();
+        for (const QString &entity : entities) {
+            EXPECT_TRUE(store->fetch(entity, &error)) << error.description().toStdString();
+        }
+        EXPECT_EQ(store->fetch(u"ListTreeNode"_s)->at(0)->setForKey(u"fileItems"_s)->size(), 2u);
+    };
+    // Row 1 fails before any row is kept (its integer columns read first on the next try
+    // found no types for them); row 3 fails after two rows were kept.
+    for (const int row : {1, 3}) {
+        SCOPED_TRACE(row);
+        readSound();
+        Folders folders;
+        OldData data = smallData();
+        data.extraSql = {u"update ZTREENODE set ZDISPLAYNAME = cast(x'ff' as text) where Z_PK = "_s
+                         + QString::number(row) + u';'};
+        ASSERT_TRUE(data.write(folders.old.path()));
+        platform::Error error;
+        auto store
+            = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error);
+        ASSERT_TRUE(store) << error.description().toStdString();
+        for (int round = 0; round < 2; ++round) {
+            for (const QString &entity : entities) {
+                SCOPED_TRACE(entity.toStdString());
+                const bool needsTheTreeNodes
+                    = entity.contains(u"TreeNode") || entity == u"FileItem";
+                platform::Error fetchError;
+                const auto objects = store->fetch(entity, &fetchError);
+                EXPECT_EQ(bool(objects), !needsTheTreeNodes);
+                if (needsTheTreeNodes) {
+                    EXPECT_TRUE(fetchError.message.contains(u"is not UTF-8"))
+                        << fetchError.message.toStdString();
+                }
+            }
+        }
+        readSound();
+    }
+}
+
+// Relationships in numbers, each pair both ways to-many read in one pass, and one with a to-one
+// inverse read alone, in the order the model's table gives: the members of each are found whole
+// however the relationships' arrays grow in between.
+TEST(TVKOldTamselStore, ManyRelationshipsBothWaysToManyAreEachReadWhole)
+{
+    constexpr int kPairs = 100;
+    constexpr int kAlone = 3;
+    Folders folders;
+    OldData data = smallData();
+    data.groups = {{u"group-1"_s, u"One"_s, QVariant()}, {u"group-2"_s, u"Two"_s, QVariant()}};
+    data.editModel = [](QList<oldformats::ModelEntitySpec> &model) {
+        for (oldformats::ModelEntitySpec &entity : model) {
+            if (entity.name != u"TypeGroup") {
+                continue;
+            }
+            for (int i = 0; i < kPairs; ++i) {
+                const QString a = u"a%1"_s.arg(i, 2, 10, QChar(u'0'));
+                const QString b = u"b%1"_s.arg(i, 2, 10, QChar(u'0'));
+                entity.properties.append({a, 0, u"TypeGroup"_s, b, true});
+                entity.properties.append({b, 0, u"TypeGroup"_s, a, true});
+            }
+            for (int i = 0; i < kAlone; ++i) {
+                entity.properties.append(
+                    {u"c%1"_s.arg(i), 0, u"TypeGroup"_s, u"d%1"_s.arg(i), true});
+                entity.properties.append(
+                    {u"d%1"_s.arg(i), 0, u"TypeGroup"_s, u"c%1"_s.arg(i), false});
+            }
+        }
+    };
+    // TypeGroup is entity 3; group 1 holds group 2 under every "a", and itself under the first.
+    for (int i = 0; i < kPairs; ++i) {
+        const QString table = u"Z_3A%1"_s.arg(i, 2, 10, QChar(u'0'));
+        const QString other = u"Z_3B%1"_s.arg(i, 2, 10, QChar(u'0'));
+        data.extraSql.append(u"create table "_s + table + u" ("_s + table + u" integer, "_s + other
+                             + u" integer);"_s);
+        data.extraSql.append(u"insert into "_s + table + u" values (1, 2);"_s);
+    }
+    data.extraSql.append(u"insert into Z_3A00 values (1, 1);"_s);
+    for (int i = 0; i < kAlone; ++i) {
+        data.extraSql.append(u"alter table ZTYPEGROUP add column ZD%1 integer;"_s.arg(i));
+        data.extraSql.append(u"update ZTYPEGROUP set ZD%1 = 1 where Z_PK = 2;"_s.arg(i));
+    }
+    ASSERT_TRUE(data.write(folders.old.path()));
+    platform::Error error;
+    auto store
+        = TVKOldTamselStore::open(folders.model(), folders.data(), folders.work.path(), &error);
+    ASSERT_TRUE(store) << error.description().toStdString();
+    const auto groups = store->fetch(u"TypeGroup"_s, &error);
+    ASSERT_TRUE(groups) << error.description().toStdString();
+    ASSERT_EQ(groups->size(), 2u);
+    const TVKOldTamselObject *one = groups->at(0);
+    const TVKOldTamselObject *two = groups->at(1);
+    for (int i = 0; i < kPairs; ++i) {
+        SCOPED_TRACE(i);
+        const QString a = u"a%1"_s.arg(i, 2, 10, QChar(u'0'));
+        const QString b = u"b%1"_s.arg(i, 2, 10, QChar(u'0'));
+        using Members = std::vector<const TVKOldTamselObject *>;
+        EXPECT_EQ(*one->setForKey(a), i == 0 ? (Members{one, two}) : (Members{two}));
+        EXPECT_EQ(*two->setForKey(b), (Members{one}));
+        EXPECT_EQ(*one->setForKey(b), i == 0 ? (Members{one}) : Members{});
+        EXPECT_TRUE(two->setForKey(a)->empty());
+    }
+    for (int i = 0; i < kAlone; ++i) {
+        EXPECT_EQ(*one->setForKey(u"c%1"_s.arg(i)), std::vector<const TVKOldTamselObject *>{two});
+        EXPECT_TRUE(two->setForKey(u"c%1"_s.arg(i))->empty());
+    }
+}

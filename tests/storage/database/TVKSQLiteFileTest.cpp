@@ -392,6 +392,63 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
     }
 }
 
+// Every failure keeps its cause for the caller that hands it up (a library's save tells the user
+// why): the opening's in its error, a statement's in lastError(), with the system's errno where
+// the system refused. A cause inside SQLite gives no sentence for the user.
+TEST_F(TVKSQLiteFileTest, EveryFailureKeepsItsCause)
+{
+    const auto removeStatements
+        = qScopeGuard([] { TVKSQLiteFile::setConnectionStatementsForTesting({}); });
+    platform::Error error;
+    ASSERT_TRUE(QDir().mkpath(path(u"folder.sqlite3"_s)));
+    EXPECT_FALSE(TVKSQLiteFile::initWithSQLiteFileUrl(path(u"folder.sqlite3"_s), u"Item"_s,
+                                                      kItemColumnStrings, {}, &error));
+    EXPECT_EQ(error.domain, TVKSQLiteFile::kSQLiteErrorDomain);
+    EXPECT_EQ(ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Write),
+              u"Is a directory."_s);
+
+    struct Case
+    {
+        const char *name;
+        QString connectionStatements;
+        QString failing;
+        QString domain;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"read-only, a statement", u"pragma query_only = 1;"_s,
+         u"insert into Item (name) values ('x');"_s, ErrorCustom::kSpecificErrorDomain,
+         u"The library cannot be written."_s},
+        {"full, a statement", u"pragma max_page_count = 1;"_s,
+         u"insert into Item (extra) values (zeroblob(200000));"_s,
+         ErrorCustom::kSpecificErrorDomain, u"The disk is full."_s},
+        {"no transaction to commit",
+         {},
+         u"end transaction;"_s,
+         TVKSQLiteFile::kSQLiteErrorDomain,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromUtf8(c.name) + u".sqlite3";
+        const QString statements = c.connectionStatements;
+        // Made with its table first: a full disk would refuse the table too.
+        TVKSQLiteFile::setConnectionStatementsForTesting({});
+        ASSERT_TRUE(openItems(file));
+        TVKSQLiteFile::setConnectionStatementsForTesting(
+            [statements](const QString &) { return statements; });
+        auto handle = openItems(file);
+        ASSERT_TRUE(handle);
+        EXPECT_TRUE(handle->lastError().isNull());
+        EXPECT_FALSE(handle->executeSingleNoResultQuery(c.failing));
+        EXPECT_FALSE(handle->isOpen());
+        EXPECT_EQ(handle->lastError().domain, c.domain);
+        EXPECT_EQ(ErrorCustom::causeSentence(handle->lastError(), u"library"_s,
+                                             ErrorCustom::Access::Write),
+                  c.cause);
+    }
+}
+
 // A commit that fails (here on a deferred foreign key) leaves the transaction open and the
 // insert run still prepared; closing must still let go of the file.
 // Another helper or another process can hold the file for a moment. A step waits for it and

@@ -3,12 +3,16 @@
 #include "storage/ErrorCustom.h"
 
 #include "FileManagerTestSupport.h"
+#include "support/RawNamedFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 using namespace Qt::StringLiterals;
 using filetree::makeFifo;
@@ -161,6 +165,54 @@ TEST_F(EnumerateTest, NoReadPermissionOnlyWarnsAndOtherFailuresEndTheWalk)
         EXPECT_TRUE(log.contains(u"Error during directory enumeration of URL: " + root()
                                  + u"\nInner URL at which error occurred: " + path(u"sub"_s)));
     }
+}
+
+// A file whose name is not UTF-8 cannot be opened again through the path that the walk makes of
+// it, nor can anything in a folder of such a name: they are told with the links and special
+// files, and the walk goes on. One of an extension that is not imported anyway goes untold.
+TEST_F(EnumerateTest, TellsWhatItLeavesOutAndWhy)
+{
+    const QByteArray folder = QFile::encodeName(root());
+    const testsupport::RawNamedFile badFile(folder + "/sub/bad\xff\xfeutf8.txt");
+    const testsupport::RawNamedFile badExtension(folder + "/bad.\xe9xt");
+    const testsupport::RawNamedFile inBadFolder(folder
+                                                + "/\xc0\xaf"
+                                                  "dir/inside.txt");
+    ASSERT_TRUE(badFile.isValid() && badExtension.isValid() && inBadFolder.isValid());
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = folder + "/sub/deeper/listening";
+    ASSERT_LT(socketPath.size(), qsizetype(sizeof(address.sun_path)));
+    std::copy(socketPath.cbegin(), socketPath.cend(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+
+    using Reason = FileManagerTVKEnumerate::LeftOutReason;
+    QStringList told;
+    const QSet<QString> extensions{u"txt"_s, u"jpg"_s, u"md"_s};
+    const auto urls = FileManagerTVKEnumerate::allFileUrlsInFolder(
+        root(), nullptr, nullptr, &extensions, {}, {}, nullptr, nullptr,
+        [&](const QString &displayPath, Reason reason) {
+            told.append(displayPath.mid(root().size() + 1) + u' ' + QString::number(int(reason)));
+        });
+    ::close(sock);
+    ASSERT_TRUE(urls);
+    EXPECT_EQ(relative(*urls),
+              (QStringList{u"Library2/skipped.txt"_s, u"sub/Photo.JPG"_s, u"sub/deeper/notes.md"_s,
+                           u"top.txt"_s}));
+    const auto entry = [](const QString &path, Reason reason) -> QString {
+        return path + u' ' + QString::number(int(reason));
+    };
+    // In the walk's order: names sorted by their bytes, a folder's contents after it.
+    EXPECT_EQ(told,
+              (QStringList{entry(u"dangling.txt"_s, Reason::SymbolicLink),
+                           entry(u"link.txt"_s, Reason::SymbolicLink),
+                           entry(u"sub/bad\\xFF\\xFEutf8.txt"_s, Reason::NameNotUtf8),
+                           entry(u"sub/deeper/listening"_s, Reason::Socket),
+                           entry(u"sub/pipe.txt"_s, Reason::Pipe),
+                           entry(u"sub-link"_s, Reason::SymbolicLink),
+                           entry(u"\\xC0\\xAFdir"_s, Reason::NameNotUtf8)}));
 }
 
 TEST(Enumerate, TheKernelsVirtualFileSystemsAreNeverEntered)

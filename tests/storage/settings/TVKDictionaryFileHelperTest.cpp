@@ -2,6 +2,7 @@
 
 #include "SettingsFixture.h"
 #include "platform/PropertyList.h"
+#include "storage/ErrorCustom.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRectF>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using settingsfixture::readBytes;
 using settingsfixture::writeBytes;
@@ -113,6 +117,34 @@ TEST_F(DictionaryFileHelperTest, AFileThatCannotBeCreatedFails)
     EXPECT_TRUE(m_log.contains(u"Unable to write out empty dictionary to URL: " + file));
     EXPECT_FALSE(Helper::setValue(QStringLiteral("Books"), QStringLiteral("name"), file, nullptr));
     EXPECT_TRUE(m_log.contains(u"Unable to write {name,Books} dictionary to URL: " + file));
+}
+
+// A write that the disk refuses hands its cause up, so that a library's save can tell the user
+// why, and leaves the file as it was.
+TEST_F(DictionaryFileHelperTest, AWriteTheDiskRefusesHandsUpItsCause)
+{
+    const auto restore = qScopeGuard([] { platform::PropertyList::setWriteFailureForTesting({}); });
+    const QString file = path(QStringLiteral("info.plist"));
+    ASSERT_TRUE(Helper::setValue(QStringLiteral("Books"), QStringLiteral("name"), file, nullptr));
+    const QByteArray before = readBytes(file);
+    struct Case
+    {
+        int code;
+        QString cause;
+    };
+    const Case cases[] = {
+        {ENOSPC, QStringLiteral("The disk is full.")},
+        {EROFS, QStringLiteral("The library is on a disk that cannot be written.")},
+    };
+    for (const Case &c : cases) {
+        platform::PropertyList::setWriteFailureForTesting([&](const QString &) { return c.code; });
+        platform::Error error;
+        EXPECT_FALSE(Helper::setValue(true, QStringLiteral("isOpen"), file, &error));
+        EXPECT_EQ(ErrorCustom::causeSentence(error, QStringLiteral("library"),
+                                             ErrorCustom::Access::Write),
+                  c.cause);
+        EXPECT_EQ(readBytes(file), before);
+    }
 }
 
 TEST_F(DictionaryFileHelperTest, RefusesValuesThatCannotBeStored)

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
 #include <QTest>
@@ -458,6 +459,50 @@ TEST_F(TVKListEditingTest, AttributeCellsShowAndSetTheValueOfTheirRowsItemOnly)
     EXPECT_EQ(undoManager()->undoActionName(), u"\u201CNotes\u201D Change"_s);
     undoManager()->undo();
     EXPECT_EQ(m_list->shown(0, kNotes), u"first"_s);
+}
+
+// A text the column cannot read keeps the editor open on Return and on Tab, and a message just
+// below the cell says why, in the type's own words, until the text is edited again.
+TEST_F(TVKListEditingTest, ARefusedTextSaysWhyByTheCell)
+{
+    const struct
+    {
+        const char *name;
+        QString identifier;
+        QString typed;
+        Qt::Key key;
+        QString message;
+    } cases[] = {
+        {"letters in a number, Return", kRating, u"abc"_s, Qt::Key_Return,
+         u"\u201Cabc\u201D is not a number."_s},
+        {"a decimal comma in an English number, Tab", kRating, u"1,5"_s, Qt::Key_Tab,
+         u"\u201C1,5\u201D is not a number."_s},
+        {"a day that does not exist, Shift+Tab", kDue, u"31/02/2026"_s, Qt::Key_Backtab,
+         u"\u201C31/02/2026\u201D is not a date."_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TVKListCellEditor *editor = m_list->beginEditing(1, c.identifier);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->refusalMessageView(), nullptr);
+        EditedList::retype(editor, c.typed);
+        QTest::keyClick(editor, c.key);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_list->openEditor(), editor) << "the edit goes on";
+        EXPECT_EQ(editor->text(), c.typed);
+        const auto *message = qobject_cast<const QLabel *>(editor->refusalMessageView());
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), c.message);
+        EXPECT_EQ(message->geometry().top(),
+                  editor->mapToGlobal(QPoint(0, editor->height())).y() + 1)
+            << "by the cell";
+        EXPECT_EQ(message->geometry().left(), editor->mapToGlobal(QPoint(0, 0)).x());
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(editor->refusalMessageView(), nullptr) << "gone once the text is edited";
+        ASSERT_TRUE(m_list->endEditing(editor, Qt::Key_Escape));
+    }
+    EXPECT_FALSE(item(2)->valueForKey(kRating).isValid());
+    EXPECT_FALSE(item(2)->valueForKey(kDue).isValid());
 }
 
 TEST_F(TVKListEditingTest, AnAttributeWithoutAvailableTypeHasEmptyCellsAndNoEditor)

@@ -42,8 +42,16 @@ QString TVKInnerLibrarySmartListItem::unreadConditionsToolTip()
     return u"Some conditions of this smart list could not be read."_s;
 }
 
+QString TVKInnerLibrarySmartListItem::unreadFilterToolTip()
+{
+    return u"The conditions of this smart list could not be read."_s;
+}
+
 QString TVKInnerLibrarySmartListItem::toolTip() const
 {
+    if (keepsUnreadFilter()) {
+        return unreadFilterToolTip();
+    }
     return holdsUnreadConditions() ? unreadConditionsToolTip() : QString();
 }
 

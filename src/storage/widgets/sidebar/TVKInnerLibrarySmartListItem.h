@@ -37,8 +37,10 @@ public:
     bool keepsUnreadFilter() const;
     // That, or the list's filter holds a condition that could not be read.
     bool holdsUnreadConditions() const;
-    // The row's tooltip while holdsUnreadConditions().
+    // The row's tooltip while holdsUnreadConditions(): "The conditions …" while the whole stored
+    // filter is kept unread (keepsUnreadFilter), else "Some conditions …".
     static QString unreadConditionsToolTip();
+    static QString unreadFilterToolTip();
 
     // TVKGeneralSidebarItemProtocol
     bool isExpandable() const override { return false; }
