@@ -50,6 +50,15 @@ const QString kMigratedFileName = u".migrated"_s;
 const QString kOldLibrarySidebarKey = u"KvLibraryListSidebarUuid"_s;
 const QString kOldExtensionColumn = u"extension"_s;
 
+// A page cache that holds all the items' pages, so that SQLite does not write pages out (and
+// journal them) before the commit of a step's one transaction: without it, the update of every
+// row's values at 1,000,000 items took twice as long per item as at 100,000. Only this
+// connection's memory, given back when it closes.
+bool holdsEveryPageInMemory(TVKSQLiteFile &file)
+{
+    return file.executeSingleNoResultQuery(u"pragma cache_size = -262144;"_s);
+}
+
 QString typeIdentifierFromOldType(const QString &type)
 {
     if (type == u"Text") {
@@ -305,7 +314,7 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
         = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
-    if (!file) {
+    if (!file || !holdsEveryPageInMemory(*file)) {
         return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
     }
     if (!file->prepareMultipleInsertsWithColumnNames(itemColumnNames(), itemColumnTypes())) {
@@ -407,7 +416,7 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
         = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
-    if (!file) {
+    if (!file || !holdsEveryPageInMemory(*file)) {
         return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
     }
     const std::vector<AttributeColumn> columns = attributeColumns();
