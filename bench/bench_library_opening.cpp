@@ -246,9 +246,14 @@ std::vector<RawPart> rawReadOnFourThreads(const QString &path)
                 != SQLITE_OK) {
                 fail("the rows cannot be selected");
             }
-            sqlite3_bind_int64(select, 1, first + k * step);
-            sqlite3_bind_int64(select, 2, std::min(last, first + (k + 1) * step - 1));
+            const qint64 from = first + k * step;
+            const qint64 to = std::min(last, from + step - 1);
+            sqlite3_bind_int64(select, 1, from);
+            sqlite3_bind_int64(select, 2, to);
             part.columns = sqlite3_column_count(select);
+            // Room for the part's cells at once: grown step by step, the vector would hold up to
+            // twice their size.
+            part.cells.reserve(size_t(std::max<qint64>(0, to - from + 1)) * size_t(part.columns));
             while (sqlite3_step(select) == SQLITE_ROW) {
                 for (int column = 0; column < part.columns; ++column) {
                     RawCell cell;
