@@ -1,10 +1,13 @@
 // Importing 10,000 small files of a folder tree into an empty library, as the import run does it
-// without its sheet: the collection (the walk for importable files), then the worker's
-// preparation and its batches of 100 (file-system attributes, bookmark data, item and bookmark
-// rows). Every iteration of ours is followed by one of a baseline doing the same work by the
-// plainest means: a recursive readdir walk with one statx per entry, platform::Bookmark::create
-// per file, and raw SQLite prepared inserts of the same item and bookmark rows in transactions of
-// 100. The counter "ratio" is our wall-clock time over the baseline's.
+// without its sheet, on the program's pool of background threads while the main thread turns its
+// event loop: the collection (the walk for importable files), then the worker's preparation and
+// its batches of 100 (file-system attributes, bookmark data, item and bookmark rows). "wait_ms" is
+// that run up to its end's arrival on the main thread, "max_stall_ms" the longest the main thread
+// stayed away from its event loop meanwhile (BenchStall.h). Every iteration of ours is followed by
+// one of a baseline doing the same work by the plainest means: a recursive readdir walk with one
+// statx per entry, platform::Bookmark::create per file, and raw SQLite prepared inserts of the
+// same item and bookmark rows in transactions of 100. The counter "ratio" is our wall-clock time
+// over the baseline's.
 //
 // Two more runs import the same tree into a library folder, moving and copying each file there
 // (the tree's 100 folders each hold "Notes 0.txt" to "Notes 99.txt", so most files take a
@@ -13,6 +16,7 @@
 // the same inserts.
 
 #include "BenchLibrary.h"
+#include "BenchStall.h"
 #include "actions/TVKInnerLibraryImportFilesWeakHelper.h"
 #include "actions/TVKInnerLibraryImportProgressWindowController.h"
 #include "platform/Bookmark.h"
@@ -338,13 +342,17 @@ void BM_ImportFolderTree(benchmark::State &state)
 {
     QTemporaryDir tree;
     makeTree(tree.path());
+    benchstall::StallMeter stalls;
     Times ours;
     Times baseline;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Library> library = newLibrary();
         state.ResumeTiming();
-        addTimes(&ours, [&] { ourImport(*library, tree.path()); });
+        stalls.start();
+        addTimes(&ours,
+                 [&] { benchstall::runInBackground([&] { ourImport(*library, tree.path()); }); });
+        stalls.stop();
         state.PauseTiming();
         library = newLibrary();
         addTimes(&baseline, [&] { rawImport(*library, tree.path()); });
@@ -352,6 +360,8 @@ void BM_ImportFolderTree(benchmark::State &state)
     }
     state.counters["ratio"] = ours.wall / baseline.wall;
     state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
+    state.counters["wait_ms"] = ours.wall / double(state.iterations()) * 1000;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
     state.counters["files"] = kFolders * kFilesPerFolder;
 }
 
@@ -361,6 +371,7 @@ void BM_ImportFolderTree(benchmark::State &state)
 void BM_ImportFolderTreeIntoLibraryFolder(benchmark::State &state)
 {
     const bool copy = state.range(0) == 1;
+    benchstall::StallMeter stalls;
     Times ours;
     Times baseline;
     for (auto _ : state) {
@@ -378,8 +389,12 @@ void BM_ImportFolderTreeIntoLibraryFolder(benchmark::State &state)
                     rawTransfer(*library, files, QFile::encodeName(folder.path()), copy);
                 });
             } else {
-                addTimes(&ours,
-                         [&] { ourWorker(*library, urls, TVKFolderAndCopy(folder.path(), copy)); });
+                stalls.start();
+                addTimes(&ours, [&] {
+                    benchstall::runInBackground(
+                        [&] { ourWorker(*library, urls, TVKFolderAndCopy(folder.path(), copy)); });
+                });
+                stalls.stop();
             }
             check(QDir(folder.path()).count() == uint(kFolders * kFilesPerFolder) + 2,
                   "files in the library folder");
@@ -388,6 +403,8 @@ void BM_ImportFolderTreeIntoLibraryFolder(benchmark::State &state)
     }
     state.counters["ratio"] = ours.wall / baseline.wall;
     state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
+    state.counters["wait_ms"] = ours.wall / double(state.iterations()) * 1000;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
     state.counters["files"] = kFolders * kFilesPerFolder;
     state.SetLabel(copy ? "copy" : "move");
 }

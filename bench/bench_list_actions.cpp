@@ -1,13 +1,15 @@
 // The refresh of file-system attributes over a large selection, as the list actions run it:
-// 100,000 items over 1,000 small files, in slices of 50 behind the progress sheet (threshold 150),
-// each slice reading its files' attributes on the runner's thread and setting them on the main
-// thread. The baseline, in the same iteration, is one plain main-thread loop of the same reads and
-// setters. "ratio=" is ours over the baseline (wall time, call to completion, which takes in the
-// spinner's graceful stop: at least one whole turn, then up to one more until the shading is back
-// at the start); "work_ratio=" is ours up to the last slice's changes over the baseline;
-// "max_stall_ms" is the longest time the main thread did not turn its event loop during our run.
+// 100,000 or 1,000,000 items (the benchmark's argument) over 1,000 small files, in slices of 50
+// behind the progress sheet (threshold 150), each slice reading its files' attributes on the
+// runner's thread and setting them on the main thread. The baseline, in the same iteration, is one
+// plain main-thread loop of the same reads and setters. "wait_ms" is ours from the call to its
+// completion, which takes in the spinner's graceful stop (at least one whole turn, then up to one
+// more until the shading is back at the start); "ratio=" is that over the baseline; "work_ratio="
+// is ours up to the last slice's changes over the baseline; "max_stall_ms" is the longest time the
+// main thread stayed away from its event loop during our run (BenchStall.h).
 
 #include "BenchLibrary.h"
+#include "BenchStall.h"
 
 #include "actions/list/TVKListActionBatchRunner.h"
 #include "platform/Error.h"
@@ -23,10 +25,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QMainWindow>
-#include <QTimer>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -36,7 +35,6 @@ using benchlibrary::Times;
 
 namespace {
 
-constexpr int kItems = 100000;
 constexpr int kFiles = 1000;
 
 struct Fixture
@@ -53,15 +51,16 @@ struct Fixture
     }
 
     // Items pointing at the files in turn, with attributes that the refresh changes.
-    std::vector<std::shared_ptr<TVKItem>> makeItems() const
+    std::vector<std::shared_ptr<TVKItem>> makeItems(int count) const
     {
         std::vector<std::shared_ptr<TVKItem>> items;
-        items.reserve(kItems);
-        for (int i = 0; i < kItems; ++i) {
+        items.reserve(size_t(count));
+        const TVKItemText sharedFolder = TVKItem::sharedText(folder.path());
+        for (int i = 0; i < count; ++i) {
             TVKItem::StoredValues values;
             values.itemId = quint64(i + 1);
             values.name = u"Item %1"_s.arg(i);
-            values.lastResolvedFilePath = folder.path();
+            values.sharedLastResolvedFilePath = sharedFolder;
             values.lastResolvedFileName = u"file %1.txt"_s.arg(i % kFiles);
             items.push_back(std::make_shared<TVKItem>(std::move(values)));
         }
@@ -85,27 +84,19 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
         theFixture = std::make_unique<Fixture>();
     }
     Fixture &fixture = *theFixture;
+    const int count = int(state.range(0));
+    benchstall::StallMeter stalls;
     Times ours;
     Times plain;
-    double maxStallMs = 0;
     double workMs = 0;
     for (auto _ : state) {
-        std::vector<std::shared_ptr<TVKItem>> items = fixture.makeItems();
-        // The main thread's turns while the run goes on.
-        QElapsedTimer sinceLastTurn;
-        QTimer turns;
-        turns.setInterval(0);
-        QObject::connect(&turns, &QTimer::timeout, [&] {
-            maxStallMs = std::max(maxStallMs, double(sinceLastTurn.nsecsElapsed()) / 1e6);
-            sinceLastTurn.restart();
-        });
+        std::vector<std::shared_ptr<TVKItem>> items = fixture.makeItems(count);
         QElapsedTimer sinceStart;
         qint64 lastApplyNs = 0;
         addTimes(&ours, [&] {
             QEventLoop loop;
             sinceStart.start();
-            sinceLastTurn.start();
-            turns.start();
+            stalls.start();
             TVKListActionBatchRunner::runBatchesOverItems(
                 &fixture.window, items,
                 [&fixture, &sinceStart,
@@ -133,10 +124,10 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
                 },
                 50, 150, u"Refreshing file system attributes…"_s, [&loop] { loop.quit(); });
             loop.exec();
-            turns.stop();
+            stalls.stop();
         });
         workMs += double(lastApplyNs) / 1e6;
-        std::vector<std::shared_ptr<TVKItem>> baselineItems = fixture.makeItems();
+        std::vector<std::shared_ptr<TVKItem>> baselineItems = fixture.makeItems(count);
         addTimes(&plain, [&] {
             for (const std::shared_ptr<TVKItem> &item : baselineItems) {
                 const auto attributes
@@ -152,11 +143,12 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
     const double workRatio = workMs / 1e3 / plain.wall;
     state.counters["ratio"] = ours.wall / plain.wall;
     state.counters["work_ratio"] = workRatio;
-    state.counters["max_stall_ms"] = maxStallMs;
-    std::printf("ratio=%.2f\nwork_ratio=%.2f\nmax_stall_ms=%.1f\n", ours.wall / plain.wall,
-                workRatio, maxStallMs);
+    state.counters["wait_ms"] = ours.wall / double(state.iterations()) * 1000;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
+    state.counters["items"] = count;
 }
-BENCHMARK(BM_RefreshOfALargeSelection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefreshOfALargeSelection)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RefreshOfALargeSelection)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

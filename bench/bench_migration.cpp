@@ -1,17 +1,22 @@
-// The migration of an old data folder of 100,000 file items (three attributes each, an alias
-// record each, one list holding them all and a smart list), built before timing.
+// The migration of an old data folder of 100,000 or 1,000,000 file items (the benchmark's
+// argument; three attributes each, an alias record each, one list holding them all and a smart
+// list), built before timing.
 //
-// Timed: one whole TVKOldTamselFacade::migrateOldData(), as the migration window runs it: the
-// store copied into a private folder and read through its model (all five entities, the list's
-// members), the maps of new identities, every alias record decoded for its file name, the items
-// with their attribute values inserted in one transaction, attributes.plist, types.plist,
-// sidebar-items.plist (the list of 100,000 item ids), .migrated and the move into "Libraries".
+// Timed: one whole TVKOldTamselFacade::migrateOldData() as the migration window runs it, on the
+// pool of background threads while the main thread turns its event loop, up to the result's
+// arrival on the main thread ("wait_ms"): the store copied into a private folder and read through
+// its model (all five entities, the list's members), the maps of new identities, every alias
+// record decoded for its file name, the items inserted in one transaction and their attribute
+// values written in another, attributes.plist, types.plist, sidebar-items.plist (the list of all
+// item ids), .migrated and the move into "Libraries". "max_stall_ms" is the longest the main thread
+// stayed away from its event loop meanwhile (BenchStall.h).
 // Baseline, in the same iteration: the least any migration does, reading the same item rows with
 // one select from the old store and inserting rows of the same columns with one prepared insert
 // each in one transaction, with nothing decoded (the alias data is stored as it is). Prints ours
 // over the baseline as "ratio=" (wall time) and "ratio_cpu=".
 
 #include "BenchLibrary.h"
+#include "BenchStall.h"
 
 #include "migration/TVKOldTamselFacade.h"
 #include "storage/filesystem/FileManagerAppSupportFolder.h"
@@ -22,12 +27,13 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <map>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using benchlibrary::Times;
 
 namespace {
-
-constexpr int kItems = 100000;
 
 void check(bool condition, const char *what)
 {
@@ -42,7 +48,7 @@ struct OldFolder
     QTemporaryDir folder;
     QStringList attributes;
 
-    OldFolder()
+    explicit OldFolder(int items)
     {
         olddata::OldData data;
         for (const char *type : {"Text", "Number", "Date"}) {
@@ -58,8 +64,8 @@ struct OldFolder
                 0,
                 {oldformats::PredicateSpec::comparison(u"TextComparisonSemiPredicate"_s, u"name"_s,
                                                        0, u"report"_s)}));
-        data.items.reserve(kItems);
-        for (int i = 0; i < kItems; ++i) {
+        data.items.reserve(size_t(items));
+        for (int i = 0; i < items; ++i) {
             olddata::Item item{
                 u"item-"_s + QString::number(i),
                 QString(u"Report "_s + QString::number(i)),
@@ -132,12 +138,25 @@ void rawMigration(const OldFolder &old, const QString &target)
     sqlite3_close_v2(items);
 }
 
+// The old folder of `items` file items, made once per run.
+const OldFolder &oldFolder(int items)
+{
+    static std::map<int, std::unique_ptr<OldFolder>> made;
+    std::unique_ptr<OldFolder> &slot = made[items];
+    if (!slot) {
+        slot = std::make_unique<OldFolder>(items);
+    }
+    return *slot;
+}
+
 void BM_MigrateOldData(benchmark::State &state)
 {
-    const OldFolder old;
+    const int items = int(state.range(0));
+    const OldFolder &old = oldFolder(items);
     TVKOldTamselFacade::setOldTamselAppSupportFolderUrlForTesting(old.folder.path());
     const QString libraries
         = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    benchstall::StallMeter stalls;
     Times ours;
     Times baseline;
     for (auto _ : state) {
@@ -146,21 +165,31 @@ void BM_MigrateOldData(benchmark::State &state)
         QDir().mkpath(libraries);
         QTemporaryDir target;
         state.ResumeTiming();
-        benchlibrary::addTimes(&ours,
-                               [&] { check(TVKOldTamselFacade::migrateOldData(), "migrate"); });
+        stalls.start();
+        bool migrated = false;
+        benchlibrary::addTimes(&ours, [&] {
+            benchstall::runInBackground(
+                [&migrated] { migrated = TVKOldTamselFacade::migrateOldData(); });
+        });
+        check(migrated, "migrate");
+        stalls.stop();
         state.PauseTiming();
         benchlibrary::addTimes(&baseline,
                                [&] { rawMigration(old, target.filePath(u"items.sqlite3"_s)); });
         state.ResumeTiming();
     }
+    const double iterations = double(state.iterations());
     state.counters["ratio"] = ours.wall / baseline.wall;
     state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
-    state.counters["items"] = kItems;
+    state.counters["wait_ms"] = ours.wall / iterations * 1000;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
+    state.counters["items"] = items;
 }
 
 } // namespace
 
-BENCHMARK(BM_MigrateOldData)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MigrateOldData)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MigrateOldData)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -1,13 +1,17 @@
 // Relocation by last known file name over a tree of 100,000 files (1,000 folders of 100) for
 // 1,000 selected items whose names occur once, as the relocation worker does it without its
-// sheet: the walk for importable files, the name index, and batches of 50 (bookmark data,
-// file-system attributes, one bookmark insert per batch), the items' changes applied at once.
+// sheet, on the program's pool of background threads while the main thread turns its event loop:
+// the walk for importable files, the name index, and batches of 50 (bookmark data, file-system
+// attributes, one bookmark insert per batch), the items' changes applied at once. "wait_ms" is
+// that run up to its end's arrival on the main thread, "max_stall_ms" the longest the main thread
+// stayed away from its event loop meanwhile (BenchStall.h).
 // Every iteration of ours is followed by one of a baseline doing the same work by the plainest
 // means: a recursive readdir walk with one statx per entry into an unordered_map by name, then
 // for the 1,000 files platform::Bookmark::create, one statx and raw SQLite inserts in
 // transactions of 50. The counter "ratio" is our wall-clock time over the baseline's.
 
 #include "BenchLibrary.h"
+#include "BenchStall.h"
 #include "actions/list/TVKRelocationByNameWorker.h"
 #include "platform/Bookmark.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
@@ -187,13 +191,18 @@ void BM_RelocationByName(benchmark::State &state)
 {
     QTemporaryDir tree;
     makeTree(tree.path());
+    benchstall::StallMeter stalls;
     Times ours;
     Times baseline;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Library> library = newLibrary();
         state.ResumeTiming();
-        addTimes(&ours, [&] { ourRelocation(*library, tree.path()); });
+        stalls.start();
+        addTimes(&ours, [&] {
+            benchstall::runInBackground([&] { ourRelocation(*library, tree.path()); });
+        });
+        stalls.stop();
         state.PauseTiming();
         library = newLibrary();
         addTimes(&baseline, [&] { rawRelocation(*library, tree.path()); });
@@ -201,8 +210,9 @@ void BM_RelocationByName(benchmark::State &state)
     }
     state.counters["ratio"] = ours.wall / baseline.wall;
     state.counters["ratio_cpu"] = ours.cpu / baseline.cpu;
+    state.counters["wait_ms"] = ours.wall / double(state.iterations()) * 1000;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
     state.counters["files"] = kFolders * kFilesPerFolder;
-    std::printf("ratio=%.3f\n", ours.wall / baseline.wall);
 }
 
 } // namespace

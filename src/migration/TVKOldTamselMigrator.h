@@ -132,10 +132,7 @@ private:
         QString type;
         TVKOldTamselObject::Key key{oldUuid};
     };
-    enum class OnePass { Written, Failed, DataRefused };
-
     bool writeItemsAndAttributes(const QString &libraryFolder, platform::Error *error);
-    OnePass writeItemsWithAttributeValues(const QString &libraryFolder, platform::Error *error);
     bool writeItems(const QString &libraryFolder, platform::Error *error);
     bool finishItems(TVKSQLiteFile &file, platform::Error *error);
     bool writeAttributes(const QString &libraryFolder, platform::Error *error);

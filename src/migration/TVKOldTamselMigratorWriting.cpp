@@ -49,8 +49,15 @@ const QString kLibraryExtension = u"tqlib"_s;
 const QString kMigratedFileName = u".migrated"_s;
 const QString kOldLibrarySidebarKey = u"KvLibraryListSidebarUuid"_s;
 const QString kOldExtensionColumn = u"extension"_s;
-// The rows that one thread makes while another inserts the rows made before.
-constexpr size_t kRowsPerBlock = 2048;
+
+// A page cache that holds all the items' pages, so that SQLite does not write pages out (and
+// journal them) before the commit of a step's one transaction: without it, the update of every
+// row's values at 1,000,000 items took twice as long per item as at 100,000. Only this
+// connection's memory, given back when it closes.
+bool holdsEveryPageInMemory(TVKSQLiteFile &file)
+{
+    return file.executeSingleNoResultQuery(u"pragma cache_size = -262144;"_s);
+}
 
 QString typeIdentifierFromOldType(const QString &type)
 {
@@ -195,35 +202,12 @@ struct TVKOldTamselMigrator::RowReader
     TVKOldTamselLocalDays days{QTimeZone::systemTimeZone()};
 };
 
-// The items' rows and their attribute values go in with one insert per item when the old data
-// passes every check of the three steps. Otherwise the steps run one after the other, an insert
-// per item and then an update per item, so that a refused run fails where, and with the message
-// and the files, that this order gives.
+// The items' rows go in with one insert per item, then their attribute values with one update per
+// item, so that a run fails at the first step that refuses the old data, with its message and the
+// files that the steps before it wrote.
 bool TVKOldTamselMigrator::writeItemsAndAttributes(const QString &libraryFolder,
                                                    platform::Error *error)
 {
-    QString failure;
-    bool attributesPass = true;
-    for (const TVKOldTamselObject *attribute : m_attributeInformations) {
-        attributesPass = attributesPass && attributeEntry(*attribute, &failure).has_value();
-    }
-    if (attributesPass) {
-        switch (writeItemsWithAttributeValues(libraryFolder, error)) {
-        case OnePass::Written:
-            return writeAttributes(libraryFolder, error);
-        case OnePass::Failed:
-            return false;
-        case OnePass::DataRefused:
-            break;
-        }
-        // The refused file is made again by the steps below, as they would have made it.
-        const QString path
-            = QDir(libraryFolder)
-                  .filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
-        if (!QFile::remove(path)) {
-            return fail(u"Unable to remove " + path, error);
-        }
-    }
     return writeItems(libraryFolder, error) && writeAttributes(libraryFolder, error)
         && writeAttributeValues(libraryFolder, error);
 }
@@ -330,7 +314,7 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
         = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
-    if (!file) {
+    if (!file || !holdsEveryPageInMemory(*file)) {
         return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
     }
     if (!file->prepareMultipleInsertsWithColumnNames(itemColumnNames(), itemColumnTypes())) {
@@ -351,112 +335,6 @@ bool TVKOldTamselMigrator::writeItems(const QString &libraryFolder, platform::Er
         }
     }
     return finishItems(*file, error);
-}
-
-TVKOldTamselMigrator::OnePass
-TVKOldTamselMigrator::writeItemsWithAttributeValues(const QString &libraryFolder,
-                                                    platform::Error *error)
-{
-    const QString path
-        = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
-    std::unique_ptr<TVKSQLiteFile> file
-        = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
-    if (!file) {
-        fail(u"Unable to obtain file handle to items SQLite file."_s, error);
-        return OnePass::Failed;
-    }
-    // All rows go in one transaction: a page cache that holds them all keeps SQLite from writing
-    // pages out (and journalling them) before the commit. Only this connection's memory.
-    if (!file->executeSingleNoResultQuery(u"pragma cache_size = -262144;"_s)) {
-        fail(u"Unable to obtain file handle to items SQLite file."_s, error);
-        return OnePass::Failed;
-    }
-    const std::vector<AttributeColumn> columns = attributeColumns();
-    QStringList names = itemColumnNames();
-    TVKSQLiteFile::ColumnTypes types = itemColumnTypes();
-    for (const AttributeColumn &column : columns) {
-        if (!file->addNewBlobColumnWithName(column.newUuid)) {
-            return OnePass::Failed;
-        }
-        names.append(column.newUuid);
-        types.append(column.type == u"Text"         ? TVKSQLiteFile::TextColumn
-                         : column.type == u"Number" ? TVKSQLiteFile::IntegerColumn
-                                                    : TVKSQLiteFile::DoubleColumn);
-    }
-    if (!file->prepareMultipleInsertsWithColumnNames(names, types)) {
-        fail(u"Prepare multiple inserts failed."_s, error);
-        return OnePass::Failed;
-    }
-    if (!file->beginTransaction()) {
-        fail(u"Unable to begin SQLite transaction."_s, error);
-        return OnePass::Failed;
-    }
-    // The rows are made a block at a time, the next block on another thread while this one's
-    // rows are inserted, which takes longer. A block that meets refused data keeps the rows
-    // before it, which go in first: an insert that fails before them fails the run, as it would
-    // have one row after the other.
-    struct Block
-    {
-        std::vector<QVariantList> rows;
-        size_t count = 0;
-        bool refused = false;
-    };
-    RowReader reader;
-    const auto make = [&](Block &block, size_t first) {
-        block.count = 0;
-        block.refused = false;
-        const size_t last = std::min(m_fileItems.size(), first + kRowsPerBlock);
-        block.rows.resize(kRowsPerBlock);
-        QString failure;
-        QVariant value;
-        for (size_t i = first; i < last; ++i) {
-            QVariantList &row = block.rows[i - first];
-            if (!itemRow(i, reader, &row, &failure)) {
-                block.refused = true;
-                return;
-            }
-            for (const AttributeColumn &column : columns) {
-                if (!attributeValue(*m_fileItems[i], column, reader.days, &value, &failure)) {
-                    block.refused = true;
-                    return;
-                }
-                row.append(value);
-            }
-            ++block.count;
-        }
-    };
-    const auto insert = [&](const Block &block) {
-        for (size_t i = 0; i < block.count; ++i) {
-            if (!file->insertData(block.rows[i], error)) {
-                fail(u"Insert data failed."_s, error);
-                return OnePass::Failed;
-            }
-        }
-        return block.refused ? OnePass::DataRefused : OnePass::Written;
-    };
-    Block blocks[2];
-    make(blocks[0], 0);
-    for (size_t first = 0, current = 0; first < m_fileItems.size();
-         first += kRowsPerBlock, current ^= 1) {
-        const size_t next = first + kRowsPerBlock;
-        Block &block = blocks[current];
-        OnePass inserted = OnePass::Written;
-        if (block.refused || next >= m_fileItems.size()) {
-            inserted = insert(block);
-        } else {
-            platform::Dispatch::apply(2, [&](size_t part) {
-                if (part == 0) {
-                    inserted = insert(block);
-                } else {
-                    make(blocks[current ^ 1], next);
-                }
-            });
-        }
-        if (inserted != OnePass::Written) {
-            return inserted;
-        }
-    }
-    return finishItems(*file, error) ? OnePass::Written : OnePass::Failed;
 }
 
 bool TVKOldTamselMigrator::finishItems(TVKSQLiteFile &file, platform::Error *error)
@@ -538,7 +416,7 @@ bool TVKOldTamselMigrator::writeAttributeValues(const QString &libraryFolder,
         = QDir(libraryFolder).filePath(TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName);
     std::unique_ptr<TVKSQLiteFile> file
         = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(path, error);
-    if (!file) {
+    if (!file || !holdsEveryPageInMemory(*file)) {
         return fail(u"Unable to obtain file handle to items SQLite file."_s, error);
     }
     const std::vector<AttributeColumn> columns = attributeColumns();

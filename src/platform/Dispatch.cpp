@@ -72,20 +72,6 @@ std::function<void()> guarded(QObject *context, std::function<void()> work)
     };
 }
 
-QThreadPool &applyPool()
-{
-    // A pool apart from the global one: work on the global pool that calls apply must find
-    // threads that are not all busy with such work.
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setObjectName(QStringLiteral("Dispatch.apply"));
-        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
-}
-
 // Shared by the calling thread and the helpers of one apply(). A helper that starts after the
 // loop is done only reads `next`, so the state lives on with it while `body` may not.
 struct ApplyState
@@ -127,26 +113,8 @@ struct ApplyState
 
 bool isMainThread()
 {
-    // Asked at every post of a notification. QThread::currentThread() looks the thread's data up;
-    // the identifier of the current thread is a register read. So the identifier of the main
-    // thread is remembered with the application it was found for.
-    static std::atomic<const QCoreApplication *> knownApplication = nullptr;
-    static std::atomic<Qt::HANDLE> knownThreadId = nullptr;
     const QCoreApplication *application = QCoreApplication::instance();
-    if (!application) {
-        return false;
-    }
-    if (knownApplication.load(std::memory_order_acquire) == application
-        && knownThreadId.load(std::memory_order_relaxed) == QThread::currentThreadId()) {
-        return true;
-    }
-    if (QThread::currentThread() != application->thread()) {
-        return false;
-    }
-    knownApplication.store(nullptr, std::memory_order_relaxed);
-    knownThreadId.store(QThread::currentThreadId(), std::memory_order_relaxed);
-    knownApplication.store(application, std::memory_order_release);
-    return true;
+    return application && QThread::currentThread() == application->thread();
 }
 
 void mainAsync(std::function<void()> work)
@@ -217,8 +185,8 @@ void apply(std::size_t count, const std::function<void(std::size_t index)> &body
         body(0);
         return;
     }
-    QThreadPool &pool = applyPool();
-    const std::size_t threads = std::size_t(pool.maxThreadCount());
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const std::size_t threads = std::size_t(std::max(1, pool.maxThreadCount()));
     auto state = std::make_shared<ApplyState>();
     state->count = count;
     state->body = &body;
@@ -229,8 +197,9 @@ void apply(std::size_t count, const std::function<void(std::size_t index)> &body
     for (std::size_t i = 0; i < helpers; ++i) {
         pool.start([state] { state->run(); });
     }
-    // The calling thread works too: when every pool thread is busy (a loop inside a loop), it
-    // runs all the iterations itself rather than wait for helpers that cannot start.
+    // The calling thread works too: when every pool thread is busy (a loop inside a loop, or
+    // long work of globalAsync), it runs all the iterations itself rather than wait for helpers
+    // that cannot start. A helper that starts late finds no iteration left and ends.
     state->run();
     state->wait();
 }

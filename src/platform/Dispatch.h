@@ -35,13 +35,14 @@ void mainAfter(double seconds, QObject *context, std::function<void()> work);
 // pending work happen before they check that nothing else did.
 bool hasDelayedWorkDueWithin(double seconds);
 
-// Runs `work` on the shared pool of background threads (QThreadPool::globalInstance()).
+// Runs `work` on the shared pool of background threads (QThreadPool::globalInstance()), the one
+// pool of the program's background work.
 void globalAsync(std::function<void()> work);
 
-// Runs `body(0)` .. `body(count - 1)` in parallel and returns when all have run. The loop uses a
-// pool of its own and the calling thread takes part, so that a loop started from inside another
-// loop or from pool work completes even when no pool thread is free. `body` must be safe to call
-// from several threads at once.
+// Runs `body(0)` .. `body(count - 1)` in parallel and returns when all have run. The loop runs on
+// the same pool as globalAsync, and the calling thread takes part, so that a loop started from
+// inside another loop or from pool work completes even when no pool thread is free. `body` must be
+// safe to call from several threads at once.
 void apply(std::size_t count, const std::function<void(std::size_t index)> &body);
 
 // Runs `work` exactly once per flag, for all threads.

@@ -7,10 +7,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -40,29 +38,6 @@ struct Observer
 
 using ObserverList = std::vector<std::shared_ptr<Observer>>;
 
-// The registry's lock. Every hold is short (a lookup, an insertion, the end of a delivery) and no
-// handler runs under it; a post takes it twice, which with a mutex was a tenth of the time a key
-// press takes to reach its observers. Taken without contention it is one exchange, and released
-// with one store. A thread that finds it taken spins a little, then gives its turn away.
-class RegistryLock
-{
-public:
-    void lock() noexcept
-    {
-        int spins = 0;
-        while (m_locked.exchange(true, std::memory_order_acquire)) {
-            while (m_locked.load(std::memory_order_relaxed)) {
-                if (++spins > 100) {
-                    std::this_thread::yield();
-                }
-            }
-        }
-    }
-    void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
-
-private:
-    std::atomic<bool> m_locked = false;
-};
 // The reserved receivers of one delivery: a few, kept without an allocation. A reservation keeps
 // its observer alive (see NotificationRegistry::retired), so plain pointers do.
 using Receivers = QVarLengthArray<Observer *, 8>;
@@ -73,24 +48,15 @@ using Receivers = QVarLengthArray<Observer *, 8>;
 // depends on the centre object still existing.
 struct NotificationRegistry
 {
-    RegistryLock mutex;
+    // Every hold is short (a lookup, an insertion, the end of a delivery); no handler runs under
+    // it.
+    std::mutex mutex;
     std::uint64_t nextId = 1;
     // The observers of one name, and those of any name, each in registration order; ids only
     // grow, so every list stays sorted by id. A post looks only at its name's list and the
     // any-name list, whatever the number of observers of other names.
     QHash<QString, ObserverList> observersByName;
     ObserverList observersOfAnyName;
-    // The lists of the names posted last, found by the address of the name's characters and
-    // checked by its text: names are string constants, so that a post seldom hashes its name.
-    // Emptied whenever a list is added, changed or removed.
-    struct RecentName
-    {
-        QString name;
-        const ObserverList *observers = nullptr; // null: no observer of the name
-        quint64 generation = 0; // valid while it is the registry's
-    };
-    quint64 namesGeneration = 1;
-    std::array<RecentName, 64> recentNames; // the 6 bits of observersOf()'s hash
     // Where the observer with an id is registered: its name (empty for any name).
     QHash<std::uint64_t, QString> nameOfId;
 
@@ -101,8 +67,7 @@ struct NotificationRegistry
     void add(std::shared_ptr<Observer> observer);
     void remove(std::uint64_t id);
     // The observers of `name` (not empty); null when it has none. Under the mutex.
-    const ObserverList *observersOf(const QString &name);
-    void forgetRecentNames();
+    const ObserverList *observersOf(const QString &name) const;
     void removeAll();
     // Ends a registration under the mutex: no later call starts. Its handler is moved to
     // `released` unless a reservation holds it; then the observer is kept in `retired`.
@@ -123,30 +88,14 @@ struct NotificationRegistry
     void deliver(const Receivers &receivers, const Notification &notification);
 };
 
-const ObserverList *NotificationRegistry::observersOf(const QString &name)
+const ObserverList *NotificationRegistry::observersOf(const QString &name) const
 {
-    // Fibonacci hashing of the address: string constants lie a few bytes apart or at multiples
-    // of their alignment, which the low bits alone would crowd into few slots.
-    const auto slot = (quint64(quintptr(name.constData())) * 0x9E3779B97F4A7C15ull) >> 58;
-    RecentName &recent = recentNames[slot];
-    if (recent.generation == namesGeneration && recent.name == name) {
-        return recent.observers;
-    }
     const auto named = observersByName.constFind(name);
-    recent.name = name;
-    recent.observers = named == observersByName.cend() ? nullptr : &*named;
-    recent.generation = namesGeneration;
-    return recent.observers;
-}
-
-void NotificationRegistry::forgetRecentNames()
-{
-    ++namesGeneration;
+    return named == observersByName.cend() ? nullptr : &*named;
 }
 
 void NotificationRegistry::add(std::shared_ptr<Observer> observer)
 {
-    forgetRecentNames();
     observer->id = nextId++;
     nameOfId.insert(observer->id, observer->name);
     ObserverList &list
@@ -161,7 +110,6 @@ void NotificationRegistry::remove(std::uint64_t id)
     NotificationCenter::Handler released;
     {
         std::lock_guard locker(mutex);
-        forgetRecentNames();
         const auto name = nameOfId.constFind(id);
         if (name == nameOfId.cend()) {
             return;
@@ -200,7 +148,6 @@ void NotificationRegistry::removeAll()
             release(list);
         }
         release(observersOfAnyName);
-        forgetRecentNames();
         observersByName.clear();
         observersOfAnyName.clear();
         nameOfId.clear();

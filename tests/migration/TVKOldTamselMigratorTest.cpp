@@ -743,10 +743,9 @@ TEST(TVKOldTamselMigrator, ARefusedRunStopsAtTheFirstRefusingStepAndLeavesItsFil
     }
 }
 
-// Enough items for their rows to be made a block at a time while the block before is inserted:
-// every row goes in whole and in order, and a value refused in the third block ends the one pass
-// there, so that the run goes on step by step and fails at that value, every row inserted.
-TEST(TVKOldTamselMigrator, ManyItemsGoInWholeAndARefusedValueInALaterBlockFailsTheRun)
+// Many items: every row goes in whole and in order, and a value refused near the end fails the run
+// at the values, after every row went in and before any value did.
+TEST(TVKOldTamselMigrator, ManyItemsGoInWholeAndALateRefusedValueFailsTheRun)
 {
     constexpr int kItems = 5000;
     constexpr int kRefused = 4500;
@@ -782,7 +781,7 @@ TEST(TVKOldTamselMigrator, ManyItemsGoInWholeAndARefusedValueInALaterBlockFailsT
         ASSERT_EQ(rows.size(), kItems);
         int wrong = 0;
         for (int i = 1; i <= kItems; ++i) {
-            // Step by step, the rows go in before the values, which the refusal leaves out.
+            // The rows go in before the values, which the refusal leaves out.
             const QString expected = refused ? u"%1|Item %1|-|0|-|-|-|-"_s.arg(i)
                                              : u"%1|Item %1|-|0|-|-|note %1|%1"_s.arg(i);
             if (rows[i - 1] != expected) {

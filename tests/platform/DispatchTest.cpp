@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -300,6 +302,35 @@ TEST(DispatchTest, ApplyInsideGlobalWorkCompletes)
     }
     ASSERT_TRUE(waitUntil([&] { return done == works; }, 20000));
     EXPECT_EQ(runs, works * 100);
+}
+
+// Loops and background work share one pool: a loop started while long work holds every pool
+// thread runs on the calling thread alone rather than wait for a thread to come free.
+TEST(DispatchTest, ApplyCompletesWhileLongWorkHoldsEveryPoolThread)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> holding = 0;
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    for (int i = 0; i < threads; ++i) {
+        Dispatch::globalAsync([&] {
+            ++holding;
+            std::unique_lock locker(mutex);
+            released.wait(locker, [&] { return release; });
+            --holding;
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return holding == threads; }, 20000));
+    std::atomic<std::size_t> runs = 0;
+    Dispatch::apply(1000, [&](std::size_t) { ++runs; });
+    EXPECT_EQ(runs, 1000u);
+    {
+        std::lock_guard locker(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(waitUntil([&] { return holding == 0; }, 20000));
 }
 
 TEST(DispatchTest, OnceRunsOnceAcrossThreads)

@@ -227,9 +227,11 @@ private:
     std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper>
     partReader(const QString &rowid, qint64 first, qint64 last) const;
     // The text of `column` of the current row through `table`; null for NULL, "" and text that
-    // is not UTF-8 (`notUtf8` then says so). `runWide`: new texts go through
-    // TVKItem::sharedText, so that the items that keep them share them with later values.
-    QString sharedColumnText(TVKSharedColumnTexts &table, int column, bool runWide, bool *notUtf8);
+    // is not UTF-8 (`notUtf8` then says so). Its item text is the one that the table shares, or
+    // empty when the table does not share. `runWide`: new texts go through TVKItem::sharedText,
+    // so that the items that keep them share them with later values.
+    TVKSharedColumnTexts::Text sharedColumnText(TVKSharedColumnTexts &table, int column,
+                                                bool runWide, bool *notUtf8);
     // Picks the attributes that have an installed plug-in and a column in the open file.
     bool attributeUuidStrings(const QStringList &attributeUuidStrings,
                               const QStringList &correspondingAttributeTypes,

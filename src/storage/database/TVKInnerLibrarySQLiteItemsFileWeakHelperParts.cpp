@@ -1,15 +1,13 @@
 // The read group of TVKInnerLibrarySQLiteItemsFileWeakHelper in parts: ranges of rowids read side
-// by side, each through a read-only connection and on a thread of its own.
+// by side, each through a read-only connection, on the threads of the program's pool.
 
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
-#include <system_error>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -154,23 +152,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
             part.items.push_back(std::move(item));
         }
     };
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < readers.size(); ++k) {
-        try {
-            threads.emplace_back(read, std::ref(readers[k]));
-        } catch (const std::system_error &) {
-            // No thread to be had: the part is read here, after the first.
-            QLM_WARNING(u"Unable to start a thread for a part of the items. Reading it here."_s);
-            break;
-        }
-    }
-    read(readers[0]);
-    for (std::thread &thread : threads) {
-        thread.join();
-    }
-    for (size_t k = threads.size() + 1; k < readers.size(); ++k) {
-        read(readers[k]);
-    }
+    platform::Dispatch::apply(readers.size(), [&](size_t k) { read(readers[k]); });
 
     PartsRead result = PartsRead::Read;
     size_t total = 0;

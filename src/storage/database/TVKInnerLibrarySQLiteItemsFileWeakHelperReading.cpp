@@ -284,39 +284,50 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
             = date(ContentModificationDateColumn, kLastResolvedFileContentModificationDate);
         values->lastResolvedFileCreationDate
             = date(CreationDateColumn, kLastResolvedFileCreationDate);
-        const auto folderOrExtension = [&](FixedColumn column, TVKSharedColumnTexts &table) {
+        const auto folderOrExtension = [&](FixedColumn column, TVKSharedColumnTexts &table,
+                                           QString *string, TVKItemText *shared) {
             if (!parts.sharedTexts) {
-                return text(column);
+                *string = text(column);
+                return;
             }
             bool notUtf8 = false;
-            QString string = sharedColumnText(table, column, true, &notUtf8);
+            TVKSharedColumnTexts::Text found = sharedColumnText(table, column, true, &notUtf8);
             if (notUtf8) {
                 values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
             }
-            return string;
+            *shared = std::move(found.itemText);
+            if (shared->isEmpty()) {
+                *string = std::move(found.string);
+            }
         };
-        values->lastResolvedFileExtension = folderOrExtension(ExtensionColumn, m_sharedExtensions);
+        folderOrExtension(ExtensionColumn, m_sharedExtensions, &values->lastResolvedFileExtension,
+                          &values->sharedLastResolvedFileExtension);
         if (parts.composedFileNames && parts.name && fileNameIsComposed(file, row, *values)) {
             values->lastResolvedFileNameIsComposed = true;
         } else {
             values->lastResolvedFileName = text(FileNameColumn);
         }
-        values->lastResolvedFilePath = folderOrExtension(FilePathColumn, m_sharedFolders);
+        folderOrExtension(FilePathColumn, m_sharedFolders, &values->lastResolvedFilePath,
+                          &values->sharedLastResolvedFilePath);
         values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
     }
     // What the plug-in converts: an attribute's stored value as its column's storage kind (a
     // text, an integer, a double or data), so that it always has the class that the plug-in
     // expects of it; nil for NULL and for text that is not UTF-8 (`notUtf8` then says so).
-    const auto attributeObject = [&](size_t i, bool *notUtf8) -> QVariant {
+    // A text's item text, as the column's table shares it, goes to `shared`.
+    const auto attributeObject = [&](size_t i, bool *notUtf8, TVKItemText *shared) -> QVariant {
         const KeptAttribute &attribute = m_keptAttributes[i];
         const int column = kFixedColumnCount + int(i);
         if (attribute.sqliteType != TVKSQLiteFile::TextColumn) {
             return sqliteObject(file, column, attribute.sqliteType, row);
         }
-        QString string = sharedColumnText(m_sharedAttributeTexts[i], column, false, notUtf8);
+        TVKSharedColumnTexts::Text text
+            = sharedColumnText(m_sharedAttributeTexts[i], column, false, notUtf8);
+        QString string = std::move(text.string);
         if (string.isNull()) {
             return {};
         }
+        *shared = std::move(text.itemText);
         // Made in place and the text moved in: QVariant's constructor would copy it, a
         // reference count up and down again for every text of a load.
         QVariant object(QMetaType::fromType<QString>());
@@ -364,7 +375,8 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
                 continue;
             }
             bool notUtf8 = false;
-            const QVariant object = attributeObject(i, &notUtf8);
+            TVKItemText sharedText;
+            const QVariant object = attributeObject(i, &notUtf8, &sharedText);
             // The value in memory goes into its cell as the plug-in made it; an invalid value
             // stands for a stored one that reads as none or that the plug-in refuses, which was
             // not decoded. Nothing when the row stores none.
@@ -382,7 +394,13 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
                 value.clear();
             }
             // The attributes come in key order; the cells keep the last value of an attribute
-            // listed twice, and never let an undecoded value replace a decoded one.
+            // listed twice, and never let an undecoded value replace a decoded one. A text that
+            // the plug-in gives back as it was read keeps the block it shares with other rows.
+            if (!sharedText.isEmpty() && value.typeId() == QMetaType::QString
+                && sharedText.view() == *static_cast<const QString *>(value.constData())) {
+                m_rowCells.putText(attribute.keyNumber, sharedText);
+                continue;
+            }
             m_rowCells.put(attribute.keyNumber, std::move(value));
         }
     }
@@ -390,29 +408,28 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
     return true;
 }
 
-QString TVKInnerLibrarySQLiteItemsFileWeakHelper::sharedColumnText(TVKSharedColumnTexts &table,
-                                                                   int column, bool runWide,
-                                                                   bool *notUtf8)
+TVKSharedColumnTexts::Text
+TVKInnerLibrarySQLiteItemsFileWeakHelper::sharedColumnText(TVKSharedColumnTexts &table, int column,
+                                                           bool runWide, bool *notUtf8)
 {
     TVKSQLiteFile &file = *m_sqliteFileHandle;
     *notUtf8 = false;
     if (!table.isSharing()) {
-        return file.stringFromColumn(column, m_selectStatement, notUtf8);
+        return {file.stringFromColumn(column, m_selectStatement, notUtf8), {}};
     }
     const QByteArrayView bytes = file.textBytesFromColumn(column, m_selectStatement);
     if (bytes.isEmpty()) {
         return {};
     }
-    if (const QString *found = table.find(bytes)) {
+    if (const TVKSharedColumnTexts::Text *found = table.find(bytes)) {
         return *found;
     }
-    QString text = file.stringFromColumn(column, m_selectStatement, notUtf8);
+    QString string = file.stringFromColumn(column, m_selectStatement, notUtf8);
     if (*notUtf8) {
         return {};
     }
-    if (runWide) {
-        text = TVKItem::sharedText(text);
-    }
+    TVKSharedColumnTexts::Text text{string,
+                                    runWide ? TVKItem::sharedText(string) : TVKItemText(string)};
     table.insert(bytes, text);
     return text;
 }

@@ -17,7 +17,7 @@ TVKSharedColumnTexts::Entry *TVKSharedColumnTexts::slotFor(QByteArrayView bytes,
     }
 }
 
-const QString *TVKSharedColumnTexts::find(QByteArrayView bytes)
+const TVKSharedColumnTexts::Text *TVKSharedColumnTexts::find(QByteArrayView bytes)
 {
     ++m_lookups;
     m_lastHash = qHash(bytes, 0);
@@ -32,7 +32,7 @@ const QString *TVKSharedColumnTexts::find(QByteArrayView bytes)
     return &entry->text;
 }
 
-void TVKSharedColumnTexts::insert(QByteArrayView bytes, const QString &text)
+void TVKSharedColumnTexts::insert(QByteArrayView bytes, const Text &text)
 {
     if (m_lookups >= kProbe && m_hits * 4 < m_lookups) {
         // Mostly different texts: looking them up costs more than it saves.

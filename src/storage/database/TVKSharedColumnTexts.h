@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/items/TVKItemText.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -21,19 +23,26 @@ public:
     static constexpr qsizetype kLimit = 4096;
     static constexpr qsizetype kProbe = 2 * kLimit;
 
+    // A text as a QString and as the items keep it.
+    struct Text
+    {
+        QString string;
+        TVKItemText itemText;
+    };
+
     bool isSharing() const { return m_sharing; }
     // The text stored for `bytes` (not empty); null when there is none. Counts the lookup.
-    const QString *find(QByteArrayView bytes);
+    const Text *find(QByteArrayView bytes);
     // Keeps `text` for the `bytes` of the last find(), which found nothing. Decides whether to
     // go on sharing.
-    void insert(QByteArrayView bytes, const QString &text);
+    void insert(QByteArrayView bytes, const Text &text);
 
 private:
     struct Entry
     {
         size_t hash = 0;
         QByteArray bytes; // null for a free entry
-        QString text;
+        Text text;
     };
     void grow();
     Entry *slotFor(QByteArrayView bytes, size_t hash);

@@ -1,7 +1,5 @@
 #include "storage/items/TVKItem.h"
 
-#include "storage/items/TVKPackedText.h"
-
 #include "companion/QLMUuid.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/Log.h"
@@ -21,47 +19,43 @@ namespace {
 using Property = TVKItem::Property;
 
 // Folder paths and extensions repeat across items: an import of a folder gives hundreds of items
-// the same folder, and a library has a few dozen extensions. Equal texts share one buffer through
+// the same folder, and a library has a few dozen extensions. Equal texts share one block through
 // this table, which saves about a hundred bytes per item. Unlike the attribute keys these are not
-// bounded, so the table drops the entries that no item uses any longer (whose buffer only the
-// table holds) whenever it has doubled since the last sweep.
-class SharedStringTable
+// bounded, so the table drops the texts that no item uses any longer (that only the table holds)
+// whenever it has doubled since the last sweep.
+class SharedTextTable
 {
 public:
-    QString share(const QString &string)
+    TVKItemText share(QStringView text)
     {
-        if (string.isEmpty()) {
-            return string;
+        if (text.isEmpty()) {
+            return {};
         }
         QMutexLocker locker(&m_mutex);
-        const auto it = m_strings.constFind(string);
-        if (it != m_strings.cend()) {
-            return *it;
+        if (const auto found = m_texts.constFind(text); found != m_texts.cend()) {
+            return *found;
         }
-        if (m_strings.size() >= m_sweepAt) {
-            for (auto entry = m_strings.begin(); entry != m_strings.end();) {
-                entry = entry->isDetached() ? m_strings.erase(entry) : std::next(entry);
-            }
-            m_sweepAt = std::max<qsizetype>(kMinimumSweepSize, 2 * m_strings.size());
+        if (m_texts.size() >= m_sweepAt) {
+            m_texts.removeIf([](const auto &entry) { return !entry.value().isShared(); });
+            m_sweepAt = std::max<qsizetype>(kMinimumSweepSize, 2 * m_texts.size());
         }
-        // A literal's or raw text has no buffer to share: the table keeps one of its own.
-        const QString shared
-            = string.data_ptr().d ? string : QString(string.constData(), string.size());
-        m_strings.insert(shared);
+        TVKItemText shared(text);
+        // Keyed by the characters of the text it holds, which stay while the entry does.
+        m_texts.insert(shared.view(), shared);
         return shared;
     }
 
 private:
     static constexpr qsizetype kMinimumSweepSize = 1024;
     QMutex m_mutex;
-    QSet<QString> m_strings;
+    QHash<QStringView, TVKItemText> m_texts;
     qsizetype m_sweepAt = kMinimumSweepSize;
 };
 
-QString sharedString(const QString &string)
+TVKItemText sharedItemText(QStringView text)
 {
-    static SharedStringTable table;
-    return table.share(string);
+    static SharedTextTable *table = new SharedTextTable; // never destroyed: items outlive it
+    return table->share(text);
 }
 
 const QHash<QString, Property> &propertiesByKey()
@@ -179,9 +173,9 @@ TVKItem::TVKItem(quint64 itemId, const QString &name, const QDateTime &dateAdded
         m_lastResolvedFileContentModificationDate
             = utcOrNull(fileSystemAttributes->fileContentModificationDate());
         m_lastResolvedFileCreationDate = utcOrNull(fileSystemAttributes->fileCreationDate());
-        setText(Text::Extension, sharedString(fileSystemAttributes->fileExtension()));
+        setSharedText(Text::Extension, fileSystemAttributes->fileExtension());
         setOwnFileName(fileSystemAttributes->fileName());
-        setText(Text::Path, sharedString(fileSystemAttributes->filePath()));
+        setSharedText(Text::Path, fileSystemAttributes->filePath());
         m_hasLastResolvedFileSize = fileSystemAttributes->fileSize().has_value();
         m_lastResolvedFileSize = fileSystemAttributes->fileSize().value_or(0);
     }
@@ -231,10 +225,18 @@ TVKItem::TVKItem(StoredValues &&values)
     , m_hasLastResolvedFileSize(values.lastResolvedFileSize.has_value())
     , m_attributes(std::move(values.attributeValues))
 {
-    setText(Text::Name, std::move(values.name));
-    setText(Text::Extension, std::move(values.lastResolvedFileExtension));
+    setText(Text::Name, values.name);
+    const auto setFileText = [this](Text which, TVKItemText &shared, const QString &text) {
+        if (shared.isEmpty()) {
+            setText(which, text);
+        } else {
+            setText(which, std::move(shared));
+        }
+    };
+    setFileText(Text::Extension, values.sharedLastResolvedFileExtension,
+                values.lastResolvedFileExtension);
     setOwnFileName(std::move(values.lastResolvedFileName));
-    setText(Text::Path, std::move(values.lastResolvedFilePath));
+    setFileText(Text::Path, values.sharedLastResolvedFilePath, values.lastResolvedFilePath);
     if (std::any_of(m_attributes.cbegin(), m_attributes.cend(),
                     [](const Cell &cell) { return cell.isUndecoded(); })) {
         m_undecoded |= kUndecodedAttributeBit;
@@ -246,45 +248,48 @@ TVKItem::TVKItem(StoredValues &&values)
 // then fills one 128-byte block of the allocator.)
 static_assert(sizeof(TVKItem) <= 104);
 
-TVKItem::~TVKItem()
-{
-    for (int i = 0; i < kTextCount; ++i) {
-        if (m_textData[i]) {
-            TVKPackedText::release(m_textData[i], m_textSizes[i]);
-        }
-    }
-}
+TVKItem::~TVKItem() = default;
 
 QString TVKItem::text(Text which) const
 {
-    const int i = int(which);
-    if (m_textData[i]) {
-        return TVKPackedText::share(m_textData[i], m_textSizes[i]);
+    const TVKItemText &text = m_texts[int(which)];
+    if (!text.isEmpty()) {
+        return text.toString();
     }
     return isNullText(which) ? QString() : QStringLiteral("");
 }
 
 QStringView TVKItem::textView(Text which) const
 {
-    const int i = int(which);
-    if (m_textData[i]) {
-        return TVKPackedText::view(m_textData[i], m_textSizes[i]);
+    const TVKItemText &text = m_texts[int(which)];
+    if (!text.isEmpty()) {
+        return text.view();
     }
     return isNullText(which) ? QStringView() : QStringView(u"", 0);
 }
 
-void TVKItem::setText(Text which, QString text)
+void TVKItem::setText(Text which, const QString &text)
 {
-    const int i = int(which);
-    if (m_textData[i]) {
-        TVKPackedText::release(std::exchange(m_textData[i], nullptr), m_textSizes[i]);
-    }
-    m_textSizes[i] = 0;
-    const auto bit = quint8(1u << i);
-    m_nonNullTexts = quint8(text.isNull() ? m_nonNullTexts & ~bit : m_nonNullTexts | bit);
-    if (!text.isEmpty()) {
-        TVKPackedText::take(std::move(text), &m_textData[i], &m_textSizes[i]);
-    }
+    m_texts[int(which)] = TVKItemText(text);
+    setNullText(which, text.isNull());
+}
+
+void TVKItem::setText(Text which, TVKItemText text)
+{
+    setNullText(which, text.isEmpty());
+    m_texts[int(which)] = std::move(text);
+}
+
+void TVKItem::setSharedText(Text which, const QString &text)
+{
+    m_texts[int(which)] = sharedItemText(text);
+    setNullText(which, text.isNull());
+}
+
+void TVKItem::setNullText(Text which, bool null)
+{
+    const auto bit = quint8(1u << int(which));
+    m_nonNullTexts = quint8(null ? m_nonNullTexts & ~bit : m_nonNullTexts | bit);
 }
 
 bool TVKItem::sameText(Text which, const QString &value) const
@@ -336,7 +341,7 @@ void TVKItem::setLastResolvedFileExtension(const QString &extension)
         return;
     }
     keepOwnFileName();
-    setText(Text::Extension, sharedString(extension));
+    setSharedText(Text::Extension, extension);
     markChanged(Property::LastResolvedFileExtension);
     composeFileNameWhenItMatches();
 }
@@ -429,7 +434,7 @@ bool TVKItem::composedFileNameContainsBeyondName(const QStringMatcher &matcher) 
 void TVKItem::setLastResolvedFilePath(const QString &filePath)
 {
     if (!sameText(Text::Path, filePath)) {
-        setText(Text::Path, sharedString(filePath));
+        setSharedText(Text::Path, filePath);
         markChanged(Property::LastResolvedFilePath);
     }
 }
@@ -675,9 +680,9 @@ const QString *TVKItem::internedAttributeKey(const QString &key)
     return TVKItemAttributeValues::internedKey(key);
 }
 
-QString TVKItem::sharedText(const QString &text)
+TVKItemText TVKItem::sharedText(QStringView text)
 {
-    return sharedString(text);
+    return sharedItemText(text);
 }
 
 QVariant TVKItem::propertyValue(Property property) const

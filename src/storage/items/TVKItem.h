@@ -3,6 +3,7 @@
 #include "companion/QLMKeyedValues.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItemAttributeValues.h"
+#include "storage/items/TVKItemText.h"
 
 #include <QDateTime>
 #include <QString>
@@ -22,9 +23,9 @@
 // Items are identities (std::shared_ptr<TVKItem>, never copied). A library holds all its items,
 // a million and more, so an item keeps only its own fields and a small sorted block of attribute
 // cells (TVKItemAttributeValues) whose keys are interned: every item shares one copy of each
-// attribute's UUID string. Items also share the text of equal folder paths and extensions. About
-// 370 bytes per item with three attribute values and typical names (measured by
-// bench/bench_in_memory_items.cpp).
+// attribute's UUID string. Its texts are TVKItemTexts, and items share the text of equal folder
+// paths and extensions. About 340 bytes per item with three attribute values and typical names
+// (measured by bench/bench_in_memory_items.cpp).
 //
 // Values are read and written by key, the same way for built-in values and attributes: the keys
 // of TVKItemKeys, or an attribute's UUID string. A key is an attribute key exactly when it parses
@@ -87,7 +88,8 @@ public:
     using AttributeValue = TVKItemAttributeValues::Entry;
 
     // The values of an item as the reader of a stored row has decoded them, to be moved into the
-    // item: dates in UTC, the extension and the folder path from sharedText(), the attribute
+    // item: dates in UTC, the extension and the folder path as sharedText() gives them (or as
+    // they stand, kept by this item alone), the attribute
     // values sorted by key text with an entry for each undecoded one, and the built-in values
     // that could not be decoded as bits of propertyBit(). A library's load makes 100,000 items
     // from these with no copy and no lookup per item.
@@ -105,6 +107,10 @@ public:
         // extension); lastResolvedFileName is then null.
         bool lastResolvedFileNameIsComposed = false;
         QString lastResolvedFilePath;
+        // The extension and the folder path as sharedText() gives them, which the item keeps
+        // instead of the two texts above when they are not empty.
+        TVKItemText sharedLastResolvedFileExtension;
+        TVKItemText sharedLastResolvedFilePath;
         std::optional<qint64> lastResolvedFileSize;
         TVKItemAttributeValues attributeValues;
         quint16 undecodedProperties = 0;
@@ -212,9 +218,7 @@ public:
     using StoredAttributeValue = TVKItemAttributeValues::Cell;
     const StoredAttributeValue *storedAttributeValue(const QLMResolvedKey &key) const;
     // Calls visit(i, value) for every item i of `items` that has a stored value for `key`, as
-    // storedAttributeValue() finds it. The items of a library lie apart in memory, and reading
-    // one value of each of 100,000 of them is mostly waiting for memory; so this asks for each
-    // item 32 items ahead and for its cells 16 items ahead.
+    // storedAttributeValue() finds it, with the key's number looked up once.
     template<typename Visit>
     static void forEachStoredAttributeValue(std::span<const std::shared_ptr<TVKItem>> items,
                                             const QLMResolvedKey &key, Visit &&visit)
@@ -224,20 +228,7 @@ public:
         }
         const quint32 number = TVKItemAttributeValues::keyNumber(
             key.attribute ? key.attribute : internedAttributeKey(key.key));
-        constexpr size_t kItemsAhead = 32;
-        constexpr size_t kCellsAhead = 16;
-        const size_t count = items.size();
-        for (size_t i = 0; i < count; ++i) {
-            if (i + kItemsAhead < count) {
-                __builtin_prefetch(&items[i + kItemsAhead]->m_attributes);
-            }
-            if (i + kCellsAhead < count) {
-                const TVKItemAttributeValues &ahead = items[i + kCellsAhead]->m_attributes;
-                if (!ahead.empty()) {
-                    __builtin_prefetch(ahead.data());
-                    __builtin_prefetch(ahead.data() + (ahead.size() - 1));
-                }
-            }
+        for (size_t i = 0; i < items.size(); ++i) {
             if (const StoredAttributeValue *value = items[i]->storedCell(number)) {
                 visit(i, *value);
             }
@@ -251,8 +242,8 @@ public:
     // The run-wide copy of an attribute key, shared by every item (thread-safe).
     static const QString *internedAttributeKey(const QString &key);
     // The text that items share for `text` when it is their extension or folder path
-    // (thread-safe): equal texts then take one buffer.
-    static QString sharedText(const QString &text);
+    // (thread-safe): equal texts then take one block.
+    static TVKItemText sharedText(QStringView text);
 
 private:
     using Cell = TVKItemAttributeValues::Cell;
@@ -282,15 +273,20 @@ private:
     bool composedFileNameContainsBeyondName(const QStringMatcher &matcher) const;
     void setPropertyValue(const QVariant &value, Property property, const QString &key);
 
-    // The name, the extension and the folder path, kept packed (TVKPackedText): an item's texts
-    // would otherwise take half of it.
+    // The name, the extension and the folder path.
     enum class Text : quint8 { Name, Extension, Path };
     static constexpr int kTextCount = 3;
     QString text(Text which) const;
     QStringView textView(Text which) const;
     bool isNullText(Text which) const { return (m_nonNullTexts & (1u << int(which))) == 0; }
     // Stores `text` as it is (nil and "" apart), without marking a change.
-    void setText(Text which, QString text);
+    void setText(Text which, const QString &text);
+    // Stores `text`, nil when it is empty, without marking a change.
+    void setText(Text which, TVKItemText text);
+    // Stores the text that items share for `text` (sharedText()), nil and "" apart, without
+    // marking a change.
+    void setSharedText(Text which, const QString &text);
+    void setNullText(Text which, bool null);
     // Whether the text is `value`, nil and "" apart.
     bool sameText(Text which, const QString &value) const;
     void setOwnFileName(QString fileName);
@@ -300,12 +296,11 @@ private:
     QDateTime m_lastResolvedFileContentModificationDate;
     QDateTime m_lastResolvedFileCreationDate;
     qint64 m_lastResolvedFileSize = 0;
-    // Null without a buffer: a null or empty text (m_nonNullTexts tells which).
-    QArrayData *m_textData[kTextCount] = {};
+    // Empty for a null or empty text (m_nonNullTexts tells which).
+    TVKItemText m_texts[kTextCount];
     // The file name while it is not composed of the name and the extension and not nil; most
     // items keep none.
     std::unique_ptr<QString> m_ownFileName;
-    quint32 m_textSizes[kTextCount] = {};
     // Bits of Property, and kUndecodedAttributeBit.
     quint16 m_undecoded = 0;
     bool m_lastResolvedExistenceStatus : 1;

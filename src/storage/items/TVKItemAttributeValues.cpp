@@ -1,7 +1,6 @@
 #include "storage/items/TVKItemAttributeValues.h"
 
 #include "platform/Log.h"
-#include "storage/items/TVKPackedText.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -131,7 +130,7 @@ QVariant TVKItemAttributeValues::Cell::value() const
 QStringView TVKItemAttributeValues::Cell::text() const
 {
     if (kind() == Kind::Text) {
-        return TVKPackedText::view(m_text, m_size);
+        return TVKItemText::view(m_text);
     }
     return QStringView(u"", 0);
 }
@@ -141,14 +140,13 @@ QString TVKItemAttributeValues::Cell::string() const
     if (kind() != Kind::Text) {
         return QStringLiteral("");
     }
-    return TVKPackedText::share(m_text, m_size);
+    return TVKItemText::string(m_text);
 }
 
 void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVariant &&value)
 {
     const auto set = [cell, keyNumber](Kind kind) {
         cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(kind);
-        cell->m_size = 0;
     };
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -190,14 +188,7 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
             cell->m_integer = 0;
             return;
         }
-        if (text.size() > qsizetype(std::numeric_limits<quint32>::max())) {
-            break;
-        }
-        set(Kind::Text);
-        // Taken from the value, which the caller gives up: a copy would cost a reference count
-        // up here and down again when the value is destroyed, for every text of a load.
-        TVKPackedText::take(std::move(*static_cast<QString *>(value.data())), &cell->m_text,
-                            &cell->m_size);
+        constructText(cell, keyNumber, TVKItemText(text));
         return;
     }
     default:
@@ -207,12 +198,20 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
     cell->m_other = new QVariant(std::move(value));
 }
 
+void TVKItemAttributeValues::Cell::constructText(Cell *cell, quint32 keyNumber, TVKItemText text)
+{
+    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::Text);
+    cell->m_text = text.release();
+}
+
 void TVKItemAttributeValues::Cell::destroy()
 {
     switch (kind()) {
-    case Kind::Text:
-        TVKPackedText::release(m_text, m_size);
+    case Kind::Text: {
+        // Taken back, and let go of with the text.
+        const TVKItemText text = TVKItemText::adopt(m_text);
         break;
+    }
     case Kind::Other:
         delete m_other;
         break;
@@ -221,37 +220,21 @@ void TVKItemAttributeValues::Cell::destroy()
     }
 }
 
-TVKItemAttributeValues::Cell *TVKItemAttributeValues::allocate(quint32 count)
+TVKItemAttributeValues::Header *TVKItemAttributeValues::allocate(quint32 count)
 {
     if (count == 0) {
         return nullptr;
     }
-    if (count < kCountInHeader) {
-        return std::allocator<Cell>().allocate(count);
-    }
-    Cell *block = std::allocator<Cell>().allocate(size_t(count) + 1);
-    block->m_size = count;
-    return block + 1;
+    static_assert(alignof(Header) >= alignof(Cell) && sizeof(Header) % alignof(Cell) == 0);
+    void *memory = ::operator new(sizeof(Header) + size_t(count) * sizeof(Cell));
+    auto *header = new (memory) Header;
+    header->count = count;
+    return header;
 }
 
-void TVKItemAttributeValues::deallocate(Cell *cells, quint32 count)
+void TVKItemAttributeValues::deallocate(Header *header)
 {
-    if (count == 0) {
-        return;
-    }
-    if (count < kCountInHeader) {
-        std::allocator<Cell>().deallocate(cells, count);
-    } else {
-        std::allocator<Cell>().deallocate(cells - 1, size_t(count) + 1);
-    }
-}
-
-void TVKItemAttributeValues::adopt(Cell *cells, quint32 count)
-{
-    Q_ASSERT((reinterpret_cast<quintptr>(cells) & kCountBits) == 0);
-    m_bits = count == 0
-        ? 0
-        : reinterpret_cast<quintptr>(cells) | std::min<quintptr>(count, kCountInHeader);
+    ::operator delete(header);
 }
 
 void TVKItemAttributeValues::release()
@@ -261,18 +244,17 @@ void TVKItemAttributeValues::release()
     for (quint32 i = 0; i < n; ++i) {
         first[i].destroy();
     }
-    deallocate(first, n);
-    m_bits = 0;
+    deallocate(std::exchange(m_header, nullptr));
 }
 
 TVKItemAttributeValues::TVKItemAttributeValues(std::span<Entry> entries)
 {
     const auto n = quint32(entries.size());
-    Cell *const first = allocate(n);
+    m_header = allocate(n);
+    Cell *const first = cells();
     for (quint32 i = 0; i < n; ++i) {
         Cell::construct(first + i, keyNumber(entries[i].key), std::move(entries[i].value));
     }
-    adopt(first, n);
 }
 
 TVKItemAttributeValues::RowCells::~RowCells()
@@ -315,7 +297,6 @@ void TVKItemAttributeValues::RowCells::putNumber(quint32 keyNumber, double numbe
 {
     Cell *cell = slotFor(keyNumber, true);
     cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::Double);
-    cell->m_size = 0;
     cell->m_double = number;
 }
 
@@ -323,8 +304,13 @@ void TVKItemAttributeValues::RowCells::putUtcDate(quint32 keyNumber, qint64 mill
 {
     Cell *cell = slotFor(keyNumber, true);
     cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::UtcDate);
-    cell->m_size = 0;
     cell->m_integer = milliseconds;
+}
+
+void TVKItemAttributeValues::RowCells::putText(quint32 keyNumber, const TVKItemText &text)
+{
+    Q_ASSERT(!text.isEmpty());
+    Cell::constructText(slotFor(keyNumber, true), keyNumber, text);
 }
 
 void TVKItemAttributeValues::RowCells::clear()
@@ -343,18 +329,17 @@ TVKItemAttributeValues TVKItemAttributeValues::RowCells::take(bool withUndecoded
                                      [](const Cell &cell) { return !cell.isUndecoded(); }));
     }
     TVKItemAttributeValues values;
-    Cell *const block = allocate(kept);
+    values.m_header = allocate(kept);
     // An undecoded cell holds nothing to let go of.
-    std::copy_if(m_cells, m_cells + m_count, block, [withUndecoded](const Cell &cell) {
+    std::copy_if(m_cells, m_cells + m_count, values.cells(), [withUndecoded](const Cell &cell) {
         return withUndecoded || !cell.isUndecoded();
     });
-    values.adopt(block, kept);
     m_count = 0;
     return values;
 }
 
 TVKItemAttributeValues::TVKItemAttributeValues(TVKItemAttributeValues &&other) noexcept
-    : m_bits(std::exchange(other.m_bits, 0))
+    : m_header(std::exchange(other.m_header, nullptr))
 {
 }
 
@@ -362,7 +347,7 @@ TVKItemAttributeValues &TVKItemAttributeValues::operator=(TVKItemAttributeValues
 {
     if (this != &other) {
         release();
-        m_bits = std::exchange(other.m_bits, 0);
+        m_header = std::exchange(other.m_header, nullptr);
     }
     return *this;
 }
@@ -372,33 +357,35 @@ TVKItemAttributeValues::~TVKItemAttributeValues()
     release();
 }
 
-// Cells hold their buffers by pointer, so a new block takes them over by copying their bytes.
+// Cells hold their texts by pointer, so a new block takes them over by copying their bytes.
 const TVKItemAttributeValues::Cell *
 TVKItemAttributeValues::insert(const Cell *position, const QString *key, const QVariant &value)
 {
-    Cell *const old = cells();
+    Header *const old = m_header;
+    Cell *const oldCells = cells();
     const quint32 n = count();
-    const auto index = quint32(position - old);
-    Cell *const fresh = allocate(n + 1);
-    std::copy(old, old + index, fresh);
+    const auto index = quint32(position - oldCells);
+    m_header = allocate(n + 1);
+    Cell *const fresh = cells();
+    std::copy(oldCells, oldCells + index, fresh);
     Cell::construct(fresh + index, keyNumber(key), QVariant(value));
-    std::copy(old + index, old + n, fresh + index + 1);
-    deallocate(old, n);
-    adopt(fresh, n + 1);
+    std::copy(oldCells + index, oldCells + n, fresh + index + 1);
+    deallocate(old);
     return fresh + index;
 }
 
 const TVKItemAttributeValues::Cell *TVKItemAttributeValues::erase(const Cell *position)
 {
-    Cell *const old = cells();
+    Header *const old = m_header;
+    Cell *const oldCells = cells();
     const quint32 n = count();
-    const auto index = quint32(position - old);
-    old[index].destroy();
-    Cell *const fresh = allocate(n - 1);
-    std::copy(old, old + index, fresh);
-    std::copy(old + index + 1, old + n, fresh + index);
-    deallocate(old, n);
-    adopt(fresh, n - 1);
+    const auto index = quint32(position - oldCells);
+    oldCells[index].destroy();
+    m_header = allocate(n - 1);
+    Cell *const fresh = cells();
+    std::copy(oldCells, oldCells + index, fresh);
+    std::copy(oldCells + index + 1, oldCells + n, fresh + index);
+    deallocate(old);
     return fresh + index;
 }
 

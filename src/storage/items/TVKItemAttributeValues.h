@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/items/TVKItemText.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -10,10 +12,10 @@
 // to each of them.
 //
 // Each value is a Cell of 16 bytes: the interned key's number, the value's kind and the value
-// itself. Numbers, flags and dates in UTC are kept as they are; a text keeps its character buffer
-// (shared with every QString of the same buffer) and its length; anything else, rare in a
-// library, keeps a QVariant of its own on the heap. A QVariant and a key pointer per value would
-// take 40 bytes, and the values are most of what a library holds in memory.
+// itself. Numbers, flags and dates in UTC are kept as they are; a text is a TVKItemText, shared
+// with the equal texts of other items; anything else, rare in a library, keeps a QVariant of its
+// own on the heap. A QVariant and a key pointer per value would take 40 bytes, and the values are
+// most of what a library holds in memory. The block starts with the count of its cells.
 //
 // Values are read back as the QVariant that was stored: the same type and value (a date as the
 // same moment in UTC, a text with the same characters, "" apart from nil).
@@ -30,7 +32,7 @@ public:
         QVariant value;
     };
 
-    class alignas(16) Cell
+    class Cell
     {
     public:
         enum class Kind : quint8 {
@@ -40,7 +42,7 @@ public:
             Int,
             Bool,
             UtcDate, // milliseconds since 1970 in UTC
-            Text, // a character buffer of its own and a length
+            Text, // a TVKItemText
             EmptyText, // "", which is not nil
             Other, // a QVariant on the heap
         };
@@ -59,7 +61,7 @@ public:
         qint64 integer() const { return m_integer; }
         // For Text and EmptyText; valid until the cell changes.
         QStringView text() const;
-        // For Text and EmptyText: a QString that shares the cell's buffer.
+        // For Text and EmptyText: a copy of the text.
         QString string() const;
         // For Other.
         const QVariant &other() const { return *m_other; }
@@ -70,14 +72,16 @@ public:
         Cell() = default;
         // `value` may be left moved from.
         static void construct(Cell *cell, quint32 keyNumber, QVariant &&value);
+        static void constructText(Cell *cell, quint32 keyNumber, TVKItemText text);
         void destroy();
 
+        // Cells are moved by copying their bytes: a text is kept by its block, given up by its
+        // TVKItemText (TVKItemText::release) and taken back when the cell is destroyed.
         quint32 m_keyAndKind; // the key's number << 4 | the kind
-        quint32 m_size; // of Text
         union {
             double m_double;
             qint64 m_integer;
-            QArrayData *m_text;
+            const TVKItemText::Block *m_text;
             QVariant *m_other;
         };
     };
@@ -103,10 +107,12 @@ public:
         // come in key order, and a key that comes again (an attribute listed twice) keeps its
         // last value, except that an undecoded one never replaces one that was decoded.
         void put(quint32 keyNumber, QVariant &&value);
-        // The same for a double, and for a valid date in UTC by its milliseconds since 1970:
-        // what put() makes of such a QVariant.
+        // The same for a double, for a valid date in UTC by its milliseconds since 1970 and for a
+        // text that is not empty: what put() makes of such a QVariant. A text given so stays
+        // shared with the texts it shares with.
         void putNumber(quint32 keyNumber, double number);
         void putUtcDate(quint32 keyNumber, qint64 milliseconds);
+        void putText(quint32 keyNumber, const TVKItemText &text);
         // Drops the cells; the buffer stays for the next row.
         void clear();
         // The cells in a block of their own, without the undecoded ones unless `withUndecoded`
@@ -132,7 +138,7 @@ public:
     TVKItemAttributeValues &operator=(const TVKItemAttributeValues &) = delete;
     ~TVKItemAttributeValues();
 
-    bool empty() const { return m_bits == 0; }
+    bool empty() const { return count() == 0; }
     size_t size() const { return count(); }
     const Cell *begin() const { return cells(); }
     const Cell *end() const { return cells() + count(); }
@@ -155,24 +161,19 @@ public:
     static const QString *internedKey(const QString &key);
 
 private:
-    // The address of the cells (16-byte aligned, as the allocator aligns every block) with, in
-    // its low four bits, their count while it is below kCountInHeader: an item with a handful of
-    // values pays no word for their count. From that count on, the block starts with a header
-    // cell that holds the count, and the bits hold kCountInHeader.
-    static constexpr quintptr kCountBits = 0xf;
-    static constexpr quint32 kCountInHeader = 0xf;
-
-    Cell *cells() const { return reinterpret_cast<Cell *>(m_bits & ~kCountBits); }
-    quint32 count() const
+    // What the block of the cells starts with. Its 8 bytes cost no room: glibc's blocks hold 8
+    // bytes more than a multiple of 16, and the cells are 16 bytes each.
+    struct alignas(8) Header
     {
-        const auto bits = quint32(m_bits & kCountBits);
-        return bits == kCountInHeader ? cells()[-1].m_size : bits;
-    }
-    // Room for `count` cells (null for none), after a header when the count needs one.
-    static Cell *allocate(quint32 count);
-    static void deallocate(Cell *cells, quint32 count);
-    void adopt(Cell *cells, quint32 count);
+        quint32 count = 0;
+    };
+
+    Cell *cells() const { return m_header ? reinterpret_cast<Cell *>(m_header + 1) : nullptr; }
+    quint32 count() const { return m_header ? m_header->count : 0; }
+    // Room for `count` cells after their header (null for none).
+    static Header *allocate(quint32 count);
+    static void deallocate(Header *header);
     void release();
 
-    quintptr m_bits = 0;
+    Header *m_header = nullptr;
 };

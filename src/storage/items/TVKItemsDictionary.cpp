@@ -10,16 +10,10 @@ namespace {
 
 std::vector<quint64> idsOf(const TVKItemsDictionary::Items &items)
 {
-    // Each item lies apart from the others in memory: asking 16 ahead keeps the loop from
-    // waiting on each one.
-    constexpr size_t kAhead = 16;
     std::vector<quint64> ids;
     ids.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i + kAhead < items.size()) {
-            __builtin_prefetch(items[i + kAhead].get());
-        }
-        ids.push_back(items[i]->itemId());
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        ids.push_back(item->itemId());
     }
     return ids;
 }

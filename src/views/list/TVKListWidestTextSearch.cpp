@@ -14,7 +14,6 @@
 #include <QSet>
 #include <QTextLayout>
 #include <QTextOption>
-#include <QThread>
 #include <QTime>
 
 #include <atomic>
@@ -22,7 +21,6 @@
 #include <cmath>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -32,27 +30,12 @@ using Kind = TVKListCellsDelegate::ColumnTexts::Kind;
 
 namespace {
 
-constexpr qint64 kMsecsPerHour = 3600000;
-constexpr qint64 kMsecsPerDay = 86400000;
-// The Julian day of 1 January 1970, the day 0 of the epoch.
-constexpr qint64 kEpochJulianDay = 2440588;
 // Rows read between two looks at the clock.
 constexpr int kRowsPerClockCheck = 256;
 // Rows measured between two looks at the cancel flag.
 constexpr size_t kRowsPerCancelCheck = 4096;
 // Texts measured by one thread at a time.
 constexpr size_t kTextsPerPiece = 2048;
-// Widths that differ by less than this are equal: the advances are fixed-point numbers of 1/64
-// of a pixel, summed in another order.
-constexpr double kSameWidth = 1.0 / 256;
-// An hour whose local offset changes within it (a daylight-saving change).
-constexpr qint64 kMixedOffset = std::numeric_limits<qint64>::min();
-
-qint64 floorDivision(qint64 dividend, qint64 divisor)
-{
-    const qint64 quotient = dividend / divisor;
-    return quotient - ((dividend % divisor != 0) && ((dividend < 0) != (divisor < 0)) ? 1 : 0);
-}
 
 // The widest text so far; the first of equally wide ones stays.
 struct Best
@@ -70,25 +53,13 @@ struct Best
     void consider(const Best &other) { consider(other.width, other.text); }
 };
 
-// A copy of `font` with private data of its own. Qt keeps a font's engine in its private data,
-// for one thread at a time and under one lock for all fonts: threads measuring with copies that
-// share it would take turns and load the engine again at each turn. The style name is set to
-// another and back, which gives the same font.
-QFont fontOfItsOwn(const QFont &font)
-{
-    QFont own = font;
-    const QString styleName = font.styleName();
-    own.setStyleName(styleName + u'\x1');
-    own.setStyleName(styleName);
-    return own;
-}
-
 // Text widths as the style sizes the text of an item view's cell (QCommonStyle): the widest line
-// of the text laid out without a width limit, in fractions of a pixel. One per thread.
+// of the text laid out without a width limit, in fractions of a pixel. One per thread, each with
+// a copy of the font (QFont is reentrant, not thread-safe).
 class TextWidths
 {
 public:
-    explicit TextWidths(const QFont &font) : m_font(fontOfItsOwn(font))
+    explicit TextWidths(const QFont &font) : m_font(font)
     {
         m_option.setWrapMode(QTextOption::WordWrap);
     }
@@ -119,33 +90,13 @@ size_t piecesOf(size_t count)
     return (count + kTextsPerPiece - 1) / kTextsPerPiece;
 }
 
-// Runs `units` units of work on several threads, one processor left to the main thread, which
-// keeps answering the window's events meanwhile. Each thread makes a worker of its own with
-// `makeWorker()` (text widths with a font of its own, say), then hands it the numbers of the
-// units that are left, one at a time, until none is.
-template<typename MakeWorker>
-void inParallel(size_t units, const MakeWorker &makeWorker)
-{
-    const size_t lanes = std::min(units, size_t(std::max(1, QThread::idealThreadCount() - 1)));
-    std::atomic<size_t> next{0};
-    platform::Dispatch::apply(lanes, [&](size_t) {
-        auto worker = makeWorker();
-        for (size_t unit = next.fetch_add(1); unit < units; unit = next.fetch_add(1)) {
-            worker(unit);
-        }
-    });
-}
-
-// Runs `piece(index, first, last, widths)` over [0, count) in pieces of kTextsPerPiece on
-// several threads, each thread with text widths of its own.
+// Runs `piece(first, last)` over [0, count) in pieces of kTextsPerPiece on the program's pool of
+// threads.
 template<typename Piece>
-void inPieces(size_t count, const QFont &font, const Piece &piece)
+void inPieces(size_t count, const Piece &piece)
 {
-    inParallel(piecesOf(count), [&] {
-        return [&piece, count, widths = TextWidths(font)](size_t index) {
-            piece(index, index * kTextsPerPiece, std::min(count, (index + 1) * kTextsPerPiece),
-                  widths);
-        };
+    platform::Dispatch::apply(piecesOf(count), [&](size_t index) {
+        piece(index * kTextsPerPiece, std::min(count, (index + 1) * kTextsPerPiece));
     });
 }
 
@@ -199,12 +150,6 @@ QDateTime utcDateTime(qint64 msecs)
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
-// The local offset at `msecs` in milliseconds, as QDateTime::toLocalTime() applies it.
-qint64 localOffsetAt(qint64 msecs)
-{
-    return qint64(QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime).offsetFromUtc()) * 1000;
-}
-
 // The first character of `text` and its last one (a surrogate pair is one character).
 QString firstCharacter(const QString &text)
 {
@@ -235,15 +180,6 @@ struct DateSplit
     QString joiner;
     qint64 granularity = 60000;
 
-    QString dateText(qint64 day) const
-    {
-        return locale.toString(QDate::fromJulianDay(kEpochJulianDay + day), QLocale::ShortFormat);
-    }
-    QString timeText(qint64 step) const
-    {
-        return locale.toString(QTime::fromMSecsSinceStartOfDay(int(step * granularity)),
-                               QLocale::ShortFormat);
-    }
     // The width of a day's text in a whole text: its advance and the kerning with the joiner.
     double dayWidth(const TextWidths &widths, const QString &date) const
     {
@@ -306,83 +242,6 @@ struct Cancelled
     }
 };
 
-// A key's hash spread over all 64 bits, with the lowest set: a hash of 0 stands for no key.
-quint64 spreadHash(quint64 hash)
-{
-    hash ^= hash >> 33;
-    hash *= 0xff51afd7ed558ccdULL;
-    hash ^= hash >> 33;
-    hash *= 0xc4ceb9fe1a85ec53ULL;
-    hash ^= hash >> 33;
-    return hash | 1;
-}
-
-// The shard of `shards` that a spread hash falls in, by its upper half.
-size_t shardOf(quint64 hash, size_t shards)
-{
-    return size_t(((hash >> 32) * shards) >> 32);
-}
-
-// The values of one shard whose keys came first: their hashes and their indexes, in a table of
-// open addressing that is never more than half full. A key is compared with another only when
-// their hashes are equal, which spares reading the texts of other keys at every probe.
-class FirstsOfKeys
-{
-public:
-    explicit FirstsOfKeys(size_t expected)
-    {
-        m_slots.resize(std::bit_ceil(std::max<size_t>(16, expected * 2)));
-    }
-
-    // Whether `index`, whose key has the spread hash `hash`, is the first value of its key;
-    // `sameKey(other)` tells whether the key of the value at `other` is that key.
-    template<typename SameKey>
-    bool insert(quint64 hash, size_t index, const SameKey &sameKey)
-    {
-        if ((m_count + 1) * 2 > m_slots.size()) {
-            grow();
-        }
-        const size_t mask = m_slots.size() - 1;
-        for (size_t slot = size_t(hash >> 1) & mask;; slot = (slot + 1) & mask) {
-            Slot &candidate = m_slots[slot];
-            if (candidate.hash == 0) {
-                candidate = {hash, index};
-                ++m_count;
-                return true;
-            }
-            if (candidate.hash == hash && sameKey(candidate.index)) {
-                return false;
-            }
-        }
-    }
-
-private:
-    struct Slot
-    {
-        quint64 hash = 0;
-        size_t index = 0;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> grown(m_slots.size() * 2);
-        const size_t mask = grown.size() - 1;
-        for (const Slot &slot : m_slots) {
-            if (slot.hash != 0) {
-                size_t at = size_t(slot.hash >> 1) & mask;
-                while (grown[at].hash != 0) {
-                    at = (at + 1) & mask;
-                }
-                grown[at] = slot;
-            }
-        }
-        m_slots = std::move(grown);
-    }
-
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
-};
-
 // The widest text so far with the index of its value; of equally wide ones, the first value's.
 struct WidestAt
 {
@@ -399,246 +258,107 @@ struct WidestAt
     }
 };
 
-// At most this many shards: each one reads the hashes of every value.
-constexpr size_t kMostShards = 32;
-
-// The widest of the texts of `values`, each value with a key written and measured once per key,
-// the first of equally wide ones. The keys are hashed on several threads; then the hashes part
-// the values into shards, so that equal keys meet in one shard, and the shards find their first
-// values of each key and measure them on several threads. Values without a key are shared out
-// by their indexes. There are as many shards on every machine for one number of values, and
-// more than threads: a thread that ends early takes another.
-template<typename Value, typename KeyOf, typename TextOf>
-Best widestOfDistinct(const std::vector<Value> &values, const QFont &font, Cancelled cancelled,
-                      KeyOf keyOf, const TextOf &textOf)
+// Keys hashed as Qt hashes them (QStringView, qint64, RawKey).
+struct QtHash
 {
-    // The keys' own qHash overloads, QString's and qint64's besides RawKey's.
-    using ::qHash;
-    const size_t count = values.size();
-    std::vector<quint64> hashes(count);
-    inParallel(piecesOf(count), [&] {
-        return [&](size_t piece) {
-            if (cancelled.flag.load(std::memory_order_relaxed)) {
-                return;
-            }
-            const size_t last = std::min(count, (piece + 1) * kTextsPerPiece);
-            for (size_t i = piece * kTextsPerPiece; i < last; ++i) {
-                const auto key = keyOf(values[i]);
-                hashes[i] = key ? spreadHash(quint64(qHash(*key, 0))) : 0;
-            }
-        };
-    });
-    if (cancelled.flag) {
-        return {};
+    template<typename Key>
+    size_t operator()(const Key &key) const
+    {
+        using ::qHash;
+        return size_t(qHash(key, 0));
     }
-    const size_t shards = std::min(kMostShards, piecesOf(count));
-    std::vector<WidestAt> results(shards);
-    inParallel(shards, [&] {
-        // A copy per thread: the text's maker may keep a locale.
-        return [&, widths = TextWidths(font), ownTextOf = textOf](size_t shard) {
-            FirstsOfKeys firsts(count / shards);
-            WidestAt widest;
-            for (size_t i = 0; i < count; ++i) {
-                if (cancelled(i)) {
-                    return;
-                }
-                const quint64 hash = hashes[i];
-                if (hash == 0 ? i % shards != shard : shardOf(hash, shards) != shard) {
-                    continue;
-                }
-                if (hash != 0 && !firsts.insert(hash, i, [&](size_t other) {
-                        return keyOf(values[other]) == keyOf(values[i]);
-                    })) {
-                    continue;
-                }
-                if (const QString text = ownTextOf(values[i]); !text.isEmpty()) {
-                    widest.consider(widths(text), i, text);
-                }
+};
+
+// The indexes of the values whose key comes for the first time, in order; a value without a key
+// (keyOf gives nothing) always counts. Empty when cancelled.
+template<typename Value, typename KeyOf>
+std::vector<size_t> firstOfEachKey(const std::vector<Value> &values, const KeyOf &keyOf,
+                                   Cancelled cancelled)
+{
+    using Key = typename std::invoke_result_t<const KeyOf &, const Value &>::value_type;
+    std::unordered_set<Key, QtHash> seen;
+    seen.reserve(values.size());
+    std::vector<size_t> firsts;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (cancelled(i)) {
+            return {};
+        }
+        const std::optional<Key> key = keyOf(values[i]);
+        if (!key || seen.insert(*key).second) {
+            firsts.push_back(i);
+        }
+    }
+    return firsts;
+}
+
+// The widest of `texts`, the first of equally wide ones: each distinct text measured once, on
+// several threads. Names repeat little, folder paths and written values much.
+Best widestOfTexts(const std::vector<QString> &texts, const QFont &font, Cancelled cancelled)
+{
+    const std::vector<size_t> firsts = firstOfEachKey(
+        texts, [](const QString &text) { return std::optional<QStringView>(text); }, cancelled);
+    std::vector<WidestAt> pieces(piecesOf(firsts.size()));
+    inPieces(firsts.size(), [&](size_t first, size_t last) {
+        if (cancelled.flag.load(std::memory_order_relaxed)) {
+            return;
+        }
+        const TextWidths widths(font);
+        WidestAt &widest = pieces[first / kTextsPerPiece];
+        for (size_t i = first; i < last; ++i) {
+            if (const QString &text = texts[firsts[i]]; !text.isEmpty()) {
+                widest.consider(widths(text), i, text);
             }
-            results[shard] = std::move(widest);
-        };
+        }
     });
     if (cancelled.flag) {
         return {};
     }
     WidestAt widest;
-    for (const WidestAt &result : results) {
-        if (result.best.width >= 0) {
-            widest.consider(result.best.width, result.index, result.best.text);
+    for (const WidestAt &piece : pieces) {
+        if (piece.best.width >= 0) {
+            widest.consider(piece.best.width, piece.index, piece.best.text);
         }
     }
     return widest.best;
 }
 
-// Names repeat little, folder paths much; a repeated text costs a look-up, not a measure.
-Best widestOfStrings(const std::vector<QString> &strings, const QFont &font, Cancelled cancelled)
+// The texts that `textOf` writes for the values whose key comes for the first time, in their
+// order, written on several threads.
+template<typename Value, typename KeyOf, typename TextOf>
+std::vector<QString> textsOfDistinct(const std::vector<Value> &values, const KeyOf &keyOf,
+                                     const TextOf &textOf, Cancelled cancelled)
 {
-    const auto itself = [](const QString &text) { return std::optional<QString>(text); };
-    const auto text = [](const QString &string) { return string; };
-    return widestOfDistinct(strings, font, cancelled, itself, text);
+    const std::vector<size_t> firsts = firstOfEachKey(values, keyOf, cancelled);
+    std::vector<QString> texts(firsts.size());
+    inPieces(firsts.size(), [&](size_t first, size_t last) {
+        if (cancelled.flag.load(std::memory_order_relaxed)) {
+            return;
+        }
+        // A copy per piece: the text's maker keeps a locale, which is reentrant, not thread-safe.
+        const TextOf ownTextOf = textOf;
+        for (size_t i = first; i < last; ++i) {
+            texts[i] = ownTextOf(values[firsts[i]]);
+        }
+    });
+    return texts;
 }
 
 Best widestOfValues(const std::vector<QVariant> &values,
                     const TVKListCellsDelegate::ColumnTexts &texts, const QFont &font,
                     Cancelled cancelled)
 {
-    return widestOfDistinct(values, font, cancelled, rawKeyOf, texts.textOfValue);
+    return widestOfTexts(textsOfDistinct(values, rawKeyOf, texts.textOfValue, cancelled), font,
+                         cancelled);
 }
 
-// Every distinct date written whole and measured.
-Best widestOfDatesWritten(const std::vector<qint64> &msecs,
-                          const TVKListCellsDelegate::ColumnTexts &texts, const QFont &font,
-                          Cancelled cancelled)
+// Every distinct date written whole, as the cell writes it, and measured.
+Best widestOfDates(const std::vector<qint64> &msecs, const TVKListCellsDelegate::ColumnTexts &texts,
+                   const QFont &font, Cancelled cancelled)
 {
     const auto itself = [](qint64 date) { return std::optional<qint64>(date); };
     const auto text
         = [textOfValue = texts.textOfValue](qint64 date) { return textOfValue(utcDateTime(date)); };
-    return widestOfDistinct(msecs, font, cancelled, itself, text);
-}
-
-// The local day and time step of every date, by the local offset of its hour. A list sorted by
-// date has runs of rows of one hour and one day: the previous row's answers are tried first.
-struct LocalDates
-{
-    struct Entry
-    {
-        qint64 day;
-        qint32 step;
-    };
-    std::vector<Entry> entries;
-    // The distinct days, and the time steps that occur (by step).
-    std::vector<qint64> days;
-    std::vector<char> stepOccurs;
-};
-
-LocalDates localDates(const std::vector<qint64> &msecs, qint64 granularity, Cancelled cancelled)
-{
-    // An offset changes rarely, and never twice within an hour: it is asked once per hour that
-    // the dates fall in (the offset at its start and at the next one's start agree), and for the
-    // dates of an hour in which it changes, once per date.
-    std::unordered_map<qint64, qint64> offsetAtHourStart;
-    const auto atHourStart = [&offsetAtHourStart](qint64 hour) {
-        const auto found = offsetAtHourStart.find(hour);
-        if (found != offsetAtHourStart.end()) {
-            return found->second;
-        }
-        const qint64 offset = localOffsetAt(hour * kMsecsPerHour);
-        offsetAtHourStart.emplace(hour, offset);
-        return offset;
-    };
-    std::unordered_map<qint64, qint64> offsetOfHour;
-    std::unordered_set<qint64> days;
-    qint64 lastHour = 0;
-    qint64 lastOffset = kMixedOffset;
-    std::optional<qint64> lastDay;
-    LocalDates local;
-    local.entries.reserve(msecs.size());
-    local.stepOccurs.assign(size_t(kMsecsPerDay / granularity), 0);
-    for (size_t i = 0; i < msecs.size(); ++i) {
-        if (cancelled(i)) {
-            return {};
-        }
-        const qint64 utc = msecs[i];
-        const qint64 hour = floorDivision(utc, kMsecsPerHour);
-        if (hour != lastHour || i == 0) {
-            auto found = offsetOfHour.find(hour);
-            if (found == offsetOfHour.end()) {
-                const qint64 start = atHourStart(hour);
-                found = offsetOfHour
-                            .emplace(hour, start == atHourStart(hour + 1) ? start : kMixedOffset)
-                            .first;
-            }
-            lastHour = hour;
-            lastOffset = found->second;
-        }
-        const qint64 localMsecs
-            = utc + (lastOffset == kMixedOffset ? localOffsetAt(utc) : lastOffset);
-        const qint64 day = floorDivision(localMsecs, kMsecsPerDay);
-        const auto step = qint32((localMsecs - day * kMsecsPerDay) / granularity);
-        local.entries.push_back({day, step});
-        local.stepOccurs[size_t(step)] = 1;
-        if (day != lastDay && days.insert(day).second) {
-            local.days.push_back(day);
-        }
-        lastDay = day;
-    }
-    return local;
-}
-
-Best widestOfDates(const std::vector<qint64> &msecs, const TVKListCellsDelegate::ColumnTexts &texts,
-                   const QFont &font, Cancelled cancelled)
-{
-    if (msecs.empty()) {
-        return {};
-    }
-    const auto textOfLocal
-        = [&texts](const QDateTime &local) { return texts.textOfValue(local.toUTC()); };
-    const std::optional<DateSplit> split
-        = DateSplit::of(texts.locale,
-                        {utcDateTime(msecs.front()).toLocalTime(),
-                         utcDateTime(msecs[msecs.size() / 2]).toLocalTime(),
-                         utcDateTime(msecs.back()).toLocalTime()},
-                        textOfLocal);
-    // Milliseconds shown: nearly every date has a text of its own.
-    if (!split || split->granularity < 1000) {
-        return widestOfDatesWritten(msecs, texts, font, cancelled);
-    }
-    const LocalDates local = localDates(msecs, split->granularity, cancelled);
-    if (local.entries.size() != msecs.size()) {
-        return {};
-    }
-    const TextWidths widths(font);
-    std::unordered_map<qint64, double> dayWidths;
-    dayWidths.reserve(local.days.size());
-    for (const qint64 day : local.days) {
-        dayWidths.emplace(day, split->dayWidth(widths, split->dateText(day)));
-    }
-    // Up to 86,400 times of day (seconds shown), on several threads.
-    std::vector<qint32> steps;
-    for (size_t step = 0; step < local.stepOccurs.size(); ++step) {
-        if (local.stepOccurs[step]) {
-            steps.push_back(qint32(step));
-        }
-    }
-    std::vector<double> timeWidths(local.stepOccurs.size(), 0);
-    inPieces(steps.size(), font, [&](size_t, size_t first, size_t last, const TextWidths &own) {
-        // A copy per piece, with its locale.
-        const DateSplit ownSplit = *split;
-        for (size_t i = first; i < last && !cancelled(i - first); ++i) {
-            timeWidths[size_t(steps[i])] = ownSplit.timeWidth(own, ownSplit.timeText(steps[i]));
-        }
-    });
-    if (cancelled.flag) {
-        return {};
-    }
-    double widest = -1;
-    size_t widestIndex = 0;
-    std::optional<qint64> lastDay;
-    double lastDayWidth = 0;
-    for (size_t i = 0; i < local.entries.size(); ++i) {
-        const LocalDates::Entry &entry = local.entries[i];
-        if (entry.day != lastDay) {
-            lastDay = entry.day;
-            lastDayWidth = dayWidths.at(entry.day);
-        }
-        const double width = lastDayWidth + timeWidths[size_t(entry.step)];
-        if (width > widest) {
-            widest = width;
-            widestIndex = i;
-        }
-    }
-    // The widest date written whole: its parts and its width must be what the split says, or the
-    // parts do not add up in this font or locale.
-    const LocalDates::Entry &entry = local.entries[widestIndex];
-    const QString whole = texts.textOfValue(utcDateTime(msecs[widestIndex]));
-    const double width = widths(whole);
-    if (whole != split->dateText(entry.day) + split->joiner + split->timeText(entry.step)
-        || std::abs(width - widest) > kSameWidth) {
-        return widestOfDatesWritten(msecs, texts, font, cancelled);
-    }
-    Best best;
-    best.consider(width, whole);
-    return best;
+    return widestOfTexts(textsOfDistinct(msecs, itself, text, cancelled), font, cancelled);
 }
 
 } // namespace
@@ -746,7 +466,7 @@ struct TVKListWidestTextSearch::Rows
         Best widest = best;
         switch (texts.kind) {
         case Kind::Strings:
-            widest.consider(widestOfStrings(strings, font, stop));
+            widest.consider(widestOfTexts(strings, font, stop));
             break;
         case Kind::Values:
             widest.consider(widestOfValues(values, texts, font, stop));

@@ -13,26 +13,21 @@ class TVKListCellsDelegate;
 
 // The widest text of one column of the item list, for size to fit: the text of all its rows that
 // the style makes widest in the column's font (QCommonStyle lays a cell's text out with
-// QTextLayout; its widest line counts). What the delegate says of the column's texts
-// (TVKListCellsDelegate::columnTexts) spares making the text of every row:
-// - texts that are the raw values (names, file names, paths) are only measured, each distinct
-//   one once;
-// - dates are written as a date text, a joiner and a time text (QLocale's short format), so the
-//   widest of a million dates comes from the few hundred days and the times of day that occur:
-//   a row's width is its day's width plus its time's, which is exact because the widths of a
-//   font's glyphs add up, but for the kerning across the joiner, counted per day. The widest
-//   row's text is then made whole and measured again; where the parts do not add up, every
-//   distinct date is written and measured instead;
-// - other values (sizes) are written from their raw values, each distinct one once;
+// QTextLayout; its widest line counts). Every distinct text is measured once, which is most of
+// the work. What the delegate says of the column's texts (TVKListCellsDelegate::columnTexts)
+// spares making the text of every row on the main thread:
+// - texts that are the raw values (names, file names, paths) are only measured;
+// - dates and other values (sizes) are written from their raw values, each distinct one once, on
+//   background threads;
 // - the rest (the Type column, attribute columns) through the delegate's textForCell on the main
 //   thread, once per distinct raw value.
 //
 // A search object reads the rows on the main thread in slices of at most kSliceMilliseconds, so
-// that the window keeps answering, and measures on background threads, in pieces, each with a
-// copy of the font of its own (QFont may be used on any thread; copies that share their private
-// data would take turns). It ends with finished() on the main thread, or with invalidated() when
-// the model changed its rows or the column's values meanwhile (the result would be of rows no
-// longer shown); nothing comes after it is destroyed, which also stops the background work.
+// that the window keeps answering, and writes and measures on the program's pool of threads, in
+// pieces, each with a copy of the font of its own (QFont is reentrant, not thread-safe). It ends
+// with finished() on the main thread, or with invalidated() when the model changed its rows or
+// the column's values meanwhile (the result would be of rows no longer shown); nothing comes
+// after it is destroyed, which also stops the background work.
 class TVKListWidestTextSearch final : public QObject
 {
     Q_OBJECT

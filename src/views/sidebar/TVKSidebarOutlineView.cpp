@@ -7,7 +7,6 @@
 #include "views/sidebar/TVKSidebarDelegate.h"
 #include "views/sidebar/TVKSidebarGroupItem.h"
 #include "views/sidebar/TVKSidebarGroupItemRowView.h"
-#include "views/sidebar/TVKSidebarScrollBar.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -36,7 +35,6 @@ TVKSidebarOutlineView::TVKSidebarOutlineView(QWidget *parent) : QTreeView(parent
     setDefaultDropAction(Qt::MoveAction);
     setFrameShape(QFrame::NoFrame);
     setMinimumWidth(120);
-    setVerticalScrollBar(new TVKSidebarScrollBar(this));
     setTextFieldAllowsFirstResponderForAndOnlyForSelectedRows();
 }
 

@@ -40,8 +40,7 @@ inline const QString kOutlineViewSelectionDidChangeNotification
 //   action router;
 // - drops are decided by the data source (moves within the sidebar, files, list rows), never by
 //   Qt's internal move.
-// Rows are counted as shown: row 0 is "LIBRARY", row 1 the Library row. Its vertical scroll bar is
-// a TVKSidebarScrollBar. Main thread only.
+// Rows are counted as shown: row 0 is "LIBRARY", row 1 the Library row. Main thread only.
 class TVKSidebarOutlineView final
     : public QTreeView
     , public platform::widgets::ActionResponder

@@ -495,8 +495,8 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RepeatedAndOwnTextsOfManyRo
                   QVariant(u"own "_s + QString::number(item->itemId())));
         ASSERT_EQ(item->lastResolvedFilePath(), u"/files/"_s + QString::number(item->itemId() % 7));
     }
-    EXPECT_EQ(items[0]->lastResolvedFilePath().constData(),
-              items[7]->lastResolvedFilePath().constData());
+    EXPECT_EQ(items[0]->lastResolvedFilePathView().data(),
+              items[7]->lastResolvedFilePathView().data());
 }
 
 // A save lists the attributes of attributes.plist whose plug-in is installed; every other column
@@ -855,10 +855,10 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadWholeEqualItemsMad
     }
     EXPECT_EQ(whole[6]->name(), u"Renamed"_s);
     EXPECT_TRUE(whole[7]->hasUndecodedValue(Property::LastResolvedFileExtension));
-    EXPECT_EQ(whole[1]->lastResolvedFilePath().constData(),
-              whole[2]->lastResolvedFilePath().constData());
-    EXPECT_EQ(whole[1]->lastResolvedFileExtension().constData(),
-              whole[2]->lastResolvedFileExtension().constData());
+    EXPECT_EQ(whole[1]->lastResolvedFilePathView().data(),
+              whole[2]->lastResolvedFilePathView().data());
+    EXPECT_EQ(whole[1]->lastResolvedFileExtensionView().data(),
+              whole[2]->lastResolvedFileExtensionView().data());
 }
 
 // Read in parts side by side, the rows come as they come one by one: the same items in the same

@@ -9,11 +9,11 @@ namespace {
 // Looks `bytes` up and, when it is new, keeps the text made of it; the text handed out.
 QString share(TVKSharedColumnTexts &table, const QByteArray &bytes)
 {
-    if (const QString *found = table.find(bytes)) {
-        return *found;
+    if (const TVKSharedColumnTexts::Text *found = table.find(bytes)) {
+        return found->string;
     }
     const QString text = QString::fromUtf8(bytes);
-    table.insert(bytes, text);
+    table.insert(bytes, {text, TVKItemText(text)});
     return text;
 }
 
@@ -72,7 +72,7 @@ TEST(TVKSharedColumnTexts, SharingEndsWhereTextsRarelyRepeat)
     EXPECT_EQ(repeating.find(QByteArray("text " + QByteArray::number(count - 1))), nullptr)
         << "beyond the limit nothing is kept";
     ASSERT_NE(repeating.find("text 1"), nullptr);
-    EXPECT_EQ(*repeating.find("text 1"), u"text 1"_s);
+    EXPECT_EQ(repeating.find("text 1")->string, u"text 1"_s);
 }
 
 } // namespace

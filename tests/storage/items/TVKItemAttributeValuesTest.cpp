@@ -87,33 +87,38 @@ TEST(TVKItemAttributeValues, ValuesComeBackAsTheyWereStored)
     EXPECT_TRUE(std::isnan(values.begin()->value().toDouble()));
 }
 
-// A text keeps the buffer it was given, shared with the QStrings that hold it, and lets it go
-// with the cell; a new value in its place frees the old one.
-TEST(TVKItemAttributeValues, TextsShareTheirBufferAndLetItGo)
+// A text is kept as a TVKItemText: a text put by a reader stays shared with the texts it shares
+// with, and a cell lets its text go when it is replaced or destroyed.
+TEST(TVKItemAttributeValues, TextsShareTheirCharactersAndLetThemGo)
 {
     const QString *key = TVKItemAttributeValues::internedKey(kKey);
-    QString text = u"Author 1042"_s;
-    text.detach();
-    const QString probe = text; // shares the buffer too
+    const TVKItemText shared(u"Author 1042"_s);
     {
-        TVKItemAttributeValues::Entry entry{key, QVariant(text)};
-        TVKItemAttributeValues values({&entry, 1});
-        entry = {};
+        TVKItemAttributeValues::RowCells row;
+        row.putText(TVKItemAttributeValues::keyNumber(key), shared);
+        TVKItemAttributeValues values = row.take(true);
         const Cell &cell = *values.begin();
-        EXPECT_EQ(cell.text().data(), text.constData());
-        EXPECT_EQ(cell.string().constData(), text.constData());
-        EXPECT_EQ(cell.text(), u"Author 1042");
+        EXPECT_EQ(cell.kind(), Kind::Text);
+        EXPECT_EQ(cell.text().data(), shared.view().data());
+        EXPECT_EQ(cell.string(), u"Author 1042"_s);
+        EXPECT_EQ(cell.value(), QVariant(u"Author 1042"_s));
+        EXPECT_TRUE(shared.isShared()) << "the cell holds the text";
 
-        text = QString();
-        EXPECT_FALSE(probe.isDetached()) << "the cell holds a reference";
         values.replace(values.begin(), QVariant(42.0));
-        EXPECT_TRUE(probe.isDetached()) << "the replaced text let its buffer go";
+        EXPECT_FALSE(shared.isShared()) << "the replaced text let it go";
         EXPECT_EQ(values.begin()->kind(), Kind::Double);
 
-        values.replace(values.begin(), QVariant(probe));
-        EXPECT_FALSE(probe.isDetached());
+        // A text given as a QVariant gets characters of its own.
+        values.replace(values.begin(), QVariant(u"Author 1042"_s));
+        EXPECT_EQ(values.begin()->text(), u"Author 1042");
+        EXPECT_FALSE(shared.isShared());
+
+        TVKItemAttributeValues::RowCells again;
+        again.putText(TVKItemAttributeValues::keyNumber(key), shared);
+        values = again.take(true);
+        EXPECT_TRUE(shared.isShared());
     }
-    EXPECT_TRUE(probe.isDetached()) << "the block let its buffer go";
+    EXPECT_FALSE(shared.isShared()) << "the block let its text go";
 }
 
 // Insertions and removals keep the other cells and their buffers as they were.
@@ -143,7 +148,7 @@ TEST(TVKItemAttributeValues, InsertAndEraseKeepTheOtherCells)
     values.erase(values.begin());
     EXPECT_TRUE(values.empty());
 
-    // Beyond a handful of values the block keeps their count itself.
+    // Many values, each insertion and removal a block of its own.
     std::vector<const QString *> keys;
     for (int i = 0; i < 20; ++i) {
         keys.push_back(TVKItemAttributeValues::internedKey(
@@ -179,13 +184,11 @@ TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
         numbers.push_back(TVKItemAttributeValues::keyNumber(TVKItemAttributeValues::internedKey(
             QString::fromLatin1("30000000-0000-0000-0000-%1").arg(i, 12, 10, QLatin1Char('0')))));
     }
-    QString text = u"Author 7"_s;
-    text.detach();
-    const QString probe = text;
+    const TVKItemText text(u"Author 7"_s);
     const qint64 moment = -12345678901;
     TVKItemAttributeValues::RowCells row;
     for (int round = 0; round < 2; ++round) {
-        row.put(numbers[0], QVariant(text));
+        row.putText(numbers[0], text);
         row.putNumber(numbers[0], 1.5);
         row.put(numbers[0], QVariant());
         row.put(numbers[1], QVariant());
@@ -195,7 +198,7 @@ TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
         for (size_t i = 4; i < numbers.size(); ++i) {
             row.put(numbers[i], QVariant(qlonglong(i)));
         }
-        row.put(numbers.back(), QVariant(text));
+        row.putText(numbers.back(), text);
         ASSERT_EQ(row.end() - row.begin(), qsizetype(numbers.size()));
 
         const TVKItemAttributeValues values = row.take(round == 1);
@@ -221,16 +224,15 @@ TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
         }
         EXPECT_EQ(cell->keyNumber(), numbers[4]);
         EXPECT_EQ(cell->integer(), 4);
-        EXPECT_EQ((values.end() - 1)->string().constData(), text.constData());
+        EXPECT_EQ((values.end() - 1)->text().data(), text.view().data());
     }
-    text = QString();
-    EXPECT_TRUE(probe.isDetached()) << "the blocks let their texts go";
+    EXPECT_FALSE(text.isShared()) << "the blocks let their texts go";
 
-    row.put(numbers[0], QVariant(probe));
-    EXPECT_FALSE(probe.isDetached());
+    row.putText(numbers[0], text);
+    EXPECT_TRUE(text.isShared());
     row.clear();
     EXPECT_TRUE(row.empty());
-    EXPECT_TRUE(probe.isDetached()) << "clearing let the text go";
+    EXPECT_FALSE(text.isShared()) << "clearing let the text go";
 }
 
 // Keys get numbers in the order they come, and every number leads back to its key, beyond the

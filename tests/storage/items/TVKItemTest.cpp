@@ -476,7 +476,7 @@ TEST(TVKItem, AttributeKeysAreSharedByAllItems)
     EXPECT_EQ(TVKItem::resolveKey(second).attribute, TVKItem::internedAttributeKey(first));
 }
 
-TEST(TVKItem, EqualFolderPathsShareOneBufferAndSurviveSweeps)
+TEST(TVKItem, EqualFolderPathsShareOneTextAndSurviveSweeps)
 {
     const auto folder
         = [](int n) -> QString { return u"/home/user/folder "_s + QString::number(n); };
@@ -484,7 +484,7 @@ TEST(TVKItem, EqualFolderPathsShareOneBufferAndSurviveSweeps)
     const auto b = sampleItem();
     a->setLastResolvedFilePath(folder(1));
     b->setLastResolvedFilePath(folder(1));
-    EXPECT_EQ(a->lastResolvedFilePath().constData(), b->lastResolvedFilePath().constData());
+    EXPECT_EQ(a->lastResolvedFilePathView().data(), b->lastResolvedFilePathView().data());
 
     // Enough distinct folders to make the table sweep its unused entries several times.
     std::vector<std::shared_ptr<TVKItem>> items;
@@ -502,6 +502,11 @@ TEST(TVKItem, EqualFolderPathsShareOneBufferAndSurviveSweeps)
         EXPECT_EQ(item->lastResolvedFilePath(), folder(int(item->itemId())));
         EXPECT_EQ(item->lastResolvedFileExtension(), QString::number(item->itemId() % 7));
     }
+    // A folder still in use stays shared through the sweeps.
+    const auto again = sampleItem();
+    again->setLastResolvedFilePath(folder(2));
+    EXPECT_EQ(again->lastResolvedFilePathView().data(),
+              items[1]->lastResolvedFilePathView().data());
     EXPECT_EQ(a->lastResolvedFilePath(), folder(1));
     a->setModified(false);
     a->setLastResolvedFilePath(folder(1));
@@ -588,10 +593,10 @@ size_t bytesPerLoadedItem(int values, int nils)
 }
 
 // A library holds 100,000 items and more, so an item's memory is its layout: the object itself,
-// and for each attribute value a cell of the value and the number of the one interned copy of
-// its key, in a block that holds no spare room after a load, however many values it holds and
-// however many NULL columns it skipped. (What this comes to per item is reported by the in-memory
-// items benchmark.)
+// one block of its name's characters, and for each attribute value a cell of the value and the
+// number of the one interned copy of its key, in a block that holds their count and no spare room
+// after a load, however many values it holds and however many NULL columns it skipped. (What this
+// comes to per item is reported by the in-memory items benchmark.)
 TEST(TVKItem, MemoryPerItem)
 {
     if (!allocatedBytes()) {
@@ -602,13 +607,16 @@ TEST(TVKItem, MemoryPerItem)
     }
     sampleItem(); // the file's folder and extension join the shared texts
 
-    // The item and its shared_ptr control block, no buffer of its own: name and file values
-    // share the texts they were given, and the file name is the name and the extension.
+    // The item, its shared_ptr control block and its name's characters after two counts; the
+    // file values share the texts of the items before, and the file name is the name and the
+    // extension.
     const size_t bare = bytesPerLoadedItem(0, 0);
-    EXPECT_LE(bare, sizeof(TVKItem) + 2 * sizeof(void *));
-    // The cell alone, not a copy of the key text.
-    const size_t perValue = bytesPerLoadedItem(1, 0) - bare;
-    EXPECT_EQ(perValue, sizeof(TVKItemAttributeValues::Cell));
+    const size_t nameBlock = 2 * sizeof(quint32) + (sizeof(u"Report") - sizeof(char16_t));
+    EXPECT_LE(bare, sizeof(TVKItem) + 2 * sizeof(void *) + nameBlock);
+    // The cell alone, not a copy of the key text, after the count of cells.
+    const size_t cell = sizeof(TVKItemAttributeValues::Cell);
+    const size_t countOfCells = bytesPerLoadedItem(1, 0) - bare - cell;
+    EXPECT_LE(countOfCells, sizeof(quint64));
 
     const struct
     {
@@ -616,7 +624,8 @@ TEST(TVKItem, MemoryPerItem)
         int nils;
     } cases[] = {{2, 0}, {3, 0}, {5, 0}, {9, 0}, {3, 4}, {5, 3}, {1, 8}, {0, 6}};
     for (const auto &c : cases) {
-        EXPECT_EQ(bytesPerLoadedItem(c.values, c.nils) - bare, size_t(c.values) * perValue)
+        EXPECT_EQ(bytesPerLoadedItem(c.values, c.nils) - bare,
+                  c.values == 0 ? 0 : countOfCells + size_t(c.values) * cell)
             << c.values << " values among " << c.nils << " NULL columns";
     }
 }

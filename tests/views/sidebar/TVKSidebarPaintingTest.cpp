@@ -1,10 +1,8 @@
-// What the sidebar keeps from one paint to the next (laid-out titles, the images' looks, the
-// scroll bar's painting) never shows through: a painter that painted before paints what a fresh
-// one paints.
+// What the sidebar keeps from one paint to the next (laid-out titles, the images' looks) never
+// shows through: a painter that painted before paints what a fresh one paints.
 
 #include "storage/widgets/sidebar/TVKInnerLibraryStoredSidebarItem.h"
 #include "views/sidebar/TVKSidebarRowPainter.h"
-#include "views/sidebar/TVKSidebarScrollBar.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,8 +11,6 @@
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -95,40 +91,4 @@ TEST(TVKSidebarPainting, ARowPaintsWhatAFreshPainterPaints)
     TVKSidebarRowPainter fresh;
     EXPECT_EQ(painted(used, {u"Other"_s}, &other), painted(fresh, {u"Other"_s}, &other));
     EXPECT_EQ(painted(used, first, &identity), painted(fresh, first, &identity));
-}
-
-TEST(TVKSidebarPainting, TheScrollBarPaintsAsAPlainOne)
-{
-    TVKSidebarScrollBar kept;
-    QScrollBar plain(Qt::Vertical);
-    const auto both = [&](const std::function<void(QScrollBar &)> &change) {
-        change(kept);
-        change(plain);
-    };
-    both([](QScrollBar &bar) {
-        bar.resize(15, 300);
-        bar.setRange(0, 100);
-        bar.setPageStep(10);
-    });
-    EXPECT_EQ(kept.grab().toImage(), plain.grab().toImage());
-    EXPECT_EQ(kept.grab().toImage(), plain.grab().toImage());
-    EXPECT_GE(kept.reusedPaintings(), 1);
-    const struct
-    {
-        const char *name;
-        std::function<void(QScrollBar &)> change;
-    } changes[] = {
-        {"scrolled", [](QScrollBar &bar) { bar.setValue(60); }},
-        {"a longer range", [](QScrollBar &bar) { bar.setRange(0, 400); }},
-        {"taller", [](QScrollBar &bar) { bar.resize(15, 500); }},
-        {"disabled", [](QScrollBar &bar) { bar.setEnabled(false); }},
-    };
-    for (const auto &change : changes) {
-        SCOPED_TRACE(change.name);
-        const QImage before = kept.grab().toImage();
-        both(change.change);
-        const QImage after = kept.grab().toImage();
-        EXPECT_EQ(after, plain.grab().toImage());
-        EXPECT_NE(after, before);
-    }
 }

@@ -59,12 +59,7 @@ TVKInnerLibraryRegularListItem::filterAllItems(const Items &allItems,
     // otherwise the ids are looked up.
     if (!allItems.empty() && size_t(m_itemIds.size()) * 4 >= allItems.size()
         && size_t(allItemsDictionary.size()) == allItems.size()) {
-        constexpr size_t kAhead = 16;
-        for (size_t i = 0; i < allItems.size(); ++i) {
-            if (i + kAhead < allItems.size()) {
-                __builtin_prefetch(allItems[i + kAhead].get());
-            }
-            const std::shared_ptr<TVKItem> &item = allItems[i];
+        for (const std::shared_ptr<TVKItem> &item : allItems) {
             if (item && m_itemIds.contains(item->itemId())) {
                 result.push_back(item);
             }

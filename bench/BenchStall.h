@@ -1,0 +1,151 @@
+#pragma once
+
+// The longest time that the main thread stays away from its event loop while a meter is on, as a
+// user sees it: a window that does not answer. A thread of the meter posts a ping to the main
+// thread every 5 ms, one at a time, and the main thread answers it at its next turn of the event
+// loop; a ping that waits tells a stall of that length, less up to the 5 ms between pings. This is
+// how a window manager finds a window that does not answer, and it keeps the main thread as idle
+// as it would be without the meter (a timer of 0 ms would keep its loop spinning).
+//
+//   benchstall::StallMeter stalls;   // after the application object exists
+//   stalls.start();                  // on the main thread, as the user's action begins
+//   ...                              // the action, up to its result shown
+//   stalls.stop();
+//   state.counters["max_stall_ms"] = stalls.maxStallMs();
+//
+// runInBackground(work) runs a user's action as a sheet's run does it: on the program's pool of
+// background threads while the main thread turns its event loop.
+
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace benchstall {
+
+class StallMeter
+{
+public:
+    StallMeter() : d(std::make_shared<State>())
+    {
+        m_thread = std::thread([d = d] { d->ping(); });
+    }
+    ~StallMeter()
+    {
+        {
+            std::lock_guard locker(d->mutex);
+            d->quit = true;
+        }
+        d->wake.notify_all();
+        m_thread.join();
+    }
+    StallMeter(const StallMeter &) = delete;
+    StallMeter &operator=(const StallMeter &) = delete;
+
+    // Begins a measured span. Main thread.
+    void start()
+    {
+        {
+            std::lock_guard locker(d->mutex);
+            d->on = true;
+            d->waiting = false;
+        }
+        d->wake.notify_all();
+    }
+    // Ends the span; a ping still waiting counts up to now. Main thread.
+    void stop()
+    {
+        std::lock_guard locker(d->mutex);
+        if (d->waiting) {
+            d->record(Clock::now());
+        }
+        d->on = false;
+    }
+    // The longest stall of the spans so far, in milliseconds.
+    double maxStallMs() const
+    {
+        std::lock_guard locker(d->mutex);
+        return d->longestMs;
+    }
+    void reset()
+    {
+        std::lock_guard locker(d->mutex);
+        d->longestMs = 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds kInterval{5};
+
+    // Shared with the pinging thread and the pings in the main thread's queue, which may outlive
+    // the meter.
+    struct State : std::enable_shared_from_this<State>
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool quit = false;
+        bool on = false;
+        // A ping posted and not answered yet; its number and when it was posted.
+        bool waiting = false;
+        std::uint64_t number = 0;
+        Clock::time_point postedAt;
+        double longestMs = 0;
+
+        void record(Clock::time_point now)
+        {
+            longestMs = std::max(longestMs,
+                                 std::chrono::duration<double, std::milli>(now - postedAt).count());
+            waiting = false;
+        }
+
+        void ping()
+        {
+            std::unique_lock locker(mutex);
+            while (!quit) {
+                wake.wait_for(locker, kInterval);
+                if (quit || !on || waiting) {
+                    continue;
+                }
+                waiting = true;
+                postedAt = Clock::now();
+                const std::uint64_t posted = ++number;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self = shared_from_this(), posted] {
+                        std::lock_guard answered(self->mutex);
+                        if (self->on && self->waiting && self->number == posted) {
+                            self->record(Clock::now());
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    };
+
+    std::shared_ptr<State> d;
+    std::thread m_thread;
+};
+
+// Runs `work` on the program's pool of background threads while the main thread turns its event
+// loop; returns on the main thread once the end of `work` has reached it there.
+template<typename Work>
+void runInBackground(Work &&work)
+{
+    QEventLoop loop;
+    platform::Dispatch::globalAsync([&loop, &work] {
+        work();
+        platform::Dispatch::mainAsync([&loop] { loop.quit(); });
+    });
+    loop.exec();
+}
+
+} // namespace benchstall
