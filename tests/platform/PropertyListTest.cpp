@@ -921,7 +921,8 @@ TEST_F(PropertyListFile, OnlyRegularFilesAreReadAndWritten)
         EXPECT_TRUE(error.message.contains(u"is " + c.what + u", not a regular file"))
             << error.message.toStdString();
         EXPECT_FALSE(PropertyList::writeFile(file, written, &error));
-        EXPECT_EQ(posixCodeOf(error), EPERM);
+        EXPECT_EQ(posixCodeOf(error), c.what == QStringLiteral("a folder") ? EISDIR : EPERM);
+        EXPECT_EQ(error.userInfo.value(kKindOfItemKey).toString(), c.what);
         EXPECT_TRUE(error.message.contains(u"is " + c.what + u", not a regular file"))
             << error.message.toStdString();
         const QFileInfo after(file);

@@ -6,6 +6,7 @@
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -316,7 +317,7 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, SynchronousOperationsFinishPendin
               idsOf(reference.filteredAndSortedItemsPossiblySearchFiltered()));
 }
 
-// As in the synchronous search, an unreadable attributes file shows nothing and the alert.
+// As in the synchronous search, an unreadable attributes file shows nothing and its alert.
 TEST_F(TVKInnerLibraryItemsHelperListWorkTest, UnreadableAttributesShowNothing)
 {
     writeItems(30);
@@ -325,6 +326,7 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, UnreadableAttributesShowNothing)
     ASSERT_TRUE(load(helper));
     helper.filterAndSortForItem(&m_row, {});
     ASSERT_TRUE(platform::PropertyList::writeFile(filePath(u"attributes.plist"_s), u"broken"_s));
+    testsupport::RecordingAlertPresenter presenter;
     bool done = false;
     helper.sortExistingFilteredItemsWithCompletion({{u"name"_s, true, TVKSortComparison::Plain}},
                                                    {});
@@ -333,7 +335,10 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, UnreadableAttributesShowNothing)
     EXPECT_TRUE(done);
     EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
     EXPECT_EQ(helper.filteredAndSortedItems().size(), 30u);
-    EXPECT_EQ(m_controller->genericAlerts, 1);
+    EXPECT_EQ(m_controller->genericAlerts, 0);
+    ASSERT_EQ(presenter.alerts.size(), 1u);
+    EXPECT_TRUE(presenter.alerts.front().informativeText.startsWith(
+        u"The attributes file is damaged, or is not a file Tamsel can read."_s));
 }
 
 } // namespace listworktest
