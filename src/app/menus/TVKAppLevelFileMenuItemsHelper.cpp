@@ -28,6 +28,11 @@ TVKAppLevelFileMenuItemsHelper::~TVKAppLevelFileMenuItemsHelper()
     delete m_openLibraryPanel.data();
 }
 
+platform::widgets::OpenPanel *TVKAppLevelFileMenuItemsHelper::openLibraryPanel() const
+{
+    return m_openLibraryPanel.data();
+}
+
 void TVKAppLevelFileMenuItemsHelper::migrateDataFrom09x()
 {
     TVKAppLevelMigrationWindowHelper::sharedInstance()->showMigrationWindow();

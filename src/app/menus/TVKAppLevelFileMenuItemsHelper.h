@@ -28,7 +28,7 @@ public:
     // Action of "Open Library…": shows the panel, or brings the one still open to the front.
     void openLibrary();
     // The panel while it is shown, else null.
-    platform::widgets::OpenPanel *openLibraryPanel() const { return m_openLibraryPanel.data(); }
+    platform::widgets::OpenPanel *openLibraryPanel() const;
 
     // Tests: the libraries chosen go to `open` instead of the open operation (empty restores it).
     static void setOpenLibrariesForTesting(std::function<void(const QStringList &paths)> open);
