@@ -1,5 +1,7 @@
 #include "actions/TVKInnerLibraryImportLeftOutFiles.h"
 
+#include "storage/AlertCustom.h"
+
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -35,15 +37,6 @@ QString countedNoun(quint64 count, TVKInnerLibraryImportLeftOutFiles::Reason rea
         break;
     }
     return QString::number(count) + u' ' + noun;
-}
-
-// "a, b and c".
-QString inWords(const QStringList &parts)
-{
-    if (parts.size() < 2) {
-        return parts.join(QString());
-    }
-    return parts.mid(0, parts.size() - 1).join(u", "_s) + u" and "_s + parts.last();
 }
 
 } // namespace
@@ -101,7 +94,7 @@ QString TVKInnerLibraryImportLeftOutFiles::text() const
                 parts.append(countedNoun(unnamed.at(i), Reason(i)));
             }
         }
-        lines.append(u"And %1 more: %2."_s.arg(others).arg(inWords(parts)));
+        lines.append(u"And %1 more: %2."_s.arg(others).arg(AlertCustom::inWords(parts)));
     }
     if (count(Reason::NameNotUtf8) > 0) {
         lines.append(

@@ -167,11 +167,16 @@ QString quotedNames(const QStringList &names, qsizetype limit)
         return shown.join(QStringLiteral(", "))
             + QStringLiteral(" and %1 more").arg(names.size() - limit);
     }
-    if (shown.size() < 2) {
-        return shown.join(QString());
+    return inWords(shown);
+}
+
+QString inWords(const QStringList &parts)
+{
+    if (parts.size() < 2) {
+        return parts.join(QString());
     }
-    const QString last = shown.takeLast();
-    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + parts.last();
 }
 
 QString genericMessageText()

@@ -80,6 +80,8 @@ QString theLibrary(const QString &libraryName, bool atSentenceStart = false);
 QString quoted(const QString &name);
 // “A”, “B” and “C”: names in a sentence, the first `limit` of them and then "and 7 more".
 QString quotedNames(const QStringList &names, qsizetype limit = 10);
+// "a, b and c": the parts in a sentence, as they stand.
+QString inWords(const QStringList &parts);
 
 QString genericMessageText();
 QString genericInformativeText();
