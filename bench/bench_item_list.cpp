@@ -22,7 +22,10 @@
 //
 // Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there, and
 // TAMSEL_BENCH_SYNCHRONOUS_LIST=1 to have the list sort and filter on the main thread at every
-// size, as it did before its work went to the background (the figures to compare with).
+// size, as it did before its work went to the background (the figures to compare with). To see
+// where a timed action spends its time, profile only the timed part:
+//   mkfifo /tmp/perf.ctl && TAMSEL_BENCH_PERF_CONTROL=/tmp/perf.ctl perf record -g -D -1
+//   --control fifo:/tmp/perf.ctl bench_item_list --benchmark_filter=...
 
 #include "BenchItems.h"
 #include "BenchWindows.h"
@@ -74,6 +77,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -181,7 +185,15 @@ struct StallWatch
     }
     void noteTurn()
     {
-        longestMs = std::max(longestMs, double(sinceLastTurn.nsecsElapsed()) / 1e6);
+        const double ms = double(sinceLastTurn.nsecsElapsed()) / 1e6;
+        longestMs = std::max(longestMs, ms);
+        if (ms > 40 && std::getenv("TAMSEL_BENCH_PERF_CONTROL")) {
+            // For `perf record -k CLOCK_MONOTONIC` and `perf report --time from,to`.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double to = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+            std::printf("stall %.1f ms: --time %.6f,%.6f\n", ms, to - ms / 1000, to);
+        }
         sinceLastTurn.restart();
     }
     void stop()
@@ -194,6 +206,21 @@ struct StallWatch
     QElapsedTimer sinceLastTurn;
     double longestMs = 0;
 };
+
+// With TAMSEL_BENCH_PERF_CONTROL naming the control FIFO of a `perf record --control
+// fifo:<path> -D -1`, perf counts only while an action is timed: `command` is "enable" or
+// "disable".
+void tellPerf(const char *command)
+{
+    static FILE *const control = [] {
+        const char *path = std::getenv("TAMSEL_BENCH_PERF_CONTROL");
+        return path && *path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (control) {
+        std::fprintf(control, "%s\n", command);
+        std::fflush(control);
+    }
+}
 
 // The figures of a benchmark's runs of an action.
 struct ActionFigures
@@ -209,6 +236,7 @@ struct ActionFigures
     {
         QElapsedTimer clock;
         clock.start();
+        tellPerf("enable");
         stalls.start();
         act();
         while (!done()) {
@@ -219,6 +247,7 @@ struct ActionFigures
         }
         QCoreApplication::processEvents();
         stalls.stop();
+        tellPerf("disable");
         waitMs += double(clock.nsecsElapsed()) / 1e6;
         ++runs;
     }

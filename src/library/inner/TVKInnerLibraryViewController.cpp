@@ -12,6 +12,7 @@
 #include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryToolsButtonNotificationObserver.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ActionRouter.h"
@@ -34,9 +35,14 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A gathered selection of at least this many items is let go of on the pool.
+constexpr std::size_t kSelectionReleasedInBackground = 20000;
 
 QFrame *pane(const QString &boxName, QWidget *parent)
 {
@@ -489,26 +495,60 @@ TVKInnerLibraryViewController::storedSidebarItemsArray() const
 TVKInnerLibraryViewController::GatheredSelection
 TVKInnerLibraryViewController::gatherSelection() const
 {
+    using Selected = std::vector<std::shared_ptr<TVKItem>>;
     ++m_selectionGatheringCount;
-    auto selected = std::make_shared<std::vector<std::shared_ptr<TVKItem>>>();
+    // Taking or letting go of an item's share touches the item's own memory: a million of them
+    // are copied on every thread at once, and let go of on the pool once the views are done.
+    auto *selected = new Selected();
     GatheredSelection gathered;
+    gathered.items = SharedSelectedItems(selected, [](const Selected *items) {
+        if (items->size() < kSelectionReleasedInBackground) {
+            delete items;
+        } else {
+            platform::Dispatch::globalAsync([items] { delete items; });
+        }
+    });
     if (!m_innerLibraryItemsHelper || !m_listViewController) {
-        gathered.items = std::move(selected);
         return gathered;
     }
     const TVKInnerLibraryItemsHelper::Items &shown
         = m_innerLibraryItemsHelper->filteredAndSortedItemsPossiblySearchFiltered();
-    const QList<quint64> rows = m_listViewController->selectedTableViewRowIndexes();
-    gathered.rowCount = quint64(rows.size());
-    selected->reserve(std::size_t(rows.size()));
-    for (const quint64 index : rows) {
-        if (index >= shown.size()) {
-            QLM_ERROR(u"WARNING: Index out of bounds. Should never happen."_s);
-            continue;
+    // The selection's runs of rows in pieces of at most kPiece rows: each piece's rows go to
+    // their place in `selected`, side by side.
+    constexpr quint64 kPiece = 16384;
+    struct Piece
+    {
+        std::size_t at;
+        quint64 first;
+        quint64 count;
+    };
+    std::vector<Piece> pieces;
+    std::size_t count = 0;
+    bool outOfBounds = false;
+    for (auto [first, last] : m_listViewController->selectedTableViewRowRanges()) {
+        gathered.rowCount += last - first + 1;
+        if (last >= shown.size()) {
+            outOfBounds = true;
+            if (first >= shown.size()) {
+                continue;
+            }
+            last = shown.size() - 1;
         }
-        selected->push_back(shown[index]);
+        for (quint64 row = first; row <= last; row += kPiece) {
+            const quint64 rows = std::min(kPiece, last - row + 1);
+            pieces.push_back({count, row, rows});
+            count += std::size_t(rows);
+        }
     }
-    gathered.items = std::move(selected);
+    if (outOfBounds) {
+        QLM_ERROR(u"WARNING: Index out of bounds. Should never happen."_s);
+    }
+    selected->resize(count);
+    platform::Dispatch::apply(pieces.size(), [&](std::size_t i) {
+        const Piece &piece = pieces[i];
+        std::copy_n(shown.begin() + std::ptrdiff_t(piece.first), piece.count,
+                    selected->begin() + std::ptrdiff_t(piece.at));
+    });
     return gathered;
 }
 
@@ -549,7 +589,7 @@ void TVKInnerLibraryViewController::
     if (m_sharedSelection) {
         selection = m_sharedSelection->rowCount;
     } else if (m_listViewController) {
-        selection = quint64(m_listViewController->selectedTableViewRowIndexes().size());
+        selection = m_listViewController->numberOfSelectedTableViewRows();
     }
     platform::NotificationCenter::defaultCenter()->post(
         kTVKInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification,

@@ -62,6 +62,12 @@ bool TVKGeneralSidebarItemProtocol::acceptsDropIfSelfIsSelectedForType(const QSt
     return false;
 }
 
+TVKGeneralSidebarItemProtocol::ItemTest
+TVKGeneralSidebarItemProtocol::itemTest(TVKInnerLibraryControllerInterface *)
+{
+    return nullptr;
+}
+
 void TVKGeneralSidebarItemProtocol::deleteInternallyItemsWithIds(const QList<quint64> &) { }
 
 QString TVKGeneralSidebarItemProtocol::internalItemDeletionMessageTitlePlural(bool) const

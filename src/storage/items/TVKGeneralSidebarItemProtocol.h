@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,6 +78,16 @@ public:
     filterAllItems(const Items &allItems, const ItemsDictionary &allItemsDictionary,
                    TVKInnerLibraryControllerInterface *innerLibraryViewController)
         = 0;
+
+    // A test of one item. It only reads, so it may be called from several threads at once, as
+    // long as no item changes meanwhile.
+    using ItemTest = std::function<bool(const TVKItem &item)>;
+    // For a row whose items are those of `allItems` that pass a test, in their order (the
+    // Library row, a smart list): that test for the row as it is now, made on the main thread,
+    // under the same conditions as filterAllItems, which it must agree with. The list then tests
+    // a large library's items on several threads, a slice at a time. Null (the default): the
+    // row's items come from filterAllItems alone.
+    virtual ItemTest itemTest(TVKInnerLibraryControllerInterface *innerLibraryViewController);
 
     // Items of the list table may be deleted while this row is selected.
     virtual bool allowsItemDeletion() const { return false; }

@@ -23,6 +23,7 @@
 using namespace Qt::StringLiterals;
 using TVKInnerLibraryItemsHelperInternals::Attributes;
 using TVKInnerLibraryItemsHelperInternals::errorText;
+using TVKInnerLibraryItemsHelperInternals::letGoOf;
 using TVKInnerLibraryItemsHelperInternals::readAttributes;
 
 bool TVKInnerLibraryItemsHelperInternals::readAttributes(QObject *controller,
@@ -45,6 +46,14 @@ bool TVKInnerLibraryItemsHelperInternals::readAttributes(QObject *controller,
 QString TVKInnerLibraryItemsHelperInternals::errorText(const platform::Error &error)
 {
     return error.isNull() ? u"(null)"_s : error.description();
+}
+
+void TVKInnerLibraryItemsHelperInternals::letGoOf(
+    std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>> items, std::size_t large)
+{
+    if (items && items.use_count() == 1 && items->size() >= large) {
+        platform::Dispatch::globalAsync([items = std::move(items)] {});
+    }
 }
 
 const TVKInnerLibraryItemsHelper::Items &TVKInnerLibraryItemsHelper::allItemsSet() const
@@ -74,6 +83,16 @@ TVKInnerLibraryItemsHelper::itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *it
     // A row that breaks its contract with a null entry must not bring the list down.
     std::erase(*found, nullptr);
     return std::move(*found);
+}
+
+TVKInnerLibraryItemsHelper::ItemTest
+TVKInnerLibraryItemsHelper::itemTestOfSidebarItem(TVKGeneralSidebarItemProtocol *item)
+{
+    if (!item || allItemsSet().empty()
+        || qsizetype(allItemsSet().size()) != m_allItemsDictionary.size()) {
+        return nullptr;
+    }
+    return item->itemTest(innerLibraryViewController());
 }
 
 void TVKInnerLibraryItemsHelper::filterAndSortForItem(
@@ -160,14 +179,9 @@ void TVKInnerLibraryItemsHelper::show(std::shared_ptr<const Items> filtered, Sho
         = std::exchange(m_filteredAndSortedItems, std::move(filtered));
     std::shared_ptr<const Items> oldSearched = std::exchange(m_searchedItems, std::move(searched));
     m_shown = shown;
-    // Letting go of a million items touches every one of them; the views no longer read these.
-    const auto large = [this](const std::shared_ptr<const Items> &items) {
-        return items && items.use_count() == 1 && items->size() >= m_backgroundThreshold;
-    };
-    if (large(oldFiltered) || large(oldSearched)) {
-        platform::Dispatch::globalAsync(
-            [oldFiltered = std::move(oldFiltered), oldSearched = std::move(oldSearched)] {});
-    }
+    // The views no longer read these.
+    letGoOf(std::move(oldFiltered), m_backgroundThreshold);
+    letGoOf(std::move(oldSearched), m_backgroundThreshold);
 }
 
 const TVKInnerLibraryItemsHelper::Items &

@@ -78,6 +78,7 @@ class TVKInnerLibraryItemsHelper final : public TVKInnerLibraryHelper
 public:
     using Items = TVKGeneralSidebarItemProtocol::Items;
     using ItemsDictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary;
+    using ItemTest = TVKGeneralSidebarItemProtocol::ItemTest;
     // Called with (done, total).
     using ProgressBlock = std::function<void(quint64 done, quint64 total)>;
     // Runs on the main thread once the list shows what was asked for.
@@ -202,6 +203,9 @@ private:
 
     // The items that the sidebar row `item` lists, unsorted (none without a row).
     Items itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *item);
+    // The row's test of the library's items when it has one and would be asked for its items
+    // (see itemsOfSidebarItem); null otherwise.
+    ItemTest itemTestOfSidebarItem(TVKGeneralSidebarItemProtocol *item);
     // The search of `searchFilterString` (never empty), or nothing with the generic alert shown
     // when attributes.plist cannot be read.
     std::unique_ptr<TVKItemsSearch> makeSearch(const QString &searchFilterString);

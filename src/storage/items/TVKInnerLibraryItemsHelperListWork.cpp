@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
+#include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
 #include "storage/items/TVKItemsSearch.h"
 #include "storage/items/TVKItemsSortKeys.h"
@@ -16,6 +17,8 @@
 
 // The list's work in the background: the three operations of the list for a large list, in the
 // steps that the class comment describes.
+
+using TVKInnerLibraryItemsHelperInternals::letGoOf;
 
 namespace {
 
@@ -48,24 +51,106 @@ QList<TVKSortDescriptor> composedDescriptors(const QList<TVKSortDescriptor> &des
     return composed;
 }
 
+// The slices of `count` items from slice `*read` on, read through `body(first, count)` (the
+// slice's first item and its number of items), a batch at a time with one slice for each thread
+// that takes part, until all are read or `turn` has run out (null: until all are read).
+void readSlices(std::size_t count, std::size_t *read, const QElapsedTimer *turn,
+                const std::function<void(std::size_t first, std::size_t count)> &body)
+{
+    constexpr std::size_t kSize = TVKItemsSortKeys::kSliceSize;
+    const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
+    const std::size_t batch = std::size_t(std::max(1, QThread::idealThreadCount())) + 1;
+    while (*read < slices) {
+        const std::size_t first = *read;
+        parallel(std::min(batch, slices - first), [&](std::size_t i) {
+            const std::size_t start = (first + i) * kSize;
+            body(start, std::min(kSize, count - start));
+        });
+        *read = std::min(slices, first + batch);
+        if (turn && turn->elapsed() >= kTurnMilliseconds) {
+            return;
+        }
+    }
+}
+
+// at(i) for every i below `count` for which admitted(i) holds, in order: counted per slice,
+// then copied, on all threads.
+template<typename Admitted, typename At>
+TVKInnerLibraryItemsHelper::Items admittedItems(std::size_t count, const Admitted &admitted,
+                                                const At &at)
+{
+    constexpr std::size_t kSize = TVKItemsSortKeys::kSliceSize;
+    const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
+    std::vector<std::size_t> starts(slices + 1, 0);
+    parallel(slices, [&](std::size_t slice) {
+        const std::size_t end = std::min(count, (slice + 1) * kSize);
+        std::size_t found = 0;
+        for (std::size_t i = slice * kSize; i < end; ++i) {
+            found += admitted(i) ? 1 : 0;
+        }
+        starts[slice + 1] = found;
+    });
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    TVKInnerLibraryItemsHelper::Items passing(starts.back());
+    parallel(slices, [&](std::size_t slice) {
+        const std::size_t end = std::min(count, (slice + 1) * kSize);
+        std::size_t next = starts[slice];
+        for (std::size_t i = slice * kSize; i < end; ++i) {
+            if (admitted(i)) {
+                passing[next++] = at(i);
+            }
+        }
+    });
+    return passing;
+}
+
 } // namespace
 
 struct TVKInnerLibraryItemsHelper::ListWork
 {
-    // The sort of the base: its reading, on the main thread, then its ordering on a worker.
-    struct Sort
+    // The items of a sidebar row that tests each of the library's items: the test of every item,
+    // on the main thread, before the sort and the search read what passed.
+    struct Filter
     {
-        Sort(const QList<TVKSortDescriptor> &sortDescriptors, std::size_t count)
-            : descriptors(sortDescriptors)
-            , keys(sortDescriptors)
-            , slices(count < 2 || sortDescriptors.isEmpty() ? 0 : TVKItemsSortKeys::slicesOf(count))
+        Filter(std::shared_ptr<const Items> items, ItemTest itemTest)
+            : source(std::move(items)), test(std::move(itemTest)), admitted(source->size(), 0)
         {
         }
 
+        std::shared_ptr<const Items> source;
+        ItemTest test;
+        std::vector<quint8> admitted;
+        std::size_t slicesRead = 0;
+    };
+
+    // The sort of the base: its reading, on the main thread, then its ordering on a worker.
+    struct Sort
+    {
+        explicit Sort(const QList<TVKSortDescriptor> &sortDescriptors)
+            : descriptors(sortDescriptors)
+            , keys(std::make_unique<TVKItemsSortKeys>(sortDescriptors))
+        {
+        }
+        ~Sort()
+        {
+            // The keys of a million texts take longer to let go of than a frame.
+            if (slices * TVKItemsSortKeys::kSliceSize >= kBackgroundThreshold) {
+                platform::Dispatch::globalAsync([keys = keys.release()] { delete keys; });
+            }
+        }
+        Sort(const Sort &) = delete;
+        Sort &operator=(const Sort &) = delete;
+
+        // Whether the base of `count` items has still to be read for this sort.
+        bool readsPending(std::size_t count) const
+        {
+            return count >= 2 && !descriptors.isEmpty() && (!readingBegun || slicesRead < slices);
+        }
+
         QList<TVKSortDescriptor> descriptors;
-        TVKItemsSortKeys keys;
-        // The slices to read, as keys.sliceCount() gives them once reading has begun.
-        std::size_t slices;
+        std::unique_ptr<TVKItemsSortKeys> keys;
+        // The slices to read, as keys->sliceCount() gives them once reading has begun.
+        std::size_t slices = 0;
         bool readingBegun = false;
         std::size_t slicesRead = 0;
         bool orderingStarted = false;
@@ -81,11 +166,12 @@ struct TVKInnerLibraryItemsHelper::ListWork
         std::future<void> done = promise.get_future();
     };
 
-    // The search of the base, read on the main thread: admitted[i] for the base's item i.
+    // The search of the base, read on the main thread: admitted[i] for the base's item i (sized
+    // when the reading begins).
     struct Search
     {
-        explicit Search(std::unique_ptr<TVKItemsSearch> itemsSearch, std::size_t count)
-            : search(std::move(itemsSearch)), admitted(count, 0)
+        explicit Search(std::unique_ptr<TVKItemsSearch> itemsSearch)
+            : search(std::move(itemsSearch))
         {
         }
 
@@ -95,24 +181,38 @@ struct TVKInnerLibraryItemsHelper::ListWork
     };
 
     explicit ListWork(std::shared_ptr<const Items> items) : base(std::move(items)) { }
+    explicit ListWork(std::unique_ptr<Filter> rowFilter) : filter(std::move(rowFilter)) { }
+    ~ListWork()
+    {
+        letGoOf(std::move(base), kBackgroundThreshold);
+        if (filter) {
+            letGoOf(std::move(filter->source), kBackgroundThreshold);
+        }
+    }
+    ListWork(const ListWork &) = delete;
+    ListWork &operator=(const ListWork &) = delete;
 
     // The search of `itemsSearch` (null: none); failed: its text's attributes could not be read.
     void setSearch(std::unique_ptr<TVKItemsSearch> itemsSearch, bool failed)
     {
-        search = itemsSearch ? std::make_unique<Search>(std::move(itemsSearch), base->size())
-                             : nullptr;
+        search = itemsSearch ? std::make_unique<Search>(std::move(itemsSearch)) : nullptr;
         searchFailed = failed;
     }
 
+    // The items the work reads: those the filter tests, or the base.
+    std::size_t itemCount() const { return filter ? filter->source->size() : base->size(); }
+
     bool readsPending() const
     {
-        return (sort && sort->slicesRead < sort->slices)
+        return filter || (sort && sort->readsPending(base->size()))
             || (search && search->slicesRead < TVKItemsSortKeys::slicesOf(base->size()));
     }
 
     // The items the work sorts and searches, as they were when it was asked for; shared, never
-    // changed.
+    // changed. Null while the filter runs: then what passes it.
     std::shared_ptr<const Items> base;
+    // Null once the base is known.
+    std::unique_ptr<Filter> filter;
     // Null: the work keeps the base's order.
     std::shared_ptr<Sort> sort;
     // Null: no search (no text, or the attributes could not be read: see searchFailed).
@@ -159,9 +259,15 @@ void TVKInnerLibraryItemsHelper::filterAndSortForItemWithCompletion(
         dropListWork();
     }
     completions.push_back(std::move(completion));
-    auto work = std::make_shared<ListWork>(std::make_shared<const Items>(itemsOfSidebarItem(item)));
+    std::shared_ptr<ListWork> work;
+    if (ItemTest test = itemTestOfSidebarItem(item)) {
+        work = std::make_shared<ListWork>(
+            std::make_unique<ListWork::Filter>(m_allItemsSet, std::move(test)));
+    } else {
+        work = std::make_shared<ListWork>(std::make_shared<const Items>(itemsOfSidebarItem(item)));
+    }
     if (!sortDescriptors.isEmpty()) {
-        work->sort = std::make_shared<ListWork::Sort>(sortDescriptors, work->base->size());
+        work->sort = std::make_shared<ListWork::Sort>(sortDescriptors);
     }
     work->completions = std::move(completions);
     if (!m_searchFilterString.isEmpty()) {
@@ -185,7 +291,7 @@ void TVKInnerLibraryItemsHelper::sortExistingFilteredItemsWithCompletion(
             if (work->sort) {
                 work->sort->cancelled = true;
             }
-            work->sort = std::make_shared<ListWork::Sort>(descriptors, work->base->size());
+            work->sort = std::make_shared<ListWork::Sort>(descriptors);
         }
         work->completions.push_back(std::move(completion));
         postListWorkDidChange();
@@ -200,7 +306,7 @@ void TVKInnerLibraryItemsHelper::sortExistingFilteredItemsWithCompletion(
         return;
     }
     auto work = std::make_shared<ListWork>(m_filteredAndSortedItems);
-    work->sort = std::make_shared<ListWork::Sort>(sortDescriptors, work->base->size());
+    work->sort = std::make_shared<ListWork::Sort>(sortDescriptors);
     if (!m_searchFilterString.isEmpty()) {
         std::unique_ptr<TVKItemsSearch> search = makeSearch(m_searchFilterString);
         const bool failed = !search;
@@ -256,7 +362,7 @@ void TVKInnerLibraryItemsHelper::startListWork(std::shared_ptr<ListWork> work,
                                  std::make_move_iterator(older.end()));
     }
     m_listWork = std::move(work);
-    if (m_listWork->base->size() < m_backgroundThreshold) {
+    if (m_listWork->itemCount() < m_backgroundThreshold) {
         // A small list: all of it now.
         finishListWork();
         return;
@@ -267,39 +373,59 @@ void TVKInnerLibraryItemsHelper::startListWork(std::shared_ptr<ListWork> work,
 
 void TVKInnerLibraryItemsHelper::readListWorkSlices(const std::shared_ptr<ListWork> &work, bool all)
 {
-    // The sort's slices first (its ordering can start on a worker while the search reads),
-    // then the search's; a batch at a time, one slice for each thread that takes part.
-    const std::size_t batch = std::size_t(std::max(1, QThread::idealThreadCount())) + 1;
+    // The filter's slices first (the others read what passes it), then the sort's (its ordering
+    // can start on a worker while the search reads), then the search's.
     QElapsedTimer turn;
     turn.start();
-    while (work->readsPending()) {
-        const std::shared_ptr<ListWork::Sort> sort = work->sort;
-        if (sort && sort->slicesRead < sort->slices) {
-            if (!sort->readingBegun) {
-                sort->readingBegun = true;
-                sort->keys.beginReading(*work->base);
-            }
-            const std::size_t first = sort->slicesRead;
-            const std::size_t count = std::min(batch, sort->slices - first);
-            parallel(count, [&sort, first](std::size_t i) { sort->keys.readSlice(first + i); });
-            sort->slicesRead += count;
-        } else if (ListWork::Search *search = work->search.get()) {
-            const std::span<const std::shared_ptr<TVKItem>> items(*work->base);
-            const std::size_t first = search->slicesRead;
-            const std::size_t count
-                = std::min(batch, TVKItemsSortKeys::slicesOf(items.size()) - first);
-            parallel(count, [search, items, first](std::size_t i) {
-                const std::size_t start = (first + i) * TVKItemsSortKeys::kSliceSize;
-                search->search->admit(
-                    items.subspan(start,
-                                  std::min(TVKItemsSortKeys::kSliceSize, items.size() - start)),
-                    search->admitted.data() + start);
-            });
-            search->slicesRead += count;
-        }
-        if (!all && turn.elapsed() >= kTurnMilliseconds) {
+    const QElapsedTimer *const until = all ? nullptr : &turn;
+    if (ListWork::Filter *filter = work->filter.get()) {
+        const std::span<const std::shared_ptr<TVKItem>> items(*filter->source);
+        readSlices(items.size(), &filter->slicesRead, until,
+                   [filter, items](std::size_t first, std::size_t count) {
+                       for (std::size_t i = first; i < first + count; ++i) {
+                           filter->admitted[i] = items[i] && filter->test(*items[i]) ? 1 : 0;
+                       }
+                   });
+        if (filter->slicesRead < TVKItemsSortKeys::slicesOf(items.size())) {
             return;
         }
+        // Every item passed (the Library row): the library's own array, shared.
+        work->base = std::find(filter->admitted.cbegin(), filter->admitted.cend(), 0)
+                == filter->admitted.cend()
+            ? filter->source
+            : std::make_shared<const Items>(admittedItems(
+                items.size(), [filter](std::size_t i) { return filter->admitted[i] != 0; },
+                [&items](std::size_t i) { return items[i]; }));
+        work->filter = nullptr;
+        if (until && turn.elapsed() >= kTurnMilliseconds) {
+            return;
+        }
+    }
+    if (const std::shared_ptr<ListWork::Sort> sort = work->sort;
+        sort && sort->readsPending(work->base->size())) {
+        if (!sort->readingBegun) {
+            sort->readingBegun = true;
+            sort->keys->beginReading(*work->base);
+            sort->slices = sort->keys->sliceCount();
+        }
+        readSlices(work->base->size(), &sort->slicesRead, until,
+                   [&sort](std::size_t first, std::size_t) {
+                       sort->keys->readSlice(first / TVKItemsSortKeys::kSliceSize);
+                   });
+        if (sort->readsPending(work->base->size())) {
+            return;
+        }
+    }
+    if (ListWork::Search *search = work->search.get()) {
+        const std::span<const std::shared_ptr<TVKItem>> items(*work->base);
+        if (search->slicesRead == 0) {
+            search->admitted.assign(items.size(), 0);
+        }
+        readSlices(items.size(), &search->slicesRead, until,
+                   [search, items](std::size_t first, std::size_t count) {
+                       search->search->admit(items.subspan(first, count),
+                                             search->admitted.data() + first);
+                   });
     }
 }
 
@@ -324,7 +450,8 @@ void TVKInnerLibraryItemsHelper::continueListWork(const std::shared_ptr<ListWork
         }
     }
     const std::shared_ptr<ListWork::Sort> sort = work->sort;
-    if (sort && !sort->orderingStarted && sort->slicesRead >= sort->slices) {
+    if (sort && !sort->orderingStarted && !work->filter
+        && !sort->readsPending(work->base->size())) {
         // Ordering reads only the copies and the base array: a worker may do it while the main
         // thread goes on. Its end comes back to the main thread, where it is dropped when the
         // helper is gone or the sort was replaced meanwhile.
@@ -338,8 +465,8 @@ void TVKInnerLibraryItemsHelper::continueListWork(const std::shared_ptr<ListWork
         };
         platform::Dispatch::globalAsync(
             [sort, base = work->base, arrived = std::move(arrived)]() mutable {
-                sort->order = sort->keys.order(parallel, &sort->cancelled,
-                                               TVKItemsSortKeys::Algorithm::ParallelMerge);
+                sort->order = sort->keys->order(parallel, &sort->cancelled,
+                                                TVKItemsSortKeys::Algorithm::ParallelMerge);
                 if (!sort->cancelled && !sort->order.empty()) {
                     sort->sorted = TVKItemsSortKeys::permuted(*base, sort->order, parallel);
                 }
@@ -380,8 +507,8 @@ void TVKInnerLibraryItemsHelper::finishListWork()
                 sort->done.wait();
             } else {
                 sort->orderingStarted = true;
-                sort->order = sort->keys.order(parallel, nullptr,
-                                               TVKItemsSortKeys::Algorithm::ParallelMerge);
+                sort->order = sort->keys->order(parallel, nullptr,
+                                                TVKItemsSortKeys::Algorithm::ParallelMerge);
                 if (!sort->order.empty()) {
                     sort->sorted = TVKItemsSortKeys::permuted(*work->base, sort->order, parallel);
                 }
@@ -402,32 +529,13 @@ void TVKInnerLibraryItemsHelper::showListWork(std::shared_ptr<ListWork> work)
     if (work->searchFailed) {
         show(std::move(filtered), Shown::Nothing, nullptr);
     } else if (const ListWork::Search *search = work->search.get()) {
-        // The admitted items in the new order: counted per slice, then copied, on all threads.
-        const std::size_t count = filtered->size();
-        const auto admitted = [&](std::size_t row) {
-            return search->admitted[reordered ? sort->order[row] : row] != 0;
-        };
-        const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
-        std::vector<std::size_t> starts(slices + 1, 0);
-        parallel(slices, [&](std::size_t slice) {
-            const std::size_t end = std::min(count, (slice + 1) * TVKItemsSortKeys::kSliceSize);
-            std::size_t found = 0;
-            for (std::size_t row = slice * TVKItemsSortKeys::kSliceSize; row < end; ++row) {
-                found += admitted(row) ? 1 : 0;
-            }
-            starts[slice + 1] = found;
-        });
-        std::partial_sum(starts.begin(), starts.end(), starts.begin());
-        Items searched(starts.back());
-        parallel(slices, [&](std::size_t slice) {
-            const std::size_t end = std::min(count, (slice + 1) * TVKItemsSortKeys::kSliceSize);
-            std::size_t next = starts[slice];
-            for (std::size_t row = slice * TVKItemsSortKeys::kSliceSize; row < end; ++row) {
-                if (admitted(row)) {
-                    searched[next++] = (*filtered)[row];
-                }
-            }
-        });
+        // The admitted items in the new order.
+        Items searched = admittedItems(
+            filtered->size(),
+            [&](std::size_t row) {
+                return search->admitted[reordered ? sort->order[row] : row] != 0;
+            },
+            [&filtered](std::size_t row) { return (*filtered)[row]; });
         show(std::move(filtered), Shown::Searched,
              std::make_shared<const Items>(std::move(searched)));
     } else {

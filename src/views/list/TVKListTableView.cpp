@@ -155,6 +155,20 @@ TVKListTableView::~TVKListTableView()
     m_trackingAreaOwner = nullptr;
 }
 
+void TVKListTableView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    QTableView::setSelectionModel(selectionModel);
+    // The header shows no selection (its sections are not highlighted), yet to paint a section
+    // Qt's header asks its selection model whether the columns beside it are selected whole,
+    // which walks every row once all are selected: a million calls of flags() per column after
+    // Ctrl+A. It is given a selection of its own, which stays empty.
+    if (m_header && selectionModel) {
+        delete m_headerSelection.data();
+        m_headerSelection = new QItemSelectionModel(selectionModel->model(), m_header);
+        m_header->setSelectionModel(m_headerSelection);
+    }
+}
+
 void TVKListTableView::setModel(QAbstractItemModel *model)
 {
     QTableView::setModel(model);
@@ -367,10 +381,15 @@ void TVKListTableView::changeEvent(QEvent *event)
     QTableView::changeEvent(event);
 }
 
+std::vector<std::pair<int, int>> TVKListTableView::selectedRowRanges() const
+{
+    return ::selectedRowRanges(selectionModel());
+}
+
 qsizetype TVKListTableView::numberOfSelectedRows() const
 {
     qsizetype count = 0;
-    for (const auto &[top, bottom] : selectedRowRanges(selectionModel())) {
+    for (const auto &[top, bottom] : selectedRowRanges()) {
         count += bottom - top + 1;
     }
     return count;
@@ -378,7 +397,7 @@ qsizetype TVKListTableView::numberOfSelectedRows() const
 
 QList<int> TVKListTableView::selectedRows() const
 {
-    const std::vector<std::pair<int, int>> ranges = selectedRowRanges(selectionModel());
+    const std::vector<std::pair<int, int>> ranges = selectedRowRanges();
     qsizetype count = 0;
     for (const auto &[top, bottom] : ranges) {
         count += bottom - top + 1;

@@ -104,6 +104,9 @@ public:
     // Shows or hides the shared Quick Look panel (Space).
     void setShowOrHideQuickLookPanel(std::function<void()> showOrHide);
 
+    // The selected rows as runs, first and last row of each, ascending and apart: all rows are
+    // one run, whatever their number.
+    std::vector<std::pair<int, int>> selectedRowRanges() const;
     // The number of selected rows, counted by row ranges.
     qsizetype numberOfSelectedRows() const;
     // The selected rows, ascending, read from the selection's row ranges.
@@ -123,6 +126,7 @@ public:
     using QTableView::edit;
 
     void setModel(QAbstractItemModel *model) override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
 
     // Makes the tracking-area owner if there is none yet and follows the pointer over the rows.
     void updateTrackingAreas();
@@ -231,6 +235,8 @@ private:
 
     // Declared first: the column set works on the header.
     TVKListTableHeaderView *m_header;
+    // The header's own selection, always empty (see setSelectionModel).
+    QPointer<QItemSelectionModel> m_headerSelection;
     TVKListTableColumnSet *m_columns;
     TVKListDelegate *m_delegate;
     TVKListExtraDelegate *m_extraDelegate;

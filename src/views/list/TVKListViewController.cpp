@@ -264,6 +264,17 @@ QList<quint64> TVKListViewController::selectedTableViewRowIndexes() const
     return rows;
 }
 
+std::vector<std::pair<quint64, quint64>> TVKListViewController::selectedTableViewRowRanges() const
+{
+    std::vector<std::pair<quint64, quint64>> ranges;
+    if (m_tableView) {
+        for (const auto &[first, last] : m_tableView->selectedRowRanges()) {
+            ranges.emplace_back(quint64(first), quint64(last));
+        }
+    }
+    return ranges;
+}
+
 quint64 TVKListViewController::numberOfSelectedTableViewRows() const
 {
     return m_tableView ? quint64(m_tableView->numberOfSelectedRows()) : 0;

@@ -53,6 +53,7 @@ public:
     quint64 numberOfRowsInTableView() const override;
     QList<quint64> selectedTableViewRowIndexes() const override;
     quint64 numberOfSelectedTableViewRows() const override;
+    std::vector<std::pair<quint64, quint64>> selectedTableViewRowRanges() const override;
     void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) override;
     QList<TVKSortDescriptor> sortDescriptors() const override;
 

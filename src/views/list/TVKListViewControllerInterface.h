@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+#include <vector>
+
 class QTableView;
 class QWidget;
 class TVKInnerLibraryViewControllerInterface;
@@ -70,6 +73,20 @@ public:
     virtual quint64 numberOfSelectedTableViewRows() const
     {
         return quint64(selectedTableViewRowIndexes().size());
+    }
+    // The same rows as runs, first and last row of each, ascending and apart (all rows are one
+    // run): what a large selection is read through.
+    virtual std::vector<std::pair<quint64, quint64>> selectedTableViewRowRanges() const
+    {
+        std::vector<std::pair<quint64, quint64>> ranges;
+        for (const quint64 row : selectedTableViewRowIndexes()) {
+            if (!ranges.empty() && ranges.back().second + 1 == row) {
+                ranges.back().second = row;
+            } else {
+                ranges.emplace_back(row, row);
+            }
+        }
+        return ranges;
     }
     virtual void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) = 0;
     virtual QList<TVKSortDescriptor> sortDescriptors() const = 0;

@@ -227,6 +227,11 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
         }
         createdDays.add(item->lastResolvedFileCreationDate());
         modifiedDays.add(item->lastResolvedFileContentModificationDate());
+        if (names.size() >= 2 && sizes.size() >= 2 && paths.size() >= 2
+            && createdDays.starts.size() >= 2 && modifiedDays.starts.size() >= 2) {
+            // The fields show "Multiple" whatever the other items hold.
+            break;
+        }
     }
 
     const auto stringValue = [](const QString &string) {

@@ -24,6 +24,12 @@ TVKSidebarLibraryItem::filterAllItems(const Items &allItems, const ItemsDictiona
     return allItems;
 }
 
+TVKGeneralSidebarItemProtocol::ItemTest
+TVKSidebarLibraryItem::itemTest(TVKInnerLibraryControllerInterface *)
+{
+    return [](const TVKItem &) { return true; };
+}
+
 std::optional<QStringList> TVKSidebarLibraryItem::acceptedDropTypes() const
 {
     return QStringList{kFileNamesPasteboardType};

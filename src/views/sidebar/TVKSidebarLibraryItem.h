@@ -54,6 +54,7 @@ public:
     bool showsDisclosureTriangle() const override { return false; }
     std::optional<double> height() const override { return std::nullopt; }
     // All the items that it is given, unchanged.
+    ItemTest itemTest(TVKInnerLibraryControllerInterface *innerLibraryViewController) override;
     std::optional<Items> filterAllItems(const Items &allItems,
                                         const ItemsDictionary &allItemsDictionary,
                                         TVKInnerLibraryControllerInterface *controller) override;

@@ -287,13 +287,13 @@ TEST_F(InnerLibraryViewControllerTest, ASelectionChangeIsGatheredOnceAndShownEve
     const int updates = rightPane->updateCount();
     const int refreshes = rightPane->refreshCount();
 
-    inner->listViewController()->selectTableViewRowIndexes({0, 3});
+    inner->listViewController()->selectTableViewRowIndexes({0, 2, 3});
     EXPECT_EQ(inner->selectionGatheringCount(), gatherings + 1);
     EXPECT_EQ(rightPane->updateCount(), updates + 1);
     EXPECT_EQ(rightPane->refreshCount(), refreshes + 1);
     EXPECT_EQ(count.value(u"totalCount"_s).value<quint64>(), 5u);
-    EXPECT_EQ(count.value(u"selectionCount"_s).value<quint64>(), 2u);
-    EXPECT_EQ(idsOf(inner->selectedItems()), (QList<quint64>{1, 4}));
+    EXPECT_EQ(count.value(u"selectionCount"_s).value<quint64>(), 3u);
+    EXPECT_EQ(idsOf(inner->selectedItems()), (QList<quint64>{1, 3, 4}));
     const auto *fileName = inner->rightBox()->findChild<QLineEdit *>(u"fileNameTextField"_s);
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), u"Multiple file names"_s);

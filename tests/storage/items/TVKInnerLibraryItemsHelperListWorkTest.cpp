@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <variant>
 
@@ -41,6 +43,31 @@ public:
     }
 };
 
+// The items that pass a test, as a smart list gives them: those whose id is not a multiple of
+// three, or every item.
+class TestedRow final : public TVKGeneralSidebarItemProtocol
+{
+public:
+    explicit TestedRow(bool everyItem) : m_everyItem(everyItem) { }
+    ItemTest itemTest(TVKInnerLibraryControllerInterface *) override
+    {
+        return
+            [every = m_everyItem](const TVKItem &item) { return every || item.itemId() % 3 != 0; };
+    }
+    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                        TVKInnerLibraryControllerInterface *controller) override
+    {
+        const ItemTest test = itemTest(controller);
+        Items passing;
+        std::copy_if(allItems.cbegin(), allItems.cend(), std::back_inserter(passing),
+                     [&test](const std::shared_ptr<TVKItem> &item) { return test(*item); });
+        return passing;
+    }
+
+private:
+    bool m_everyItem;
+};
+
 std::vector<quint64> idsOf(const Items &items)
 {
     std::vector<quint64> ids;
@@ -53,9 +80,15 @@ std::vector<quint64> idsOf(const Items &items)
 
 // The steps of a user's requests, made one after the other without a turn of the event loop in
 // between unless Wait says so.
+enum class Row {
+    Listed, // every item, from filterAllItems
+    Tested, // two items in three, by a test of each item
+    EveryItemTested, // every item, by a test
+};
 struct Show
 {
     QList<TVKSortDescriptor> descriptors;
+    Row row = Row::Listed;
 };
 struct Sort
 {
@@ -134,7 +167,7 @@ protected:
     {
         for (const Step &step : steps) {
             if (const auto *show = std::get_if<Show>(&step)) {
-                helper.filterAndSortForItem(&m_row, show->descriptors);
+                helper.filterAndSortForItem(row(show->row), show->descriptors);
             } else if (const auto *sort = std::get_if<Sort>(&step)) {
                 helper.sortExistingFilteredItems(sort->descriptors);
             } else if (const auto *search = std::get_if<Search>(&step)) {
@@ -152,7 +185,7 @@ protected:
             const auto done = [&completed, i] { completed.push_back(i); };
             const Step &step = steps[size_t(i)];
             if (const auto *show = std::get_if<Show>(&step)) {
-                helper.filterAndSortForItemWithCompletion(&m_row, show->descriptors, done);
+                helper.filterAndSortForItemWithCompletion(row(show->row), show->descriptors, done);
             } else if (const auto *sort = std::get_if<Sort>(&step)) {
                 helper.sortExistingFilteredItemsWithCompletion(sort->descriptors, done);
             } else if (const auto *search = std::get_if<Search>(&step)) {
@@ -166,7 +199,22 @@ protected:
         return completed;
     }
 
+    TVKGeneralSidebarItemProtocol *row(Row row)
+    {
+        switch (row) {
+        case Row::Listed:
+            break;
+        case Row::Tested:
+            return &m_testedRow;
+        case Row::EveryItemTested:
+            return &m_everyItemRow;
+        }
+        return &m_row;
+    }
+
     LibraryRow m_row;
+    TestedRow m_testedRow{false};
+    TestedRow m_everyItemRow{true};
 };
 
 // The work in the background (reading in slices, ordering on workers, stale requests folded
@@ -196,6 +244,11 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, ShowsWhatTheSynchronousOperations
          {Show{{byDate}}, Wait{}, Sort{{byRating}}, Search{u"hay"_s}, Search{QString()}}},
         {"a new row replaces a pending sort", {Show{{byName}}, Sort{{byRating}}, Show{{byNotes}}}},
         {"a search that finds nothing", {Show{{byName}}, Search{u"no such text"_s}}},
+        {"a tested row sorted, then searched", {Show{{byName}, Row::Tested}, Search{u"needle"_s}}},
+        {"a search and a sort while a row's test runs",
+         {Show{{}, Row::Tested}, Search{u"hay"_s}, Sort{{byRating}}}},
+        {"every item passes the test", {Show{{byDate}, Row::EveryItemTested}}},
+        {"a tested row replaced by another", {Show{{byNotes}, Row::Tested}, Show{{byDate}}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTest>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using platform::widgets::ActionRouter;
@@ -169,4 +172,31 @@ TEST(TVKListTableView, ADoubleClickSelectsOnlyTheClickedRow)
     EXPECT_EQ(t.table.numberOfSelectedRows(), 1);
     EXPECT_TRUE(t.table.selectionModel()->isRowSelected(1));
     EXPECT_EQ(t.posted.count(kTVKListTableViewRowDoubleClickedNotification), 1);
+}
+
+// The selection is read as runs of rows, however many rows they hold; the header, which shows no
+// selection, asks a selection of its own that stays empty (asking the table's walks every row
+// once all are selected).
+TEST(TVKListTableView, SelectedRowsComeAsRunsAndTheHeaderKeepsNoSelection)
+{
+    Table t;
+    for (const int row : {8, 0, 1, 2, 5, 7}) {
+        t.table.selectionModel()->select(t.model.index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    using Runs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(t.table.selectedRowRanges(), (Runs{{0, 2}, {5, 5}, {7, 8}}));
+    EXPECT_EQ(t.table.selectedRows(), (QList<int>{0, 1, 2, 5, 7, 8}));
+    t.table.selectAll();
+    EXPECT_EQ(t.table.selectedRowRanges(), (Runs{{0, 1000}}));
+
+    QHeaderView *header = t.table.horizontalHeader();
+    ASSERT_NE(header->selectionModel(), nullptr);
+    EXPECT_NE(header->selectionModel(), t.table.selectionModel());
+    EXPECT_FALSE(header->selectionModel()->hasSelection());
+    QStandardItemModel other(3, 1);
+    t.table.setModel(&other);
+    EXPECT_EQ(header->selectionModel()->model(), &other);
+    EXPECT_NE(header->selectionModel(), t.table.selectionModel());
+    t.table.setModel(&t.model);
 }

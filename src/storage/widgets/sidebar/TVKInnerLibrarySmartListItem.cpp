@@ -55,23 +55,38 @@ QString TVKInnerLibrarySmartListItem::toolTip() const
     return holdsUnreadConditions() ? unreadConditionsToolTip() : QString();
 }
 
-std::optional<TVKGeneralSidebarItemProtocol::Items>
-TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                             TVKInnerLibraryControllerInterface *controller)
+TVKGeneralSidebarItemProtocol::ItemTest
+TVKInnerLibrarySmartListItem::itemTest(TVKInnerLibraryControllerInterface *controller)
 {
     QLM_ASSERT(controller, u"inner library view controller expected"_s);
     TVKInnerLibraryTypesHelper *types = controller->innerLibraryTypesHelper();
     QLM_ASSERT(types, u"types helper expected"_s);
     // The empty filter in place of one that could not be read would list every item.
     if (!m_compoundItemFilter || keepsUnreadFilter()) {
-        return Items();
+        return [](const TVKItem &) { return false; };
     }
     CompoundItemFilterTVKTypeItemFilter::
         provideAllTypeItemFiltersWithGroupUuidStringsToLowercaseAndDecomposedExtensionsArraysDictionary(
             *m_compoundItemFilter,
             types->groupUuidStringsToLowercaseAndDecomposedExtensionsArraysDictionary(),
             types->allLowercaseAndDecomposedTypeGroupExtensions());
-    return m_compoundItemFilter->filterItems(allItems);
+    // The predicate copies what it compares with: later edits of the tree do not reach it.
+    return [accepts = m_compoundItemFilter->predicate(QLMKeyResolver::forType<TVKItem>())](
+               const TVKItem &item) { return accepts(item); };
+}
+
+std::optional<TVKGeneralSidebarItemProtocol::Items>
+TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsDictionary &,
+                                             TVKInnerLibraryControllerInterface *controller)
+{
+    const ItemTest test = itemTest(controller);
+    Items passing;
+    for (const std::shared_ptr<TVKItem> &item : allItems) {
+        if (item && test(*item)) {
+            passing.push_back(item);
+        }
+    }
+    return passing;
 }
 
 bool TVKInnerLibrarySmartListItem::canDeleteWithoutWarning() const

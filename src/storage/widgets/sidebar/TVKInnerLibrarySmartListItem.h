@@ -47,6 +47,7 @@ public:
     bool showsDisclosureTriangle() const override { return false; }
     // The controller and its types helper must be there ("inner library view controller
     // expected", "types helper expected").
+    ItemTest itemTest(TVKInnerLibraryControllerInterface *innerLibraryViewController) override;
     std::optional<Items> filterAllItems(const Items &allItems,
                                         const ItemsDictionary &allItemsDictionary,
                                         TVKInnerLibraryControllerInterface *controller) override;
