@@ -176,6 +176,23 @@ void globalAsync(std::function<void()> work)
     QThreadPool::globalInstance()->start(std::move(work));
 }
 
+void releaseAsync(std::function<void()> work)
+{
+    if (!work) {
+        return;
+    }
+    static QThreadPool *const releasing = [] {
+        auto *pool = new QThreadPool;
+        pool->setObjectName(QStringLiteral("Releasing"));
+        pool->setMaxThreadCount(1);
+        // As the application object does for the shared pool: what is still queued ends before
+        // the program's statics go.
+        qAddPostRoutine([] { releasing->waitForDone(); });
+        return pool;
+    }();
+    releasing->start(std::move(work));
+}
+
 void apply(std::size_t count, const std::function<void(std::size_t index)> &body)
 {
     if (count == 0) {

@@ -39,6 +39,11 @@ bool hasDelayedWorkDueWithin(double seconds);
 // pool of the program's background work.
 void globalAsync(std::function<void()> work);
 
+// Runs `work` on a thread of its own, after the works queued there before it: for letting go of
+// large data (a million items take a tenth of a second), which on the shared pool would keep
+// apply() from its helpers while someone waits for it.
+void releaseAsync(std::function<void()> work);
+
 // Runs `body(0)` .. `body(count - 1)` in parallel and returns when all have run. The loop runs on
 // the same pool as globalAsync, and the calling thread takes part, so that a loop started from
 // inside another loop or from pool work completes even when no pool thread is free. `body` must be

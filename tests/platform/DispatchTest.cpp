@@ -153,6 +153,42 @@ TEST(DispatchTest, GlobalAsyncRunsOnAPoolThread)
     EXPECT_NE(thread.load(), mainThread());
 }
 
+// Letting go runs off the main thread, one work after another, and leaves the shared pool to
+// the work that someone waits for: a loop finds pool threads while a release is under way.
+TEST(DispatchTest, ReleaseAsyncRunsInOrderBesideThePool)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::vector<int> order;
+    std::atomic<QThread *> thread = nullptr;
+    Dispatch::releaseAsync([&] {
+        thread = QThread::currentThread();
+        std::unique_lock locker(mutex);
+        released.wait(locker, [&] { return release; });
+        order.push_back(1);
+    });
+    std::atomic<bool> second = false;
+    Dispatch::releaseAsync([&] {
+        std::lock_guard locker(mutex);
+        order.push_back(2);
+        second = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return thread != nullptr; }));
+    EXPECT_NE(thread.load(), mainThread());
+    std::atomic<bool> onThePool = false;
+    Dispatch::globalAsync([&] { onThePool = true; });
+    EXPECT_TRUE(waitUntil([&] { return onThePool.load(); }));
+    {
+        std::lock_guard locker(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(waitUntil([&] { return second.load(); }));
+    std::lock_guard locker(mutex);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 TEST(DispatchTest, SerialQueueRunsBlocksOneAtATimeInOrder)
 {
     Dispatch::SerialQueue queue(QStringLiteral("test.serial"));

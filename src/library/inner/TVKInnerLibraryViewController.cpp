@@ -41,7 +41,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A gathered selection of at least this many items is let go of on the pool.
+// A gathered selection of at least this many items is let go of on the releasing thread.
 constexpr std::size_t kSelectionReleasedInBackground = 20000;
 
 QFrame *pane(const QString &boxName, QWidget *parent)
@@ -498,14 +498,15 @@ TVKInnerLibraryViewController::gatherSelection() const
     using Selected = std::vector<std::shared_ptr<TVKItem>>;
     ++m_selectionGatheringCount;
     // Taking or letting go of an item's share touches the item's own memory: a million of them
-    // are copied on every thread at once, and let go of on the pool once the views are done.
+    // are copied on every thread at once, and let go of on the releasing thread once the views
+    // are done.
     auto *selected = new Selected();
     GatheredSelection gathered;
     gathered.items = SharedSelectedItems(selected, [](const Selected *items) {
         if (items->size() < kSelectionReleasedInBackground) {
             delete items;
         } else {
-            platform::Dispatch::globalAsync([items] { delete items; });
+            platform::Dispatch::releaseAsync([items] { delete items; });
         }
     });
     if (!m_innerLibraryItemsHelper || !m_listViewController) {

@@ -52,7 +52,7 @@ void TVKInnerLibraryItemsHelperInternals::letGoOf(
     std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>> items, std::size_t large)
 {
     if (items && items.use_count() == 1 && items->size() >= large) {
-        platform::Dispatch::globalAsync([items = std::move(items)] {});
+        platform::Dispatch::releaseAsync([items = std::move(items)]() mutable { items.reset(); });
     }
 }
 

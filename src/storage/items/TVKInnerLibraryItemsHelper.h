@@ -216,6 +216,7 @@ private:
     // The list work: begin (or at once, below the threshold), the main thread's turns, the end.
     void startListWork(std::shared_ptr<ListWork> work, Completion completion);
     void readListWorkSlices(const std::shared_ptr<ListWork> &work, bool all);
+    void prepareListWorkSort(const std::shared_ptr<ListWork> &work);
     void continueListWork(const std::shared_ptr<ListWork> &work);
     // By value: the work may be m_listWork itself, which this clears.
     void showListWork(std::shared_ptr<ListWork> work);

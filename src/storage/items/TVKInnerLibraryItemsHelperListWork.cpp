@@ -135,7 +135,7 @@ struct TVKInnerLibraryItemsHelper::ListWork
         {
             // The keys of a million texts take longer to let go of than a frame.
             if (slices * TVKItemsSortKeys::kSliceSize >= kBackgroundThreshold) {
-                platform::Dispatch::globalAsync([keys = keys.release()] { delete keys; });
+                platform::Dispatch::releaseAsync([keys = keys.release()] { delete keys; });
             }
         }
         Sort(const Sort &) = delete;
@@ -144,7 +144,7 @@ struct TVKInnerLibraryItemsHelper::ListWork
         // Whether the base of `count` items has still to be read for this sort.
         bool readsPending(std::size_t count) const
         {
-            return count >= 2 && !descriptors.isEmpty() && (!readingBegun || slicesRead < slices);
+            return count >= 2 && !descriptors.isEmpty() && (!prepared || slicesRead < slices);
         }
 
         QList<TVKSortDescriptor> descriptors;
@@ -152,6 +152,12 @@ struct TVKInnerLibraryItemsHelper::ListWork
         // The slices to read, as keys->sliceCount() gives them once reading has begun.
         std::size_t slices = 0;
         bool readingBegun = false;
+        // Set, with `slices`, once the keys have room for the values (beginReading, which for a
+        // million items faults in tens of megabytes, longer than a frame: a worker does it while
+        // the main thread goes on).
+        std::atomic<bool> prepared = false;
+        std::promise<void> preparation;
+        std::future<void> preparedFuture = preparation.get_future();
         std::size_t slicesRead = 0;
         bool orderingStarted = false;
         // Set on the main thread once the ordering's result may be read there.
@@ -201,6 +207,13 @@ struct TVKInnerLibraryItemsHelper::ListWork
 
     // The items the work reads: those the filter tests, or the base.
     std::size_t itemCount() const { return filter ? filter->source->size() : base->size(); }
+
+    // Whether the next reading waits for a worker to make room for the sort's values.
+    bool waitsForRoom() const
+    {
+        return !filter && sort && sort->readingBegun && !sort->prepared
+            && sort->readsPending(base->size());
+    }
 
     bool readsPending() const
     {
@@ -405,8 +418,18 @@ void TVKInnerLibraryItemsHelper::readListWorkSlices(const std::shared_ptr<ListWo
         sort && sort->readsPending(work->base->size())) {
         if (!sort->readingBegun) {
             sort->readingBegun = true;
+            if (until) {
+                prepareListWorkSort(work);
+                return;
+            }
             sort->keys->beginReading(*work->base);
             sort->slices = sort->keys->sliceCount();
+            sort->prepared = true;
+        } else if (!sort->prepared) {
+            if (until) {
+                return;
+            }
+            sort->preparedFuture.wait();
         }
         readSlices(work->base->size(), &sort->slicesRead, until,
                    [&sort](std::size_t first, std::size_t) {
@@ -429,12 +452,32 @@ void TVKInnerLibraryItemsHelper::readListWorkSlices(const std::shared_ptr<ListWo
     }
 }
 
+void TVKInnerLibraryItemsHelper::prepareListWorkSort(const std::shared_ptr<ListWork> &work)
+{
+    // beginReading reads no item, only the array's size: a worker may do it. Its end comes back
+    // to the main thread, where it is dropped when the helper is gone or the sort was replaced.
+    const std::shared_ptr<ListWork::Sort> sort = work->sort;
+    std::function<void()> prepared = [this, life = std::weak_ptr<int>(m_lifeToken), work, sort] {
+        if (life.lock() && m_listWork == work && work->sort == sort) {
+            continueListWork(work);
+        }
+    };
+    platform::Dispatch::globalAsync(
+        [sort, base = work->base, prepared = std::move(prepared)]() mutable {
+            sort->keys->beginReading(*base);
+            sort->slices = sort->keys->sliceCount();
+            sort->prepared = true;
+            sort->preparation.set_value();
+            platform::Dispatch::mainAsync(std::move(prepared));
+        });
+}
+
 void TVKInnerLibraryItemsHelper::continueListWork(const std::shared_ptr<ListWork> &work)
 {
     if (m_listWork != work) {
         return;
     }
-    if (work->readsPending()) {
+    if (work->readsPending() && !work->waitsForRoom()) {
         if (!work->turnQueued) {
             work->turnQueued = true;
             platform::Dispatch::mainAfter(0, [this, life = std::weak_ptr<int>(m_lifeToken), work] {
