@@ -53,13 +53,29 @@ struct Best
     void consider(const Best &other) { consider(other.width, other.text); }
 };
 
+// A font equal to `font` made anew from its description, not a copy: copies of one QFont share
+// what Qt keeps of its engine, which serves one thread at a time, so threads that measure with
+// copies take turns and load the engine again at each turn (a million names took 3.5 s instead
+// of 1.8 s). A font that its description does not carry whole is copied.
+QFont fontOfItsOwn(const QFont &font)
+{
+    QFont own;
+    if (!own.fromString(font.toString())) {
+        return font;
+    }
+    own.setFamilies(font.families());
+    own.setKerning(font.kerning());
+    own.setHintingPreference(font.hintingPreference());
+    return own == font ? own : font;
+}
+
 // Text widths as the style sizes the text of an item view's cell (QCommonStyle): the widest line
 // of the text laid out without a width limit, in fractions of a pixel. One per thread, each with
-// a copy of the font (QFont is reentrant, not thread-safe).
+// a font of its own (QFont is reentrant, not thread-safe).
 class TextWidths
 {
 public:
-    explicit TextWidths(const QFont &font) : m_font(font)
+    explicit TextWidths(const QFont &font) : m_font(fontOfItsOwn(font))
     {
         m_option.setWrapMode(QTextOption::WordWrap);
     }

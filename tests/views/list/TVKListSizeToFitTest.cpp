@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,18 +149,32 @@ TEST(TVKListSizeToFit, AColumnFitsItsWidestTextWhole)
         const char *name;
         QLocale locale;
         const char *zone;
+        std::optional<QFont> font = std::nullopt;
     };
+    // The threads measure with fonts of their own, made from the list's font.
+    QFont spaced;
+    spaced.setFamilies({u"DejaVu Sans"_s, u"Noto Sans"_s});
+    spaced.setPointSizeF(11.5);
+    spaced.setItalic(true);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    spaced.setWordSpacing(2.5);
+    spaced.setKerning(false);
+    spaced.setHintingPreference(QFont::PreferNoHinting);
     const Case cases[] = {
         {"C locale (seconds, month names) in Berlin", QLocale::c(), "Europe/Berlin"},
         {"US English at Lord Howe Island (half-hour changes)",
          QLocale(QLocale::English, QLocale::UnitedStates), "Australia/Lord_Howe"},
         {"German in UTC", QLocale(QLocale::German, QLocale::Germany), "UTC"},
+        {"a spaced italic font without kerning", QLocale::c(), "UTC", spaced},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const listtest::DefaultLocale locale(c.locale);
         const listtest::LocalTimeZone zone(c.zone);
         FitTable table(trickyItems());
+        if (c.font) {
+            table.view.setFont(*c.font);
+        }
         for (const QString &identifier :
              {TVKItemKeys::name, TVKItemKeys::dateAdded, TVKItemKeys::lastResolvedFileSize,
               TVKItemKeys::lastResolvedFileExtension}) {
