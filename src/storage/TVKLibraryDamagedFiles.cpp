@@ -149,6 +149,18 @@ bool readKept(const QString &path, std::optional<QByteArray> *bytes)
 
 } // namespace
 
+Refusal deepRefusalOfItems(const QString &libraryFolder)
+{
+    Refusal refusal;
+    refusal.file = TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName;
+    const QString path = pathIn(libraryFolder, refusal.file);
+    if (platform::FileSystem::exists(path) && TVKSQLiteFile::isDamagedDatabaseFile(path, true)) {
+        QLM_ERROR(u"Unable to read library file: "_s + path);
+        refusal.reason = Refusal::Reason::Damaged;
+    }
+    return refusal;
+}
+
 Refusal refusalOfLibrary(const QString &libraryFolder, Look look)
 {
     for (const PackageFile &file : packageFiles()) {

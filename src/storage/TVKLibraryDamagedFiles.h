@@ -67,6 +67,9 @@ struct Refusal
 // databases' journals, then at whether the folder can be written. Files that are not there are
 // fine (the opening makes them). Reads only, and logs what it found.
 Refusal refusalOfLibrary(const QString &libraryFolder, Look look);
+// What Look::Thorough adds to Look::Quick: damage deep in items.sqlite3 (a regular file, or not
+// there), found by a read of every page. Reads only; may run on any thread.
+Refusal deepRefusalOfItems(const QString &libraryFolder);
 
 // The error that carries `refusal` to the caller of an opening, and the refusal that an error
 // carries (a refusal with Reason::None for any other error).

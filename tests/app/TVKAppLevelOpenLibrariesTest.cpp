@@ -464,12 +464,13 @@ void damageAPageInTheMiddle(const QString &path)
 } // namespace
 
 // Damage deep in items.sqlite3 (past its first page, which only a read of every page finds) is
-// found by the look that comes before the library's window is made: the library is refused with
-// the one alert that names the file, and nothing in it is written, not even written and put back
-// (the inodes and times of its files stay). Damage that comes after that look (a file damaged
-// once the library was accepted) makes the opening fail on reading it: the library is refused all
-// the same, and what the opening had written (the files that its first reads make) is put back,
-// so that nothing in the library has changed but the damage.
+// found by the look that comes before the library writes anything: before its window is made when
+// the window's first reads would make a missing file, while it is made otherwise. The library is
+// refused with the one alert that names the file, and nothing in it is written, not even written
+// and put back (the inodes and times of its files stay). Damage that comes after that look (a file
+// damaged once the library was accepted) makes the opening fail on reading it: the library is
+// refused all the same, and what the opening had written (the files that its first reads make) is
+// put back, so that nothing in the library has changed but the damage.
 TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAndPutsBackItsFiles)
 {
     SheetPresenter presenter;
@@ -480,8 +481,11 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
         const char *name;
         QString file;
         bool afterTheRequest;
+        bool everySettingsFile = false;
     } cases[] = {
         {"items.sqlite3 past its first page", u"items.sqlite3"_s, false},
+        {"items.sqlite3 past its first page, preferences.plist there", u"items.sqlite3"_s, false,
+         true},
         {"info.plist, once the library was accepted", u"info.plist"_s, true},
     };
     int index = 0;
@@ -491,6 +495,10 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
         // No data version: the opening would write one.
         const QString folder = makeLibrary(name + u".tqlib"_s, {{u"name"_s, name}});
         writeItems(folder, 4000);
+        if (c.everySettingsFile) {
+            ASSERT_TRUE(
+                platform::PropertyList::writeFile(folder + u"/preferences.plist"_s, QVariantMap()));
+        }
         if (!c.afterTheRequest) {
             damageAPageInTheMiddle(folder + u"/items.sqlite3"_s);
         }
@@ -509,7 +517,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, DamageFoundWhileTheLibraryOpensRefusesItAnd
             file.close();
             // The damaged file stays as it is now.
             before[c.file] = contentsOfFolder(folder)[c.file];
-        } else {
+        } else if (!c.everySettingsFile) {
             EXPECT_TRUE(openControllers().isEmpty()) << "refused before its window was made";
         }
         ASSERT_TRUE(waitUntil([&] { return !presenter.modalAlerts.empty(); }));

@@ -242,14 +242,35 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
     if (error) {
         *error = {};
     }
-    // The whole look, deep damage in items.sqlite3 included, comes before the first read below
-    // (which makes a missing file) and before the opening writes the open flag: a library that
-    // is refused is left exactly as it was, not written and put back. It reads every page of the
-    // items once, which also brings them into the system's cache for the reading that follows.
+    // The whole look, deep damage in items.sqlite3 included, comes before the opening writes
+    // anything: a library that is refused is left exactly as it was, not written and put back.
+    // The deep part reads every page of the items (which also brings them into the system's
+    // cache for the reading that follows), about as long as the window takes to be made and
+    // shown: it runs meanwhile, and beginOpening waits for it before the open flag is written.
+    // The first reads below write only a missing info.plist or preferences.plist: without them
+    // the whole look comes first.
+    std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> deepLook;
     if (!newLibrary) {
-        if (const TVKLibraryDamagedFiles::Refusal refusal
-            = TVKLibraryDamagedFiles::refusalOfLibrary(libraryFolderUrl,
-                                                       TVKLibraryDamagedFiles::Look::Thorough)) {
+        const auto present = [&libraryFolderUrl](const QString &name) {
+            return platform::FileSystem::exists(
+                FileManagerSuffix::detail::joined(libraryFolderUrl, name));
+        };
+        const bool firstReadsWrite = !present(TVKLibraryInfoFileFacade::kInfoFileName)
+            || !present(TVKLibraryPreferencesFileFacade::kPreferencesFileName);
+        if (!firstReadsWrite) {
+            // From the start, beside the quick look too (which reads the property lists whole).
+            auto promise = std::make_shared<std::promise<TVKLibraryDamagedFiles::Refusal>>();
+            deepLook = promise->get_future();
+            platform::Dispatch::globalAsync([promise, folder = libraryFolderUrl] {
+                promise->set_value(TVKLibraryDamagedFiles::deepRefusalOfItems(folder));
+            });
+        }
+        TVKLibraryDamagedFiles::Refusal refusal = TVKLibraryDamagedFiles::refusalOfLibrary(
+            libraryFolderUrl, TVKLibraryDamagedFiles::Look::Quick);
+        if (!refusal && firstReadsWrite) {
+            refusal = TVKLibraryDamagedFiles::deepRefusalOfItems(libraryFolderUrl);
+        }
+        if (refusal) {
             QLM_ERROR(u"Library refused before its opening: "_s + libraryFolderUrl);
             platform::setError(error, TVKLibraryDamagedFiles::errorOfRefusal(refusal));
             return nullptr;
@@ -257,6 +278,7 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
     }
     std::unique_ptr<TVKLibraryWindowController> controller(
         new TVKLibraryWindowController(newLibrary, librariesBeingOpened));
+    controller->m_deepLook = std::move(deepLook);
 
     controller->m_libraryFolderTracker
         = sharedTracker(TVKFileOrFolderTracker::initWithUrl(libraryFolderUrl, error));
@@ -659,9 +681,17 @@ bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile(const platform:
     return true;
 }
 
+bool TVKLibraryWindowController::refuseLibraryDamagedDeepInside()
+{
+    std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> deepLook
+        = std::exchange(m_deepLook, std::nullopt);
+    // The whole look again finds what the deep one found, and refuses the library with it.
+    return deepLook && deepLook->get() && refuseLibraryWithUnreadableFile(nullptr);
+}
+
 void TVKLibraryWindowController::beginOpening()
 {
-    if (m_closed) {
+    if (m_closed || refuseLibraryDamagedDeepInside()) {
         return;
     }
     // The window manager has framed the window by the time it makes it main: a restored frame,

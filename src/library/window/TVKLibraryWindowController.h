@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -346,6 +347,10 @@ private:
     // they were, and the "Library not opened" alert says why; true then. False, doing nothing,
     // otherwise.
     bool refuseLibraryWithUnreadableFile(const platform::Error *failure = nullptr);
+    // Waits for the look deep into items.sqlite3 that runs while the window is made, if it was
+    // not done before; refuses the library as refuseLibraryWithUnreadableFile does when it
+    // found damage (true then).
+    bool refuseLibraryDamagedDeepInside();
     // Tells, once per opening, that types.plist could not be read and is kept as it is; then
     // `next` (the migration notice, or nothing).
     void showTypesNotReadSheetThen(std::function<void()> next);
@@ -421,6 +426,8 @@ private:
     // The library's settings files as they were before this window read or wrote them, until it
     // has opened (existing libraries only).
     TVKLibraryDamagedFiles::KeptFiles m_filesBeforeOpening;
+    // The look deep into items.sqlite3 while the window is made (initWithLibraryFolderUrl).
+    std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> m_deepLook;
     bool m_hasWrittenOpenStatus = false;
     bool m_ready = false;
     bool m_closed = false;

@@ -80,10 +80,12 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
     }
     const QString &rowid = *free;
 
-    // A table without rowids refuses the query; an empty one answers NULL.
+    // A table without rowids refuses the query; an empty one answers NULL. Each bound has a
+    // query of its own: SQLite finds a lone min() or max() of the rowid at one end of the table,
+    // but for both in one query it reads every row.
     sqlite3_stmt *bounds = nullptr;
-    if (!file.prepareQuery(u"select min("_s + rowid + u"), max("_s + rowid + u") from "_s
-                               + kTableName + u';',
+    if (!file.prepareQuery(u"select (select min("_s + rowid + u") from "_s + kTableName
+                               + u"), (select max("_s + rowid + u") from "_s + kTableName + u");"_s,
                            &bounds)) {
         QLM_WARNING(u"The items table has no rowids to read it by. Reading it row by row."_s);
         return PartsRead::NotSplit;
