@@ -686,7 +686,13 @@ bool TVKLibraryWindowController::refuseLibraryDamagedDeepInside()
     std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> deepLook
         = std::exchange(m_deepLook, std::nullopt);
     // The whole look again finds what the deep one found, and refuses the library with it.
-    return deepLook && deepLook->get() && refuseLibraryWithUnreadableFile(nullptr);
+    if (deepLook && deepLook->get() && refuseLibraryWithUnreadableFile(nullptr)) {
+        return true;
+    }
+    if (deepLook && m_frameWritePending && !m_moveInProgress.load()) {
+        saveWindowFrame();
+    }
+    return false;
 }
 
 void TVKLibraryWindowController::beginOpening()
@@ -976,9 +982,10 @@ void TVKLibraryWindowController::saveWindowFrame()
     if (m_closed || !m_window) {
         return;
     }
-    if (m_moveInProgress.load()) {
+    if (m_moveInProgress.load() || m_deepLook) {
         // Writing into the folder while it is copied to another file system would leave the
-        // copy different from what was removed; the last frame is written after the move.
+        // copy different from what was removed; the last frame is written after the move. Nor
+        // is anything written before the look deep into items.sqlite3 has found it sound.
         m_frameWritePending = true;
         return;
     }
