@@ -245,10 +245,10 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
     // The whole look, deep damage in items.sqlite3 included, comes before the opening writes
     // anything: a library that is refused is left exactly as it was, not written and put back.
     // The deep part reads every page of the items (which also brings them into the system's
-    // cache for the reading that follows), about as long as the window takes to be made and
-    // shown: it runs meanwhile, and beginOpening waits for it before the open flag is written.
-    // The first reads below write only a missing info.plist or preferences.plist: without them
-    // the whole look comes first.
+    // cache for the reading that follows), longer than the quick look and the making of the
+    // window take together: it runs beside them, and beginOpening waits for it before the open
+    // flag is written. The first reads below write only a missing info.plist or
+    // preferences.plist: without either of them the whole look comes first.
     std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> deepLook;
     if (!newLibrary) {
         const auto present = [&libraryFolderUrl](const QString &name) {
