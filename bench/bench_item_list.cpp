@@ -376,6 +376,16 @@ struct List
         sidebar->postSidebarSelectionChangedNotificationWithItem(sidebar->libraryItem());
     }
 
+    // The Library row, newest first, with every row selected.
+    void showEverythingSelected()
+    {
+        storeSortOrder(TVKItemKeys::dateAdded, false);
+        showLibraryItem();
+        settle();
+        table->selectAll();
+        settle();
+    }
+
     // A press and a release over the middle of a column's header.
     void clickHeader(int column)
     {
@@ -1025,11 +1035,7 @@ void BM_DeleteToQuestion(benchmark::State &state)
         return;
     }
     List &l = list(int(state.range(0)));
-    l.storeSortOrder(TVKItemKeys::dateAdded, false);
-    l.showLibraryItem();
-    l.settle();
-    l.table->selectAll();
-    l.settle();
+    l.showEverythingSelected();
     PlainTable plainTable(l.itemCount);
     plainTable.show();
     plainTable.selectAll();
@@ -1065,6 +1071,49 @@ void BM_DeleteToQuestion(benchmark::State &state)
     l.list->selectTableViewRowIndexes({0});
     l.settle();
     ours.report(state, lineName("delete", state).c_str(), &baseline);
+}
+
+// Times: with every row selected, the Delete key, then "Delete" in its question (the items leave
+// the library, their files stay), until the progress sheet has gone and the list is painted
+// empty. The library is used up: the next benchmark opens it anew. No baseline: the work is the
+// library's own, its two databases' rows deleted in slices behind the progress sheet.
+void BM_DeleteAfterAnswer(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    ActionFigures ours;
+    for (auto _ : state) {
+        state.PauseTiming();
+        List &l = list(int(state.range(0)));
+        l.showEverythingSelected();
+        l.pressKey(Qt::Key_Delete);
+        while (!l.shownQuestion()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        QAbstractButton *deleteButton = nullptr;
+        for (QAbstractButton *button : l.shownQuestion()->buttons()) {
+            if (button->text() == u"Delete"_s) {
+                deleteButton = button;
+            }
+        }
+        if (!deleteButton) {
+            fail("the question has no Delete button");
+        }
+        state.ResumeTiming();
+        ours.time([&] { deleteButton->click(); },
+                  [&] {
+                      return !platform::widgets::Sheet::attachedSheet(l.controller->window())
+                          && !l.workPending() && l.shown().empty();
+                  });
+        state.PauseTiming();
+        if (!l.items()->allItemsSet().empty()) {
+            fail("Delete left items in the library");
+        }
+        closeList();
+        state.ResumeTiming();
+    }
+    ours.report(state, lineName("deleteanswered", state).c_str());
 }
 
 // --- Size to fit
@@ -1245,6 +1294,7 @@ void registerBenchmarks()
         registerAtSize("BM_SizeToFitName", BM_SizeToFitName, count, large ? 3 : 5);
         registerAtSize("BM_SizeToFitDateAdded", BM_SizeToFitDateAdded, count, large ? 3 : 5);
         registerAtSize("BM_Scroll", BM_Scroll, count, 3);
+        registerAtSize("BM_DeleteAfterAnswer", BM_DeleteAfterAnswer, count, 1);
     }
 }
 

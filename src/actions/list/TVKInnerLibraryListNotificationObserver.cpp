@@ -93,6 +93,13 @@ TVKInnerLibraryListNotificationObserver::selectedListItems() const
     return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
 }
 
+QList<quint64> TVKInnerLibraryListNotificationObserver::selectedListItemIds() const
+{
+    // The selection the views share, not a copy of it.
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
+    return controller ? itemIdsOf(*controller->sharedSelectedItems()) : QList<quint64>();
+}
+
 std::size_t TVKInnerLibraryListNotificationObserver::selectedListItemCount() const
 {
     // The selected rows that show an item: every one of them while the list is what it shows.

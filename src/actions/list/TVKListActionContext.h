@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -34,6 +35,8 @@ public:
     virtual std::vector<std::shared_ptr<TVKItem>> selectedListItems() const = 0;
     // How many there are, without gathering them (a question needs no more).
     virtual std::size_t selectedListItemCount() const { return selectedListItems().size(); }
+    // Their ids, in row order.
+    virtual QList<quint64> selectedListItemIds() const;
 
     // Brings the list and the panes up to date after item values changed.
     virtual void refreshViewsAfterItemChanges() = 0;
@@ -57,4 +60,9 @@ public:
 
     // The controller of the library the actions run in; null once it is gone.
     virtual TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const = 0;
+
+protected:
+    // The ids of `items`, in their order, read on every thread at once for a large list (reading
+    // a million items' ids one after another held the main thread a tenth of a second).
+    static QList<quint64> itemIdsOf(const std::vector<std::shared_ptr<TVKItem>> &items);
 };

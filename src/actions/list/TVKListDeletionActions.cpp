@@ -107,15 +107,7 @@ void TVKListDeletionActions::requestDeletion()
     }
     QPointer<QObject> guard(controller);
     // The sheet keeps the user, and so any change of the selection, out until it is answered.
-    const auto selectedItemIds = [this] {
-        QList<quint64> itemIds;
-        const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
-        itemIds.reserve(qsizetype(items.size()));
-        for (const std::shared_ptr<TVKItem> &item : items) {
-            itemIds.append(item->itemId());
-        }
-        return itemIds;
-    };
+    const auto selectedItemIds = [this] { return m_context.selectedListItemIds(); };
     platform::Alerts::beginSheet(
         alert, window, [this, guard, selected, selectedItemIds, internal](int returnCode) {
             if (!guard) {
