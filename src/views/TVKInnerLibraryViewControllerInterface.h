@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "storage/items/TVKGeneralSidebarItemProtocol.h"
+#include "storage/items/TVKSelectedRows.h"
 
 #include <QObject>
 
@@ -106,6 +107,8 @@ public:
     {
         return std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>();
     }
+    // The selected rows of the list as they stand, read for their items later.
+    virtual TVKSelectedRows selectedRows() const { return {}; }
     virtual bool itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const { return false; }
 
     // The list refresh for sidebar row `item`; the refresh after an import leaves the existence

@@ -93,11 +93,10 @@ TVKInnerLibraryListNotificationObserver::selectedListItems() const
     return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
 }
 
-QList<quint64> TVKInnerLibraryListNotificationObserver::selectedListItemIds() const
+TVKSelectedRows TVKInnerLibraryListNotificationObserver::selectedListRows() const
 {
-    // The selection the views share, not a copy of it.
     TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
-    return controller ? itemIdsOf(*controller->sharedSelectedItems()) : QList<quint64>();
+    return controller ? controller->selectedRows() : TVKSelectedRows();
 }
 
 std::size_t TVKInnerLibraryListNotificationObserver::selectedListItemCount() const

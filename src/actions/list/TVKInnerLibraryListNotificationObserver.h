@@ -38,7 +38,7 @@ public:
 
     std::vector<std::shared_ptr<TVKItem>> selectedListItems() const override;
     std::size_t selectedListItemCount() const override;
-    QList<quint64> selectedListItemIds() const override;
+    TVKSelectedRows selectedListRows() const override;
     void refreshViewsAfterItemChanges() override;
     void refreshFileSystemAttributesOfSelectedItemsWithCompletion(
         std::function<void()> completion) override;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QList>
+#include "storage/items/TVKSelectedRows.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -35,8 +36,9 @@ public:
     virtual std::vector<std::shared_ptr<TVKItem>> selectedListItems() const = 0;
     // How many there are, without gathering them (a question needs no more).
     virtual std::size_t selectedListItemCount() const { return selectedListItems().size(); }
-    // Their ids, in row order.
-    virtual QList<quint64> selectedListItemIds() const;
+    // The selected rows as they stand, read for their items later (once a question about them
+    // is answered, whatever the list shows by then).
+    virtual TVKSelectedRows selectedListRows() const;
 
     // Brings the list and the panes up to date after item values changed.
     virtual void refreshViewsAfterItemChanges() = 0;
@@ -60,9 +62,4 @@ public:
 
     // The controller of the library the actions run in; null once it is gone.
     virtual TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const = 0;
-
-protected:
-    // The ids of `items`, in their order, read on every thread at once for a large list (reading
-    // a million items' ids one after another held the main thread a tenth of a second).
-    static QList<quint64> itemIdsOf(const std::vector<std::shared_ptr<TVKItem>> &items);
 };

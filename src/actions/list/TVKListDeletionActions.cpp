@@ -106,8 +106,10 @@ void TVKListDeletionActions::requestDeletion()
         alert.buttonTitles = {u"Cancel"_s, u"Delete"_s, u"Also Move to Trash"_s};
     }
     QPointer<QObject> guard(controller);
-    // The sheet keeps the user, and so any change of the selection, out until it is answered.
-    const auto selectedItemIds = [this] { return m_context.selectedListItemIds(); };
+    // The rows asked about, kept as they are: list work that ends while the question shows
+    // may show other rows, and the answer is about these. Their items are read once it deletes.
+    const TVKSelectedRows rows = m_context.selectedListRows();
+    const auto selectedItemIds = [rows] { return rows.itemIds(); };
     platform::Alerts::beginSheet(
         alert, window, [this, guard, selected, selectedItemIds, internal](int returnCode) {
             if (!guard) {

@@ -509,48 +509,23 @@ TVKInnerLibraryViewController::gatherSelection() const
             platform::Dispatch::releaseAsync([items] { delete items; });
         }
     });
-    if (!m_innerLibraryItemsHelper || !m_listViewController) {
-        return gathered;
-    }
-    const TVKInnerLibraryItemsHelper::Items &shown
-        = m_innerLibraryItemsHelper->filteredAndSortedItemsPossiblySearchFiltered();
-    // The selection's runs of rows in pieces of at most kPiece rows: each piece's rows go to
-    // their place in `selected`, side by side.
-    constexpr quint64 kPiece = 16384;
-    struct Piece
-    {
-        std::size_t at;
-        quint64 first;
-        quint64 count;
-    };
-    std::vector<Piece> pieces;
-    std::size_t count = 0;
-    bool outOfBounds = false;
-    for (auto [first, last] : m_listViewController->selectedTableViewRowRanges()) {
-        gathered.rowCount += last - first + 1;
-        if (last >= shown.size()) {
-            outOfBounds = true;
-            if (first >= shown.size()) {
-                continue;
-            }
-            last = shown.size() - 1;
-        }
-        for (quint64 row = first; row <= last; row += kPiece) {
-            const quint64 rows = std::min(kPiece, last - row + 1);
-            pieces.push_back({count, row, rows});
-            count += std::size_t(rows);
-        }
-    }
-    if (outOfBounds) {
+    const TVKSelectedRows rows = selectedRows();
+    gathered.rowCount = rows.rowCount();
+    if (rows.hasRowsPastTheEnd()) {
         QLM_ERROR(u"WARNING: Index out of bounds. Should never happen."_s);
     }
-    selected->resize(count);
-    platform::Dispatch::apply(pieces.size(), [&](std::size_t i) {
-        const Piece &piece = pieces[i];
-        std::copy_n(shown.begin() + std::ptrdiff_t(piece.first), piece.count,
-                    selected->begin() + std::ptrdiff_t(piece.at));
-    });
+    *selected = rows.items();
     return gathered;
+}
+
+TVKSelectedRows TVKInnerLibraryViewController::selectedRows() const
+{
+    if (!m_innerLibraryItemsHelper || !m_listViewController) {
+        return {};
+    }
+    return TVKSelectedRows(
+        m_innerLibraryItemsHelper->sharedFilteredAndSortedItemsPossiblySearchFiltered(),
+        m_listViewController->selectedTableViewRowRanges());
 }
 
 TVKInnerLibraryViewController::SharedSelectedItems

@@ -134,6 +134,7 @@ public:
     // the bottom bar, Quick Look and both inspectors share one gathering of the selection: with
     // 100,000 rows selected each gathering walks them all.
     SharedSelectedItems sharedSelectedItems() const override;
+    TVKSelectedRows selectedRows() const override;
     // How often the selection was gathered, for the tests of who asks.
     int selectionGatheringCount() const { return m_selectionGatheringCount; }
     // The sidebar's selected row when it is a smart list.

@@ -200,6 +200,21 @@ TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
     return none;
 }
 
+std::shared_ptr<const TVKInnerLibraryItemsHelper::Items>
+TVKInnerLibraryItemsHelper::sharedFilteredAndSortedItemsPossiblySearchFiltered() const
+{
+    switch (m_shown) {
+    case Shown::Filtered:
+        return m_filteredAndSortedItems;
+    case Shown::Searched:
+        return m_searchedItems;
+    case Shown::NotBuilt:
+    case Shown::Nothing:
+        break;
+    }
+    return std::make_shared<const Items>();
+}
+
 bool TVKInnerLibraryItemsHelper::atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const
 {
     return std::any_of(

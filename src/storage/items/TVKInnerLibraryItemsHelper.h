@@ -160,9 +160,11 @@ public:
     // Tests send small lists to the background.
     void setBackgroundThreshold(std::size_t threshold) { m_backgroundThreshold = threshold; }
 
-    // The shown array: the filtered items themselves while there is no search text, so an
-    // in-place sort shows through; empty before the first filtering.
+    // The shown array: the filtered items themselves while there is no search text; empty
+    // before the first filtering.
     const Items &filteredAndSortedItemsPossiblySearchFiltered() const;
+    // A share of it, kept as it is while the list goes on to show others.
+    std::shared_ptr<const Items> sharedFilteredAndSortedItemsPossiblySearchFiltered() const;
     const Items &filteredAndSortedItems() const { return *m_filteredAndSortedItems; }
     const QString &searchFilterString() const { return m_searchFilterString; }
 

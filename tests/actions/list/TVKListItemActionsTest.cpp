@@ -545,6 +545,30 @@ INSTANTIATE_TEST_SUITE_P(Buttons, LibraryDeletionTest,
                              return std::string(info.param.name);
                          });
 
+// The answer deletes the rows that were asked about: a search that ends while the question shows
+// lists other rows, and the user may select one of them, but what goes is what was selected.
+TEST_F(ListItemActionsTest, DeleteGoesWithTheRowsItAskedAbout)
+{
+    addItems(3);
+    const QString kept = pathOfRow(2);
+    selectFirst(2);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    QMessageBox *question = librarytest::waitForAlertSheet(window(), u"Delete these items?"_s);
+    ASSERT_NE(question, nullptr);
+    // The search's end as the list work shows it: other rows, and one of them selected.
+    inner->innerLibraryItemsHelper()->applySearchFilterStringWithCompletion(
+        QFileInfo(kept).completeBaseName(), [] {});
+    list->reloadTableView();
+    ASSERT_EQ(list->numberOfRowsInTableView(), 1u);
+    ASSERT_EQ(pathOfRow(0), kept);
+    selectFirst(1);
+    librarytest::clickButton(question, u"Delete"_s);
+    EXPECT_TRUE(waitForNoSheet());
+    ASSERT_EQ(libraryItemCount(), 1u);
+    const TVKItem &left = *inner->innerLibraryItemsHelper()->allItemsSet().front();
+    EXPECT_EQ(left.lastResolvedFilePath() + u'/' + left.lastResolvedFileName(), kept);
+}
+
 // Files the Trash refuses stay where they are, their items go all the same, and after the reload
 // a sheet names them. When the item rows cannot be deleted after the Trash took the files, the
 // files come back and the items stay.
