@@ -79,6 +79,12 @@ std::function<void()> &trackerTakenHook()
     return hook;
 }
 
+std::function<void()> &deepLookHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Shares a new tracker. Its file presenter's notifiers belong to the main thread, so the last
 // holder letting go elsewhere hands the destruction to the main thread.
 std::shared_ptr<TVKFileOrFolderTracker> sharedTracker(std::unique_ptr<TVKFileOrFolderTracker> made)
@@ -246,10 +252,11 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
     // anything: a library that is refused is left exactly as it was, not written and put back.
     // The deep part reads every page of the items (which also brings them into the system's
     // cache for the reading that follows), longer than the quick look and the making of the
-    // window take together: it runs beside them, and beginOpening waits for it before the open
-    // flag is written. The first reads below write only a missing info.plist or
-    // preferences.plist: without either of them the whole look comes first.
-    std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> deepLook;
+    // window take together: it runs beside them, and the opening goes on from beginOpening once
+    // it has ended (the window answering meanwhile), before the open flag is written. The first
+    // reads below write only a missing info.plist or preferences.plist: without either of them the
+    // whole look comes first.
+    std::optional<std::shared_future<TVKLibraryDamagedFiles::Refusal>> deepLook;
     if (!newLibrary) {
         const auto present = [&libraryFolderUrl](const QString &name) {
             return platform::FileSystem::exists(
@@ -260,10 +267,14 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
         if (!firstReadsWrite) {
             // From the start, beside the quick look too (which reads the property lists whole).
             auto promise = std::make_shared<std::promise<TVKLibraryDamagedFiles::Refusal>>();
-            deepLook = promise->get_future();
-            platform::Dispatch::globalAsync([promise, folder = libraryFolderUrl] {
-                promise->set_value(TVKLibraryDamagedFiles::deepRefusalOfItems(folder));
-            });
+            deepLook = promise->get_future().share();
+            platform::Dispatch::globalAsync(
+                [promise, folder = libraryFolderUrl, hook = deepLookHook()] {
+                    if (hook) {
+                        hook();
+                    }
+                    promise->set_value(TVKLibraryDamagedFiles::deepRefusalOfItems(folder));
+                });
         }
         TVKLibraryDamagedFiles::Refusal refusal = TVKLibraryDamagedFiles::refusalOfLibrary(
             libraryFolderUrl, TVKLibraryDamagedFiles::Look::Quick);
@@ -645,14 +656,19 @@ bool TVKLibraryWindowController::finishInitializationAndMarkOpen()
     return true;
 }
 
+QString TVKLibraryWindowController::libraryFolderNow() const
+{
+    platform::Error error;
+    const std::shared_ptr<TVKFileOrFolderTracker> tracker = libraryFolderTrackerSnapshot();
+    return tracker ? tracker->currentUrlAfterUpdatingWithError(&error) : QString();
+}
+
 bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile(const platform::Error *failure)
 {
     if (m_newLibrary || m_closed) {
         return false;
     }
-    platform::Error error;
-    const std::shared_ptr<TVKFileOrFolderTracker> tracker = libraryFolderTrackerSnapshot();
-    const QString folder = tracker ? tracker->currentUrlAfterUpdatingWithError(&error) : QString();
+    const QString folder = libraryFolderNow();
     if (folder.isEmpty()) {
         return false;
     }
@@ -668,6 +684,13 @@ bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile(const platform:
     if (!refusal) {
         return false;
     }
+    refuseLibrary(folder, refusal);
+    return true;
+}
+
+void TVKLibraryWindowController::refuseLibrary(const QString &folder,
+                                               const TVKLibraryDamagedFiles::Refusal &refusal)
+{
     QLM_WARNING(u"Unable to open library at URL: "_s + folder + u"\nRefused: "_s
                 + TVKLibraryDamagedFiles::errorOfRefusal(refusal).description());
     const TVKLibraryDamagedFiles::KeptFiles kept = std::move(m_filesBeforeOpening);
@@ -678,16 +701,18 @@ bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile(const platform:
     closeLibrary();
     kept.putBack(folder, refusal.file);
     TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(folder, refusal);
-    return true;
 }
 
 bool TVKLibraryWindowController::refuseLibraryDamagedDeepInside()
 {
-    std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> deepLook
+    const std::optional<std::shared_future<TVKLibraryDamagedFiles::Refusal>> deepLook
         = std::exchange(m_deepLook, std::nullopt);
-    // The whole look again finds what the deep one found, and refuses the library with it.
-    if (deepLook && deepLook->get() && refuseLibraryWithUnreadableFile(nullptr)) {
-        return true;
+    if (deepLook && deepLook->get() && !m_newLibrary && !m_closed) {
+        const QString folder = libraryFolderNow();
+        if (!folder.isEmpty()) {
+            refuseLibrary(folder, deepLook->get());
+            return true;
+        }
     }
     if (deepLook && m_frameWritePending && !m_moveInProgress.load()) {
         saveWindowFrame();
@@ -697,7 +722,24 @@ bool TVKLibraryWindowController::refuseLibraryDamagedDeepInside()
 
 void TVKLibraryWindowController::beginOpening()
 {
-    if (m_closed || refuseLibraryDamagedDeepInside()) {
+    if (m_closed) {
+        return;
+    }
+    if (m_deepLook && m_deepLook->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // Its end is waited for off the main thread (a million items' pages take half a
+        // second), and the opening begins again from here.
+        const QPointer<TVKLibraryWindowController> guard(this);
+        platform::Dispatch::globalAsync([guard, look = *m_deepLook] {
+            look.wait();
+            platform::Dispatch::mainAsync([guard] {
+                if (guard) {
+                    guard->beginOpening();
+                }
+            });
+        });
+        return;
+    }
+    if (refuseLibraryDamagedDeepInside()) {
         return;
     }
     // The window manager has framed the window by the time it makes it main: a restored frame,
@@ -1007,6 +1049,11 @@ void TVKLibraryWindowController::setLibraryFolderTrackerTakenHookForTesting(
     std::function<void()> hook)
 {
     trackerTakenHook() = std::move(hook);
+}
+
+void TVKLibraryWindowController::setDeepLookHookForTesting(std::function<void()> hook)
+{
+    deepLookHook() = std::move(hook);
 }
 
 void TVKLibraryWindowController::setInnerLibraryViewControllerFactoryForTesting(

@@ -319,6 +319,8 @@ public:
     // Called by urlForFile on the asking thread once it holds the tracker, before it asks it
     // (tests replace the tracker there).
     static void setLibraryFolderTrackerTakenHookForTesting(std::function<void()> hook);
+    // Called on the worker before the look deep into items.sqlite3 (tests hold it there).
+    static void setDeepLookHookForTesting(std::function<void()> hook);
     // Called in place of the inner controller's import run with what it would be given (tests).
     using ImportFilesHook = std::function<void(
         const QStringList &urls, const std::optional<TVKFolderAndCopy> &folderAndCopy,
@@ -347,8 +349,12 @@ private:
     // they were, and the "Library not opened" alert says why; true then. False, doing nothing,
     // otherwise.
     bool refuseLibraryWithUnreadableFile(const platform::Error *failure = nullptr);
-    // Waits for the look deep into items.sqlite3 that runs while the window is made, if it was
-    // not done before; refuses the library as refuseLibraryWithUnreadableFile does when it
+    // Where the library folder is now; empty when it cannot be found.
+    QString libraryFolderNow() const;
+    // Refuses the library in `folder` for `refusal` as refuseLibraryWithUnreadableFile does.
+    void refuseLibrary(const QString &folder, const TVKLibraryDamagedFiles::Refusal &refusal);
+    // Once the look deep into items.sqlite3 that runs while the window is made has ended (it has
+    // when this is called), refuses the library as refuseLibraryWithUnreadableFile does when it
     // found damage (true then).
     bool refuseLibraryDamagedDeepInside();
     // Tells, once per opening, that types.plist could not be read and is kept as it is; then
@@ -427,7 +433,7 @@ private:
     // has opened (existing libraries only).
     TVKLibraryDamagedFiles::KeptFiles m_filesBeforeOpening;
     // The look deep into items.sqlite3 while the window is made (initWithLibraryFolderUrl).
-    std::optional<std::future<TVKLibraryDamagedFiles::Refusal>> m_deepLook;
+    std::optional<std::shared_future<TVKLibraryDamagedFiles::Refusal>> m_deepLook;
     bool m_hasWrittenOpenStatus = false;
     bool m_ready = false;
     bool m_closed = false;

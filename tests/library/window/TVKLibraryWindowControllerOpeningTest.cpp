@@ -24,6 +24,9 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 
 using namespace Qt::StringLiterals;
 using namespace librarytest;
@@ -256,6 +259,38 @@ TEST(TVKLibraryWindowControllerOpening, DefaultFrameAndExactRestore)
     EXPECT_TRUE(available.contains(fitted))
         << fitted.x() << "," << fitted.y() << " " << fitted.width() << "x" << fitted.height();
     EXPECT_EQ(controller->window()->width(), 700) << "the width fitted already";
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+}
+
+// The look deep into items.sqlite3 runs beside the making of the window. While it has not ended
+// the window answers, its event loop turning, and nothing opens; once it has, the opening goes on.
+TEST(TVKLibraryWindowControllerOpening, TheOpeningWaitsForTheDeepLookWithoutHoldingTheWindow)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QString folder = makeLibrary(u"Deep.tqlib"_s, namedInfo(u"Deep"_s));
+    // With its settings files there, the window's first reads write nothing.
+    ASSERT_TRUE(platform::PropertyList::writeFile(folder + u"/preferences.plist"_s, QVariantMap()));
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held{false};
+    // Longer than the drain below may take: a window that waited for the look would not answer.
+    TVKLibraryWindowController::setDeepLookHookForTesting([released, &held] {
+        held = true;
+        released.wait_for(std::chrono::seconds(7));
+    });
+    const auto restore
+        = qScopeGuard([] { TVKLibraryWindowController::setDeepLookHookForTesting({}); });
+    platform::Error error;
+    std::unique_ptr<TVKLibraryWindowController> controller
+        = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
+    ASSERT_NE(controller, nullptr);
+    controller->showWindow();
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    EXPECT_TRUE(testsupport::drainEventLoop());
+    EXPECT_FALSE(controller->isReady());
+    release.set_value();
+    EXPECT_TRUE(waitUntil([&] { return controller->isReady(); }));
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
 }
 
