@@ -755,9 +755,10 @@ void BM_ShowLibraryItem(benchmark::State &state)
 }
 
 // Times: a click on the header of a column (the second argument, a SortColumn) with 1,000 rows
-// selected, until the list is painted in its new order with the same items selected at their
-// new rows. Third argument 0: the list was sorted by another column, the click sorts ascending;
-// 1: the list was sorted by this column, ascending, and the click turns it descending. Baseline:
+// selected (fourth argument 0) or every row (1), until the list is painted in its new order with
+// the same items selected at their new rows. Third argument 0: the list was sorted by another
+// column, the click sorts ascending; 1: the list was sorted by this column, ascending, and the
+// click turns it descending. Baseline:
 // the same sort of the shown structs on all threads (collation keys of texts made in parallel,
 // a parallel merge sort), the selected structs' new rows, the picture.
 void BM_SortByHeaderClick(benchmark::State &state)
@@ -769,6 +770,8 @@ void BM_SortByHeaderClick(benchmark::State &state)
     const Plain plain(l);
     const auto column = SortColumn(state.range(1));
     const bool turnsDescending = state.range(2) != 0;
+    // With every row selected (after Ctrl+A), or a block of kSelectedCount.
+    const bool everyRow = state.range(3) != 0;
     const QString &identifier = identifierOf(column);
     const int clicked = l.columns->indexOfIdentifier(identifier);
     // The stored order before the click, and the structs in it.
@@ -782,7 +785,8 @@ void BM_SortByHeaderClick(benchmark::State &state)
     const std::vector<const PlainItem *> shownBefore
         = sortedBy(plain.loadOrder, beforeColumn, beforeAscending);
     QList<quint64> selectedBefore;
-    for (int row = kFirstSelectedRow; row < kFirstSelectedRow + kSelectedCount; ++row) {
+    for (int row = everyRow ? 0 : kFirstSelectedRow;
+         row < (everyRow ? l.itemCount : kFirstSelectedRow + kSelectedCount); ++row) {
         selectedBefore.append(quint64(row));
     }
     ActionFigures ours;
@@ -822,7 +826,8 @@ void BM_SortByHeaderClick(benchmark::State &state)
     }
     static const char *const names[] = {"name", "date", "keywords", "rating"};
     const std::string name = std::string("sort/") + std::to_string(state.range(0)) + '/'
-        + names[int(column)] + (turnsDescending ? "/descending" : "/ascending");
+        + names[int(column)] + (turnsDescending ? "/descending" : "/ascending")
+        + (everyRow ? "/everyrow" : "");
     ours.report(state, name.c_str(), &baseline);
     savePictures({l.picture(), baselineImage}, "sort");
 }
@@ -1280,9 +1285,11 @@ void registerBenchmarks()
              {SortColumn::Name, SortColumn::DateAdded, SortColumn::Keywords, SortColumn::Rating}) {
             for (const int descending : {0, 1}) {
                 registerAtSize("BM_SortByHeaderClick", BM_SortByHeaderClick, count, large ? 2 : 5,
-                               {int(column), descending});
+                               {int(column), descending, 0});
             }
         }
+        registerAtSize("BM_SortByHeaderClick", BM_SortByHeaderClick, count, large ? 2 : 5,
+                       {int(SortColumn::Name), 0, 1});
         for (const int length : {1, int(kSearchText.size())}) {
             registerAtSize("BM_FilterKeystroke", BM_FilterKeystroke, count, large ? 3 : 10,
                            {length});

@@ -5,6 +5,7 @@
 #include "actions/list/TVKListDeletionActions.h"
 #include "actions/list/TVKListFileActions.h"
 #include "actions/list/TVKListSyncAndRelocationActions.h"
+#include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/widgets/Sheet.h"
 
@@ -21,10 +22,50 @@
 #include <QWidget>
 
 #include <algorithm>
-
-#include <unordered_set>
+#include <future>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+using ItemAddresses = std::vector<const TVKItem *>;
+
+// The addresses of the items at `rows`, in order.
+ItemAddresses orderedAddresses(const TVKSelectedRows &rows)
+{
+    ItemAddresses addresses;
+    const TVKSelectedRows::Items items = rows.items();
+    addresses.reserve(items.size());
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        addresses.push_back(item.get());
+    }
+    std::sort(addresses.begin(), addresses.end());
+    return addresses;
+}
+
+// The runs of rows of `shown` whose items are among `addresses` (in order), looked up on every
+// thread.
+std::vector<std::pair<quint64, quint64>>
+rowsOfAddresses(const TVKInnerLibraryItemsHelper::Items &shown, const ItemAddresses &addresses)
+{
+    constexpr std::size_t kPiece = 16384;
+    std::vector<char> found(shown.size(), 0);
+    platform::Dispatch::apply((shown.size() + kPiece - 1) / kPiece, [&](std::size_t piece) {
+        const std::size_t end = std::min(shown.size(), (piece + 1) * kPiece);
+        for (std::size_t row = piece * kPiece; row < end; ++row) {
+            found[row] = std::binary_search(addresses.begin(), addresses.end(), shown[row].get());
+        }
+    });
+    QList<quint64> rows;
+    for (std::size_t row = 0; row < found.size(); ++row) {
+        if (found[row]) {
+            rows.append(row);
+        }
+    }
+    return TVKListViewControllerInterface::runsOfRows(rows);
+}
+
+} // namespace
 
 TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver(
     TVKInnerLibraryViewControllerInterface *innerLibraryViewController)
@@ -264,20 +305,26 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
     TVKInnerLibraryItemsHelper *items = controller->innerLibraryItemsHelper();
     if (items) {
         // The same items stay selected, at their new rows, once the sort is shown (a large list
-        // sorts in the background meanwhile, showing its old order).
-        auto selected = std::make_shared<std::unordered_set<const TVKItem *>>();
-        {
-            const TVKInnerLibraryItemsHelper::Items &shown
-                = items->filteredAndSortedItemsPossiblySearchFiltered();
-            for (const quint64 row : list->selectedTableViewRowIndexes()) {
-                if (row < shown.size()) {
-                    selected->insert(shown[row].get());
-                }
-            }
+        // sorts in the background meanwhile, showing its old order). Every row stays every row;
+        // other selected items are found among the sorted ones by their addresses, which a
+        // worker puts in order while the sort runs.
+        const TVKSelectedRows selectedRows = controller->selectedRows();
+        const std::size_t shownBefore
+            = items->filteredAndSortedItemsPossiblySearchFiltered().size();
+        const bool everyRow = shownBefore > 0 && selectedRows.rowCount() == shownBefore
+            && !selectedRows.hasRowsPastTheEnd();
+        auto promise = std::make_shared<std::promise<ItemAddresses>>();
+        std::shared_future<ItemAddresses> selected = promise->get_future().share();
+        if (everyRow) {
+            promise->set_value({});
+        } else {
+            platform::Dispatch::globalAsync(
+                [promise, selectedRows] { promise->set_value(orderedAddresses(selectedRows)); });
         }
         items->sortExistingFilteredItemsWithCompletion(
             list->sortDescriptors(),
-            [guard = QPointer<TVKInnerLibraryViewControllerInterface>(controller), selected] {
+            [guard = QPointer<TVKInnerLibraryViewControllerInterface>(controller), selectedRows,
+             everyRow, shownBefore, selected] {
                 TVKListViewControllerInterface *sorted
                     = guard ? guard->listViewController() : nullptr;
                 TVKInnerLibraryItemsHelper *helper
@@ -286,15 +333,14 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
                     return;
                 }
                 sorted->reloadTableView();
-                QList<quint64> rows;
                 const TVKInnerLibraryItemsHelper::Items &shown
                     = helper->filteredAndSortedItemsPossiblySearchFiltered();
-                for (std::size_t row = 0; row < shown.size(); ++row) {
-                    if (selected->count(shown[row].get())) {
-                        rows.append(row);
-                    }
+                if (everyRow && shown.size() == shownBefore) {
+                    sorted->selectTableViewRowRanges({{0, shown.size() - 1}});
+                    return;
                 }
-                sorted->selectTableViewRowIndexes(rows);
+                sorted->selectTableViewRowRanges(rowsOfAddresses(
+                    shown, everyRow ? orderedAddresses(selectedRows) : selected.get()));
             });
     }
     storeRepresentation(

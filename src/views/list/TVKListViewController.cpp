@@ -297,16 +297,25 @@ void TVKListViewController::selectTableViewRowIndexes(const QList<quint64> &rowI
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
 
     // One range per run of consecutive rows: selecting 100,000 rows is one range.
+    selectTableViewRowRanges(runsOfRows(rows));
+}
+
+void TVKListViewController::selectTableViewRowRanges(
+    const std::vector<std::pair<quint64, quint64>> &ranges)
+{
+    if (!m_tableView || !m_dataSource || !m_tableView->selectionModel()) {
+        return;
+    }
+    const quint64 rowCount = numberOfRowsInTableView();
     QItemSelection selection;
     const int lastColumn = m_dataSource->columnCount() - 1;
-    for (qsizetype i = 0; i < rows.size() && lastColumn >= 0;) {
-        qsizetype end = i;
-        while (end + 1 < rows.size() && rows[end + 1] == rows[end] + 1) {
-            ++end;
+    for (const auto &[first, last] : ranges) {
+        if (first >= rowCount || lastColumn < 0) {
+            break;
         }
-        selection.append(QItemSelectionRange(m_dataSource->index(int(rows[i]), 0),
-                                             m_dataSource->index(int(rows[end]), lastColumn)));
-        i = end + 1;
+        selection.append(QItemSelectionRange(
+            m_dataSource->index(int(first), 0),
+            m_dataSource->index(int(std::min(last, rowCount - 1)), lastColumn)));
     }
     m_tableView->selectionModel()->select(
         selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -55,6 +55,7 @@ public:
     quint64 numberOfSelectedTableViewRows() const override;
     std::vector<std::pair<quint64, quint64>> selectedTableViewRowRanges() const override;
     void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) override;
+    void selectTableViewRowRanges(const std::vector<std::pair<quint64, quint64>> &ranges) override;
     QList<TVKSortDescriptor> sortDescriptors() const override;
 
     void setTableColumnLayoutWithPropertyListRepresentation(const QVariant &layout) override;

@@ -78,17 +78,14 @@ public:
     // run): what a large selection is read through.
     virtual std::vector<std::pair<quint64, quint64>> selectedTableViewRowRanges() const
     {
-        std::vector<std::pair<quint64, quint64>> ranges;
-        for (const quint64 row : selectedTableViewRowIndexes()) {
-            if (!ranges.empty() && ranges.back().second + 1 == row) {
-                ranges.back().second = row;
-            } else {
-                ranges.emplace_back(row, row);
-            }
-        }
-        return ranges;
+        return runsOfRows(selectedTableViewRowIndexes());
     }
+    // The runs of `rows` (ascending, each once).
+    static std::vector<std::pair<quint64, quint64>> runsOfRows(const QList<quint64> &rows);
     virtual void selectTableViewRowIndexes(const QList<quint64> &rowIndexes) = 0;
+    // Selects the runs of rows (first and last row of each, ascending and apart) in place of the
+    // selection: a million rows as one run.
+    virtual void selectTableViewRowRanges(const std::vector<std::pair<quint64, quint64>> &ranges);
     virtual QList<TVKSortDescriptor> sortDescriptors() const = 0;
 
     // Applies a layout: the listed visible columns first, in order, with their widths, all

@@ -545,6 +545,42 @@ INSTANTIATE_TEST_SUITE_P(Buttons, LibraryDeletionTest,
                              return std::string(info.param.name);
                          });
 
+// A new sort order keeps the same items selected at their new rows, whether the list sorts at
+// once or in the background: a few rows apart, or every row.
+TEST_F(ListItemActionsTest, ASortKeepsTheSelectedItemsSelected)
+{
+    addItems(6);
+    TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
+    const auto sortByName = [this, items](bool ascending) {
+        list->setSortDescriptorsWithPropertyListRepresentation(QVariantList{
+            QVariantMap{{u"key"_s, u"lastResolvedFileName"_s}, {u"ascending"_s, ascending}}});
+        post(kTVKListTableViewSortDescriptorsChangedByUserNotification);
+        return testsupport::waitUntil([items] { return !items->listWorkIsPending(); });
+    };
+    const auto selectedPaths = [this] {
+        QStringList paths;
+        for (const quint64 row : list->selectedTableViewRowIndexes()) {
+            paths.append(pathOfRow(int(row)));
+        }
+        paths.sort();
+        return paths;
+    };
+    for (const std::size_t threshold : {items->backgroundThreshold(), std::size_t(2)}) {
+        for (const QList<quint64> &rows :
+             {QList<quint64>{0, 2, 3}, QList<quint64>{0, 1, 2, 3, 4, 5}}) {
+            SCOPED_TRACE(threshold);
+            SCOPED_TRACE(rows.size());
+            items->setBackgroundThreshold(threshold);
+            ASSERT_TRUE(sortByName(true));
+            list->selectTableViewRowIndexes(rows);
+            const QStringList before = selectedPaths();
+            ASSERT_TRUE(sortByName(false));
+            EXPECT_EQ(selectedPaths(), before);
+            EXPECT_EQ(list->numberOfSelectedTableViewRows(), quint64(rows.size()));
+        }
+    }
+}
+
 // The answer deletes the rows that were asked about: a search that ends while the question shows
 // lists other rows, and the user may select one of them, but what goes is what was selected.
 TEST_F(ListItemActionsTest, DeleteGoesWithTheRowsItAskedAbout)
