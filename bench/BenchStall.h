@@ -26,6 +26,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -76,11 +78,6 @@ public:
         std::lock_guard locker(d->mutex);
         return d->longestMs;
     }
-    void reset()
-    {
-        std::lock_guard locker(d->mutex);
-        d->longestMs = 0;
-    }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -102,9 +99,19 @@ private:
 
         void record(Clock::time_point now)
         {
-            longestMs = std::max(longestMs,
-                                 std::chrono::duration<double, std::milli>(now - postedAt).count());
+            const double ms = std::chrono::duration<double, std::milli>(now - postedAt).count();
+            longestMs = std::max(longestMs, ms);
             waiting = false;
+            if (ms > 40 && std::getenv("TAMSEL_BENCH_PERF_CONTROL")) {
+                // The steady clock is CLOCK_MONOTONIC: for `perf record -k CLOCK_MONOTONIC` and
+                // `perf report --time from,to`.
+                const auto seconds = [](Clock::time_point at) {
+                    return std::chrono::duration<double>(at.time_since_epoch()).count();
+                };
+                std::printf("stall %.1f ms: --time %.6f,%.6f\n", ms, seconds(postedAt),
+                            seconds(now));
+                std::fflush(stdout);
+            }
         }
 
         void ping()

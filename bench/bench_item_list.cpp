@@ -6,7 +6,8 @@
 //
 // - wait_ms: from the action until its result is painted, the mean of the iterations;
 // - max_stall_ms: the longest time from the action on that the main thread was away from its
-//   event loop, the longest of the iterations (a window that does not answer meanwhile);
+//   event loop, the longest of the iterations (a window that does not answer meanwhile;
+//   BenchStall.h);
 // - ratio: where the benchmark has a baseline, wait_ms over the baseline's time.
 //
 // A baseline is the fastest plain way to the same result on this machine: a std::vector of plain
@@ -23,11 +24,13 @@
 // Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there, and
 // TAMSEL_BENCH_SYNCHRONOUS_LIST=1 to have the list sort and filter on the main thread at every
 // size, as it did before its work went to the background (the figures to compare with). To see
-// where a timed action spends its time, profile only the timed part:
-//   mkfifo /tmp/perf.ctl && TAMSEL_BENCH_PERF_CONTROL=/tmp/perf.ctl perf record -g -D -1
-//   --control fifo:/tmp/perf.ctl bench_item_list --benchmark_filter=...
+// where a timed action spends its time, profile only the timed part (each stall over 40 ms is
+// then printed with the span to hand `perf report --time`):
+//   mkfifo /tmp/perf.ctl && TAMSEL_BENCH_PERF_CONTROL=/tmp/perf.ctl perf record -k CLOCK_MONOTONIC
+//   -g -D -1 --control fifo:/tmp/perf.ctl bench_item_list --benchmark_filter=...
 
 #include "BenchItems.h"
+#include "BenchStall.h"
 #include "BenchWindows.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
@@ -70,14 +73,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -169,44 +170,6 @@ qsizetype selectedRowCount(const QItemSelectionModel *selection)
 // --- Timing of an action
 // -------------------------------------------------------------------------------------
 
-// A timer that fires at every turn of the main thread's event loop notes the longest time
-// between two turns; a turn starts again with the action.
-struct StallWatch
-{
-    StallWatch()
-    {
-        turns.setInterval(0);
-        QObject::connect(&turns, &QTimer::timeout, [this] { noteTurn(); });
-    }
-    void start()
-    {
-        sinceLastTurn.start();
-        turns.start();
-    }
-    void noteTurn()
-    {
-        const double ms = double(sinceLastTurn.nsecsElapsed()) / 1e6;
-        longestMs = std::max(longestMs, ms);
-        if (ms > 40 && std::getenv("TAMSEL_BENCH_PERF_CONTROL")) {
-            // For `perf record -k CLOCK_MONOTONIC` and `perf report --time from,to`.
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const double to = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-            std::printf("stall %.1f ms: --time %.6f,%.6f\n", ms, to - ms / 1000, to);
-        }
-        sinceLastTurn.restart();
-    }
-    void stop()
-    {
-        noteTurn();
-        turns.stop();
-    }
-
-    QTimer turns;
-    QElapsedTimer sinceLastTurn;
-    double longestMs = 0;
-};
-
 // With TAMSEL_BENCH_PERF_CONTROL naming the control FIFO of a `perf record --control
 // fifo:<path> -D -1`, perf counts only while an action is timed: `command` is "enable" or
 // "disable".
@@ -227,7 +190,7 @@ struct ActionFigures
 {
     double waitMs = 0;
     int runs = 0;
-    StallWatch stalls;
+    benchstall::StallMeter stalls;
 
     // `act` sends the user's events, then the event loop turns until `done` holds, and once
     // more to paint what changed; the time of all of it is one run's wait.
@@ -258,15 +221,15 @@ struct ActionFigures
     void report(benchmark::State &state, const char *name, const Times *baseline = nullptr) const
     {
         state.counters["wait_ms"] = meanWaitMs();
-        state.counters["max_stall_ms"] = stalls.longestMs;
+        state.counters["max_stall_ms"] = stalls.maxStallMs();
         if (baseline && baseline->wall > 0) {
             const double ratio = meanWaitMs() / 1000 / (baseline->wall / std::max(1, runs));
             state.counters["ratio"] = ratio;
             std::printf("%s: wait_ms=%.1f max_stall_ms=%.1f ratio=%.2f\n", name, meanWaitMs(),
-                        stalls.longestMs, ratio);
+                        stalls.maxStallMs(), ratio);
         } else {
             std::printf("%s: wait_ms=%.1f max_stall_ms=%.1f\n", name, meanWaitMs(),
-                        stalls.longestMs);
+                        stalls.maxStallMs());
         }
         std::fflush(stdout);
     }

@@ -222,7 +222,10 @@ std::vector<RawPart> rawReadOnFourThreads(const QString &path)
     };
     sqlite3 *db = open();
     sqlite3_stmt *bounds = nullptr;
-    if (sqlite3_prepare_v2(db, "select min(rowid), max(rowid) from Item", -1, &bounds, nullptr)
+    // One query per bound: both in one query would read every row.
+    if (sqlite3_prepare_v2(db,
+                           "select (select min(rowid) from Item), (select max(rowid) from Item)",
+                           -1, &bounds, nullptr)
             != SQLITE_OK
         || sqlite3_step(bounds) != SQLITE_ROW) {
         fail("the items file has no rowids");
