@@ -117,6 +117,21 @@ bool isCauseOutsideProgram(const platform::Error &error)
     return conditionCode(error) != 0 || isDamagedOrForeign(error);
 }
 
+bool isWriteRefusedByTheDisk(const platform::Error &error)
+{
+    switch (conditionCode(error)) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 platform::Error withConditionOfPath(const platform::Error &error, const QString &path, Access use)
 {
     if (error.domain != platform::ErrorDomain::Platform

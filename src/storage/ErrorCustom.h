@@ -55,5 +55,8 @@ platform::Error withConditionOfPath(const platform::Error &error, const QString 
 // permission, a missing, damaged or foreign file, a refused name, an input/output error): the user
 // can act on it, so it is told as what it is and never as "This should never happen".
 bool isCauseOutsideProgram(const platform::Error &error);
+// True when a write failed because of the disk or the permissions (full, over quota, too large,
+// read-only, refused), not because of the program.
+bool isWriteRefusedByTheDisk(const platform::Error &error);
 
 } // namespace ErrorCustom

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -176,9 +177,23 @@ TEST(DispatchTest, ReleaseAsyncRunsInOrderBesideThePool)
     });
     ASSERT_TRUE(waitUntil([&] { return thread != nullptr; }));
     EXPECT_NE(thread.load(), mainThread());
-    std::atomic<bool> onThePool = false;
-    Dispatch::globalAsync([&] { onThePool = true; });
-    EXPECT_TRUE(waitUntil([&] { return onThePool.load(); }));
+    // Every pool thread takes a work of its own at once, each holding its thread until all have
+    // begun: a release on the pool would keep one of them from beginning.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    std::atomic<int> begun = 0;
+    std::atomic<int> ended = 0;
+    for (int i = 0; i < threads; ++i) {
+        Dispatch::globalAsync([&] {
+            ++begun;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+            while (begun.load() < threads && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ++ended;
+        });
+    }
+    EXPECT_TRUE(waitUntil([&] { return begun.load() == threads; }));
+    ASSERT_TRUE(waitUntil([&] { return ended.load() == threads; }, 10000));
     {
         std::lock_guard locker(mutex);
         release = true;

@@ -117,6 +117,24 @@ TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
     }
 }
 
+// A write refused by the disk: its errno, or the SQLite steps' read-only (1) and full (2)
+// conditions; a missing or damaged file, or no condition, is none.
+TEST(ErrorCustom, WritesRefusedByTheDisk)
+{
+    for (const platform::Error &error :
+         {platform::posixError(ENOSPC, u"write"_s), platform::posixError(EROFS, u"open"_s),
+          platform::posixError(EACCES, u"open"_s), ErrorCustom::specificErrorWithCode(1),
+          ErrorCustom::specificErrorWithCode(2)}) {
+        EXPECT_TRUE(ErrorCustom::isWriteRefusedByTheDisk(error))
+            << error.description().toStdString();
+    }
+    for (const platform::Error &error : {platform::Error{}, platform::posixError(ENOENT, u"open"_s),
+                                         ErrorCustom::specificErrorWithCode(3)}) {
+        EXPECT_FALSE(ErrorCustom::isWriteRefusedByTheDisk(error))
+            << error.description().toStdString();
+    }
+}
+
 // A file error of the property-list codec, which names no system condition, takes the one its
 // path is in; other errors pass unchanged.
 TEST(ErrorCustom, FileErrorsWithoutACodeTakeTheConditionOfTheirPath)

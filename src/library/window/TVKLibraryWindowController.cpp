@@ -106,26 +106,6 @@ constexpr int kBottomBarHeight = 24;
 
 const QString kMigratedMarkerFileName = u".migrated"_s;
 
-// A write that failed because of the disk or the permissions, not of the program: the errno of
-// the file system, or the SQLite steps' read-only (1) and full (2) conditions.
-bool isWriteRefusedByTheDisk(const platform::Error &error)
-{
-    if (ErrorCustom::isSpecificWithCode(error, 1) || ErrorCustom::isSpecificWithCode(error, 2)) {
-        return true;
-    }
-    switch (platform::posixCodeOf(error)) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-    case EROFS:
-    case EACCES:
-    case EPERM:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString supportSentence()
 {
     return u"If this problem persists, please contact "_s + AlertCustom::supportEmailAddress()
@@ -675,7 +655,7 @@ bool TVKLibraryWindowController::refuseLibraryWithUnreadableFile(const platform:
     // The library was looked at before its window was made; this finds what changed since.
     TVKLibraryDamagedFiles::Refusal refusal
         = TVKLibraryDamagedFiles::refusalOfLibrary(folder, TVKLibraryDamagedFiles::Look::Thorough);
-    if (!refusal && failure && isWriteRefusedByTheDisk(*failure)) {
+    if (!refusal && failure && ErrorCustom::isWriteRefusedByTheDisk(*failure)) {
         // A write that the disk refused (full, read-only since the look): the library cannot be
         // opened as long as that lasts, which is not a fault of the program.
         refusal.reason = TVKLibraryDamagedFiles::Refusal::Reason::CannotBeWritten;

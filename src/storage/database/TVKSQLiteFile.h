@@ -79,8 +79,8 @@ public:
     // (SQLITE_NOTADB, SQLITE_CORRUPT, SQLITE_IOERR), by a read-only look that writes nothing.
     // The look reads the schema (the header and the first page); with `everyPage` it also checks
     // every page of the file (PRAGMA quick_check), which costs about as much as reading every row
-    // once: a check for after a failure, not for every opening. Any other outcome (a busy file, a
-    // journal left to roll back, no access) answers false: the opening that follows then meets it
+    // once (the opening runs it on a worker beside its other work). Any other outcome (a busy file,
+    // a journal left to roll back, no access) answers false: the opening that follows then meets it
     // as it would have.
     // A file that is not a regular one (a link, a pipe, a folder) answers true without being
     // opened.

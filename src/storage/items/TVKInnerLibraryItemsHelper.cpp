@@ -109,7 +109,7 @@ void TVKInnerLibraryItemsHelper::sortExistingFilteredItems(
     const QList<TVKSortDescriptor> &sortDescriptors)
 {
     finishListWork();
-    // A copy: list work that has not ended may still read the array.
+    // A copy: the shown array is shared (with the views and list work), never changed in place.
     Items sorted = *m_filteredAndSortedItems;
     sortItems(&sorted, sortDescriptors);
     show(std::make_shared<const Items>(std::move(sorted)), Shown::Filtered, nullptr);

@@ -3,15 +3,13 @@
 #include "storage/items/TVKItem.h"
 
 TVKItemsSearch::TVKItemsSearch(const QString &text, std::vector<QLMResolvedKey> textAttributes)
-    : m_text(text)
-    , m_matcher(text, Qt::CaseInsensitive)
-    , m_textAttributes(std::move(textAttributes))
+    : m_matcher(text, Qt::CaseInsensitive), m_textAttributes(std::move(textAttributes))
 {
 }
 
 bool TVKItemsSearch::admits(const TVKItem &item) const
 {
-    if (m_text.isEmpty()) {
+    if (m_matcher.pattern().isEmpty()) {
         return false;
     }
     const auto contains

@@ -22,13 +22,11 @@ class TVKItemsSearch
 public:
     TVKItemsSearch(const QString &text, std::vector<QLMResolvedKey> textAttributes);
 
-    const QString &text() const { return m_text; }
     bool admits(const TVKItem &item) const;
     // admitted[i] = admits(*items[i]) for every i of `items`.
     void admit(std::span<const std::shared_ptr<TVKItem>> items, quint8 *admitted) const;
 
 private:
-    QString m_text;
     QStringMatcher m_matcher;
     std::vector<QLMResolvedKey> m_textAttributes;
 };

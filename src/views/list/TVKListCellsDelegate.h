@@ -34,15 +34,13 @@ public:
             Strings,
             // textOfValue of the raw value.
             Values,
-            // Raw values that are QDateTimes, which textOfValue writes as `locale` writes the
-            // local date and time in its short format.
+            // Raw values that are QDateTimes (read as their milliseconds), textOfValue of each.
             Dates,
         };
         Kind kind = Kind::Cells;
         // For Values and Dates: the text of a raw value, as textForCell gives it. It is called on
         // background threads, so it keeps what it needs (never the delegate).
         std::function<QString(const QVariant &value)> textOfValue{};
-        QLocale locale{};
     };
 
     // The text a cell shows.

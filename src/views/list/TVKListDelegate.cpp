@@ -82,8 +82,7 @@ TVKListDelegate::ColumnTexts TVKListDelegate::columnTexts(const QString &identif
     if (isDateColumn(identifier)) {
         return {.kind = ColumnTexts::Kind::Dates,
                 .textOfValue
-                = [locale = m_locale](const QVariant &value) { return valueText(locale, value); },
-                .locale = m_locale};
+                = [locale = m_locale](const QVariant &value) { return valueText(locale, value); }};
     }
     // The Type column's texts are the library's type groups; the existence column has none.
     return {};

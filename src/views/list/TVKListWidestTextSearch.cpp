@@ -192,7 +192,6 @@ double kerning(const TextWidths &widths, const QString &left, const QString &rig
 // milliseconds).
 struct DateSplit
 {
-    QLocale locale;
     QString joiner;
     qint64 granularity = 60000;
 
@@ -218,7 +217,7 @@ struct DateSplit
         if (timeFormat.contains(u't')) {
             return std::nullopt;
         }
-        DateSplit split{locale, {}, 60000};
+        DateSplit split{{}, 60000};
         // A letter inside quoted text only makes the steps finer than they need be.
         if (timeFormat.contains(u'z')) {
             split.granularity = 1;
