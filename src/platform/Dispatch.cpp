@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -109,7 +111,31 @@ struct ApplyState
     }
 };
 
+// The shared pool, with a thread per usable processor. Qt sizes it by the machine's processors
+// (QThread::idealThreadCount), which for a process pinned to a few of them makes threads that
+// only take turns, and a loop that waits for all of its helpers waits for one that is not
+// running.
+QThreadPool &pool()
+{
+    static QThreadPool *const shared = [] {
+        QThreadPool *global = QThreadPool::globalInstance();
+        global->setMaxThreadCount(usableProcessorCount());
+        return global;
+    }();
+    return *shared;
+}
+
 } // namespace
+
+int usableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return std::max(1, QThread::idealThreadCount());
+}
 
 bool isMainThread()
 {
@@ -173,7 +199,7 @@ void globalAsync(std::function<void()> work)
     if (!work) {
         return;
     }
-    QThreadPool::globalInstance()->start(std::move(work));
+    pool().start(std::move(work));
 }
 
 void releaseAsync(std::function<void()> work)
@@ -202,8 +228,8 @@ void apply(std::size_t count, const std::function<void(std::size_t index)> &body
         body(0);
         return;
     }
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    const std::size_t threads = std::size_t(std::max(1, pool.maxThreadCount()));
+    QThreadPool &shared = pool();
+    const std::size_t threads = std::size_t(std::max(1, shared.maxThreadCount()));
     auto state = std::make_shared<ApplyState>();
     state->count = count;
     state->body = &body;
@@ -212,13 +238,126 @@ void apply(std::size_t count, const std::function<void(std::size_t index)> &body
     const std::size_t chunks = (count + state->chunk - 1) / state->chunk;
     const std::size_t helpers = std::min(threads, chunks - 1);
     for (std::size_t i = 0; i < helpers; ++i) {
-        pool.start([state] { state->run(); });
+        shared.start([state] { state->run(); });
     }
     // The calling thread works too: when every pool thread is busy (a loop inside a loop, or
     // long work of globalAsync), it runs all the iterations itself rather than wait for helpers
     // that cannot start. A helper that starts late finds no iteration left and ends.
     state->run();
     state->wait();
+}
+
+struct BackgroundLoop::State
+{
+    std::mutex mutex;
+    std::condition_variable endedCondition;
+    std::size_t count = 0;
+    std::size_t next = 0;
+    std::size_t running = 0;
+    std::size_t finished = 0;
+    bool started = false;
+    bool cancelled = false;
+    bool ending = false;
+    bool ended = false;
+    std::function<void(std::size_t)> body;
+    std::function<void(bool)> onEnd;
+
+    // The next index for the calling thread, or none.
+    bool claim(std::size_t *index)
+    {
+        std::lock_guard locker(mutex);
+        if (cancelled || ending || next >= count) {
+            return false;
+        }
+        *index = next++;
+        ++running;
+        return true;
+    }
+
+    // Called with the lock held; ends the loop when nothing runs or will.
+    void endIfIdle(std::unique_lock<std::mutex> &locker)
+    {
+        if (ending || running > 0 || (finished < count && !cancelled)) {
+            return;
+        }
+        ending = true;
+        const bool completed = finished == count;
+        std::function<void(bool)> end = std::move(onEnd);
+        std::function<void(std::size_t)> done = std::move(body);
+        locker.unlock();
+        done = nullptr;
+        if (end) {
+            end(completed);
+            end = nullptr;
+        }
+        locker.lock();
+        ended = true;
+        endedCondition.notify_all();
+    }
+
+    void runIndices()
+    {
+        std::size_t index = 0;
+        while (claim(&index)) {
+            body(index);
+            std::unique_lock locker(mutex);
+            --running;
+            ++finished;
+            endIfIdle(locker);
+        }
+    }
+};
+
+BackgroundLoop::BackgroundLoop(std::size_t count, std::function<void(std::size_t index)> body,
+                               std::function<void(bool completed)> ended)
+    : d(std::make_shared<State>())
+{
+    d->count = count;
+    d->body = std::move(body);
+    d->onEnd = std::move(ended);
+}
+
+BackgroundLoop::~BackgroundLoop()
+{
+    cancel();
+}
+
+void BackgroundLoop::start()
+{
+    std::size_t threads = 0;
+    {
+        std::unique_lock locker(d->mutex);
+        if (d->started || d->ending) {
+            return;
+        }
+        d->started = true;
+        threads = std::min(d->count - d->next, std::size_t(pool().maxThreadCount()));
+        d->endIfIdle(locker);
+    }
+    for (std::size_t i = 0; i < threads; ++i) {
+        pool().start([state = d] { state->runIndices(); });
+    }
+}
+
+void BackgroundLoop::cancel()
+{
+    std::unique_lock locker(d->mutex);
+    d->cancelled = true;
+    d->endIfIdle(locker);
+}
+
+void BackgroundLoop::finish()
+{
+    d->runIndices();
+    std::unique_lock locker(d->mutex);
+    d->endIfIdle(locker);
+    d->endedCondition.wait(locker, [this] { return d->ended; });
+}
+
+bool BackgroundLoop::hasEnded() const
+{
+    std::lock_guard locker(d->mutex);
+    return d->ended;
 }
 
 struct SerialQueue::Private

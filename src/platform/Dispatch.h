@@ -35,8 +35,13 @@ void mainAfter(double seconds, QObject *context, std::function<void()> work);
 // pending work happen before they check that nothing else did.
 bool hasDelayedWorkDueWithin(double seconds);
 
+// The processors that this process may run on (its affinity mask, sched_getaffinity), at least
+// one; the machine's count when the mask cannot be read. A process pinned to 6 of 15 processors
+// (taskset, a container's cpuset) counts 6: more threads than that only take turns on them.
+int usableProcessorCount();
+
 // Runs `work` on the shared pool of background threads (QThreadPool::globalInstance()), the one
-// pool of the program's background work.
+// pool of the program's background work, which has a thread per usable processor.
 void globalAsync(std::function<void()> work);
 
 // Runs `work` on a thread of its own, after the works queued there before it: for letting go of
@@ -49,6 +54,43 @@ void releaseAsync(std::function<void()> work);
 // inside another loop or from pool work completes even when no pool thread is free. `body` must be
 // safe to call from several threads at once.
 void apply(std::size_t count, const std::function<void(std::size_t index)> &body);
+
+// A parallel loop that its caller does not wait for: body(0) .. body(count - 1) run on the pool's
+// threads (one per usable processor at most, and at most one per index), each index once, and
+// `ended` runs once no index runs any more or ever will: with true when every index ran, with
+// false when the loop was cancelled first. It runs on the thread that ended the last index (or on
+// the one that cancelled a loop with none running), so it only hands on what it needs to (a
+// mainAsync); what it captures is let go of when it returns, and so is `body`.
+//
+// The caller never waits for a pool thread that may not have begun: finish() runs on the calling
+// thread whatever no thread has begun yet, and waits only for the indices already running, which
+// the callers keep short (a slice of a few thousand items).
+class BackgroundLoop
+{
+public:
+    BackgroundLoop(std::size_t count, std::function<void(std::size_t index)> body,
+                   std::function<void(bool completed)> ended);
+    // Cancels the loop.
+    ~BackgroundLoop();
+    BackgroundLoop(const BackgroundLoop &) = delete;
+    BackgroundLoop &operator=(const BackgroundLoop &) = delete;
+
+    // Hands the loop to the pool. A loop of no index ends at once (`ended` runs within).
+    void start();
+    // No index begins after this; those running go on, and `ended(false)` follows them (within
+    // this call when none runs). Nothing once the loop has ended.
+    void cancel();
+    // Runs the indices that no thread has begun on the calling thread, then waits until the loop
+    // has ended and `ended` has returned. Also for a loop not started, or cancelled (which only
+    // waits for the indices running).
+    void finish();
+    // Whether `ended` has returned.
+    bool hasEnded() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> d;
+};
 
 // Runs `work` exactly once per flag, for all threads.
 inline void once(std::once_flag &flag, const std::function<void()> &work)

@@ -3,12 +3,14 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -43,6 +45,43 @@ bool drainMainThreadQueue()
     Dispatch::mainAsync([&reached] { reached = true; });
     return waitUntil([&reached] { return reached; });
 }
+
+// Work that holds every thread of the shared pool until released.
+class PoolHold
+{
+public:
+    ~PoolHold() { release(); }
+
+    bool holdEveryThread()
+    {
+        const int threads = Dispatch::usableProcessorCount();
+        for (int i = 0; i < threads; ++i) {
+            Dispatch::globalAsync([this] {
+                ++m_holding;
+                std::unique_lock locker(m_mutex);
+                m_released.wait(locker, [this] { return m_release; });
+                --m_holding;
+            });
+        }
+        return waitUntil([&] { return m_holding == threads; }, 20000);
+    }
+
+    bool release()
+    {
+        {
+            std::lock_guard locker(m_mutex);
+            m_release = true;
+        }
+        m_released.notify_all();
+        return waitUntil([this] { return m_holding == 0; }, 20000);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_release = false;
+    std::atomic<int> m_holding = 0;
+};
 
 } // namespace
 
@@ -179,7 +218,7 @@ TEST(DispatchTest, ReleaseAsyncRunsInOrderBesideThePool)
     EXPECT_NE(thread.load(), mainThread());
     // Every pool thread takes a work of its own at once, each holding its thread until all have
     // begun: a release on the pool would keep one of them from beginning.
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    const int threads = Dispatch::usableProcessorCount();
     std::atomic<int> begun = 0;
     std::atomic<int> ended = 0;
     for (int i = 0; i < threads; ++i) {
@@ -359,29 +398,104 @@ TEST(DispatchTest, ApplyInsideGlobalWorkCompletes)
 // thread runs on the calling thread alone rather than wait for a thread to come free.
 TEST(DispatchTest, ApplyCompletesWhileLongWorkHoldsEveryPoolThread)
 {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::atomic<int> holding = 0;
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    for (int i = 0; i < threads; ++i) {
-        Dispatch::globalAsync([&] {
-            ++holding;
-            std::unique_lock locker(mutex);
-            released.wait(locker, [&] { return release; });
-            --holding;
-        });
-    }
-    ASSERT_TRUE(waitUntil([&] { return holding == threads; }, 20000));
+    PoolHold hold;
+    ASSERT_TRUE(hold.holdEveryThread());
     std::atomic<std::size_t> runs = 0;
     Dispatch::apply(1000, [&](std::size_t) { ++runs; });
     EXPECT_EQ(runs, 1000u);
-    {
-        std::lock_guard locker(mutex);
-        release = true;
+    ASSERT_TRUE(hold.release());
+}
+
+// Thread counts follow the processors the process may use, not the machine's: a process pinned to
+// one processor gets a count of one.
+TEST(DispatchTest, UsableProcessorsFollowTheAffinityMask)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(Dispatch::usableProcessorCount(), CPU_COUNT(&all));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) {
+        ++first;
     }
-    released.notify_all();
-    ASSERT_TRUE(waitUntil([&] { return holding == 0; }, 20000));
+    // On a thread of its own, whose mask is its own.
+    int pinned = 0;
+    onOtherThread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+        pinned = Dispatch::usableProcessorCount();
+    });
+    EXPECT_EQ(pinned, 1);
+    Dispatch::globalAsync([] {});
+    EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), CPU_COUNT(&all));
+}
+
+// A background loop runs every index once on the pool and ends once, on its own; finish() does
+// what no thread has begun on the calling thread, so it completes while every pool thread is
+// held, and a cancelled loop ends once the indices already running have returned.
+TEST(DispatchTest, BackgroundLoopRunsEveryIndexOnceAndEndsOnce)
+{
+    for (const std::size_t count : {std::size_t(0), std::size_t(1), std::size_t(5000)}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> hits(count);
+        std::atomic<int> ends = 0;
+        std::atomic<bool> completed = false;
+        Dispatch::BackgroundLoop loop(
+            count, [&](std::size_t index) { ++hits[index]; },
+            [&](bool all) {
+                completed = all;
+                ++ends;
+            });
+        loop.start();
+        ASSERT_TRUE(waitUntil([&] { return loop.hasEnded(); }, 20000));
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(completed);
+        EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto &hit) { return hit != 1; }),
+                  0);
+        loop.finish();
+        EXPECT_EQ(ends, 1);
+    }
+
+    // Every pool thread held: finish() runs the loop here.
+    PoolHold hold;
+    ASSERT_TRUE(hold.holdEveryThread());
+    std::atomic<std::size_t> runs = 0;
+    bool endedHere = false;
+    {
+        Dispatch::BackgroundLoop loop(
+            100, [&](std::size_t) { ++runs; },
+            [&](bool all) { endedHere = all && QThread::currentThread() == mainThread(); });
+        loop.start();
+        loop.finish();
+        EXPECT_TRUE(loop.hasEnded());
+    }
+    EXPECT_EQ(runs, 100u);
+    EXPECT_TRUE(endedHere);
+
+    // Cancelled while its pool tasks wait behind the held threads: it ends at once, and they
+    // run nothing when they come.
+    std::atomic<int> cancelledEnds = 0;
+    bool cancelledCompleted = true;
+    {
+        Dispatch::BackgroundLoop loop(
+            100, [&](std::size_t) { ++runs; },
+            [&](bool all) {
+                cancelledCompleted = all;
+                ++cancelledEnds;
+            });
+        loop.start();
+        loop.cancel();
+        EXPECT_TRUE(loop.hasEnded());
+        loop.finish();
+    }
+    EXPECT_EQ(cancelledEnds, 1);
+    EXPECT_FALSE(cancelledCompleted);
+    ASSERT_TRUE(hold.release());
+    std::atomic<bool> drained = false;
+    Dispatch::globalAsync([&] { drained = true; });
+    ASSERT_TRUE(waitUntil([&] { return drained.load(); }, 20000));
+    EXPECT_EQ(runs, 100u);
 }
 
 TEST(DispatchTest, OnceRunsOnceAcrossThreads)

@@ -8,7 +8,6 @@
 #include "storage/items/TVKItemsSortKeys.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <algorithm>
 #include <future>
@@ -59,7 +58,7 @@ void readSlices(std::size_t count, std::size_t *read, const QElapsedTimer *turn,
 {
     constexpr std::size_t kSize = TVKItemsSortKeys::kSliceSize;
     const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
-    const std::size_t batch = std::size_t(std::max(1, QThread::idealThreadCount())) + 1;
+    const std::size_t batch = std::size_t(platform::Dispatch::usableProcessorCount()) + 1;
     while (*read < slices) {
         const std::size_t first = *read;
         parallel(std::min(batch, slices - first), [&](std::size_t i) {

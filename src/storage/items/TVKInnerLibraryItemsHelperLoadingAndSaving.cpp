@@ -1,5 +1,6 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <span>
-#include <thread>
 
 // Loading every item of items.sqlite3 into memory, and saving the modified ones.
 
@@ -23,7 +23,7 @@ using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
 // file and the allocator's locks gain little more.
 int loadParts()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    return std::clamp(platform::Dispatch::usableProcessorCount(), 1, 4);
 }
 
 } // namespace
