@@ -47,7 +47,8 @@ using benchlibrary::Library;
 
 using ItemsHelper = TVKInnerLibraryItemsHelper;
 using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
-using Items = ItemsHelper::Items;
+// Items made to be written to a library.
+using Items = std::vector<std::shared_ptr<TVKItem>>;
 
 // The two library sizes. A benchmark that runs at both takes its size as its argument, so that
 // `--benchmark_filter=/100000/` runs the smaller cases only and never makes the larger library.

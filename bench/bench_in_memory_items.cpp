@@ -11,7 +11,7 @@
 // keeps a change in the machine's load from favouring either side.
 //
 // "bytes_per_item" is the heap that a loaded library takes per item: the items with their
-// values, the set and the dictionary by id.
+// values, and the store that holds them and finds them by id.
 
 #include "BenchItems.h"
 #include "companion/TVKCompoundItemFilter.h"
@@ -64,10 +64,10 @@ using benchlibrary::Times;
 class LibraryRow final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return allItems;
+        return allItems.rows();
     }
 };
 
@@ -79,10 +79,18 @@ public:
         : m_filter(std::move(filter))
     {
     }
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return m_filter->filterItems(allItems);
+        const TVKItemFilter::Predicate accepts
+            = m_filter->predicate(QLMKeyResolver::forType<TVKItem>());
+        Rows passing;
+        for (const TVKItemsStore::Row row : allItems.rows()) {
+            if (accepts(allItems.item(row))) {
+                passing.push_back(row);
+            }
+        }
+        return passing;
     }
 
 private:
@@ -96,7 +104,7 @@ private:
 // loadAllItemsFromDiskWithProgressBlock() without progress block or cancel flag, which reads
 // attributes.plist, makes a TVKItem of every row (repeated texts shared, file names composed of
 // name and extension) and, for a table of at least two parts of 50,000 rows, reads up to four
-// parts side by side on threads of their own; then the set and the dictionary by id. Baseline:
+// parts side by side on threads of their own; then the store of them by row and id. Baseline:
 // one raw SQLite connection on one thread selecting the same 13 columns into a std::vector of
 // plain structs (texts through QString::fromUtf8). Below 1 where the parts run side by side.
 // bench_items_database's BM_LoadAllItems reads a file of 100,000 rows with three attributes
@@ -243,10 +251,11 @@ void sortBenchmark(benchmark::State &state, SortBy by)
         state.PauseTiming();
         std::vector<const PlainItem *> sorted;
         addTimes(&baseline, [&] { sorted = baselineSort(plain, by, collation); });
-        const Items &ourSorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
+        const ItemsHelper::Rows &ourSorted = helper->filteredAndSortedItemsPossiblySearchFiltered();
+        const TVKItemsStore &all = helper->allItemsSet();
         if (!std::equal(sorted.cbegin(), sorted.cend(), ourSorted.cbegin(), ourSorted.cend(),
-                        [](const PlainItem *a, const std::shared_ptr<TVKItem> &b) {
-                            return quint64(a->itemId) == b->itemId();
+                        [&all](const PlainItem *a, TVKItemsStore::Row b) {
+                            return quint64(a->itemId) == all.itemIdAt(b);
                         })) {
             std::abort();
         }

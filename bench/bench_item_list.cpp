@@ -307,7 +307,10 @@ struct List
     }
 
     TVKInnerLibraryItemsHelper *items() const { return inner->innerLibraryItemsHelper(); }
-    const Items &shown() const { return items()->filteredAndSortedItemsPossiblySearchFiltered(); }
+    const TVKInnerLibraryItemsHelper::Rows &shown() const
+    {
+        return items()->filteredAndSortedItemsPossiblySearchFiltered();
+    }
     bool workPending() const { return listWorkIsPending(*items()); }
 
     // The event loop until the list's work is done and its result painted.
@@ -661,11 +664,14 @@ void savePictures(const std::pair<QImage, QImage> &pictures, const char *name)
     }
 }
 
-void expectSameRows(const std::vector<const PlainItem *> &plain, const Items &ours)
+// The rows that the list `l` shows against the baseline's.
+void expectSameRows(const std::vector<const PlainItem *> &plain, const List &l)
 {
+    const TVKItemsStore &all = l.items()->allItemsSet();
+    const TVKInnerLibraryItemsHelper::Rows &ours = l.shown();
     if (!std::equal(plain.cbegin(), plain.cend(), ours.cbegin(), ours.cend(),
-                    [](const PlainItem *a, const std::shared_ptr<TVKItem> &b) {
-                        return quint64(a->itemId) == b->itemId();
+                    [&all](const PlainItem *a, TVKItemsStore::Row b) {
+                        return quint64(a->itemId) == all.itemIdAt(b);
                     })) {
         fail("the list and the baseline show different rows");
     }
@@ -706,7 +712,7 @@ void BM_ShowLibraryItem(benchmark::State &state)
         state.ResumeTiming();
         ours.time([&] { l.showLibraryItem(); }, [&] { return !l.workPending(); });
         state.PauseTiming();
-        expectSameRows(plain.newestFirst, l.shown());
+        expectSameRows(plain.newestFirst, l);
         addTimes(&baseline, [&] {
             const std::vector<const PlainItem *> copy = plain.loadOrder;
             baselineImage = plain.painter.paint(sortedBy(copy, SortColumn::DateAdded, false));
@@ -760,7 +766,7 @@ void BM_SortByHeaderClick(benchmark::State &state)
         l.storeSortOrder(before, beforeAscending);
         l.showLibraryItem();
         l.settle();
-        expectSameRows(shownBefore, l.shown());
+        expectSameRows(shownBefore, l);
         l.list->selectTableViewRowIndexes(selectedBefore);
         l.settle();
         state.ResumeTiming();
@@ -781,7 +787,7 @@ void BM_SortByHeaderClick(benchmark::State &state)
             }
             baselineImage = plain.painter.paint(sorted);
         });
-        expectSameRows(sorted, l.shown());
+        expectSameRows(sorted, l);
         if (l.list->selectedTableViewRowIndexes() != QList<quint64>(rows.cbegin(), rows.cend())) {
             fail("the list did not keep its selection");
         }
@@ -834,7 +840,7 @@ void typeIntoFilterField(benchmark::State &state, qsizetype first, qsizetype las
             found = searched(plain.newestFirst, kSearchText.left(last));
             baselineImage = plain.painter.paint(found);
         });
-        expectSameRows(found, l.shown());
+        expectSameRows(found, l);
         state.ResumeTiming();
     }
     state.counters["shown"] = double(shownCount);
@@ -893,7 +899,7 @@ void BM_ShowSmartList(benchmark::State &state)
             found = sortedBy(named, SortColumn::DateAdded, false);
             baselineImage = plain.painter.paint(found);
         });
-        expectSameRows(found, l.shown());
+        expectSameRows(found, l);
         state.ResumeTiming();
     }
     l.showLibraryItem();

@@ -97,14 +97,18 @@ void BM_RefreshOfALargeSelection(benchmark::State &state)
             QEventLoop loop;
             sinceStart.start();
             stalls.start();
+            std::vector<TVKItem *> addresses;
+            for (const std::shared_ptr<TVKItem> &item : items) {
+                addresses.push_back(item.get());
+            }
             TVKListActionBatchRunner::runBatchesOverItems(
-                &fixture.window, items,
-                [&fixture, &sinceStart,
-                 &lastApplyNs](std::span<const std::shared_ptr<TVKItem>> slice,
-                               std::function<void()> *apply, platform::Error *error) {
-                    std::vector<std::pair<std::shared_ptr<TVKItem>, TVKFileSystemAttributes>> read;
+                &fixture.window, std::move(addresses),
+                [&fixture, &sinceStart, &lastApplyNs](std::span<TVKItem *const> slice,
+                                                      std::function<void()> *apply,
+                                                      platform::Error *error) {
+                    std::vector<std::pair<TVKItem *, TVKFileSystemAttributes>> read;
                     read.reserve(slice.size());
-                    for (const std::shared_ptr<TVKItem> &item : slice) {
+                    for (TVKItem *item : slice) {
                         auto attributes
                             = FileManagerTVKFileSystemAttributes::fileSystemAttributesOfFile(
                                 fixture.pathOf(*item), error);

@@ -106,7 +106,12 @@ void ourRelocation(Library &library, const QString &tree)
     TVKRelocationByNameWorker::Callbacks callbacks;
     callbacks.apply = [](std::function<void()> change) { change(); };
     const std::vector<std::shared_ptr<TVKItem>> items = missingItems();
-    TVKRelocationByNameWorker worker(&library.controller, tree, items, nullptr, callbacks);
+    std::vector<TVKItem *> addresses;
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        addresses.push_back(item.get());
+    }
+    TVKRelocationByNameWorker worker(&library.controller, tree, std::move(addresses), nullptr,
+                                     callbacks);
     check(worker.run() == TVKRelocationByNameWorker::Outcome::Done, "relocation");
     check(worker.relocatedCount() == kItems, "relocated count");
 }

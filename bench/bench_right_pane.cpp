@@ -184,7 +184,7 @@ struct Window
             all.append(i);
         }
         inner()->listViewController()->selectTableViewRowIndexes(all);
-        if (inner()->selectedItems().size() != size_t(kItemCount)) {
+        if (inner()->selectedRows().size() != size_t(kItemCount)) {
             std::abort();
         }
     }
@@ -204,10 +204,10 @@ struct Window
     class LibraryRow final : public TVKGeneralSidebarItemProtocol
     {
     public:
-        std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                            TVKInnerLibraryControllerInterface *) override
+        std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                           TVKInnerLibraryControllerInterface *) override
         {
-            return allItems;
+            return allItems.rows();
         }
     };
 

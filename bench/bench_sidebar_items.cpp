@@ -50,8 +50,8 @@ namespace {
 
 constexpr quint64 kItemCount = 100000;
 
-using Items = TVKGeneralSidebarItemProtocol::Items;
-using ItemsDictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary;
+// The baselines' results: the items' addresses.
+using Items = std::vector<const TVKItem *>;
 
 // The library's items (ids 1 to 100,000, as SQLite assigns them) and the list of all of them.
 struct Fixture
@@ -59,15 +59,15 @@ struct Fixture
     Fixture()
     {
         ids.reserve(kItemCount);
-        all.reserve(kItemCount);
+        std::vector<std::unique_ptr<TVKItem>> items;
+        items.reserve(kItemCount);
         for (quint64 id = 1; id <= kItemCount; ++id) {
-            auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
-                                                  std::nullopt, QVariantMap());
+            items.push_back(std::make_unique<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
+                                                      std::nullopt, QVariantMap()));
             ids.push_back(id);
-            all.push_back(item);
-            byId.insert(id, item);
+            byId.insert(id, items.back().get());
         }
-        dictionary = ItemsDictionary(all);
+        all = std::make_unique<TVKItemsStore>(std::move(items));
         list = std::make_shared<TVKInnerLibraryRegularListItem>(
             QSet<quint64>(ids.begin(), ids.end()));
         raw = list->rawPropertyListRepresentation();
@@ -75,10 +75,9 @@ struct Fixture
     }
 
     std::vector<quint64> ids;
-    Items all;
-    ItemsDictionary dictionary;
+    std::unique_ptr<TVKItemsStore> all;
     // The baselines' dictionary: a plain hash table.
-    QHash<quint64, std::shared_ptr<TVKItem>> byId;
+    QHash<quint64, const TVKItem *> byId;
     std::shared_ptr<TVKInnerLibraryRegularListItem> list;
     QVariantMap raw;
     QByteArray archive;
@@ -154,9 +153,7 @@ void BM_ListItems(benchmark::State &state)
     Times ours;
     Times baseline;
     for (auto _ : state) {
-        addTimes(&ours, [&] {
-            benchmark::DoNotOptimize(f.list->filterAllItems(f.all, f.dictionary, nullptr));
-        });
+        addTimes(&ours, [&] { benchmark::DoNotOptimize(f.list->filterAllItems(*f.all, nullptr)); });
         state.PauseTiming();
         addTimes(&baseline, [&] {
             Items result;
@@ -184,9 +181,7 @@ void BM_ListFolderOfTwoLists(benchmark::State &state)
     Times ours;
     Times baseline;
     for (auto _ : state) {
-        addTimes(&ours, [&] {
-            benchmark::DoNotOptimize(folder.filterAllItems(f.all, f.dictionary, nullptr));
-        });
+        addTimes(&ours, [&] { benchmark::DoNotOptimize(folder.filterAllItems(*f.all, nullptr)); });
         state.PauseTiming();
         addTimes(&baseline, [&] {
             std::unordered_set<const TVKItem *> seen;
@@ -194,7 +189,7 @@ void BM_ListFolderOfTwoLists(benchmark::State &state)
             for (int list = 0; list < 2; ++list) {
                 for (const quint64 id : f.ids) {
                     const auto found = f.byId.constFind(id);
-                    if (found != f.byId.constEnd() && seen.insert(found->get()).second) {
+                    if (found != f.byId.constEnd() && seen.insert(found.value()).second) {
                         result.push_back(found.value());
                     }
                 }

@@ -162,11 +162,18 @@ void BM_SmartListSheetOk(benchmark::State &state)
     for (auto _ : state) {
         addTimes(&ours, [&] {
             theWindow->smartList.setCompoundItemFilter(theWindow->sheet->compoundItemFilter());
-            const auto shown = theWindow->smartList.filterAllItems(
-                items->allItemsSet(), items->allItemsDictionary(), inner);
+            const auto shown = theWindow->smartList.filterAllItems(items->allItemsSet(), inner);
             oursCount = shown ? shown->size() : 0;
         });
-        addTimes(&plain, [&] { plainCount = byHand->filterItems(items->allItemsSet()).size(); });
+        addTimes(&plain, [&] {
+            const TVKItemFilter::Predicate accepts
+                = byHand->predicate(QLMKeyResolver::forType<TVKItem>());
+            const TVKItemsStore &all = items->allItemsSet();
+            plainCount = 0;
+            for (TVKItemsStore::Row row = 0; row < all.rowCount(); ++row) {
+                plainCount += all.contains(row) && accepts(all.item(row)) ? 1 : 0;
+            }
+        });
     }
     if (oursCount != plainCount || oursCount == 0) {
         std::fprintf(stderr, "benchmark: %zu items against %zu\n", oursCount, plainCount);

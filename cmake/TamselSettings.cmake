@@ -18,7 +18,10 @@ if(TAMSEL_WARNINGS_AS_ERRORS)
     target_compile_options(tamsel_compile_settings INTERFACE -Werror)
 endif()
 if(TAMSEL_TEST_ASSERTIONS)
-    target_compile_definitions(tamsel_compile_settings INTERFACE _GLIBCXX_ASSERTIONS)
+    # TAMSEL_TEST_ASSERTIONS: the program's own checks of rules between threads (the items
+    # store's readers), too costly or too strict for users' builds.
+    target_compile_definitions(tamsel_compile_settings INTERFACE _GLIBCXX_ASSERTIONS
+        TAMSEL_TEST_ASSERTIONS)
 endif()
 target_include_directories(tamsel_compile_settings INTERFACE ${PROJECT_SOURCE_DIR}/src)
 

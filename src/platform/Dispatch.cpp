@@ -202,23 +202,6 @@ void globalAsync(std::function<void()> work)
     pool().start(std::move(work));
 }
 
-void releaseAsync(std::function<void()> work)
-{
-    if (!work) {
-        return;
-    }
-    static QThreadPool *const releasing = [] {
-        auto *pool = new QThreadPool;
-        pool->setObjectName(QStringLiteral("Releasing"));
-        pool->setMaxThreadCount(1);
-        // As the application object does for the shared pool: what is still queued ends before
-        // the program's statics go.
-        qAddPostRoutine([] { releasing->waitForDone(); });
-        return pool;
-    }();
-    releasing->start(std::move(work));
-}
-
 void apply(std::size_t count, const std::function<void(std::size_t index)> &body)
 {
     if (count == 0) {
@@ -357,7 +340,7 @@ void BackgroundLoop::finish()
 bool BackgroundLoop::hasEnded() const
 {
     std::lock_guard locker(d->mutex);
-    return d->ended;
+    return d->ending;
 }
 
 struct SerialQueue::Private

@@ -44,11 +44,6 @@ int usableProcessorCount();
 // pool of the program's background work, which has a thread per usable processor.
 void globalAsync(std::function<void()> work);
 
-// Runs `work` on a thread of its own, after the works queued there before it: for letting go of
-// large data (a million items take a tenth of a second), which on the shared pool would keep
-// apply() from its helpers while someone waits for it.
-void releaseAsync(std::function<void()> work);
-
 // Runs `body(0)` .. `body(count - 1)` in parallel and returns when all have run. The loop runs on
 // the same pool as globalAsync, and the calling thread takes part, so that a loop started from
 // inside another loop or from pool work completes even when no pool thread is free. `body` must be
@@ -84,7 +79,8 @@ public:
     // has ended and `ended` has returned. Also for a loop not started, or cancelled (which only
     // waits for the indices running).
     void finish();
-    // Whether `ended` has returned.
+    // Whether no index runs any more or ever will: what the indices did is seen by the caller
+    // from here on (`ended` may still be running).
     bool hasEnded() const;
 
 private:

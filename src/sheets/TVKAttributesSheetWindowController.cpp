@@ -20,6 +20,7 @@
 #include "storage/filesystem/TVKLibraryBackupWeakHelper.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
+#include "storage/items/TVKItemsStore.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
@@ -549,8 +550,9 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
     for (const QUuid &uuid : std::as_const(deletedUuids)) {
         const QString key = QLMUuid::canonicalString(uuid);
         deletedUuidStrings.append(key);
-        for (const std::shared_ptr<TVKItem> &item : items->allItemsSet()) {
-            if (item->valueForKey(key).isValid()) {
+        const TVKItemsStore &all = items->allItemsSet();
+        for (TVKItemsStore::Row row = 0; row < all.rowCount(); ++row) {
+            if (const TVKItem *item = all.itemAt(row); item && item->valueForKey(key).isValid()) {
                 hasValues = true;
                 break;
             }

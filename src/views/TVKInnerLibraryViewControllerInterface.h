@@ -99,15 +99,8 @@ public:
         return nullptr;
     }
 
-    // The items selected in the item list, in row order.
-    virtual std::vector<std::shared_ptr<TVKItem>> selectedItems() const { return {}; }
-    // The same, never null, without a copy: shared by the views while they are refreshed.
-    using SharedSelectedItems = std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>>;
-    virtual SharedSelectedItems sharedSelectedItems() const
-    {
-        return std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>();
-    }
-    // The selected rows of the list as they stand, read for their items later.
+    // The selected rows of the list as they stand, with their items (in row order), read when
+    // they are needed: cheap for a million rows.
     virtual TVKSelectedRows selectedRows() const { return {}; }
     virtual bool itemDeleteIsAllowedFromCurrentlySelectedSidebarItem() const { return false; }
 

@@ -182,8 +182,9 @@ TEST_F(ImportFilesHelperTest, ImportedFilesAppearInTheList)
     EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 1);
     EXPECT_TRUE(presenter.sheets.empty());
     QStringList names;
-    for (const auto &item : inner->innerLibraryItemsHelper()->allItemsSet()) {
-        names.append(item->lastResolvedFileName());
+    const TVKItemsStore &all = inner->innerLibraryItemsHelper()->allItemsSet();
+    for (const TVKItemsStore::Row row : all.rows()) {
+        names.append(all.item(row).lastResolvedFileName());
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{u"a.txt"_s, u"b.pdf"_s, u"c.png"_s}));
@@ -306,8 +307,9 @@ protected:
     QStringList itemNames() const
     {
         QStringList names;
-        for (const auto &item : inner->innerLibraryItemsHelper()->allItemsSet()) {
-            names.append(item->lastResolvedFileName());
+        const TVKItemsStore &all = inner->innerLibraryItemsHelper()->allItemsSet();
+        for (const TVKItemsStore::Row row : all.rows()) {
+            names.append(all.item(row).lastResolvedFileName());
         }
         names.sort();
         return names;

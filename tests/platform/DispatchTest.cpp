@@ -193,56 +193,6 @@ TEST(DispatchTest, GlobalAsyncRunsOnAPoolThread)
     EXPECT_NE(thread.load(), mainThread());
 }
 
-// Letting go runs off the main thread, one work after another, and leaves the shared pool to
-// the work that someone waits for: a loop finds pool threads while a release is under way.
-TEST(DispatchTest, ReleaseAsyncRunsInOrderBesideThePool)
-{
-    std::mutex mutex;
-    std::condition_variable released;
-    bool release = false;
-    std::vector<int> order;
-    std::atomic<QThread *> thread = nullptr;
-    Dispatch::releaseAsync([&] {
-        thread = QThread::currentThread();
-        std::unique_lock locker(mutex);
-        released.wait(locker, [&] { return release; });
-        order.push_back(1);
-    });
-    std::atomic<bool> second = false;
-    Dispatch::releaseAsync([&] {
-        std::lock_guard locker(mutex);
-        order.push_back(2);
-        second = true;
-    });
-    ASSERT_TRUE(waitUntil([&] { return thread != nullptr; }));
-    EXPECT_NE(thread.load(), mainThread());
-    // Every pool thread takes a work of its own at once, each holding its thread until all have
-    // begun: a release on the pool would keep one of them from beginning.
-    const int threads = Dispatch::usableProcessorCount();
-    std::atomic<int> begun = 0;
-    std::atomic<int> ended = 0;
-    for (int i = 0; i < threads; ++i) {
-        Dispatch::globalAsync([&] {
-            ++begun;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-            while (begun.load() < threads && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            ++ended;
-        });
-    }
-    EXPECT_TRUE(waitUntil([&] { return begun.load() == threads; }));
-    ASSERT_TRUE(waitUntil([&] { return ended.load() == threads; }, 10000));
-    {
-        std::lock_guard locker(mutex);
-        release = true;
-    }
-    released.notify_all();
-    ASSERT_TRUE(waitUntil([&] { return second.load(); }));
-    std::lock_guard locker(mutex);
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
-}
-
 TEST(DispatchTest, SerialQueueRunsBlocksOneAtATimeInOrder)
 {
     Dispatch::SerialQueue queue(QStringLiteral("test.serial"));
@@ -448,8 +398,8 @@ TEST(DispatchTest, BackgroundLoopRunsEveryIndexOnceAndEndsOnce)
                 ++ends;
             });
         loop.start();
-        ASSERT_TRUE(waitUntil([&] { return loop.hasEnded(); }, 20000));
-        EXPECT_EQ(ends, 1);
+        ASSERT_TRUE(waitUntil([&] { return ends == 1; }, 20000));
+        EXPECT_TRUE(loop.hasEnded());
         EXPECT_TRUE(completed);
         EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto &hit) { return hit != 1; }),
                   0);

@@ -386,9 +386,9 @@ TEST_F(AttributesSheetTest, DeletingAnAttributeWhoseValuesOnlyTheFileHoldsAsks)
         platform::Error error;
         ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error))
             << qPrintable(error.description());
-        for (const std::shared_ptr<TVKItem> &item :
-             inner->innerLibraryItemsHelper()->allItemsSet()) {
-            ASSERT_FALSE(item->valueForKey(c.uuid).isValid()) << "no value in memory";
+        const TVKItemsStore &all = inner->innerLibraryItemsHelper()->allItemsSet();
+        for (const TVKItemsStore::Row row : all.rows()) {
+            ASSERT_FALSE(all.item(row).valueForKey(c.uuid).isValid()) << "no value in memory";
         }
         returnCode.reset();
         presenter.sheets.clear();

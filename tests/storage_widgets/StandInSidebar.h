@@ -27,10 +27,10 @@ public:
 
     bool isGroupItem() const override { return m_group; }
     bool isSelectable() const override { return !m_group; }
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return m_group ? std::nullopt : std::optional<Items>(allItems);
+        return m_group ? std::nullopt : std::optional<Rows>(allItems.rows());
     }
     QVariant identifier() const override { return m_identifier; }
 

@@ -212,8 +212,7 @@ QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId
         = qobject_cast<TVKInnerLibraryViewControllerInterface *>(m_innerLibraryViewController);
     const TVKInnerLibraryItemsHelper *items
         = controller ? controller->innerLibraryItemsHelper() : nullptr;
-    const std::shared_ptr<TVKItem> item
-        = items ? items->allItemsDictionary().value(itemId) : nullptr;
+    const TVKItem *item = items ? items->allItemsSet().itemWithId(itemId) : nullptr;
     if (item && !item->lastResolvedFileName().isEmpty()) {
         if (item->lastResolvedFilePath().isEmpty()) {
             return item->lastResolvedFileName();

@@ -5,7 +5,6 @@
 #include "actions/list/TVKListDeletionActions.h"
 #include "actions/list/TVKListFileActions.h"
 #include "actions/list/TVKListSyncAndRelocationActions.h"
-#include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/widgets/Sheet.h"
 
@@ -22,47 +21,36 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <future>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using ItemAddresses = std::vector<const TVKItem *>;
-
-// The addresses of the items at `rows`, in order.
-ItemAddresses orderedAddresses(const TVKSelectedRows &rows)
+// The runs of rows of `shown` that hold one of `selected`'s items, marked with a bit per row of
+// the store: a few milliseconds for a million rows.
+std::vector<std::pair<quint64, quint64>> rowsOfItems(const TVKItemsStore::Rows &shown,
+                                                     const TVKSelectedRows &selected,
+                                                     const TVKItemsStore &store)
 {
-    ItemAddresses addresses;
-    const TVKSelectedRows::Items items = rows.items();
-    addresses.reserve(items.size());
-    for (const std::shared_ptr<TVKItem> &item : items) {
-        addresses.push_back(item.get());
+    std::vector<std::pair<quint64, quint64>> runs;
+    if (selected.items() != &store) {
+        return runs;
     }
-    std::sort(addresses.begin(), addresses.end());
-    return addresses;
-}
-
-// The runs of rows of `shown` whose items are among `addresses` (in order), looked up on every
-// thread.
-std::vector<std::pair<quint64, quint64>>
-rowsOfAddresses(const TVKInnerLibraryItemsHelper::Items &shown, const ItemAddresses &addresses)
-{
-    constexpr std::size_t kPiece = 16384;
-    std::vector<char> found(shown.size(), 0);
-    platform::Dispatch::apply((shown.size() + kPiece - 1) / kPiece, [&](std::size_t piece) {
-        const std::size_t end = std::min(shown.size(), (piece + 1) * kPiece);
-        for (std::size_t row = piece * kPiece; row < end; ++row) {
-            found[row] = std::binary_search(addresses.begin(), addresses.end(), shown[row].get());
+    std::vector<bool> marked(store.rowCount(), false);
+    for (const TVKItemsStore::Row row : selected.itemRows()) {
+        marked[row] = true;
+    }
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        if (!marked[shown[row]]) {
+            continue;
         }
-    });
-    QList<quint64> rows;
-    for (std::size_t row = 0; row < found.size(); ++row) {
-        if (found[row]) {
-            rows.append(row);
+        if (!runs.empty() && runs.back().second + 1 == row) {
+            runs.back().second = row;
+        } else {
+            runs.emplace_back(row, row);
         }
     }
-    return TVKListViewControllerInterface::runsOfRows(rows);
+    return runs;
 }
 
 } // namespace
@@ -127,11 +115,21 @@ TVKInnerLibraryListNotificationObserver::TVKInnerLibraryListNotificationObserver
 
 TVKInnerLibraryListNotificationObserver::~TVKInnerLibraryListNotificationObserver() = default;
 
-std::vector<std::shared_ptr<TVKItem>>
-TVKInnerLibraryListNotificationObserver::selectedListItems() const
+std::vector<TVKItem *> TVKInnerLibraryListNotificationObserver::selectedListItems() const
 {
     TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
-    return controller ? controller->selectedItems() : std::vector<std::shared_ptr<TVKItem>>();
+    TVKInnerLibraryItemsHelper *items
+        = controller ? controller->innerLibraryItemsHelper() : nullptr;
+    return items ? items->changeableItems(controller->selectedRows().itemRows())
+                 : std::vector<TVKItem *>();
+}
+
+TVKListActionContext::ItemChanger TVKInnerLibraryListNotificationObserver::itemChanger() const
+{
+    TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
+    TVKInnerLibraryItemsHelper *items
+        = controller ? controller->innerLibraryItemsHelper() : nullptr;
+    return items ? items->itemChanger() : TVKListActionContext::itemChanger();
 }
 
 TVKSelectedRows TVKInnerLibraryListNotificationObserver::selectedListRows() const
@@ -181,7 +179,7 @@ void TVKInnerLibraryListNotificationObserver::
     QPointer<QObject> controller(innerLibraryViewController());
     runBatchesOverItems(
         selectedListItems(),
-        [controller](std::span<const std::shared_ptr<TVKItem>> slice, std::function<void()> *apply,
+        [controller](std::span<TVKItem *const> slice, std::function<void()> *apply,
                      platform::Error *error) {
             TVKInnerLibraryMiscItemWeakHelper helper(controller.data());
             if (!helper.refreshFileSystemAttributesOfItems(slice, apply, error)) {
@@ -195,13 +193,24 @@ void TVKInnerLibraryListNotificationObserver::
 }
 
 void TVKInnerLibraryListNotificationObserver::runBatchesOverItems(
-    std::vector<std::shared_ptr<TVKItem>> items, TVKBatchOperation operation, std::size_t batchSize,
+    std::vector<TVKItem *> items, TVKBatchOperation operation, std::size_t batchSize,
     std::size_t sheetThreshold, const QString &title, std::function<void()> completion)
 {
     TVKInnerLibraryViewControllerInterface *controller = innerLibraryViewController();
     QWidget *window = controller && controller->listViewController()
         ? controller->listViewController()->view()->window()
         : nullptr;
+    // The slices read on the runner's thread; their changes reach the items on the main thread
+    // through the changer, which keeps every item where it is until the run ends.
+    operation = [operation = std::move(operation),
+                 changer = itemChanger()](std::span<TVKItem *const> slice,
+                                          std::function<void()> *apply, platform::Error *error) {
+        const bool succeeded = operation(slice, apply, error);
+        if (apply && *apply) {
+            *apply = [changer, change = std::move(*apply)] { changer(change); };
+        }
+        return succeeded;
+    };
     TVKListActionBatchRunner::runBatchesOverItems(window, std::move(items), std::move(operation),
                                                   batchSize, sheetThreshold, title,
                                                   std::move(completion));
@@ -306,25 +315,16 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
     if (items) {
         // The same items stay selected, at their new rows, once the sort is shown (a large list
         // sorts in the background meanwhile, showing its old order). Every row stays every row;
-        // other selected items are found among the sorted ones by their addresses, which a
-        // worker puts in order while the sort runs.
+        // other selected items are found among the sorted rows by their rows in the store.
         const TVKSelectedRows selectedRows = controller->selectedRows();
         const std::size_t shownBefore
             = items->filteredAndSortedItemsPossiblySearchFiltered().size();
         const bool everyRow = shownBefore > 0 && selectedRows.rowCount() == shownBefore
             && !selectedRows.hasRowsPastTheEnd();
-        auto promise = std::make_shared<std::promise<ItemAddresses>>();
-        std::shared_future<ItemAddresses> selected = promise->get_future().share();
-        if (everyRow) {
-            promise->set_value({});
-        } else {
-            platform::Dispatch::globalAsync(
-                [promise, selectedRows] { promise->set_value(orderedAddresses(selectedRows)); });
-        }
         items->sortExistingFilteredItemsWithCompletion(
             list->sortDescriptors(),
             [guard = QPointer<TVKInnerLibraryViewControllerInterface>(controller), selectedRows,
-             everyRow, shownBefore, selected] {
+             everyRow, shownBefore] {
                 TVKListViewControllerInterface *sorted
                     = guard ? guard->listViewController() : nullptr;
                 TVKInnerLibraryItemsHelper *helper
@@ -333,14 +333,14 @@ void TVKInnerLibraryListNotificationObserver::sortDescriptorsChangedByUser(
                     return;
                 }
                 sorted->reloadTableView();
-                const TVKInnerLibraryItemsHelper::Items &shown
+                const TVKInnerLibraryItemsHelper::Rows &shown
                     = helper->filteredAndSortedItemsPossiblySearchFiltered();
                 if (everyRow && shown.size() == shownBefore) {
                     sorted->selectTableViewRowRanges({{0, shown.size() - 1}});
                     return;
                 }
-                sorted->selectTableViewRowRanges(rowsOfAddresses(
-                    shown, everyRow ? orderedAddresses(selectedRows) : selected.get()));
+                sorted->selectTableViewRowRanges(
+                    rowsOfItems(shown, selectedRows, helper->allItemsSet()));
             });
     }
     storeRepresentation(

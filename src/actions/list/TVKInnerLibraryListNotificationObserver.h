@@ -36,16 +36,16 @@ public:
         TVKInnerLibraryViewControllerInterface *innerLibraryViewController);
     ~TVKInnerLibraryListNotificationObserver() override;
 
-    std::vector<std::shared_ptr<TVKItem>> selectedListItems() const override;
+    std::vector<TVKItem *> selectedListItems() const override;
     std::size_t selectedListItemCount() const override;
     TVKSelectedRows selectedListRows() const override;
+    ItemChanger itemChanger() const override;
     void refreshViewsAfterItemChanges() override;
     void refreshFileSystemAttributesOfSelectedItemsWithCompletion(
         std::function<void()> completion) override;
-    void runBatchesOverItems(std::vector<std::shared_ptr<TVKItem>> items,
-                             TVKBatchOperation operation, std::size_t batchSize,
-                             std::size_t sheetThreshold, const QString &title,
-                             std::function<void()> completion) override;
+    void runBatchesOverItems(std::vector<TVKItem *> items, TVKBatchOperation operation,
+                             std::size_t batchSize, std::size_t sheetThreshold,
+                             const QString &title, std::function<void()> completion) override;
     TVKInnerLibraryViewControllerInterface *innerLibraryViewController() const override;
 
 private:

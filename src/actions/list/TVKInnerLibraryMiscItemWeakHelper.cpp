@@ -123,7 +123,7 @@ TVKInnerLibraryMiscItemWeakHelper::bookmarkDatasForItems(Items items, platform::
         return std::nullopt;
     }
     QHash<quint64, QByteArray> datas;
-    for (const std::shared_ptr<TVKItem> &item : items) {
+    for (TVKItem *item : items) {
         QByteArray data;
         if (!bookmarks.bookmarkData(&data, m_appLevelBookmarksUuid, item->itemId())) {
             QLM_ERROR(u"Unable to obtain bookmark data."_s);
@@ -315,15 +315,14 @@ bool TVKInnerLibraryMiscItemWeakHelper::refreshFileSystemAttributesOfItems(
     // What was read, item by item; set on the items by the caller's thread of choice.
     struct Reading
     {
-        std::shared_ptr<TVKItem> item;
+        TVKItem *item = nullptr;
         std::optional<TVKFileSystemAttributes> attributes;
     };
     auto readings = std::make_shared<std::vector<Reading>>();
     readings->reserve(items.size());
     const bool succeeded = loopThroughItems(
         items, {},
-        [&readings](const QString &url, const std::shared_ptr<TVKItem> &item,
-                    platform::Error *blockError) {
+        [&readings](const QString &url, TVKItem *item, platform::Error *blockError) {
             if (url.isNull()) {
                 readings->push_back({item, std::nullopt});
                 return true;
@@ -359,7 +358,7 @@ bool TVKInnerLibraryMiscItemWeakHelper::openItems(Items items, platform::Error *
     QStringList urls;
     const bool succeeded = loopThroughItems(
         items, {},
-        [&urls](const QString &url, const std::shared_ptr<TVKItem> &, platform::Error *) {
+        [&urls](const QString &url, TVKItem *, platform::Error *) {
             if (!url.isNull()) {
                 urls.append(url);
             }

@@ -35,12 +35,12 @@ struct Error;
 class TVKInnerLibraryMiscItemWeakHelper final : public TVKInnerLibraryHelper
 {
 public:
-    using Items = std::span<const std::shared_ptr<TVKItem>>;
+    using Items = std::span<TVKItem *const>;
     // The resolved files, all at once (in no defined order).
     using AllUrlsBlock = std::function<void(const QStringList &urls)>;
     // One item with its resolved file, or a null QString when its file was not found.
-    using EachUrlBlock = std::function<bool(
-        const QString &url, const std::shared_ptr<TVKItem> &item, platform::Error *error)>;
+    using EachUrlBlock
+        = std::function<bool(const QString &url, TVKItem *item, platform::Error *error)>;
 
     // initWithInnerLibraryViewController: — `appLevelBookmarksUuid` null: this installation's.
     explicit TVKInnerLibraryMiscItemWeakHelper(QObject *innerLibraryViewController,

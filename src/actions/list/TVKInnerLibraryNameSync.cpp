@@ -24,12 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace TVKInnerLibraryNameSync {
 
-AlertTexts syncAlertTexts(const std::vector<std::shared_ptr<TVKItem>> &items)
+AlertTexts syncAlertTexts(const std::vector<TVKItem *> &items)
 {
     bool tooLong = false;
     bool unsafe = false;
     const QString &unsafeCharacters = StringFilename::unsafeFilenameCharacters();
-    for (const std::shared_ptr<TVKItem> &item : items) {
+    for (TVKItem *item : items) {
         const QString &name = item->name();
         tooLong = tooLong || name.size() > StringFilename::safeMaximumFilenameLength();
         if (!unsafe) {
@@ -229,7 +229,7 @@ QString moveFailureReason(const platform::Error &error)
 // One renamed file of a slice: the item and what it gets.
 struct Renamed
 {
-    std::shared_ptr<TVKItem> item;
+    TVKItem *item = nullptr;
     TVKFileSystemAttributes attributes;
 };
 
@@ -292,7 +292,7 @@ TVKFileSystemAttributes attributesOfRenamedFile(const TVKItem &item, const QStri
 
 TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_ptr<Tally> tally)
 {
-    return [innerLibraryController, tally](std::span<const std::shared_ptr<TVKItem>> slice,
+    return [innerLibraryController, tally](std::span<TVKItem *const> slice,
                                            std::function<void()> *apply,
                                            platform::Error *error) -> bool {
         auto renamed = std::make_shared<std::vector<Renamed>>();
@@ -317,7 +317,7 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
             return false;
         };
         std::size_t reached = 0;
-        for (const std::shared_ptr<TVKItem> &item : slice) {
+        for (TVKItem *item : slice) {
             ++reached;
             const QString name = item->name();
             if (name.isEmpty()) {

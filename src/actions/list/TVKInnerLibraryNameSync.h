@@ -33,7 +33,7 @@ struct AlertTexts
 
 // "Sync name to file name?" (one item) or "Sync names to file names?", and the warning about
 // names that will be cut at 100 characters or lose unsafe characters.
-AlertTexts syncAlertTexts(const std::vector<std::shared_ptr<TVKItem>> &items);
+AlertTexts syncAlertTexts(const std::vector<TVKItem *> &items);
 
 // The deepest folder that holds every folder of `folders` (standardized, absolute), by whole
 // path components: /a/Docs and /a/Docs2 give /a. Null for no folders or a relative one.

@@ -232,8 +232,7 @@ void TVKListActionBatchRunner::runBehindProgressSheet(QWidget *window, QSize con
     });
 }
 
-void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window,
-                                                   std::vector<std::shared_ptr<TVKItem>> items,
+void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window, std::vector<TVKItem *> items,
                                                    TVKBatchOperation operation,
                                                    std::size_t batchSize,
                                                    std::size_t sheetThreshold, const QString &title,
@@ -245,12 +244,11 @@ void TVKListActionBatchRunner::runBatchesOverItems(QWidget *window,
         return;
     }
     const std::size_t count = items.size();
-    auto shared = std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>(std::move(items));
+    auto shared = std::make_shared<const std::vector<TVKItem *>>(std::move(items));
     const Slice slice = [shared, operation = std::move(operation)](
                             std::size_t start, std::size_t length, std::function<void()> *apply,
                             platform::Error *error) {
-        return operation(std::span<const std::shared_ptr<TVKItem>>(*shared).subspan(start, length),
-                         apply, error);
+        return operation(std::span<TVKItem *const>(*shared).subspan(start, length), apply, error);
     };
     const QString failurePrefix = u"Unable to run block. Error: "_s;
     const QString libraryName = window->windowTitle();

@@ -90,7 +90,7 @@ public:
     // nothing, not even `completion`. A failed run says what stopped in which library and why
     // (the failing slice's error: a full disk, a library that cannot be written...), then
     // `completion` runs.
-    static void runBatchesOverItems(QWidget *window, std::vector<std::shared_ptr<TVKItem>> items,
+    static void runBatchesOverItems(QWidget *window, std::vector<TVKItem *> items,
                                     TVKBatchOperation operation, std::size_t batchSize,
                                     std::size_t sheetThreshold, const QString &title,
                                     std::function<void()> completion);

@@ -88,7 +88,7 @@ void TVKListFileActions::refreshThenActOnSelectedItems(Act act, const QString &f
         }
         m_context.refreshViewsAfterItemChanges();
         // Taken again: the list was reloaded keeping its selection.
-        const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+        const std::vector<TVKItem *> items = m_context.selectedListItems();
         TVKInnerLibraryMiscItemWeakHelper helper(guard.data());
         platform::Error error;
         if (!(helper.*act)(items, &error)) {

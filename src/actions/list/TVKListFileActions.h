@@ -46,8 +46,7 @@ private:
     // Refreshes the selected items, brings the views up to date and hands the selection to `act`
     // on a new misc item helper; a failure logs `failure` and shows the generic alert.
     using Act
-        = bool (TVKInnerLibraryMiscItemWeakHelper::*)(std::span<const std::shared_ptr<TVKItem>>,
-                                                      platform::Error *);
+        = bool (TVKInnerLibraryMiscItemWeakHelper::*)(std::span<TVKItem *const>, platform::Error *);
     void refreshThenActOnSelectedItems(Act act, const QString &failure);
 
     TVKListActionContext &m_context;

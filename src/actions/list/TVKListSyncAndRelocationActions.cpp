@@ -273,7 +273,7 @@ void TVKListSyncAndRelocationActions::dropOpenPanel()
 
 void TVKListSyncAndRelocationActions::syncNameToFileName()
 {
-    std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    std::vector<TVKItem *> items = m_context.selectedListItems();
     if (items.empty()) {
         QLM_ERROR(u"WARNING: No selected items. Should never happen."_s);
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
@@ -305,12 +305,12 @@ void TVKListSyncAndRelocationActions::syncNameToFileName()
         });
 }
 
-void TVKListSyncAndRelocationActions::askPermissionAndSync(
-    std::vector<std::shared_ptr<TVKItem>> items, bool several)
+void TVKListSyncAndRelocationActions::askPermissionAndSync(std::vector<TVKItem *> items,
+                                                           bool several)
 {
-    std::vector<std::shared_ptr<TVKItem>> kept;
+    std::vector<TVKItem *> kept;
     QStringList folders;
-    for (const std::shared_ptr<TVKItem> &item : items) {
+    for (TVKItem *item : items) {
         if (item->lastResolvedExistenceStatus()) {
             kept.push_back(item);
             folders.append(item->lastResolvedFilePath());
@@ -389,7 +389,7 @@ void TVKListSyncAndRelocationActions::askPermissionAndSync(
         });
 }
 
-void TVKListSyncAndRelocationActions::runSync(std::vector<std::shared_ptr<TVKItem>> items)
+void TVKListSyncAndRelocationActions::runSync(std::vector<TVKItem *> items)
 {
     auto tally = std::make_shared<TVKInnerLibraryNameSync::Tally>();
     const std::weak_ptr<bool> alive = m_alive;
@@ -398,7 +398,7 @@ void TVKListSyncAndRelocationActions::runSync(std::vector<std::shared_ptr<TVKIte
     TVKBatchOperation sync
         = TVKInnerLibraryNameSync::syncBatchBlock(m_library->innerLibraryController(), tally);
     TVKBatchOperation untilAFailure
-        = [sync = std::move(sync), tally](std::span<const std::shared_ptr<TVKItem>> slice,
+        = [sync = std::move(sync), tally](std::span<TVKItem *const> slice,
                                           std::function<void()> *apply, platform::Error *error) {
               if (tally->sliceFailed.load()) {
                   tally->notReached.fetch_add(quint64(slice.size()));
@@ -443,7 +443,7 @@ void TVKListSyncAndRelocationActions::syncFileNameToName()
         }
         QVariantList names;
         QList<quint64> itemIds;
-        for (const std::shared_ptr<TVKItem> &item : m_context.selectedListItems()) {
+        for (TVKItem *item : m_context.selectedListItems()) {
             if (item->lastResolvedExistenceStatus()) {
                 names.append(
                     TVKInnerLibraryNameSync::nameFromFileName(item->lastResolvedFileName()));
@@ -473,7 +473,7 @@ void TVKListSyncAndRelocationActions::relocateBasedOnLastKnownFileName()
 void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
 {
     const bool oneFile = panel == Panel::RelocateFile;
-    const std::size_t selected = m_context.selectedListItems().size();
+    const std::size_t selected = m_context.selectedListItemCount();
     if (oneFile ? selected != 1 : selected == 0) {
         QLM_ERROR(oneFile ? u"WARNING: Not one selected item. Should never happen."_s
                           : u"WARNING: No selected items. Should never happen."_s);
@@ -592,13 +592,13 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
         AlertCustom::failureModalAlert(unreadableFileFailure(file, error));
         return;
     }
-    const std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    const std::vector<TVKItem *> items = m_context.selectedListItems();
     if (items.size() != 1) {
         QLM_ERROR(u"One item not selected. Strange."_s);
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    const std::shared_ptr<TVKItem> &item = items.front();
+    TVKItem *item = items.front();
     item->setFileSystemAttributes(*attributes);
     item->setLastResolvedExistenceStatus(true);
 
@@ -632,7 +632,7 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
     if (!hasWindowWithoutSheet(window)) {
         return;
     }
-    std::vector<std::shared_ptr<TVKItem>> items = m_context.selectedListItems();
+    std::vector<TVKItem *> items = m_context.selectedListItems();
     auto *sheet = new TVKGeneralProgressSheetViewController(window);
     m_progressSheet = sheet;
     // Held by the sheet's completion and by the worker's end, so that quitting is allowed again
@@ -672,11 +672,12 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
         });
     };
     // The views read the items while they paint: the items change on the main thread only, in
-    // batch order. A change for a library that has gone is dropped with it.
-    callbacks.apply = [alive](std::function<void()> change) {
-        platform::Dispatch::mainAsync([alive, change = std::move(change)] {
+    // batch order, once the list's reading of them has ended; the changer keeps every item where
+    // it is while the worker lives. A change for a library that has gone is dropped with it.
+    callbacks.apply = [alive, changer = m_context.itemChanger()](std::function<void()> change) {
+        platform::Dispatch::mainAsync([alive, changer, change = std::move(change)] {
             if (!alive.expired()) {
-                change();
+                changer(change);
             }
         });
     };

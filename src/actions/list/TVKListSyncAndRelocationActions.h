@@ -87,8 +87,8 @@ public:
     static void setRelocationWorkerStartHookForTesting(std::function<void()> hook);
 
 private:
-    void askPermissionAndSync(std::vector<std::shared_ptr<TVKItem>> items, bool several);
-    void runSync(std::vector<std::shared_ptr<TVKItem>> items);
+    void askPermissionAndSync(std::vector<TVKItem *> items, bool several);
+    void runSync(std::vector<TVKItem *> items);
     void beginRelocation(Panel panel);
     void relocationPanelEnded(Panel panel, int result, const QStringList &paths,
                               const QString &shownFolder);

@@ -31,7 +31,7 @@ using Bookmarks = TVKInnerLibrarySQLiteBookmarksFileWeakHelper;
 // One item of a batch and the file it is pointed at.
 struct Relocated
 {
-    std::shared_ptr<TVKItem> item;
+    TVKItem *item = nullptr;
     TVKFileSystemAttributes attributes;
 };
 
@@ -41,7 +41,7 @@ struct TVKRelocationByNameWorker::Private
 {
     QPointer<QObject> innerLibraryController;
     QString folder;
-    std::vector<std::shared_ptr<TVKItem>> items;
+    std::vector<TVKItem *> items;
     std::shared_ptr<const std::atomic<bool>> canceled;
     Callbacks callbacks;
     QLocale locale;
@@ -158,7 +158,7 @@ struct TVKRelocationByNameWorker::Private
 };
 
 TVKRelocationByNameWorker::TVKRelocationByNameWorker(
-    QObject *innerLibraryController, QString folder, std::vector<std::shared_ptr<TVKItem>> items,
+    QObject *innerLibraryController, QString folder, std::vector<TVKItem *> items,
     std::shared_ptr<const std::atomic<bool>> canceled, Callbacks callbacks)
     : d(std::make_unique<Private>())
 {
@@ -233,7 +233,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
         QList<quint64> itemIds;
         bool succeeded = true;
         for (std::size_t i = start; i < start + count; ++i) {
-            const std::shared_ptr<TVKItem> &item = d->items[i];
+            TVKItem *item = d->items[i];
             bool ambiguous = false;
             const QString file = d->fileFor(*item, &ambiguous);
             if (ambiguous) {

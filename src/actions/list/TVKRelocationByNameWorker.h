@@ -43,7 +43,7 @@ public:
     // `innerLibraryController` locates the library's files (storage's helpers); `canceled` may
     // be null. The worker shares the flag, since its sheet may go while the worker still runs.
     TVKRelocationByNameWorker(QObject *innerLibraryController, QString folder,
-                              std::vector<std::shared_ptr<TVKItem>> items,
+                              std::vector<TVKItem *> items,
                               std::shared_ptr<const std::atomic<bool>> canceled,
                               Callbacks callbacks);
     ~TVKRelocationByNameWorker();

@@ -39,8 +39,7 @@ void TVKInnerLibraryQuickLookPanelDataSourceHelper::fetchSelectedItems()
         return;
     }
     auto *controller = qobject_cast<TVKInnerLibraryViewController *>(m_innerLibraryViewController);
-    m_selectedItems = controller ? controller->sharedSelectedItems()
-                                 : std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>();
+    m_selectedItems = controller ? controller->selectedRows() : TVKSelectedRows();
     m_fetched = true;
     m_shouldRecalculateSelectedItems = false;
 }
@@ -48,21 +47,23 @@ void TVKInnerLibraryQuickLookPanelDataSourceHelper::fetchSelectedItems()
 qsizetype TVKInnerLibraryQuickLookPanelDataSourceHelper::numberOfPreviewItems()
 {
     fetchSelectedItems();
-    return qsizetype(m_selectedItems->size());
+    return qsizetype(m_selectedItems.size());
 }
 
 TVKQuickLookPreviewItem
 TVKInnerLibraryQuickLookPanelDataSourceHelper::previewItemAtIndex(qsizetype index)
 {
     fetchSelectedItems();
-    const auto count = qsizetype(m_selectedItems->size());
-    if (index < 0 || index >= count) {
+    const auto count = qsizetype(m_selectedItems.size());
+    const TVKItem *selected
+        = index < 0 || index >= count ? nullptr : m_selectedItems.itemAt(std::size_t(index));
+    if (!selected) {
         QLM_ERROR(u"Warning. Index out of bounds (index: %1 / count: %2). Should probably never "
                   u"happen."_s.arg(index)
                       .arg(count));
         return TVKQuickLookPreviewItem(QUrl(), errorTitle());
     }
-    const TVKItem &item = *m_selectedItems->at(std::size_t(index));
+    const TVKItem &item = *selected;
     const QString path
         = appendingPathComponent(item.lastResolvedFilePath(), item.lastResolvedFileName());
     TVKAppLevelFolderAccessSecurityScopedBookmarksHelper *folderAccess

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/PreviewPanel.h"
 #include "storage/TVKInnerLibraryHelper.h"
+#include "storage/items/TVKSelectedRows.h"
 #include "views/list/TVKQuickLookPreviewItem.h"
 
 #include <memory>
@@ -66,7 +67,5 @@ private:
 
     bool m_shouldRecalculateSelectedItems = false;
     bool m_fetched = false;
-    // Never null once fetched.
-    std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>> m_selectedItems
-        = std::make_shared<const std::vector<std::shared_ptr<TVKItem>>>();
+    TVKSelectedRows m_selectedItems;
 };

@@ -12,7 +12,6 @@
 #include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryToolsButtonNotificationObserver.h"
 #include "library/window/TVKLibraryWindowController.h"
-#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ActionRouter.h"
@@ -40,9 +39,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A gathered selection of at least this many items is let go of on the releasing thread.
-constexpr std::size_t kSelectionReleasedInBackground = 20000;
 
 QFrame *pane(const QString &boxName, QWidget *parent)
 {
@@ -492,51 +488,25 @@ TVKInnerLibraryViewController::storedSidebarItemsArray() const
         : nullptr;
 }
 
-TVKInnerLibraryViewController::GatheredSelection
-TVKInnerLibraryViewController::gatherSelection() const
+TVKSelectedRows TVKInnerLibraryViewController::gatherSelection() const
 {
-    using Selected = std::vector<std::shared_ptr<TVKItem>>;
     ++m_selectionGatheringCount;
-    // Taking or letting go of an item's share touches the item's own memory: a million of them
-    // are copied on every thread at once, and let go of on the releasing thread once the views
-    // are done.
-    auto *selected = new Selected();
-    GatheredSelection gathered;
-    gathered.items = SharedSelectedItems(selected, [](const Selected *items) {
-        if (items->size() < kSelectionReleasedInBackground) {
-            delete items;
-        } else {
-            platform::Dispatch::releaseAsync([items] { delete items; });
-        }
-    });
-    const TVKSelectedRows rows = selectedRows();
-    gathered.rowCount = rows.rowCount();
+    if (!m_innerLibraryItemsHelper || !m_listViewController) {
+        return {};
+    }
+    TVKSelectedRows rows(
+        m_innerLibraryItemsHelper->sharedAllItemsSet(),
+        m_innerLibraryItemsHelper->sharedFilteredAndSortedItemsPossiblySearchFiltered(),
+        m_listViewController->selectedTableViewRowRanges());
     if (rows.hasRowsPastTheEnd()) {
         QLM_ERROR(u"WARNING: Index out of bounds. Should never happen."_s);
     }
-    *selected = rows.items();
-    return gathered;
+    return rows;
 }
 
 TVKSelectedRows TVKInnerLibraryViewController::selectedRows() const
 {
-    if (!m_innerLibraryItemsHelper || !m_listViewController) {
-        return {};
-    }
-    return TVKSelectedRows(
-        m_innerLibraryItemsHelper->sharedFilteredAndSortedItemsPossiblySearchFiltered(),
-        m_listViewController->selectedTableViewRowRanges());
-}
-
-TVKInnerLibraryViewController::SharedSelectedItems
-TVKInnerLibraryViewController::sharedSelectedItems() const
-{
-    return m_sharedSelection ? m_sharedSelection->items : gatherSelection().items;
-}
-
-std::vector<std::shared_ptr<TVKItem>> TVKInnerLibraryViewController::selectedItems() const
-{
-    return *sharedSelectedItems();
+    return m_sharedSelection ? *m_sharedSelection : gatherSelection();
 }
 
 std::shared_ptr<TVKInnerLibrarySmartListItem>
@@ -563,7 +533,7 @@ void TVKInnerLibraryViewController::
         = m_listViewController ? m_listViewController->numberOfRowsInTableView() : 0;
     quint64 selection = 0;
     if (m_sharedSelection) {
-        selection = m_sharedSelection->rowCount;
+        selection = m_sharedSelection->rowCount();
     } else if (m_listViewController) {
         selection = m_listViewController->numberOfSelectedTableViewRows();
     }
@@ -617,7 +587,7 @@ void TVKInnerLibraryViewController::refreshListForSidebarItem(const TVKSidebarIt
 void TVKInnerLibraryViewController::refreshEverythingThatShowsTheListedItems()
 {
     // Shared until the views are done; a refresh within (a commit's) gathers its own.
-    const std::optional<GatheredSelection> outer
+    const std::optional<TVKSelectedRows> outer
         = std::exchange(m_sharedSelection, gatherSelection());
     const auto restore = qScopeGuard([this, &outer] { m_sharedSelection = outer; });
     postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification();

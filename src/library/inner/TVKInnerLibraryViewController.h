@@ -127,13 +127,10 @@ public:
     // typed; the close-down begins with it.
     void commitEditing();
 
-    // The items selected in the item list, in row order; a stale row index is skipped with a
-    // warning.
-    std::vector<std::shared_ptr<TVKItem>> selectedItems() const override;
-    // The same, never null, without a copy. While refreshEverythingThatShowsTheListedItems runs,
-    // the bottom bar, Quick Look and both inspectors share one gathering of the selection: with
-    // 100,000 rows selected each gathering walks them all.
-    SharedSelectedItems sharedSelectedItems() const override;
+    // The rows selected in the item list with their items. While
+    // refreshEverythingThatShowsTheListedItems runs, the bottom bar, Quick Look and both
+    // inspectors share one gathering of the selection's runs; rows past the end of the list are
+    // left out with a warning.
     TVKSelectedRows selectedRows() const override;
     // How often the selection was gathered, for the tests of who asks.
     int selectionGatheringCount() const { return m_selectionGatheringCount; }
@@ -246,13 +243,8 @@ private:
     void deleteLibraryMovingToTrash(bool trash);
     bool dataVersion(quint64 *dataVersion, platform::Error *error) const;
     TVKInnerLibraryMainSplitView *splitter() const;
-    // The selected rows and the items they show, gathered from the list.
-    struct GatheredSelection
-    {
-        quint64 rowCount = 0;
-        SharedSelectedItems items;
-    };
-    GatheredSelection gatherSelection() const;
+    // The selected rows, gathered from the list.
+    TVKSelectedRows gatherSelection() const;
 
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
     QPointer<TVKInnerLibraryMainSplitView> m_view;
@@ -287,7 +279,7 @@ private:
     QPointer<QDialog> m_windowController;
 
     // The gathering that the views share while they are refreshed; none otherwise.
-    std::optional<GatheredSelection> m_sharedSelection;
+    std::optional<TVKSelectedRows> m_sharedSelection;
     mutable int m_selectionGatheringCount = 0;
     // What the phases brought into memory, which is what the close-down may save.
     bool m_itemsLoaded = false;

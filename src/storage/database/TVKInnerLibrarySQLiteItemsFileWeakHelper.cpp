@@ -382,6 +382,17 @@ sqlite3_stmt *TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceStatementFor(cons
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(
     std::span<const std::shared_ptr<TVKItem>> items, platform::Error *error)
 {
+    std::vector<const TVKItem *> pointers;
+    pointers.reserve(items.size());
+    for (const std::shared_ptr<TVKItem> &item : items) {
+        pointers.push_back(item.get());
+    }
+    return replaceItems(pointers, error);
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(std::span<const TVKItem *const> items,
+                                                            platform::Error *error)
+{
     platform::setError(error, {});
     if (items.empty()) {
         return true;
@@ -399,7 +410,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::replaceItems(
         QLM_ERROR(u"Unable to begin transaction"_s);
         return failed();
     }
-    for (const std::shared_ptr<TVKItem> &item : items) {
+    for (const TVKItem *item : items) {
         QLM_ASSERT(item, u"item expected"_s);
         if (!privateReplaceItemWithItem(*item, error)) {
             QLM_ERROR(u"Unable to replace"_s);

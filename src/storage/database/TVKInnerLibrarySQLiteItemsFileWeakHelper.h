@@ -105,6 +105,8 @@ public:
     openForReplacingItemsUsingAttributeUuidStrings(const QStringList &attributeUuidStrings,
                                                    const QStringList &correspondingAttributeTypes,
                                                    platform::Error *error);
+    bool replaceItems(std::span<const TVKItem *const> items, platform::Error *error);
+    // The same for items held by shared pointers (tests and benchmarks that write libraries).
     bool replaceItems(std::span<const std::shared_ptr<TVKItem>> items, platform::Error *error);
     bool closeAfterReplacingItems();
 
@@ -113,6 +115,12 @@ public:
     openForGettingAllItemsUsingAttributeUuidStrings(const QStringList &attributeUuidStrings,
                                                     const QStringList &correspondingAttributeTypes,
                                                     platform::Error *error);
+    // The same for the rows whose itemId is above `itemId` (the rows an import added after the
+    // items in memory), read through the index of the integer primary key; the group reads row by
+    // row.
+    bool openForGettingItemsAfterItemIdUsingAttributeUuidStrings(
+        quint64 itemId, const QStringList &attributeUuidStrings,
+        const QStringList &correspondingAttributeTypes, platform::Error *error);
     // `available` (required) tells whether a row came; every other out-parameter may be null.
     // A row whose itemId is not an integer (a table that another writer made) is skipped with a
     // warning.
@@ -129,7 +137,7 @@ public:
                        TVKItem::UndecodedValues *undecodedValues = nullptr);
     // The same row made into an item at once (`item` is left alone when no row came): what a
     // library's load reads, with the values moved into the item instead of handed out and copied.
-    bool itemAvailable(bool *available, std::shared_ptr<TVKItem> *item);
+    bool itemAvailable(bool *available, std::unique_ptr<TVKItem> *item);
     // Every row of the open read group made into items, as itemAvailable() makes them one by one
     // and in the same order, with their ids beside them; read in up to `parts` parts side by
     // side, each a range of rowids read through a read-only connection of its own on a thread of
@@ -143,7 +151,7 @@ public:
     // Fewer rows than this per part cost more in connections and threads than they save.
     static constexpr qint64 kMinimumRowsPerPart = 50000;
     PartsRead allItemsInParts(int parts, qint64 minimumRowsPerPart,
-                              std::vector<std::shared_ptr<TVKItem>> *items,
+                              std::vector<std::unique_ptr<TVKItem>> *items,
                               std::vector<quint64> *ids, const std::atomic<bool> *cancel);
     bool closeAfterGettingAllItems();
 
@@ -193,6 +201,10 @@ private:
     };
 
     std::unique_ptr<TVKSQLiteFile> itemsFileHandleWithError(platform::Error *error);
+    // The read group's opening, for every row or for those after an item id.
+    bool openReadGroup(const QStringList &attributeUuidStrings,
+                       const QStringList &correspondingAttributeTypes,
+                       std::optional<quint64> afterItemId, platform::Error *error);
     // Opens the handle into m_sqliteFileHandle; false (logged) when there is none.
     bool openHandle(platform::Error *error);
     bool privateInsertNewItemWithFileSystemAttributes(const TVKFileSystemAttributes &attributes,

@@ -52,7 +52,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::partReader(const QString &rowid, qint6
 
 TVKInnerLibrarySQLiteItemsFileWeakHelper::PartsRead
 TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
-    int parts, qint64 minimumRowsPerPart, std::vector<std::shared_ptr<TVKItem>> *items,
+    int parts, qint64 minimumRowsPerPart, std::vector<std::unique_ptr<TVKItem>> *items,
     std::vector<quint64> *ids, const std::atomic<bool> *cancel)
 {
     QLM_ASSERT(items && ids, u"pointers expected"_s);
@@ -119,7 +119,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
     struct Part
     {
         std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper> reader;
-        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<std::unique_ptr<TVKItem>> items;
         std::vector<quint64> ids;
         PartsRead result = PartsRead::Failed;
     };
@@ -141,7 +141,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
                 return;
             }
             bool available = false;
-            std::shared_ptr<TVKItem> item;
+            std::unique_ptr<TVKItem> item;
             if (!part.reader->itemAvailable(&available, &item)) {
                 part.result = PartsRead::Failed;
                 return;

@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,21 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttrib
     const QStringList &attributeUuidStrings, const QStringList &correspondingAttributeTypes,
     platform::Error *error)
 {
+    return openReadGroup(attributeUuidStrings, correspondingAttributeTypes, std::nullopt, error);
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::
+    openForGettingItemsAfterItemIdUsingAttributeUuidStrings(
+        quint64 itemId, const QStringList &attributeUuidStrings,
+        const QStringList &correspondingAttributeTypes, platform::Error *error)
+{
+    return openReadGroup(attributeUuidStrings, correspondingAttributeTypes, itemId, error);
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openReadGroup(
+    const QStringList &attributeUuidStrings, const QStringList &correspondingAttributeTypes,
+    std::optional<quint64> afterItemId, platform::Error *error)
+{
     QLM_ASSERT(attributeUuidStrings.size() == correspondingAttributeTypes.size(),
                u"nil array or count mismatch"_s);
     platform::setError(error, {});
@@ -138,8 +154,21 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttrib
         quoted.append(TVKSQLiteFile::quotedIdentifier(column));
     }
     m_selectQuery = u"select "_s + quoted.join(u',') + u" from "_s + kTableName;
-    if (!m_sqliteFileHandle->prepareQuery(m_selectQuery + u';', &m_selectStatement)) {
-        QLM_ERROR(u"unable to prepare getting all rows"_s);
+    if (!afterItemId) {
+        if (!m_sqliteFileHandle->prepareQuery(m_selectQuery + u';', &m_selectStatement)) {
+            QLM_ERROR(u"unable to prepare getting all rows"_s);
+            return false;
+        }
+        return true;
+    }
+    // Not kept in m_selectQuery: the parts of a whole read add a where clause of their own.
+    const QString query
+        = m_selectQuery + u" where "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u" > ?1;"_s;
+    if (!m_sqliteFileHandle->prepareQuery(query, &m_selectStatement)
+        || !m_sqliteFileHandle->bindInteger(
+            qint64(std::min<quint64>(*afterItemId, quint64(std::numeric_limits<qint64>::max()))), 1,
+            m_selectStatement)) {
+        QLM_ERROR(u"unable to prepare getting the rows after an item"_s);
         return false;
     }
     return true;
@@ -211,7 +240,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
-                                                             std::shared_ptr<TVKItem> *item)
+                                                             std::unique_ptr<TVKItem> *item)
 {
     QLM_ASSERT(available && item, u"pointers expected"_s);
     TVKItem::StoredValues values;
@@ -221,7 +250,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
     if (*available) {
         // One allocation of the exact size, which the item keeps.
         values.attributeValues = m_rowCells.take(true);
-        *item = std::make_shared<TVKItem>(std::move(values));
+        *item = std::make_unique<TVKItem>(std::move(values));
     }
     return true;
 }

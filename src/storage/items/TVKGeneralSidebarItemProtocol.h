@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/items/TVKItemsDictionary.h"
+#include "storage/items/TVKItemsStore.h"
 
 #include <QList>
 #include <QMetaType>
@@ -30,10 +30,8 @@ class TVKItem;
 class TVKGeneralSidebarItemProtocol
 {
 public:
-    // Every item of a library, in load order; each item once, never null.
-    using Items = std::vector<std::shared_ptr<TVKItem>>;
-    // Item id -> the same item objects.
-    using ItemsDictionary = TVKItemsDictionary;
+    // Rows of the library's items (TVKItemsStore), each item once.
+    using Rows = TVKItemsStore::Rows;
     // A row's children in display order. Shared, so that a group row shows the very array that
     // the stored sidebar items change in place.
     using Children = std::vector<std::shared_ptr<TVKGeneralSidebarItemProtocol>>;
@@ -64,25 +62,24 @@ public:
     // Row height in points; nothing for the outline view's row height.
     virtual std::optional<double> height() const { return std::nullopt; }
 
-    // filterAllItems:allItemsDictionary:innerLibraryViewController: — the items that this row
-    // shows, each at most once, taken from `allItems` (a regular list looks its ids up in
-    // `allItemsDictionary`; a smart list runs its filter over `allItems`; a folder unites its
-    // children's results; the Library row answers `allItems` unchanged; a group row answers
-    // nothing). Nothing, or an empty result, shows an empty list. The order of the result is the
-    // list's order when no sort order is given.
+    // filterAllItems:allItemsDictionary:innerLibraryViewController: — the rows of the items that
+    // this row shows, each at most once, rows of `allItems`, the library's items, which also
+    // finds them by id (a regular list looks its ids up; a smart list runs its filter over every
+    // item; a folder unites its children's results; the Library row answers every row in order;
+    // a group row answers nothing). Nothing, or an empty result, shows an empty list. The order
+    // of the result is the list's order when no sort order is given.
     //
-    // Called only while at least one item is loaded and `allItems` and `allItemsDictionary` hold
-    // the same number of items. `innerLibraryViewController` is the library's controller, or null
-    // when it is gone.
-    virtual std::optional<Items>
-    filterAllItems(const Items &allItems, const ItemsDictionary &allItemsDictionary,
+    // Called only while at least one item is loaded and no two items share an id.
+    // `innerLibraryViewController` is the library's controller, or null when it is gone.
+    virtual std::optional<Rows>
+    filterAllItems(const TVKItemsStore &allItems,
                    TVKInnerLibraryControllerInterface *innerLibraryViewController)
         = 0;
 
     // A test of one item. It only reads, so it may be called from several threads at once, as
     // long as no item changes meanwhile.
     using ItemTest = std::function<bool(const TVKItem &item)>;
-    // For a row whose items are those of `allItems` that pass a test, in their order (the
+    // For a row whose items are those of the library that pass a test, in row order (the
     // Library row, a smart list): that test for the row as it is now, made on the main thread,
     // under the same conditions as filterAllItems, which it must agree with. The list then tests
     // a large library's items on several threads, a slice at a time. Null (the default): the

@@ -1,7 +1,6 @@
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 
 #include "companion/QLMUuid.h"
-#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "storage/AlertCustom.h"
 #include "storage/TVKInnerLibraryControllerInterface.h"
@@ -9,6 +8,7 @@
 #include "storage/items/TVKItem.h"
 #include "storage/items/TVKItemsSearch.h"
 #include "storage/items/TVKItemsSortKeys.h"
+#include "storage/items/TVKItemsStore.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 
 #include <QUuid>
@@ -23,7 +23,6 @@
 using namespace Qt::StringLiterals;
 using TVKInnerLibraryItemsHelperInternals::Attributes;
 using TVKInnerLibraryItemsHelperInternals::errorText;
-using TVKInnerLibraryItemsHelperInternals::letGoOf;
 using TVKInnerLibraryItemsHelperInternals::readAttributes;
 
 bool TVKInnerLibraryItemsHelperInternals::readAttributes(QObject *controller,
@@ -48,48 +47,38 @@ QString TVKInnerLibraryItemsHelperInternals::errorText(const platform::Error &er
     return error.isNull() ? u"(null)"_s : error.description();
 }
 
-void TVKInnerLibraryItemsHelperInternals::letGoOf(
-    std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>> items, std::size_t large)
-{
-    if (items && items.use_count() == 1 && items->size() >= large) {
-        platform::Dispatch::releaseAsync([items = std::move(items)]() mutable { items.reset(); });
-    }
-}
-
-const TVKInnerLibraryItemsHelper::Items &TVKInnerLibraryItemsHelper::allItemsSet() const
-{
-    static const Items none;
-    return m_allItemsSet ? *m_allItemsSet : none;
-}
-
-void TVKInnerLibraryItemsHelper::sortItems(Items *items,
+void TVKInnerLibraryItemsHelper::sortItems(const TVKItemsStore &items, Rows *rows,
                                            const QList<TVKSortDescriptor> &sortDescriptors)
 {
-    TVKItemsSortKeys::sortItems(items, sortDescriptors);
+    TVKItemsSortKeys::sortItems(items, rows, sortDescriptors);
 }
 
-TVKInnerLibraryItemsHelper::Items
+bool TVKInnerLibraryItemsHelper::sidebarRowsMayFilter() const
+{
+    // A load never keeps items that share an id (it fails instead), and an added item replaces
+    // the one with its id.
+    return !m_allItems->empty();
+}
+
+TVKInnerLibraryItemsHelper::Rows
 TVKInnerLibraryItemsHelper::itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *item)
 {
-    if (!item || allItemsSet().empty()
-        || qsizetype(allItemsSet().size()) != m_allItemsDictionary.size()) {
+    if (!item || !sidebarRowsMayFilter()) {
         return {};
     }
-    std::optional<Items> found
-        = item->filterAllItems(allItemsSet(), m_allItemsDictionary, innerLibraryViewController());
+    std::optional<Rows> found = item->filterAllItems(*m_allItems, innerLibraryViewController());
     if (!found) {
         return {};
     }
-    // A row that breaks its contract with a null entry must not bring the list down.
-    std::erase(*found, nullptr);
+    // A row that breaks its contract with a row that holds no item must not bring the list down.
+    std::erase_if(*found, [this](TVKItemsStore::Row row) { return !m_allItems->contains(row); });
     return std::move(*found);
 }
 
 TVKInnerLibraryItemsHelper::ItemTest
 TVKInnerLibraryItemsHelper::itemTestOfSidebarItem(TVKGeneralSidebarItemProtocol *item)
 {
-    if (!item || allItemsSet().empty()
-        || qsizetype(allItemsSet().size()) != m_allItemsDictionary.size()) {
+    if (!item || !sidebarRowsMayFilter()) {
         return nullptr;
     }
     return item->itemTest(innerLibraryViewController());
@@ -99,9 +88,9 @@ void TVKInnerLibraryItemsHelper::filterAndSortForItem(
     TVKGeneralSidebarItemProtocol *item, const QList<TVKSortDescriptor> &sortDescriptors)
 {
     finishListWork();
-    Items filtered = itemsOfSidebarItem(item);
-    sortItems(&filtered, sortDescriptors);
-    show(std::make_shared<const Items>(std::move(filtered)), Shown::Filtered, nullptr);
+    Rows filtered = itemsOfSidebarItem(item);
+    sortItems(*m_allItems, &filtered, sortDescriptors);
+    show(std::make_shared<const Rows>(std::move(filtered)), Shown::Filtered, nullptr);
     refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
 }
 
@@ -110,9 +99,9 @@ void TVKInnerLibraryItemsHelper::sortExistingFilteredItems(
 {
     finishListWork();
     // A copy: the shown array is shared (with the views and list work), never changed in place.
-    Items sorted = *m_filteredAndSortedItems;
-    sortItems(&sorted, sortDescriptors);
-    show(std::make_shared<const Items>(std::move(sorted)), Shown::Filtered, nullptr);
+    Rows sorted = *m_filteredAndSortedItems;
+    sortItems(*m_allItems, &sorted, sortDescriptors);
+    show(std::make_shared<const Rows>(std::move(sorted)), Shown::Filtered, nullptr);
     refreshFilteredAndSortedItemsPossiblySearchFilteredArrayBasedOnFilteredAndSortedItemsAndCurrentSearchFilterString();
 }
 
@@ -159,35 +148,28 @@ void TVKInnerLibraryItemsHelper::
         show(m_filteredAndSortedItems, Shown::Nothing, nullptr);
         return;
     }
-    Items searched;
-    for (const std::shared_ptr<TVKItem> &item : *m_filteredAndSortedItems) {
-        if (search->admits(*item)) {
-            searched.push_back(item);
+    Rows searched;
+    for (const TVKItemsStore::Row row : *m_filteredAndSortedItems) {
+        if (search->admits(m_allItems->item(row))) {
+            searched.push_back(row);
         }
     }
     show(m_filteredAndSortedItems, Shown::Searched,
-         std::make_shared<const Items>(std::move(searched)));
+         std::make_shared<const Rows>(std::move(searched)));
 }
 
-void TVKInnerLibraryItemsHelper::show(std::shared_ptr<const Items> filtered, Shown shown,
-                                      std::shared_ptr<const Items> searched)
+void TVKInnerLibraryItemsHelper::show(std::shared_ptr<const Rows> filtered, Shown shown,
+                                      std::shared_ptr<const Rows> searched)
 {
-    if (!searched) {
-        searched = std::make_shared<const Items>();
-    }
-    std::shared_ptr<const Items> oldFiltered
-        = std::exchange(m_filteredAndSortedItems, std::move(filtered));
-    std::shared_ptr<const Items> oldSearched = std::exchange(m_searchedItems, std::move(searched));
+    m_filteredAndSortedItems = std::move(filtered);
+    m_searchedItems = searched ? std::move(searched) : std::make_shared<const Rows>();
     m_shown = shown;
-    // The views no longer read these.
-    letGoOf(std::move(oldFiltered), m_backgroundThreshold);
-    letGoOf(std::move(oldSearched), m_backgroundThreshold);
 }
 
-const TVKInnerLibraryItemsHelper::Items &
+const TVKInnerLibraryItemsHelper::Rows &
 TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
 {
-    static const Items none;
+    static const Rows none;
     switch (m_shown) {
     case Shown::Filtered:
         return *m_filteredAndSortedItems;
@@ -200,7 +182,7 @@ TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
     return none;
 }
 
-std::shared_ptr<const TVKInnerLibraryItemsHelper::Items>
+std::shared_ptr<const TVKInnerLibraryItemsHelper::Rows>
 TVKInnerLibraryItemsHelper::sharedFilteredAndSortedItemsPossiblySearchFiltered() const
 {
     switch (m_shown) {
@@ -212,12 +194,13 @@ TVKInnerLibraryItemsHelper::sharedFilteredAndSortedItemsPossiblySearchFiltered()
     case Shown::Nothing:
         break;
     }
-    return std::make_shared<const Items>();
+    return std::make_shared<const Rows>();
 }
 
 bool TVKInnerLibraryItemsHelper::atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const
 {
-    return std::any_of(
-        m_filteredAndSortedItems->cbegin(), m_filteredAndSortedItems->cend(),
-        [](const std::shared_ptr<TVKItem> &item) { return !item->lastResolvedExistenceStatus(); });
+    return std::any_of(m_filteredAndSortedItems->cbegin(), m_filteredAndSortedItems->cend(),
+                       [this](TVKItemsStore::Row row) {
+                           return !m_allItems->item(row).lastResolvedExistenceStatus();
+                       });
 }

@@ -26,16 +26,17 @@ inline const QString kTVKInnerLibraryItemsHelperListWorkDidChangeNotification
 
 // Every item of an open library in memory, and the list that the item list shows.
 //
-// The items live as std::shared_ptr<TVKItem> in `allItemsSet` (load order) with a dictionary from
-// item id to the same objects beside it; lookups by id go through the dictionary. The list is
-// built in two stages: `filteredAndSortedItems`, the items of the selected sidebar row in display
-// order, and the shown array, those items narrowed by the text of the filter field. Both hold
-// shared pointers, so items that a reload replaced stay valid in them until the next filtering.
+// The items live once, in a TVKItemsStore (`allItemsSet`, load order), which also finds them by
+// id; everything else holds their rows. The list is built in two stages: `filteredAndSortedItems`,
+// the rows of the items of the selected sidebar row in display order, and the shown array, those
+// rows narrowed by the text of the filter field. Both are shared arrays of rows, replaced and
+// never changed in place, so that a view or a selection keeps the rows it was given.
 //
-// Loading builds the new set and dictionary aside and puts them in place only when the whole
-// file was read: a failed or cancelled load keeps the items that were there. (Regular lists
-// forget the ids that they do not find among the items and are saved at close, so a partial set
-// would lose list members for good.)
+// Loading builds a new store aside and puts it in place only when the whole file was read: a
+// failed or cancelled load keeps the items that were there. (Regular lists forget the ids that
+// they do not find among the items and are saved at close, so a partial set would lose list
+// members for good.) After an import the new rows are read and added, after a Delete the deleted
+// items are removed: neither reads the library again.
 //
 // Sorting is stable and a total order whatever values a column holds: values of different kinds
 // sort by kind (nil first when ascending, then NaN, numbers, dates, texts, anything else), values
@@ -43,28 +44,24 @@ inline const QString kTVKInnerLibraryItemsHelperListWorkDidChangeNotification
 //
 // The list's work in the background. A list of a million items takes a second and more to sort
 // or to search, so the three operations of the list have a form with a completion: above
-// backgroundThreshold() items, the work runs in steps while the list keeps showing the old state,
-// and the completion runs on the main thread once the new state is shown. The steps:
-//
-// - Reading the items (the compared values, the search's test of each item) runs on the main
-//   thread's turns, one slice of about 16 ms at a time, each slice on all worker threads at once
-//   while the main thread waits for them. So no worker ever reads an item while the main thread
-//   could change it: the in-memory items carry no lock, and everything that changes them runs on
-//   the main thread (platform::Dispatch's rule).
-// - Ordering (collation keys, the merge sort, the new array) runs on worker threads and reads
-//   only the copies of the values and the array of the items being sorted, which is never
-//   changed once made (the arrays are shared, and replaced, not changed in place).
-// - Showing replaces the arrays on the main thread and runs the completions, in request order.
+// backgroundThreshold() items, the work runs on worker threads while the list keeps showing the
+// old state, and the completion runs on the main thread once the new state is shown. The work
+// goes through named phases, one function each (see ListWork): the row's test of every item
+// (Filtering), the copies of the compared values and the search's test of each item (Reading),
+// the order of the copies (Ordering), and the new arrays put in place with the completions run in
+// request order (Showing). The main thread only starts the phases and shows the result, so it is
+// never held by the work: reading runs on workers as registered readers of the store, which no
+// change may meet (the store asserts it in test builds).
 //
 // A newer request makes older work stale: a sort asked for while one runs sorts the same items
 // by the new descriptors followed by the old ones (what sorting the older result would give,
 // since the sort is stable), a search text replaces the one being searched for, a new sidebar
 // row replaces everything; the stale part is dropped, the completions stay and run when the
-// result is shown. An edit made through this helper (the undoable setters), and any change of
-// items that the caller announces with finishReadingItems(), first ends the reading of the
-// pending work, so that the result is the one the request gave for the items as they were, as
-// the synchronous code would have shown it before the edit; loading new items drops the pending
-// work with its completions (every caller filters again after loading). The synchronous
+// result is shown. An edit made through this helper (the undoable setters, saving, adding and
+// removing items) and any change of items that the caller announces with finishReadingItems()
+// first ends the reading, so that the result is the one the request gave for the items as they
+// were, as the synchronous code would have shown it before the edit; loading new items drops the
+// pending work with its completions (every caller filters again after loading). The synchronous
 // operations finish the pending work first.
 //
 // Value changes made on the user's behalf go through the two undoable setters: they register the
@@ -76,8 +73,7 @@ inline const QString kTVKInnerLibraryItemsHelperListWorkDidChangeNotification
 class TVKInnerLibraryItemsHelper final : public TVKInnerLibraryHelper
 {
 public:
-    using Items = TVKGeneralSidebarItemProtocol::Items;
-    using ItemsDictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary;
+    using Rows = TVKGeneralSidebarItemProtocol::Rows;
     using ItemTest = TVKGeneralSidebarItemProtocol::ItemTest;
     // Called with (done, total).
     using ProgressBlock = std::function<void(quint64 done, quint64 total)>;
@@ -106,6 +102,14 @@ public:
     bool loadAllItemsFromDiskWithProgressBlock(const ProgressBlock &progressBlock,
                                                const std::atomic<bool> *cancelProgress,
                                                platform::Error *error);
+    // Adds the rows of items.sqlite3 whose id is above `itemId` (those an import inserted after
+    // the largest id in memory) to the items in memory; false (logged, `error` set) when the
+    // file could not be read, and nothing is added then. Every caller filters again afterwards.
+    bool addItemsFromDiskAfterItemId(quint64 itemId, platform::Error *error);
+    // Removes the items with these ids from memory (unknown ids are left out), and their rows
+    // from the shown arrays at once, so that the views show them no more; pending work drops them
+    // from what it shows. The caller reloads the views and filters again.
+    void removeItemsWithIds(const QList<quint64> &itemIds);
 
     // saveAllModifiedItemsToDiskWithProgressBlock:cancelProgress:error: — writes the items whose
     // modified flag is set, in transactions of `sliceSize` items, and clears the flags once all
@@ -150,29 +154,43 @@ public:
     // filter field).
     bool listWorkSorts() const;
     bool listWorkSearches() const;
-    // Reads whatever the pending work still has to read of the items at once (the main thread
-    // waits): after it, the items may change without changing the pending result. Called before
-    // items change (the undoable setters call it; so do the list's actions before they run).
+    // Reads whatever the pending work still has to read of the items at once, on this thread
+    // beside the workers already reading, and waits for the readers of the items to end (each is
+    // a slice of items): after it, the items may change without changing the pending result.
+    // Called before items change (this helper's changes call it; so do the list's actions before
+    // they run).
     void finishReadingItems();
+    // The items at `rows` (rows of allItemsSet() holding one) for changes that the caller makes,
+    // after finishReadingItems().
+    std::vector<TVKItem *> changeableItems(const Rows &rows);
+    // Runs a change of items on the main thread.
+    using ItemChanger = std::function<void(const std::function<void()> &change)>;
+    // For work that keeps addresses of items over several turns (a list action's run behind its
+    // sheet): runs each change once the list's reading of the items has ended. While a copy
+    // lives, no item may be removed or added (asserted in test builds), and the items live on
+    // should a load replace them.
+    ItemChanger itemChanger();
     // Does all the pending work at once and shows its result (completions included).
     void finishListWork();
     std::size_t backgroundThreshold() const { return m_backgroundThreshold; }
     // Tests send small lists to the background.
     void setBackgroundThreshold(std::size_t threshold) { m_backgroundThreshold = threshold; }
 
-    // The shown array: the filtered items themselves while there is no search text; empty
-    // before the first filtering.
-    const Items &filteredAndSortedItemsPossiblySearchFiltered() const;
+    // The shown array, rows of allItemsSet(): the filtered rows themselves while there is no
+    // search text; empty before the first filtering.
+    const Rows &filteredAndSortedItemsPossiblySearchFiltered() const;
     // A share of it, kept as it is while the list goes on to show others.
-    std::shared_ptr<const Items> sharedFilteredAndSortedItemsPossiblySearchFiltered() const;
-    const Items &filteredAndSortedItems() const { return *m_filteredAndSortedItems; }
+    std::shared_ptr<const Rows> sharedFilteredAndSortedItemsPossiblySearchFiltered() const;
+    const Rows &filteredAndSortedItems() const { return *m_filteredAndSortedItems; }
     const QString &searchFilterString() const { return m_searchFilterString; }
 
     // True when an item of the filtered items (before the search) was last found missing.
     bool atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent() const;
 
-    const Items &allItemsSet() const;
-    const ItemsDictionary &allItemsDictionary() const { return m_allItemsDictionary; }
+    // Every item, and their lookup by id.
+    const TVKItemsStore &allItemsSet() const { return *m_allItems; }
+    // A share of the store, which keeps its items alive, unchanged, while a reload replaces it.
+    std::shared_ptr<const TVKItemsStore> sharedAllItemsSet() const { return m_allItems; }
 
     // The single-value setter: sets `value` (invalid for nil) under `key` (a built-in key or an
     // attribute's UUID string) on the items with `itemIds`, as one undo step.
@@ -185,9 +203,10 @@ public:
     void recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
         const QVariantList &values, const QList<quint64> &itemIds, const QString &key);
 
-    // Stable sort of `items` by `sortDescriptors` (the rules in the class comment), on the
-    // calling thread.
-    static void sortItems(Items *items, const QList<TVKSortDescriptor> &sortDescriptors);
+    // Stable sort of `rows` of `items` by `sortDescriptors` (the rules in the class comment), on
+    // the calling thread.
+    static void sortItems(const TVKItemsStore &items, Rows *rows,
+                          const QList<TVKSortDescriptor> &sortDescriptors);
 
 private:
     struct ListWork;
@@ -203,44 +222,62 @@ private:
     // cannot be found.
     QString actionNameForKey(const QString &key, TVKInnerLibraryControllerInterface *controller);
 
-    // The items that the sidebar row `item` lists, unsorted (none without a row).
-    Items itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *item);
+    // Whether a sidebar row may be asked for its items: some are loaded.
+    bool sidebarRowsMayFilter() const;
+    // The rows that the sidebar row `item` lists, unsorted (none without a row).
+    Rows itemsOfSidebarItem(TVKGeneralSidebarItemProtocol *item);
     // The row's test of the library's items when it has one and would be asked for its items
     // (see itemsOfSidebarItem); null otherwise.
     ItemTest itemTestOfSidebarItem(TVKGeneralSidebarItemProtocol *item);
     // The search of `searchFilterString` (never empty), or nothing with the generic alert shown
     // when attributes.plist cannot be read.
     std::unique_ptr<TVKItemsSearch> makeSearch(const QString &searchFilterString);
-    // Puts a new filtered array and shown state in place; the old arrays are let go on a worker
-    // thread (a million shared items take 30 ms to let go).
-    void show(std::shared_ptr<const Items> filtered, Shown shown,
-              std::shared_ptr<const Items> searched);
-    // The list work: begin (or at once, below the threshold), the main thread's turns, the end.
+    // Puts a new filtered array and shown state in place.
+    void show(std::shared_ptr<const Rows> filtered, Shown shown,
+              std::shared_ptr<const Rows> searched);
+
+    // The list work's phases (see ListWork), one function each. Each step runs on the main
+    // thread and does nothing when the work has moved on or gone.
     void startListWork(std::shared_ptr<ListWork> work, Completion completion);
-    void readListWorkSlices(const std::shared_ptr<ListWork> &work, bool all);
-    void prepareListWorkSort(const std::shared_ptr<ListWork> &work);
-    void continueListWork(const std::shared_ptr<ListWork> &work);
-    // By value: the work may be m_listWork itself, which this clears.
-    void showListWork(std::shared_ptr<ListWork> work);
+    void startFiltering(const std::shared_ptr<ListWork> &work);
+    void filteringEnded(const std::shared_ptr<ListWork> &work);
+    void startReading(const std::shared_ptr<ListWork> &work);
+    void startSortPreparing(const std::shared_ptr<ListWork> &work);
+    void startSortReading(const std::shared_ptr<ListWork> &work);
+    void startSearchReading(const std::shared_ptr<ListWork> &work);
+    void readingMayHaveEnded(const std::shared_ptr<ListWork> &work);
+    void startOrdering(const std::shared_ptr<ListWork> &work);
+    void orderingEnded(const std::shared_ptr<ListWork> &work);
+    void showListWork(const std::shared_ptr<ListWork> &work);
+    // A sort or a search replaces the pending one; the work reads again for it.
+    void replaceListWorkSort(const std::shared_ptr<ListWork> &work,
+                             const QList<TVKSortDescriptor> &descriptors);
+    void replaceListWorkSearch(const std::shared_ptr<ListWork> &work,
+                               std::unique_ptr<TVKItemsSearch> search, bool failed);
+    // The main thread's hop back after a worker's step, dropped when this helper is gone, the
+    // work is no longer pending or `part` (its sort or its search; null: none) was replaced.
+    std::function<void()>
+    onMainThread(const std::shared_ptr<ListWork> &work,
+                 void (TVKInnerLibraryItemsHelper::*step)(const std::shared_ptr<ListWork> &),
+                 const void *part = nullptr);
     void dropListWork();
     // Posts kTVKInnerLibraryItemsHelperListWorkDidChangeNotification when what the pending work
     // does is not what was last posted.
     void postListWorkDidChange();
 
-    // Shared with the dictionary, which looks ids up in it.
-    std::shared_ptr<const Items> m_allItemsSet;
-    ItemsDictionary m_allItemsDictionary;
+    // Never null; shared with list work that reads it and with selections.
+    std::shared_ptr<TVKItemsStore> m_allItems = std::make_shared<TVKItemsStore>();
     // Never null; shared with list work that sorts or searches them, so never changed in place.
-    std::shared_ptr<const Items> m_filteredAndSortedItems = std::make_shared<const Items>();
+    std::shared_ptr<const Rows> m_filteredAndSortedItems = std::make_shared<const Rows>();
     QString m_searchFilterString;
-    std::shared_ptr<const Items> m_searchedItems = std::make_shared<const Items>();
+    std::shared_ptr<const Rows> m_searchedItems = std::make_shared<const Rows>();
     Shown m_shown = Shown::NotBuilt;
     std::shared_ptr<ListWork> m_listWork;
     std::size_t m_backgroundThreshold = kBackgroundThreshold;
     // What the last kTVKInnerLibraryItemsHelperListWorkDidChangeNotification told.
     bool m_postedListWorkSorts = false;
     bool m_postedListWorkSearches = false;
-    // Undo actions hold it weakly: a step left in the undo manager after this helper is gone does
-    // nothing instead of calling into freed memory.
+    // Undo actions and hops back from workers hold it weakly: a step left in the undo manager
+    // after this helper is gone does nothing instead of calling into freed memory.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);
 };

@@ -8,6 +8,7 @@
 #include "storage/TVKInnerLibraryControllerInterface.h"
 #include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
+#include "storage/items/TVKItemsStore.h"
 
 // The value changes made on the user's behalf, with their undo steps.
 
@@ -77,7 +78,7 @@ void TVKInnerLibraryItemsHelper::
     QVariantList oldValues;
     bool changed = false;
     for (qsizetype i = 0; i < itemIds.size(); ++i) {
-        const std::shared_ptr<TVKItem> item = m_allItemsDictionary.value(itemIds.at(i));
+        TVKItem *item = m_allItems->changeItemWithId(itemIds.at(i));
         if (!item) {
             QLM_WARNING(u"Item with id "_s + QString::number(itemIds.at(i))
                         + u" not found. Should probably never happen."_s);

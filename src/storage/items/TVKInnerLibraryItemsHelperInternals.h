@@ -6,10 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstddef>
-#include <memory>
-#include <vector>
-
 class QObject;
 
 // What the source files of TVKInnerLibraryItemsHelper share (loading and saving, sorting, the
@@ -31,10 +27,5 @@ bool readAttributes(QObject *controller, Attributes *attributes, bool withNames,
 
 // The error's description for a log line; "(null)" for no error.
 QString errorText(const platform::Error &error);
-
-// Lets go of `items`, on the releasing thread (platform::Dispatch::releaseAsync) when this was
-// the last share of an array of at least `large` items: letting go of a million items touches
-// every one of them, far longer than a frame.
-void letGoOf(std::shared_ptr<const std::vector<std::shared_ptr<TVKItem>>> items, std::size_t large);
 
 } // namespace TVKInnerLibraryItemsHelperInternals

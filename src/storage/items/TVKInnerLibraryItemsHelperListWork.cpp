@@ -2,28 +2,27 @@
 
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
-#include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
 #include "storage/items/TVKItemsSearch.h"
 #include "storage/items/TVKItemsSortKeys.h"
-
-#include <QElapsedTimer>
+#include "storage/items/TVKItemsStore.h"
 
 #include <algorithm>
-#include <future>
-#include <numeric>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <span>
 
 // The list's work in the background: the three operations of the list for a large list, in the
-// steps that the class comment describes.
-
-using TVKInnerLibraryItemsHelperInternals::letGoOf;
+// phases that the class comment describes.
 
 namespace {
 
-// The main thread reads items for at most about this long per turn of its event loop: a frame
-// at 60 Hz, so that the window paints, and keys typed meanwhile are taken, between two turns.
-constexpr qint64 kTurnMilliseconds = 16;
+using Row = TVKItemsStore::Row;
+using Rows = TVKItemsStore::Rows;
+using platform::Dispatch::BackgroundLoop;
+
+constexpr std::size_t kSliceSize = TVKItemsSortKeys::kSliceSize;
 
 void parallel(std::size_t count, const std::function<void(std::size_t)> &body)
 {
@@ -50,56 +49,89 @@ QList<TVKSortDescriptor> composedDescriptors(const QList<TVKSortDescriptor> &des
     return composed;
 }
 
-// The slices of `count` items from slice `*read` on, read through `body(first, count)` (the
-// slice's first item and its number of items), a batch at a time with one slice for each thread
-// that takes part, until all are read or `turn` has run out (null: until all are read).
-void readSlices(std::size_t count, std::size_t *read, const QElapsedTimer *turn,
-                const std::function<void(std::size_t first, std::size_t count)> &body)
+// One piece of work for a worker that the main thread may also do itself when it cannot wait
+// for it: whichever thread claims it first runs it; finish() on another waits only for a run
+// that has begun.
+class ClaimedTask
 {
-    constexpr std::size_t kSize = TVKItemsSortKeys::kSliceSize;
-    const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
-    const std::size_t batch = std::size_t(platform::Dispatch::usableProcessorCount()) + 1;
-    while (*read < slices) {
-        const std::size_t first = *read;
-        parallel(std::min(batch, slices - first), [&](std::size_t i) {
-            const std::size_t start = (first + i) * kSize;
-            body(start, std::min(kSize, count - start));
+public:
+    explicit ClaimedTask(std::function<void()> task) : m_task(std::move(task)) { }
+
+    // Runs the task unless another thread claimed it; whether this call ran it.
+    bool run()
+    {
+        if (m_claimed.exchange(true)) {
+            return false;
+        }
+        m_task();
+        m_task = nullptr;
+        {
+            std::lock_guard locker(m_mutex);
+            m_done = true;
+        }
+        m_doneCondition.notify_all();
+        return true;
+    }
+
+    // Hands the task to a worker; `then` goes to the main thread if the worker ran it.
+    static void startOnWorker(const std::shared_ptr<ClaimedTask> &task, std::function<void()> then)
+    {
+        platform::Dispatch::globalAsync([task, then = std::move(then)]() mutable {
+            if (task->run()) {
+                platform::Dispatch::mainAsync(std::move(then));
+            }
         });
-        *read = std::min(slices, first + batch);
-        if (turn && turn->elapsed() >= kTurnMilliseconds) {
-            return;
+    }
+
+    // Runs the task here unless a worker began it, then waits until it has ended.
+    void finish()
+    {
+        if (!run()) {
+            std::unique_lock locker(m_mutex);
+            m_doneCondition.wait(locker, [this] { return m_done; });
         }
     }
+
+private:
+    std::function<void()> m_task;
+    std::atomic<bool> m_claimed = false;
+    std::mutex m_mutex;
+    std::condition_variable m_doneCondition;
+    bool m_done = false;
+};
+
+// A loop over the slices of `count` items (the loop's index is the slice), registered as a
+// reader of `items` until it ends; `ended` then runs on the main thread. A slice that runs keeps
+// the store and the rows it reads (`rows`, may be null) alive, whatever became of the work.
+std::unique_ptr<BackgroundLoop>
+readingLoop(std::shared_ptr<const TVKItemsStore> items, std::shared_ptr<const Rows> rows,
+            std::size_t count, std::function<void(std::size_t first, std::size_t count)> readSlice,
+            std::function<void()> ended)
+{
+    auto reading = std::make_shared<TVKItemsStore::Reading>(items->beginReading());
+    return std::make_unique<BackgroundLoop>(
+        TVKItemsSortKeys::slicesOf(count),
+        [count, items = std::move(items), rows = std::move(rows),
+         readSlice = std::move(readSlice)](std::size_t slice) {
+            const std::size_t first = slice * kSliceSize;
+            readSlice(first, std::min(kSliceSize, count - first));
+        },
+        [reading, ended = std::move(ended)](bool) mutable {
+            reading->end();
+            platform::Dispatch::mainAsync(std::move(ended));
+        });
 }
 
-// at(i) for every i below `count` for which admitted(i) holds, in order: counted per slice,
-// then copied, on all threads.
-template<typename Admitted, typename At>
-TVKInnerLibraryItemsHelper::Items admittedItems(std::size_t count, const Admitted &admitted,
-                                                const At &at)
+// The rows of `source` whose flag in `admitted` is set, in order.
+Rows admittedRows(const Rows &source, const std::vector<quint8> &admitted)
 {
-    constexpr std::size_t kSize = TVKItemsSortKeys::kSliceSize;
-    const std::size_t slices = TVKItemsSortKeys::slicesOf(count);
-    std::vector<std::size_t> starts(slices + 1, 0);
-    parallel(slices, [&](std::size_t slice) {
-        const std::size_t end = std::min(count, (slice + 1) * kSize);
-        std::size_t found = 0;
-        for (std::size_t i = slice * kSize; i < end; ++i) {
-            found += admitted(i) ? 1 : 0;
+    Rows passing;
+    passing.reserve(std::size_t(std::count(admitted.cbegin(), admitted.cend(), quint8(1))));
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (admitted[i] != 0) {
+            passing.push_back(source[i]);
         }
-        starts[slice + 1] = found;
-    });
-    std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    TVKInnerLibraryItemsHelper::Items passing(starts.back());
-    parallel(slices, [&](std::size_t slice) {
-        const std::size_t end = std::min(count, (slice + 1) * kSize);
-        std::size_t next = starts[slice];
-        for (std::size_t i = slice * kSize; i < end; ++i) {
-            if (admitted(i)) {
-                passing[next++] = at(i);
-            }
-        }
-    });
+    }
     return passing;
 }
 
@@ -107,141 +139,129 @@ TVKInnerLibraryItemsHelper::Items admittedItems(std::size_t count, const Admitte
 
 struct TVKInnerLibraryItemsHelper::ListWork
 {
-    // The items of a sidebar row that tests each of the library's items: the test of every item,
-    // on the main thread, before the sort and the search read what passed.
-    struct Filter
-    {
-        Filter(std::shared_ptr<const Items> items, ItemTest itemTest)
-            : source(std::move(items)), test(std::move(itemTest)), admitted(source->size(), 0)
-        {
-        }
-
-        std::shared_ptr<const Items> source;
-        ItemTest test;
-        std::vector<quint8> admitted;
-        std::size_t slicesRead = 0;
+    // What the work waits for, in this order. The helper has a function that starts each phase
+    // and one for each end that a worker reports (their names say which).
+    enum class Phase {
+        // The sidebar row's test of each of the library's items, on workers; its end gives the
+        // base.
+        Filtering,
+        // The sort's values copied out of the items of the base, and the search's test of each
+        // of them, on workers: the only phase, with Filtering, that reads items.
+        Reading,
+        // The order of the sort's copies, on a worker.
+        Ordering,
+        // Nothing left to wait for: the result goes in place at the next turn.
+        Showing,
     };
 
-    // The sort of the base: its reading, on the main thread, then its ordering on a worker.
+    // The sidebar row's test of every row of the store: admitted[row].
+    struct Filter
+    {
+        explicit Filter(ItemTest itemTest) : test(std::move(itemTest)) { }
+        ItemTest test;
+        std::vector<quint8> admitted;
+        std::unique_ptr<BackgroundLoop> loop;
+    };
+
+    // The sort of the base, through phases of its own.
     struct Sort
     {
+        enum class Phase {
+            Waiting, // for the base
+            Preparing, // room for the values, on a worker: for a million items tens of megabytes
+                       // to fault in, longer than a frame
+            Reading, // the values, on workers
+            Ordering, // on a worker
+            Ordered, // `order` may be read on the main thread
+        };
+
         explicit Sort(const QList<TVKSortDescriptor> &sortDescriptors)
             : descriptors(sortDescriptors)
             , keys(std::make_unique<TVKItemsSortKeys>(sortDescriptors))
         {
         }
-        ~Sort()
-        {
-            // The keys of a million texts take longer to let go of than a frame.
-            if (slices * TVKItemsSortKeys::kSliceSize >= kBackgroundThreshold) {
-                platform::Dispatch::releaseAsync([keys = keys.release()] { delete keys; });
-            }
-        }
-        Sort(const Sort &) = delete;
-        Sort &operator=(const Sort &) = delete;
-
-        // Whether the base of `count` items has still to be read for this sort.
-        bool readsPending(std::size_t count) const
-        {
-            return count >= 2 && !descriptors.isEmpty() && (!prepared || slicesRead < slices);
-        }
 
         QList<TVKSortDescriptor> descriptors;
         std::unique_ptr<TVKItemsSortKeys> keys;
-        // The slices to read, as keys->sliceCount() gives them once reading has begun.
-        std::size_t slices = 0;
-        bool readingBegun = false;
-        // Set, with `slices`, once the keys have room for the values (beginReading, which for a
-        // million items faults in tens of megabytes, longer than a frame: a worker does it while
-        // the main thread goes on).
-        std::atomic<bool> prepared = false;
-        std::promise<void> preparation;
-        std::future<void> preparedFuture = preparation.get_future();
-        std::size_t slicesRead = 0;
-        bool orderingStarted = false;
-        // Set on the main thread once the ordering's result may be read there.
-        bool ordered = false;
-        // Set when a newer sort made this one stale: its worker stops at the next slice.
+        Phase phase = Phase::Waiting;
+        std::shared_ptr<ClaimedTask> preparation;
+        std::unique_ptr<BackgroundLoop> reading;
+        std::shared_ptr<ClaimedTask> ordering;
+        // Set when a newer sort made this one stale: its ordering stops at the next slice.
         std::atomic<bool> cancelled = false;
-        // Written by the worker before `done` is ready: the indices of the base in their new
-        // order (empty: the order of the base), and the base in that order.
+        // The indices of the base in their new order (empty: the order of the base).
         std::vector<quint32> order;
-        Items sorted;
-        std::promise<void> promise;
-        std::future<void> done = promise.get_future();
     };
 
-    // The search of the base, read on the main thread: admitted[i] for the base's item i (sized
-    // when the reading begins).
+    // The search of the base: admitted[i] for the base's row i.
     struct Search
     {
         explicit Search(std::unique_ptr<TVKItemsSearch> itemsSearch)
             : search(std::move(itemsSearch))
         {
         }
-
         std::unique_ptr<TVKItemsSearch> search;
         std::vector<quint8> admitted;
-        std::size_t slicesRead = 0;
+        std::unique_ptr<BackgroundLoop> reading;
     };
 
-    explicit ListWork(std::shared_ptr<const Items> items) : base(std::move(items)) { }
-    explicit ListWork(std::unique_ptr<Filter> rowFilter) : filter(std::move(rowFilter)) { }
-    ~ListWork()
+    ListWork(std::shared_ptr<const TVKItemsStore> store, std::shared_ptr<const Rows> rows)
+        : items(std::move(store)), base(std::move(rows)), emptyRowsAtStart(items->emptyRowCount())
     {
-        letGoOf(std::move(base), kBackgroundThreshold);
-        if (filter) {
-            letGoOf(std::move(filter->source), kBackgroundThreshold);
-        }
     }
+    ~ListWork() { cancel(); }
     ListWork(const ListWork &) = delete;
     ListWork &operator=(const ListWork &) = delete;
 
-    // The search of `itemsSearch` (null: none); failed: its text's attributes could not be read.
-    void setSearch(std::unique_ptr<TVKItemsSearch> itemsSearch, bool failed)
+    // Stops every loop and the sort's ordering; what runs goes on to its end and is dropped.
+    void cancel()
     {
-        search = itemsSearch ? std::make_unique<Search>(std::move(itemsSearch)) : nullptr;
-        searchFailed = failed;
+        if (filter && filter->loop) {
+            filter->loop->cancel();
+        }
+        cancelSort();
+        if (search && search->reading) {
+            search->reading->cancel();
+        }
+    }
+    void cancelSort()
+    {
+        if (sort) {
+            sort->cancelled = true;
+            if (sort->reading) {
+                sort->reading->cancel();
+            }
+        }
     }
 
     // The items the work reads: those the filter tests, or the base.
-    std::size_t itemCount() const { return filter ? filter->source->size() : base->size(); }
+    std::size_t itemCount() const { return filter ? items->size() : base->size(); }
 
-    // Whether the next reading waits for a worker to make room for the sort's values.
-    bool waitsForRoom() const
-    {
-        return !filter && sort && sort->readingBegun && !sort->prepared
-            && sort->readsPending(base->size());
-    }
-
-    bool readsPending() const
-    {
-        return filter || (sort && sort->readsPending(base->size()))
-            || (search && search->slicesRead < TVKItemsSortKeys::slicesOf(base->size()));
-    }
-
-    // The items the work sorts and searches, as they were when it was asked for; shared, never
+    Phase phase = Phase::Reading;
+    std::shared_ptr<const TVKItemsStore> items;
+    // The rows the work sorts and searches, as they were when it was asked for; shared, never
     // changed. Null while the filter runs: then what passes it.
-    std::shared_ptr<const Items> base;
+    std::shared_ptr<const Rows> base;
+    // Rows emptied when the work began: a removal since, which the result must not show.
+    std::size_t emptyRowsAtStart;
     // Null once the base is known.
-    std::unique_ptr<Filter> filter;
+    std::shared_ptr<Filter> filter;
     // Null: the work keeps the base's order.
     std::shared_ptr<Sort> sort;
     // Null: no search (no text, or the attributes could not be read: see searchFailed).
-    std::unique_ptr<Search> search;
+    std::shared_ptr<Search> search;
     // The attributes file could not be read for the search: the list is to show nothing.
     bool searchFailed = false;
     // In request order; they run once the result is shown.
     std::vector<Completion> completions;
-    bool turnQueued = false;
 };
 
 TVKInnerLibraryItemsHelper::~TVKInnerLibraryItemsHelper()
 {
-    // Without a word to the views: they go with the controller that is ending this helper. A
-    // worker still ordering stops at its next slice; what it hands back is dropped.
-    if (m_listWork && m_listWork->sort) {
-        m_listWork->sort->cancelled = true;
+    // Without a word to the views: they go with the controller that is ending this helper. What
+    // a worker still does is dropped when it ends.
+    if (m_listWork) {
+        m_listWork->cancel();
     }
 }
 
@@ -260,6 +280,20 @@ bool TVKInnerLibraryItemsHelper::listWorkSearches() const
     return m_listWork && (m_listWork->search || m_listWork->searchFailed);
 }
 
+std::function<void()> TVKInnerLibraryItemsHelper::onMainThread(
+    const std::shared_ptr<ListWork> &work,
+    void (TVKInnerLibraryItemsHelper::*step)(const std::shared_ptr<ListWork> &), const void *part)
+{
+    return
+        [this, life = std::weak_ptr<int>(m_lifeToken), weakWork = std::weak_ptr(work), step, part] {
+            const std::shared_ptr<ListWork> work = weakWork.lock();
+            if (life.lock() && work && m_listWork == work
+                && (!part || part == work->sort.get() || part == work->search.get())) {
+                (this->*step)(work);
+            }
+        };
+}
+
 void TVKInnerLibraryItemsHelper::filterAndSortForItemWithCompletion(
     TVKGeneralSidebarItemProtocol *item, const QList<TVKSortDescriptor> &sortDescriptors,
     Completion completion)
@@ -273,10 +307,12 @@ void TVKInnerLibraryItemsHelper::filterAndSortForItemWithCompletion(
     completions.push_back(std::move(completion));
     std::shared_ptr<ListWork> work;
     if (ItemTest test = itemTestOfSidebarItem(item)) {
-        work = std::make_shared<ListWork>(
-            std::make_unique<ListWork::Filter>(m_allItemsSet, std::move(test)));
+        work = std::make_shared<ListWork>(m_allItems, nullptr);
+        work->filter = std::make_shared<ListWork::Filter>(std::move(test));
+        work->phase = ListWork::Phase::Filtering;
     } else {
-        work = std::make_shared<ListWork>(std::make_shared<const Items>(itemsOfSidebarItem(item)));
+        work = std::make_shared<ListWork>(m_allItems,
+                                          std::make_shared<const Rows>(itemsOfSidebarItem(item)));
     }
     if (!sortDescriptors.isEmpty()) {
         work->sort = std::make_shared<ListWork::Sort>(sortDescriptors);
@@ -284,8 +320,10 @@ void TVKInnerLibraryItemsHelper::filterAndSortForItemWithCompletion(
     work->completions = std::move(completions);
     if (!m_searchFilterString.isEmpty()) {
         std::unique_ptr<TVKItemsSearch> search = makeSearch(m_searchFilterString);
-        const bool failed = !search;
-        work->setSearch(std::move(search), failed);
+        work->searchFailed = !search;
+        if (search) {
+            work->search = std::make_shared<ListWork::Search>(std::move(search));
+        }
     }
     startListWork(std::move(work), {});
 }
@@ -295,19 +333,15 @@ void TVKInnerLibraryItemsHelper::sortExistingFilteredItemsWithCompletion(
 {
     if (const std::shared_ptr<ListWork> work = m_listWork) {
         // Sorting what the pending work will give: its items by the new descriptors, then by
-        // the ones it sorts by. The search's reading stays valid: it is by item of the base.
-        if (!sortDescriptors.isEmpty() || work->sort) {
-            const QList<TVKSortDescriptor> descriptors = work->sort
-                ? composedDescriptors(sortDescriptors, work->sort->descriptors)
-                : sortDescriptors;
-            if (work->sort) {
-                work->sort->cancelled = true;
-            }
-            work->sort = std::make_shared<ListWork::Sort>(descriptors);
-        }
+        // the ones it sorts by. The search's reading stays valid: it is by row of the base.
         work->completions.push_back(std::move(completion));
+        if (!sortDescriptors.isEmpty() || work->sort) {
+            replaceListWorkSort(work,
+                                work->sort
+                                    ? composedDescriptors(sortDescriptors, work->sort->descriptors)
+                                    : sortDescriptors);
+        }
         postListWorkDidChange();
-        continueListWork(work);
         return;
     }
     if (m_filteredAndSortedItems->size() < m_backgroundThreshold || sortDescriptors.isEmpty()) {
@@ -317,12 +351,14 @@ void TVKInnerLibraryItemsHelper::sortExistingFilteredItemsWithCompletion(
         }
         return;
     }
-    auto work = std::make_shared<ListWork>(m_filteredAndSortedItems);
+    auto work = std::make_shared<ListWork>(m_allItems, m_filteredAndSortedItems);
     work->sort = std::make_shared<ListWork::Sort>(sortDescriptors);
     if (!m_searchFilterString.isEmpty()) {
         std::unique_ptr<TVKItemsSearch> search = makeSearch(m_searchFilterString);
-        const bool failed = !search;
-        work->setSearch(std::move(search), failed);
+        work->searchFailed = !search;
+        if (search) {
+            work->search = std::make_shared<ListWork::Search>(std::move(search));
+        }
     }
     startListWork(std::move(work), std::move(completion));
 }
@@ -350,15 +386,17 @@ void TVKInnerLibraryItemsHelper::applySearchFilterStringWithCompletion(
     }
     if (const std::shared_ptr<ListWork> work = m_listWork) {
         // The text replaces the one the pending work searches for; the sort goes on.
-        work->setSearch(std::move(search), failed);
         work->completions.push_back(std::move(completion));
+        replaceListWorkSearch(work, std::move(search), failed);
         postListWorkDidChange();
-        continueListWork(work);
         return;
     }
-    auto newWork = std::make_shared<ListWork>(m_filteredAndSortedItems);
-    newWork->setSearch(std::move(search), failed);
-    startListWork(std::move(newWork), std::move(completion));
+    auto work = std::make_shared<ListWork>(m_allItems, m_filteredAndSortedItems);
+    work->searchFailed = failed;
+    if (search) {
+        work->search = std::make_shared<ListWork::Search>(std::move(search));
+    }
+    startListWork(std::move(work), std::move(completion));
 }
 
 void TVKInnerLibraryItemsHelper::startListWork(std::shared_ptr<ListWork> work,
@@ -380,206 +418,278 @@ void TVKInnerLibraryItemsHelper::startListWork(std::shared_ptr<ListWork> work,
         return;
     }
     postListWorkDidChange();
-    continueListWork(m_listWork);
+    if (m_listWork->phase == ListWork::Phase::Filtering) {
+        startFiltering(m_listWork);
+    } else {
+        startReading(m_listWork);
+    }
 }
 
-void TVKInnerLibraryItemsHelper::readListWorkSlices(const std::shared_ptr<ListWork> &work, bool all)
+void TVKInnerLibraryItemsHelper::startFiltering(const std::shared_ptr<ListWork> &work)
 {
-    // The filter's slices first (the others read what passes it), then the sort's (its ordering
-    // can start on a worker while the search reads), then the search's.
-    QElapsedTimer turn;
-    turn.start();
-    const QElapsedTimer *const until = all ? nullptr : &turn;
-    if (ListWork::Filter *filter = work->filter.get()) {
-        const std::span<const std::shared_ptr<TVKItem>> items(*filter->source);
-        readSlices(items.size(), &filter->slicesRead, until,
-                   [filter, items](std::size_t first, std::size_t count) {
-                       for (std::size_t i = first; i < first + count; ++i) {
-                           filter->admitted[i] = items[i] && filter->test(*items[i]) ? 1 : 0;
-                       }
-                   });
-        if (filter->slicesRead < TVKItemsSortKeys::slicesOf(items.size())) {
-            return;
-        }
-        // Every item passed (the Library row): the library's own array, shared.
-        work->base = std::find(filter->admitted.cbegin(), filter->admitted.cend(), 0)
-                == filter->admitted.cend()
-            ? filter->source
-            : std::make_shared<const Items>(admittedItems(
-                items.size(), [filter](std::size_t i) { return filter->admitted[i] != 0; },
-                [&items](std::size_t i) { return items[i]; }));
-        work->filter = nullptr;
-        if (until && turn.elapsed() >= kTurnMilliseconds) {
-            return;
-        }
-    }
-    if (const std::shared_ptr<ListWork::Sort> sort = work->sort;
-        sort && sort->readsPending(work->base->size())) {
-        if (!sort->readingBegun) {
-            sort->readingBegun = true;
-            if (until) {
-                prepareListWorkSort(work);
-                return;
+    ListWork::Filter &filter = *work->filter;
+    const TVKItemsStore &items = *work->items;
+    filter.admitted.assign(items.rowCount(), 0);
+    filter.loop = readingLoop(
+        work->items, nullptr, items.rowCount(),
+        [items = work->items, filter = work->filter](std::size_t first, std::size_t count) {
+            for (std::size_t row = first; row < first + count; ++row) {
+                filter->admitted[row]
+                    = items->contains(Row(row)) && filter->test(items->item(Row(row))) ? 1 : 0;
             }
-            sort->keys->beginReading(*work->base);
-            sort->slices = sort->keys->sliceCount();
-            sort->prepared = true;
-        } else if (!sort->prepared) {
-            if (until) {
-                return;
-            }
-            sort->preparedFuture.wait();
-        }
-        readSlices(work->base->size(), &sort->slicesRead, until,
-                   [&sort](std::size_t first, std::size_t) {
-                       sort->keys->readSlice(first / TVKItemsSortKeys::kSliceSize);
-                   });
-        if (sort->readsPending(work->base->size())) {
-            return;
-        }
-    }
-    if (ListWork::Search *search = work->search.get()) {
-        const std::span<const std::shared_ptr<TVKItem>> items(*work->base);
-        if (search->slicesRead == 0) {
-            search->admitted.assign(items.size(), 0);
-        }
-        readSlices(items.size(), &search->slicesRead, until,
-                   [search, items](std::size_t first, std::size_t count) {
-                       search->search->admit(items.subspan(first, count),
-                                             search->admitted.data() + first);
-                   });
-    }
+        },
+        onMainThread(work, &TVKInnerLibraryItemsHelper::filteringEnded));
+    filter.loop->start();
 }
 
-void TVKInnerLibraryItemsHelper::prepareListWorkSort(const std::shared_ptr<ListWork> &work)
+void TVKInnerLibraryItemsHelper::filteringEnded(const std::shared_ptr<ListWork> &work)
 {
-    // beginReading reads no item, only the array's size: a worker may do it. Its end comes back
-    // to the main thread, where it is dropped when the helper is gone or the sort was replaced.
-    const std::shared_ptr<ListWork::Sort> sort = work->sort;
-    std::function<void()> prepared = [this, life = std::weak_ptr<int>(m_lifeToken), work, sort] {
-        if (life.lock() && m_listWork == work && work->sort == sort) {
-            continueListWork(work);
-        }
-    };
-    platform::Dispatch::globalAsync(
-        [sort, base = work->base, prepared = std::move(prepared)]() mutable {
-            sort->keys->beginReading(*base);
-            sort->slices = sort->keys->sliceCount();
-            sort->prepared = true;
-            sort->preparation.set_value();
-            platform::Dispatch::mainAsync(std::move(prepared));
-        });
-}
-
-void TVKInnerLibraryItemsHelper::continueListWork(const std::shared_ptr<ListWork> &work)
-{
-    if (m_listWork != work) {
+    if (work->phase != ListWork::Phase::Filtering || !work->filter->loop->hasEnded()) {
         return;
     }
-    if (work->readsPending() && !work->waitsForRoom()) {
-        if (!work->turnQueued) {
-            work->turnQueued = true;
-            platform::Dispatch::mainAfter(0, [this, life = std::weak_ptr<int>(m_lifeToken), work] {
-                if (!life.lock()) {
-                    return;
-                }
-                work->turnQueued = false;
-                if (m_listWork == work) {
-                    readListWorkSlices(work, false);
-                    continueListWork(work);
-                }
-            });
+    Rows passing;
+    const std::vector<quint8> &admitted = work->filter->admitted;
+    passing.reserve(std::size_t(std::count(admitted.cbegin(), admitted.cend(), quint8(1))));
+    for (std::size_t row = 0; row < admitted.size(); ++row) {
+        if (admitted[row] != 0) {
+            passing.push_back(Row(row));
         }
     }
-    const std::shared_ptr<ListWork::Sort> sort = work->sort;
-    if (sort && !sort->orderingStarted && !work->filter
-        && !sort->readsPending(work->base->size())) {
-        // Ordering reads only the copies and the base array: a worker may do it while the main
-        // thread goes on. Its end comes back to the main thread, where it is dropped when the
-        // helper is gone or the sort was replaced meanwhile.
-        sort->orderingStarted = true;
-        std::function<void()> arrived = [this, life = std::weak_ptr<int>(m_lifeToken), work, sort] {
-            if (!life.lock() || m_listWork != work || work->sort != sort || sort->ordered) {
-                return;
-            }
-            sort->ordered = true;
-            continueListWork(work);
-        };
-        platform::Dispatch::globalAsync(
-            [sort, base = work->base, arrived = std::move(arrived)]() mutable {
-                sort->order = sort->keys->order(parallel, &sort->cancelled,
-                                                TVKItemsSortKeys::Algorithm::ParallelMerge);
-                if (!sort->cancelled && !sort->order.empty()) {
-                    sort->sorted = TVKItemsSortKeys::permuted(*base, sort->order, parallel);
-                }
-                sort->promise.set_value();
-                platform::Dispatch::mainAsync(std::move(arrived));
-            });
+    work->base = std::make_shared<const Rows>(std::move(passing));
+    work->filter = nullptr;
+    startReading(work);
+}
+
+void TVKInnerLibraryItemsHelper::startReading(const std::shared_ptr<ListWork> &work)
+{
+    work->phase = ListWork::Phase::Reading;
+    if (work->sort && work->sort->phase == ListWork::Sort::Phase::Waiting) {
+        startSortPreparing(work);
     }
-    if (work->readsPending() || (sort && !sort->ordered)) {
+    if (work->search && !work->search->reading) {
+        startSearchReading(work);
+    }
+    readingMayHaveEnded(work);
+}
+
+void TVKInnerLibraryItemsHelper::startSortPreparing(const std::shared_ptr<ListWork> &work)
+{
+    const std::shared_ptr<ListWork::Sort> sort = work->sort;
+    if (work->base->size() < 2) {
+        // One item or none keeps its order.
+        sort->phase = ListWork::Sort::Phase::Ordered;
         return;
     }
-    showListWork(work);
+    sort->phase = ListWork::Sort::Phase::Preparing;
+    // beginReading reads no item, only the number of rows.
+    sort->preparation
+        = std::make_shared<ClaimedTask>([sort, items = work->items, base = work->base] {
+              sort->keys->beginReading(*items, *base);
+          });
+    ClaimedTask::startOnWorker(
+        sort->preparation,
+        onMainThread(work, &TVKInnerLibraryItemsHelper::startSortReading, sort.get()));
+}
+
+void TVKInnerLibraryItemsHelper::startSortReading(const std::shared_ptr<ListWork> &work)
+{
+    const std::shared_ptr<ListWork::Sort> sort = work->sort;
+    if (!sort || sort->phase != ListWork::Sort::Phase::Preparing) {
+        return;
+    }
+    sort->phase = ListWork::Sort::Phase::Reading;
+    std::function<void()> read
+        = onMainThread(work, &TVKInnerLibraryItemsHelper::readingMayHaveEnded, sort.get());
+    const std::size_t count = sort->keys->sliceCount() == 0 ? 0 : work->base->size();
+    sort->reading = readingLoop(
+        work->items, work->base, count,
+        [sort](std::size_t first, std::size_t) { sort->keys->readSlice(first / kSliceSize); },
+        std::move(read));
+    sort->reading->start();
+}
+
+void TVKInnerLibraryItemsHelper::startSearchReading(const std::shared_ptr<ListWork> &work)
+{
+    const std::shared_ptr<ListWork::Search> search = work->search;
+    search->admitted.assign(work->base->size(), 0);
+    std::function<void()> read
+        = onMainThread(work, &TVKInnerLibraryItemsHelper::readingMayHaveEnded, search.get());
+    search->reading = readingLoop(
+        work->items, work->base, work->base->size(),
+        [search, items = work->items, base = work->base](std::size_t first, std::size_t count) {
+            search->search->admit(*items, std::span<const Row>(*base).subspan(first, count),
+                                  search->admitted.data() + first);
+        },
+        std::move(read));
+    search->reading->start();
+}
+
+void TVKInnerLibraryItemsHelper::readingMayHaveEnded(const std::shared_ptr<ListWork> &work)
+{
+    if (work->phase != ListWork::Phase::Reading) {
+        return;
+    }
+    using SortPhase = ListWork::Sort::Phase;
+    ListWork::Sort *sort = work->sort.get();
+    if (sort && sort->phase == SortPhase::Reading && sort->reading->hasEnded()) {
+        // The ordering reads only the copies: it goes on while the search reads.
+        startOrdering(work);
+    }
+    const bool sortRead
+        = !sort || sort->phase == SortPhase::Ordering || sort->phase == SortPhase::Ordered;
+    const bool searchRead = !work->search || work->search->reading->hasEnded();
+    if (!sortRead || !searchRead) {
+        return;
+    }
+    if (sort && sort->phase != SortPhase::Ordered) {
+        work->phase = ListWork::Phase::Ordering;
+        return;
+    }
+    // At a later turn: the caller may be about to change items, and the views must not be
+    // reloaded under it.
+    work->phase = ListWork::Phase::Showing;
+    platform::Dispatch::mainAsync(onMainThread(work, &TVKInnerLibraryItemsHelper::showListWork));
+}
+
+void TVKInnerLibraryItemsHelper::startOrdering(const std::shared_ptr<ListWork> &work)
+{
+    const std::shared_ptr<ListWork::Sort> sort = work->sort;
+    sort->phase = ListWork::Sort::Phase::Ordering;
+    sort->ordering = std::make_shared<ClaimedTask>([sort] {
+        sort->order = sort->keys->order(parallel, &sort->cancelled,
+                                        TVKItemsSortKeys::Algorithm::ParallelMerge);
+    });
+    ClaimedTask::startOnWorker(
+        sort->ordering, onMainThread(work, &TVKInnerLibraryItemsHelper::orderingEnded, sort.get()));
+}
+
+void TVKInnerLibraryItemsHelper::orderingEnded(const std::shared_ptr<ListWork> &work)
+{
+    ListWork::Sort &sort = *work->sort;
+    if (sort.phase != ListWork::Sort::Phase::Ordering) {
+        return;
+    }
+    sort.phase = ListWork::Sort::Phase::Ordered;
+    if (work->phase == ListWork::Phase::Ordering) {
+        work->phase = ListWork::Phase::Showing;
+        showListWork(work);
+    }
+}
+
+void TVKInnerLibraryItemsHelper::replaceListWorkSort(const std::shared_ptr<ListWork> &work,
+                                                     const QList<TVKSortDescriptor> &descriptors)
+{
+    work->cancelSort();
+    work->sort = std::make_shared<ListWork::Sort>(descriptors);
+    if (work->phase != ListWork::Phase::Filtering) {
+        startReading(work);
+    }
+}
+
+void TVKInnerLibraryItemsHelper::replaceListWorkSearch(const std::shared_ptr<ListWork> &work,
+                                                       std::unique_ptr<TVKItemsSearch> search,
+                                                       bool failed)
+{
+    if (work->search && work->search->reading) {
+        work->search->reading->cancel();
+    }
+    work->search = search ? std::make_shared<ListWork::Search>(std::move(search)) : nullptr;
+    work->searchFailed = failed;
+    if (work->phase != ListWork::Phase::Filtering && work->search) {
+        startReading(work);
+    } else if (work->phase == ListWork::Phase::Reading) {
+        readingMayHaveEnded(work);
+    }
 }
 
 void TVKInnerLibraryItemsHelper::finishReadingItems()
 {
-    if (const std::shared_ptr<ListWork> work = m_listWork; work && work->readsPending()) {
-        readListWorkSlices(work, true);
-        // What follows (the ordering, the showing) at a later turn: the caller is about to
-        // change items, and the views must not be reloaded under it.
-        if (!work->turnQueued) {
-            work->turnQueued = true;
-            platform::Dispatch::mainAfter(0, [this, life = std::weak_ptr<int>(m_lifeToken), work] {
-                if (life.lock()) {
-                    work->turnQueued = false;
-                    continueListWork(work);
+    if (const std::shared_ptr<ListWork> work = m_listWork) {
+        // Here, beside the workers that read already; a phase not begun yet (a small list's
+        // work) begins first.
+        using SortPhase = ListWork::Sort::Phase;
+        if (work->phase == ListWork::Phase::Filtering) {
+            if (!work->filter->loop) {
+                startFiltering(work);
+            }
+            work->filter->loop->finish();
+            filteringEnded(work);
+        }
+        if (work->phase == ListWork::Phase::Reading) {
+            startReading(work);
+        }
+        if (work->phase == ListWork::Phase::Reading) {
+            if (ListWork::Sort *sort = work->sort.get()) {
+                if (sort->phase == SortPhase::Preparing) {
+                    sort->preparation->finish();
+                    startSortReading(work);
                 }
-            });
+                if (sort->phase == SortPhase::Reading) {
+                    sort->reading->finish();
+                }
+            }
+            if (work->search) {
+                work->search->reading->finish();
+            }
+            readingMayHaveEnded(work);
         }
     }
+    // Stale work that was reading when it was dropped, too.
+    m_allItems->waitForReaders();
 }
 
 void TVKInnerLibraryItemsHelper::finishListWork()
 {
     while (const std::shared_ptr<ListWork> work = m_listWork) {
-        readListWorkSlices(work, true);
-        if (const std::shared_ptr<ListWork::Sort> sort = work->sort; sort && !sort->ordered) {
-            if (sort->orderingStarted) {
-                sort->done.wait();
-            } else {
-                sort->orderingStarted = true;
-                sort->order = sort->keys->order(parallel, nullptr,
-                                                TVKItemsSortKeys::Algorithm::ParallelMerge);
-                if (!sort->order.empty()) {
-                    sort->sorted = TVKItemsSortKeys::permuted(*work->base, sort->order, parallel);
-                }
-            }
-            sort->ordered = true;
+        finishReadingItems();
+        if (m_listWork != work) {
+            continue;
         }
+        if (ListWork::Sort *sort = work->sort.get();
+            sort && sort->phase == ListWork::Sort::Phase::Ordering) {
+            sort->ordering->finish();
+            sort->phase = ListWork::Sort::Phase::Ordered;
+        }
+        work->phase = ListWork::Phase::Showing;
         showListWork(work);
     }
 }
 
-void TVKInnerLibraryItemsHelper::showListWork(std::shared_ptr<ListWork> work)
+void TVKInnerLibraryItemsHelper::showListWork(const std::shared_ptr<ListWork> &shownWork)
 {
+    // A copy: the argument may be m_listWork itself, which this clears.
+    const std::shared_ptr<ListWork> work = shownWork;
+    // A newer request may have sent the work back to reading since this was queued.
+    if (work->phase != ListWork::Phase::Showing) {
+        return;
+    }
     m_listWork = nullptr;
     const ListWork::Sort *sort = work->sort.get();
     const bool reordered = sort && !sort->order.empty();
-    std::shared_ptr<const Items> filtered
-        = reordered ? std::make_shared<const Items>(std::move(work->sort->sorted)) : work->base;
+    auto filtered = reordered
+        ? std::make_shared<Rows>(TVKItemsSortKeys::permuted(*work->base, sort->order))
+        : std::make_shared<Rows>(*work->base);
+    std::shared_ptr<Rows> searched;
+    if (const ListWork::Search *search = work->search.get(); search && !work->searchFailed) {
+        // The admitted rows in the new order.
+        std::vector<quint8> admitted(filtered->size());
+        for (std::size_t row = 0; row < filtered->size(); ++row) {
+            admitted[row] = search->admitted[reordered ? sort->order[row] : row];
+        }
+        searched = std::make_shared<Rows>(admittedRows(*filtered, admitted));
+    }
+    // Items removed since the work began are shown no more.
+    if (m_allItems->emptyRowCount() != work->emptyRowsAtStart) {
+        const auto removed = [this](Row row) { return !m_allItems->contains(row); };
+        std::erase_if(*filtered, removed);
+        if (searched) {
+            std::erase_if(*searched, removed);
+        }
+    }
     if (work->searchFailed) {
         show(std::move(filtered), Shown::Nothing, nullptr);
-    } else if (const ListWork::Search *search = work->search.get()) {
-        // The admitted items in the new order.
-        Items searched = admittedItems(
-            filtered->size(),
-            [&](std::size_t row) {
-                return search->admitted[reordered ? sort->order[row] : row] != 0;
-            },
-            [&filtered](std::size_t row) { return (*filtered)[row]; });
-        show(std::move(filtered), Shown::Searched,
-             std::make_shared<const Items>(std::move(searched)));
+    } else if (searched) {
+        show(std::move(filtered), Shown::Searched, std::move(searched));
     } else {
         show(std::move(filtered), Shown::Filtered, nullptr);
     }
@@ -596,9 +706,7 @@ void TVKInnerLibraryItemsHelper::dropListWork()
     if (!m_listWork) {
         return;
     }
-    if (m_listWork->sort) {
-        m_listWork->sort->cancelled = true;
-    }
+    m_listWork->cancel();
     m_listWork = nullptr;
     postListWorkDidChange();
 }

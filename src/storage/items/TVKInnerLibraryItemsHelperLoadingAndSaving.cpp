@@ -5,6 +5,7 @@
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKInnerLibraryItemsHelperInternals.h"
 #include "storage/items/TVKItem.h"
+#include "storage/items/TVKItemsStore.h"
 
 #include <algorithm>
 #include <span>
@@ -24,6 +25,41 @@ using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
 int loadParts()
 {
     return std::clamp(platform::Dispatch::usableProcessorCount(), 1, 4);
+}
+
+// Ends a cancelled load: false.
+bool loadCancelled(ItemsFile &itemsFile)
+{
+    if (!itemsFile.closeAfterGettingAllItems()) {
+        QLM_ERROR(u"Unable to close before cancel."_s);
+        return false;
+    }
+    QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
+    return false;
+}
+
+enum class RowsRead { Read, Failed, Cancelled };
+
+// The open group's items one by one to its end, each handed to `take`; `cancel` (may be null) is
+// read before each row. A failed read has given up the group's database already.
+RowsRead readEachRow(ItemsFile &itemsFile, const std::atomic<bool> *cancel,
+                     const std::function<void(std::unique_ptr<TVKItem> item)> &take)
+{
+    for (;;) {
+        if (cancel && cancel->load()) {
+            return RowsRead::Cancelled;
+        }
+        bool available = false;
+        std::unique_ptr<TVKItem> item;
+        if (!itemsFile.itemAvailable(&available, &item)) {
+            QLM_ERROR(u"Unable to get item."_s);
+            return RowsRead::Failed;
+        }
+        if (!available) {
+            return RowsRead::Read;
+        }
+        take(std::move(item));
+    }
 }
 
 } // namespace
@@ -59,10 +95,10 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     }
 
     // Built aside: the items in memory change only when the whole file has been read. The ids
-    // are kept beside the items as they come, so that the dictionary reads no item again.
+    // are kept beside the items as they come, so that the lookup by id reads no item.
     // Without a count the array grows as it fills; the room it has spare is never written to,
     // so it takes no memory, and shrinking it would copy the array once more.
-    Items items;
+    std::vector<std::unique_ptr<TVKItem>> items;
     std::vector<quint64> ids;
     items.reserve(size_t(total));
     ids.reserve(size_t(total));
@@ -83,32 +119,9 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         QLM_ERROR(u"Unable to get item."_s);
         return false;
     case ItemsFile::PartsRead::Cancelled:
-        if (!itemsFile.closeAfterGettingAllItems()) {
-            QLM_ERROR(u"Unable to close before cancel."_s);
-            return false;
-        }
-        QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
-        return false;
+        return loadCancelled(itemsFile);
     }
-    while (readRowByRow) {
-        if (cancelProgress && cancelProgress->load()) {
-            if (!itemsFile.closeAfterGettingAllItems()) {
-                QLM_ERROR(u"Unable to close before cancel."_s);
-                return false;
-            }
-            QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
-            return false;
-        }
-        bool available = false;
-        std::shared_ptr<TVKItem> item;
-        if (!itemsFile.itemAvailable(&available, &item)) {
-            // The items file has given up its database already; there is nothing to close.
-            QLM_ERROR(u"Unable to get item."_s);
-            return false;
-        }
-        if (!available) {
-            break;
-        }
+    const auto take = [&](std::unique_ptr<TVKItem> item) {
         ids.push_back(item->itemId());
         items.push_back(std::move(item));
         ++count;
@@ -119,6 +132,15 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
                           u"data during this process?"_s);
             }
         }
+    };
+    const RowsRead read
+        = readRowByRow ? readEachRow(itemsFile, cancelProgress, take) : RowsRead::Read;
+    if (read == RowsRead::Failed) {
+        // The items file has given up its database already; there is nothing to close.
+        return false;
+    }
+    if (read == RowsRead::Cancelled) {
+        return loadCancelled(itemsFile);
     }
     if (progressBlock && count < total) {
         QLM_ERROR(u"WARNING: Fewer items than expected. Did someone else delete data during this "
@@ -128,25 +150,110 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         QLM_ERROR(u"Unable to close at end."_s);
         return false;
     }
-    auto loaded = std::make_shared<const Items>(std::move(items));
-    ItemsDictionary dictionary(loaded, std::move(ids));
+    auto loaded = std::make_shared<TVKItemsStore>(std::move(items), std::move(ids));
     // A table of ours makes itemId its integer primary key, so no id can come twice; a table
     // that another program made can repeat one.
-    if (qsizetype(loaded->size()) != dictionary.size()) {
-        for (const quint64 itemId : dictionary.repeatedIds()) {
+    if (const std::vector<quint64> repeated = loaded->repeatedIds(); !repeated.empty()) {
+        for (const quint64 itemId : repeated) {
             QLM_WARNING(u"itemid already exists: "_s + QString::number(itemId)
                         + u". A count mismatch error is soon about to be produced."_s);
         }
+        const TVKItemsStore::Rows rows = loaded->rows();
+        std::vector<quint64> distinct;
+        distinct.reserve(rows.size());
+        for (const TVKItemsStore::Row row : rows) {
+            distinct.push_back(loaded->item(row).itemId());
+        }
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         QLM_ERROR(u"Count mismatch. Set count: "_s + QString::number(loaded->size())
-                  + u". Dictionary count: "_s + QString::number(dictionary.size()));
+                  + u". Dictionary count: "_s + QString::number(distinct.size()));
         return false;
     }
     // The list's pending work sorts and searches the items being replaced: its result would show
-    // them. Every caller filters again after loading.
+    // them. The shown arrays hold rows of the old store, which name other items in the new one:
+    // the list shows nothing until the caller filters again, as every caller does after loading.
+    // Work still reading the old items, and selections taken before, keep them alive.
     dropListWork();
-    m_allItemsSet = std::move(loaded);
-    m_allItemsDictionary = std::move(dictionary);
+    m_allItems = std::move(loaded);
+    show(std::make_shared<const Rows>(), Shown::NotBuilt, nullptr);
     return true;
+}
+
+bool TVKInnerLibraryItemsHelper::addItemsFromDiskAfterItemId(quint64 itemId, platform::Error *error)
+{
+    platform::setError(error, {});
+    QLM_ASSERT(innerLibraryViewController(), u"controller expected"_s);
+    QObject *controller = m_innerLibraryViewController.data();
+    Attributes attributes;
+    if (!readAttributes(controller, &attributes, false, error)) {
+        QLM_ERROR(u"Unable to obtain attribute uuids and names."_s);
+        return false;
+    }
+    ItemsFile itemsFile(controller);
+    if (!itemsFile.openForGettingItemsAfterItemIdUsingAttributeUuidStrings(
+            itemId, attributes.uuidStrings, attributes.types, error)) {
+        QLM_ERROR(u"Unable to open"_s);
+        return false;
+    }
+    std::vector<std::unique_ptr<TVKItem>> items;
+    if (readEachRow(itemsFile, nullptr,
+                    [&items](std::unique_ptr<TVKItem> item) { items.push_back(std::move(item)); })
+        != RowsRead::Read) {
+        return false;
+    }
+    if (!itemsFile.closeAfterGettingAllItems()) {
+        QLM_ERROR(u"Unable to close at end."_s);
+        return false;
+    }
+    finishReadingItems();
+    m_allItems->add(std::move(items));
+    return true;
+}
+
+void TVKInnerLibraryItemsHelper::removeItemsWithIds(const QList<quint64> &itemIds)
+{
+    finishReadingItems();
+    if (m_allItems->remove(itemIds).empty()) {
+        return;
+    }
+    const auto pruned = [this](const std::shared_ptr<const Rows> &rows) {
+        Rows kept = *rows;
+        std::erase_if(kept, [this](TVKItemsStore::Row row) { return !m_allItems->contains(row); });
+        return std::make_shared<const Rows>(std::move(kept));
+    };
+    m_filteredAndSortedItems = pruned(m_filteredAndSortedItems);
+    m_searchedItems = pruned(m_searchedItems);
+}
+
+std::vector<TVKItem *> TVKInnerLibraryItemsHelper::changeableItems(const Rows &rows)
+{
+    finishReadingItems();
+    std::vector<TVKItem *> items;
+    items.reserve(rows.size());
+    for (const TVKItemsStore::Row row : rows) {
+        if (m_allItems->contains(row)) {
+            items.push_back(&m_allItems->changeItem(row));
+        }
+    }
+    return items;
+}
+
+TVKInnerLibraryItemsHelper::ItemChanger TVKInnerLibraryItemsHelper::itemChanger()
+{
+    struct Hold
+    {
+        std::shared_ptr<const TVKItemsStore> items;
+        TVKItemsStore::Holding holding;
+    };
+    auto hold = std::make_shared<const Hold>(Hold{m_allItems, m_allItems->beginHolding()});
+    return
+        [this, hold, alive = std::weak_ptr<int>(m_lifeToken)](const std::function<void()> &change) {
+            if (!alive.expired()) {
+                finishReadingItems();
+            }
+            change();
+        };
 }
 
 bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
@@ -155,9 +262,13 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
 {
     QLM_ASSERT(sliceSize > 0, u"positive slice size expected"_s);
     platform::setError(error, {});
-    Items modified;
-    for (const std::shared_ptr<TVKItem> &item : allItemsSet()) {
-        if (item->modified()) {
+    // The flags are cleared at the end: a change, which the list's readers must not meet.
+    finishReadingItems();
+    TVKItemsStore::Rows modifiedRows;
+    std::vector<const TVKItem *> modified;
+    for (TVKItemsStore::Row row = 0; row < m_allItems->rowCount(); ++row) {
+        if (const TVKItem *item = m_allItems->itemAt(row); item && item->modified()) {
+            modifiedRows.push_back(row);
             modified.push_back(item);
         }
     }
@@ -183,7 +294,7 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
 
     const auto slice = size_t(sliceSize);
     const size_t wholeSlices = modified.size() / slice;
-    const std::span<const std::shared_ptr<TVKItem>> all(modified);
+    const std::span<const TVKItem *const> all(modified);
     for (size_t k = 0; k < wholeSlices; ++k) {
         if (cancelProgress && cancelProgress->load()) {
             if (!itemsFile.closeAfterReplacingItems()) {
@@ -200,7 +311,7 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
             progressBlock(quint64((k + 1) * slice), total);
         }
     }
-    const std::span<const std::shared_ptr<TVKItem>> remainder = all.subspan(wholeSlices * slice);
+    const std::span<const TVKItem *const> remainder = all.subspan(wholeSlices * slice);
     if (!remainder.empty() && !itemsFile.replaceItems(remainder, error)) {
         QLM_ERROR(u"Unable to replace items."_s);
         return false;
@@ -212,8 +323,8 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
         QLM_ERROR(u"Unable to close at end."_s);
         return false;
     }
-    for (const std::shared_ptr<TVKItem> &item : modified) {
-        item->setModified(false);
+    for (const TVKItemsStore::Row row : modifiedRows) {
+        m_allItems->changeItem(row).setModified(false);
     }
     return true;
 }

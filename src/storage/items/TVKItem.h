@@ -20,12 +20,12 @@
 // One item of a library in memory: its id, name, date added, what was last known about its file,
 // its custom attribute values, and a modified flag that tells the save which items to write.
 //
-// Items are identities (std::shared_ptr<TVKItem>, never copied). A library holds all its items,
-// a million and more, so an item keeps only its own fields and a small sorted block of attribute
-// cells (TVKItemAttributeValues) whose keys are interned: every item shares one copy of each
-// attribute's UUID string. Its texts are TVKItemTexts, and items share the text of equal folder
-// paths and extensions. About 340 bytes per item with three attribute values and typical names
-// (measured by bench/bench_in_memory_items.cpp).
+// Items are identities, never copied, owned by the library's TVKItemsStore. A library holds all its
+// items, a million and more, so an item keeps only its own fields and a small sorted block of
+// attribute cells (TVKItemAttributeValues) whose keys are interned: every item shares one copy of
+// each attribute's UUID string. Its texts are TVKItemTexts, and items share the text of equal
+// folder paths and extensions. About 340 bytes per item with three attribute values and typical
+// names (measured by bench/bench_in_memory_items.cpp).
 //
 // Values are read and written by key, the same way for built-in values and attributes: the keys
 // of TVKItemKeys, or an attribute's UUID string. A key is an attribute key exactly when it parses
@@ -217,10 +217,11 @@ public:
     // decoded) and for a key that is not an attribute key. Valid until the item's next change.
     using StoredAttributeValue = TVKItemAttributeValues::Cell;
     const StoredAttributeValue *storedAttributeValue(const QLMResolvedKey &key) const;
-    // Calls visit(i, value) for every item i of `items` that has a stored value for `key`, as
-    // storedAttributeValue() finds it, with the key's number looked up once.
-    template<typename Visit>
-    static void forEachStoredAttributeValue(std::span<const std::shared_ptr<TVKItem>> items,
+    // Calls visit(i, value) for every i below `count` whose item itemAt(i) (a const TVKItem &)
+    // has a stored value for `key`, as storedAttributeValue() finds it, with the key's number
+    // looked up once.
+    template<typename ItemAt, typename Visit>
+    static void forEachStoredAttributeValue(std::size_t count, ItemAt &&itemAt,
                                             const QLMResolvedKey &key, Visit &&visit)
     {
         if (key.kind != QLMResolvedKey::Kind::Attribute) {
@@ -228,8 +229,9 @@ public:
         }
         const quint32 number = TVKItemAttributeValues::keyNumber(
             key.attribute ? key.attribute : internedAttributeKey(key.key));
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (const StoredAttributeValue *value = items[i]->storedCell(number)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const TVKItem &item = itemAt(i);
+            if (const StoredAttributeValue *value = item.storedCell(number)) {
                 visit(i, *value);
             }
         }

@@ -31,9 +31,10 @@ bool TVKItemsSearch::admits(const TVKItem &item) const
     return false;
 }
 
-void TVKItemsSearch::admit(std::span<const std::shared_ptr<TVKItem>> items, quint8 *admitted) const
+void TVKItemsSearch::admit(const TVKItemsStore &items, std::span<const TVKItemsStore::Row> rows,
+                           quint8 *admitted) const
 {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        admitted[i] = admits(*items[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        admitted[i] = admits(items.item(rows[i])) ? 1 : 0;
     }
 }

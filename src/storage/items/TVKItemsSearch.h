@@ -1,11 +1,11 @@
 #pragma once
 
 #include "companion/QLMKeyedValues.h"
+#include "storage/items/TVKItemsStore.h"
 
 #include <QString>
 #include <QStringMatcher>
 
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,8 +23,9 @@ public:
     TVKItemsSearch(const QString &text, std::vector<QLMResolvedKey> textAttributes);
 
     bool admits(const TVKItem &item) const;
-    // admitted[i] = admits(*items[i]) for every i of `items`.
-    void admit(std::span<const std::shared_ptr<TVKItem>> items, quint8 *admitted) const;
+    // admitted[i] = admits(the item at rows[i]) for every i of `rows`, rows of `items`.
+    void admit(const TVKItemsStore &items, std::span<const TVKItemsStore::Row> rows,
+               quint8 *admitted) const;
 
 private:
     QStringMatcher m_matcher;

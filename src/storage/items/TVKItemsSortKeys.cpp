@@ -153,24 +153,28 @@ public:
         }
     }
 
-    // Reads the values of `items`, the items at `first` and after of the sort.
-    void read(std::span<const std::shared_ptr<TVKItem>> items, std::size_t first)
+    // Reads the values of the items at `rows`, those at `first` and after of the sort.
+    void read(const TVKItemsStore &items, std::span<const TVKItemsStore::Row> rows,
+              std::size_t first)
     {
+        const auto itemAt
+            = [&items, rows](std::size_t i) -> const TVKItem & { return items.item(rows[i]); };
         if (m_key.kind == QLMResolvedKey::Kind::Attribute) {
             // Read in place: a copy of every QVariant costs as much as the rest of the reading.
             TVKItem::forEachStoredAttributeValue(
-                items, m_key, [this, first](size_t i, const TVKItem::StoredAttributeValue &value) {
+                rows.size(), itemAt, m_key,
+                [this, first](size_t i, const TVKItem::StoredAttributeValue &value) {
                     put(first + i, value);
                 });
         } else if (m_key.kind == QLMResolvedKey::Kind::Property && m_key.property >= 0
                    && m_key.property < TVKItem::kPropertyCount) {
             const auto property = static_cast<TVKItem::Property>(m_key.property);
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                readProperty(first + i, *items[i], property);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                readProperty(first + i, itemAt(i), property);
             }
         } else {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                put(first + i, items[i]->valueForResolvedKey(m_key));
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                put(first + i, itemAt(i).valueForResolvedKey(m_key));
             }
         }
     }
@@ -472,16 +476,17 @@ TVKItemsSortKeys::Loop TVKItemsSortKeys::sequentialLoop()
     };
 }
 
-void TVKItemsSortKeys::read(const Items &items, const Loop &loop)
+void TVKItemsSortKeys::read(const TVKItemsStore &items, const Rows &rows, const Loop &loop)
 {
-    beginReading(items);
+    beginReading(items, rows);
     loop(sliceCount(), [this](std::size_t slice) { readSlice(slice); });
 }
 
-void TVKItemsSortKeys::beginReading(const Items &items)
+void TVKItemsSortKeys::beginReading(const TVKItemsStore &items, const Rows &rows)
 {
     m_items = &items;
-    m_count = items.size();
+    m_rows = &rows;
+    m_count = rows.size();
     if (m_count < 2) {
         return;
     }
@@ -499,10 +504,10 @@ std::size_t TVKItemsSortKeys::sliceCount() const
 void TVKItemsSortKeys::readSlice(std::size_t slice)
 {
     const std::size_t first = slice * TVKItemsSortKeys::kSliceSize;
-    const auto part = std::span<const std::shared_ptr<TVKItem>>(*m_items).subspan(
+    const auto part = std::span<const TVKItemsStore::Row>(*m_rows).subspan(
         first, std::min(TVKItemsSortKeys::kSliceSize, m_count - first));
     for (const std::unique_ptr<Column> &column : m_columns) {
-        column->read(part, first);
+        column->read(*m_items, part, first);
     }
 }
 
@@ -510,6 +515,7 @@ std::vector<quint32> TVKItemsSortKeys::order(const Loop &loop, const std::atomic
                                              Algorithm algorithm)
 {
     m_items = nullptr;
+    m_rows = nullptr;
     if (m_columns.empty() || m_count < 2) {
         return {};
     }
@@ -606,35 +612,28 @@ std::vector<quint32> TVKItemsSortKeys::order(const Loop &loop, const std::atomic
     return order;
 }
 
-TVKItemsSortKeys::Items
-TVKItemsSortKeys::permuted(const Items &items, const std::vector<quint32> &order, const Loop &loop)
+TVKItemsSortKeys::Rows TVKItemsSortKeys::permuted(const Rows &rows,
+                                                  const std::vector<quint32> &order)
 {
-    Items sorted(order.size());
-    loop(TVKItemsSortKeys::slicesOf(order.size()), [&](std::size_t slice) {
-        const std::size_t end = std::min(order.size(), (slice + 1) * TVKItemsSortKeys::kSliceSize);
-        for (std::size_t i = slice * TVKItemsSortKeys::kSliceSize; i < end; ++i) {
-            sorted[i] = items[order[i]];
-        }
-    });
+    Rows sorted;
+    sorted.reserve(order.size());
+    for (const quint32 index : order) {
+        sorted.push_back(rows[index]);
+    }
     return sorted;
 }
 
-void TVKItemsSortKeys::sortItems(Items *items, const QList<TVKSortDescriptor> &descriptors)
+void TVKItemsSortKeys::sortItems(const TVKItemsStore &items, Rows *rows,
+                                 const QList<TVKSortDescriptor> &descriptors)
 {
-    if (descriptors.isEmpty() || items->size() < 2) {
+    if (descriptors.isEmpty() || rows->size() < 2) {
         return;
     }
     const Loop loop = sequentialLoop();
     TVKItemsSortKeys keys(descriptors);
-    keys.read(*items, loop);
+    keys.read(items, *rows, loop);
     const std::vector<quint32> order = keys.order(loop);
-    if (order.empty()) {
-        return;
+    if (!order.empty()) {
+        *rows = permuted(*rows, order);
     }
-    Items sorted;
-    sorted.reserve(order.size());
-    for (const quint32 index : order) {
-        sorted.push_back(std::move((*items)[index]));
-    }
-    items->swap(sorted);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/items/TVKItemsStore.h"
 #include "storage/items/TVKSortDescriptor.h"
 
 #include <QList>
@@ -31,7 +32,7 @@ class TVKItem;
 class TVKItemsSortKeys
 {
 public:
-    using Items = std::vector<std::shared_ptr<TVKItem>>;
+    using Rows = TVKItemsStore::Rows;
     // Runs body(0) .. body(count - 1) and returns when all have run.
     using Loop
         = std::function<void(std::size_t count, const std::function<void(std::size_t)> &body)>;
@@ -44,12 +45,13 @@ public:
     // A loop that runs the slices one after another on the calling thread.
     static Loop sequentialLoop();
 
-    // Copies the compared values of `items` (no null entries), slice by slice through `loop`.
-    void read(const Items &items, const Loop &loop);
+    // Copies the compared values of the items of `items` at `rows` (rows that hold one), slice
+    // by slice through `loop`.
+    void read(const TVKItemsStore &items, const Rows &rows, const Loop &loop);
     // The same in the caller's steps: beginReading, then readSlice for every slice below
-    // sliceCount() once, in any order and from several threads at once. `items` must stay alive
-    // and unchanged until then.
-    void beginReading(const Items &items);
+    // sliceCount() once, in any order and from several threads at once. `items` and `rows` must
+    // stay alive and unchanged until then. beginReading reads no item, only the number of rows.
+    void beginReading(const TVKItemsStore &items, const Rows &rows);
     std::size_t sliceCount() const;
     void readSlice(std::size_t slice);
     // Items are read (and searched, and copied) in slices of this many: enough that claiming a
@@ -70,15 +72,18 @@ public:
     std::vector<quint32> order(const Loop &loop, const std::atomic<bool> *cancelled = nullptr,
                                Algorithm algorithm = Algorithm::StableSort);
 
-    // `items` in `order` (indices into `items`).
-    static Items permuted(const Items &items, const std::vector<quint32> &order, const Loop &loop);
+    // `rows` in `order` (indices into `rows`).
+    static Rows permuted(const Rows &rows, const std::vector<quint32> &order);
 
-    // Stable sort of `items` by `descriptors` on the calling thread: read, order, permute.
-    static void sortItems(Items *items, const QList<TVKSortDescriptor> &descriptors);
+    // Stable sort of the items at `rows` by `descriptors` on the calling thread: read, order,
+    // permute.
+    static void sortItems(const TVKItemsStore &items, Rows *rows,
+                          const QList<TVKSortDescriptor> &descriptors);
 
 private:
     class Column;
     std::vector<std::unique_ptr<Column>> m_columns;
-    const Items *m_items = nullptr;
+    const TVKItemsStore *m_items = nullptr;
+    const Rows *m_rows = nullptr;
     std::size_t m_count = 0;
 };

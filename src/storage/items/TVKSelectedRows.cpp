@@ -1,13 +1,23 @@
 #include "storage/items/TVKSelectedRows.h"
 
-#include "platform/Dispatch.h"
 #include "storage/items/TVKItem.h"
 
 #include <algorithm>
 
-TVKSelectedRows::TVKSelectedRows(std::shared_ptr<const Items> shown, RowRanges ranges)
-    : m_shown(std::move(shown)), m_ranges(std::move(ranges))
+TVKSelectedRows::TVKSelectedRows(std::shared_ptr<const TVKItemsStore> items,
+                                 std::shared_ptr<const Rows> shown, RowRanges ranges)
+    : m_items(std::move(items)), m_shown(std::move(shown)), m_ranges(std::move(ranges))
 {
+    const quint64 size = m_shown ? m_shown->size() : 0;
+    m_starts.reserve(m_ranges.size() + 1);
+    std::size_t read = 0;
+    for (const auto &[first, last] : m_ranges) {
+        m_starts.push_back(read);
+        if (first < size) {
+            read += std::size_t(std::min(last + 1, size) - first);
+        }
+    }
+    m_starts.push_back(read);
 }
 
 quint64 TVKSelectedRows::rowCount() const
@@ -25,51 +35,55 @@ bool TVKSelectedRows::hasRowsPastTheEnd() const
     return !m_ranges.empty() && m_ranges.back().second >= size;
 }
 
-std::vector<TVKSelectedRows::Piece> TVKSelectedRows::pieces(std::size_t *count) const
+const TVKItem *TVKSelectedRows::itemAt(std::size_t index) const
 {
-    std::vector<Piece> pieces;
-    *count = 0;
-    const quint64 size = m_shown ? m_shown->size() : 0;
-    for (const auto &[first, last] : m_ranges) {
-        if (first >= size) {
-            break;
-        }
-        const quint64 end = std::min(last + 1, size);
-        for (quint64 row = first; row < end; row += kPiece) {
-            const auto rows = std::size_t(std::min<quint64>(kPiece, end - row));
-            pieces.push_back({*count, std::size_t(row), rows});
-            *count += rows;
-        }
+    if (index >= size()) {
+        return nullptr;
     }
-    return pieces;
+    // The run whose rows read include `index`.
+    const auto run = std::size_t(std::upper_bound(m_starts.cbegin(), m_starts.cend(), index)
+                                 - m_starts.cbegin())
+        - 1;
+    return m_items->itemAt((*m_shown)[std::size_t(m_ranges[run].first) + index - m_starts[run]]);
 }
 
-TVKSelectedRows::Items TVKSelectedRows::items() const
+void TVKSelectedRows::forEachItem(const std::function<bool(const TVKItem &item)> &visit) const
 {
-    std::size_t count = 0;
-    const std::vector<Piece> parts = pieces(&count);
-    // Taking an item's share touches the item's own memory: a million are taken on every
-    // thread at once.
-    Items items(count);
-    platform::Dispatch::apply(parts.size(), [&](std::size_t i) {
-        const Piece &piece = parts[i];
-        std::copy_n(m_shown->begin() + std::ptrdiff_t(piece.first), piece.count,
-                    items.begin() + std::ptrdiff_t(piece.at));
-    });
-    return items;
+    const quint64 size = m_shown ? m_shown->size() : 0;
+    for (const auto &[first, last] : m_ranges) {
+        for (quint64 row = first; row <= last && row < size; ++row) {
+            if (const TVKItem *item = m_items->itemAt((*m_shown)[std::size_t(row)])) {
+                if (!visit(*item)) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+TVKSelectedRows::Rows TVKSelectedRows::itemRows() const
+{
+    Rows rows;
+    rows.reserve(size());
+    const quint64 size = m_shown ? m_shown->size() : 0;
+    for (const auto &[first, last] : m_ranges) {
+        for (quint64 row = first; row <= last && row < size; ++row) {
+            if (const TVKItemsStore::Row itemRow = (*m_shown)[std::size_t(row)];
+                m_items->contains(itemRow)) {
+                rows.push_back(itemRow);
+            }
+        }
+    }
+    return rows;
 }
 
 QList<quint64> TVKSelectedRows::itemIds() const
 {
-    std::size_t count = 0;
-    const std::vector<Piece> parts = pieces(&count);
-    QList<quint64> itemIds(qsizetype(count), 0);
-    quint64 *ids = itemIds.data();
-    platform::Dispatch::apply(parts.size(), [&](std::size_t i) {
-        const Piece &piece = parts[i];
-        for (std::size_t row = 0; row < piece.count; ++row) {
-            ids[piece.at + row] = (*m_shown)[piece.first + row]->itemId();
-        }
-    });
+    const Rows rows = itemRows();
+    QList<quint64> itemIds;
+    itemIds.reserve(qsizetype(rows.size()));
+    for (const TVKItemsStore::Row row : rows) {
+        itemIds.append(m_items->itemIdAt(row));
+    }
     return itemIds;
 }

@@ -25,8 +25,7 @@ TVKListDataSource::TVKListDataSource(TVKListTableColumnSet *columns, ItemsProvid
     connect(columns, &TVKListTableColumnSet::sortDescriptorsDidChange, this,
             &TVKListDataSource::sortDescriptorsDidChange);
     resolveColumnKeys();
-    const Items *shown = shownItems();
-    m_rowCount = shown ? int(shown->size()) : 0;
+    m_rowCount = int(shownCount());
 }
 
 TVKListDataSource::~TVKListDataSource() = default;
@@ -60,7 +59,7 @@ QVariant TVKListDataSource::data(const QModelIndex &index, int role) const
     case kCellValueRole:
         return cellValue(index.row(), index.column());
     case kItemIdRole: {
-        const std::shared_ptr<TVKItem> item = itemAtRow(index.row());
+        const TVKItem *item = itemAtRow(index.row());
         return item ? QVariant(item->itemId()) : QVariant();
     }
     case Qt::DisplayRole:
@@ -102,34 +101,32 @@ Qt::ItemFlags TVKListDataSource::flags(const QModelIndex &index) const
 
 QVariant TVKListDataSource::cellValue(int row, int column) const
 {
-    const std::shared_ptr<TVKItem> item = itemAtRow(row);
+    const TVKItem *item = itemAtRow(row);
     if (!item || column < 0 || column >= int(m_columnKeys.size())) {
         return {};
     }
     return item->valueForResolvedKey(m_columnKeys[column]);
 }
 
-std::shared_ptr<TVKItem> TVKListDataSource::itemAtRow(int row) const
+const TVKItem *TVKListDataSource::itemAtRow(int row) const
 {
-    const Items *shown = shownItems();
-    if (!shown) {
+    if (!m_items.item) {
         return nullptr;
     }
     QLM_ASSERT(row >= 0, QStringLiteral("nonnegative row expected"));
     // The library replaces its shown items before it reloads: a view that draws in between asks
     // for rows of the old count.
-    if (row >= int(shown->size())) {
+    if (std::size_t(row) >= shownCount()) {
         QLM_ERROR(QStringLiteral("WARNING: Out of bounds. Should never occur."));
         return nullptr;
     }
-    return (*shown)[row];
+    return m_items.item(std::size_t(row));
 }
 
 void TVKListDataSource::reloadTableView()
 {
     beginResetModel();
-    const Items *shown = shownItems();
-    m_rowCount = shown ? int(shown->size()) : 0;
+    m_rowCount = int(shownCount());
     endResetModel();
 }
 
@@ -146,8 +143,7 @@ void TVKListDataSource::reloadCellsOfColumn(int column, int firstRow, int lastRo
 
 void TVKListDataSource::reloadTableViewPreservingSelection()
 {
-    const Items *shown = shownItems();
-    const int count = shown ? int(shown->size()) : 0;
+    const int count = int(shownCount());
     if (count > m_rowCount) {
         beginInsertRows({}, m_rowCount, count - 1);
         m_rowCount = count;
@@ -192,7 +188,7 @@ QMimeData *TVKListDataSource::mimeDataForRows(QList<int> rows) const
         if (row < 0) {
             continue;
         }
-        if (const std::shared_ptr<TVKItem> item = itemAtRow(row)) {
+        if (const TVKItem *item = itemAtRow(row)) {
             itemIds.push_back(item->itemId());
         }
     }
@@ -226,9 +222,9 @@ void TVKListDataSource::sortDescriptorsDidChange()
     }
 }
 
-const TVKListDataSource::Items *TVKListDataSource::shownItems() const
+std::size_t TVKListDataSource::shownCount() const
 {
-    return m_items ? m_items() : nullptr;
+    return m_items.count ? m_items.count() : 0;
 }
 
 void TVKListDataSource::resolveColumnKeys()

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,9 +33,13 @@ class TVKListDataSource final : public TVKListColumnsModel
     Q_DISABLE_COPY_MOVE(TVKListDataSource)
 
 public:
-    using Items = std::vector<std::shared_ptr<TVKItem>>;
-    // The library's shown items, or null while there are none (no library yet).
-    using ItemsProvider = std::function<const Items *()>;
+    // The library's shown items: how many there are (none before a library is there), and the
+    // item of a row below that count (null for none).
+    struct ItemsProvider
+    {
+        std::function<std::size_t()> count;
+        std::function<const TVKItem *(std::size_t row)> item;
+    };
     // The Type column's text for an extension (a type group's name), or nothing to show the
     // extension itself.
     using TypeReplacement = std::function<std::optional<QString>(const QString &extension)>;
@@ -69,7 +72,7 @@ public:
     // items, with a logged warning.
     QVariant cellValue(int row, int column) const;
     // The shown item of a row, or null.
-    std::shared_ptr<TVKItem> itemAtRow(int row) const;
+    const TVKItem *itemAtRow(int row) const;
 
     void reloadTableView();
     void reloadTableViewPreservingSelection();
@@ -85,7 +88,7 @@ public:
     QMimeData *mimeDataForRows(QList<int> rows) const;
 
 private:
-    const Items *shownItems() const;
+    std::size_t shownCount() const;
     void sortDescriptorsDidChange();
     void resolveColumnKeys();
 

@@ -92,16 +92,17 @@ void TVKListTableViewEditingNotificationObserver::commit(const EligibleField &fi
     if (!itemsHelper) {
         return;
     }
-    const TVKInnerLibraryItemsHelper::Items &items
+    const TVKInnerLibraryItemsHelper::Rows &rows
         = itemsHelper->filteredAndSortedItemsPossiblySearchFiltered();
-    if (field.row >= qsizetype(items.size())) {
+    if (field.row >= qsizetype(rows.size())) {
         QLM_ERROR(u"Warning: Row out of bounds (%1/%2). Should never happen."_s.arg(field.row).arg(
-            items.size()));
+            rows.size()));
         inner->genericShouldNotHaveOccurredModalAlert();
         return;
     }
     // The row must show an item, and the edit goes to the one it showed when the edit began.
-    if (!items[field.row] || !field.editor->itemId()) {
+    if (!itemsHelper->allItemsSet().contains(rows[std::size_t(field.row)])
+        || !field.editor->itemId()) {
         QLM_ERROR(u"Warning: Invalid item class. Should never happen."_s);
         inner->genericShouldNotHaveOccurredModalAlert();
         return;

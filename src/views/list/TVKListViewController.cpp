@@ -122,14 +122,28 @@ std::vector<TVKListTableColumn> TVKListViewController::builtInColumns(const TVKL
     return result;
 }
 
+TVKListDataSource::ItemsProvider
+TVKListViewController::shownItemsOf(std::function<const TVKInnerLibraryItemsHelper *()> helper)
+{
+    return {.count = [helper]() -> std::size_t {
+                const TVKInnerLibraryItemsHelper *items = helper();
+                return items ? items->filteredAndSortedItemsPossiblySearchFiltered().size() : 0;
+            },
+            .item = [helper](std::size_t row) -> const TVKItem * {
+                const TVKInnerLibraryItemsHelper *items = helper();
+                return items ? items->allItemsSet().itemAt(
+                           items->filteredAndSortedItemsPossiblySearchFiltered()[row])
+                             : nullptr;
+            }};
+}
+
 TVKListViewController::TVKListViewController(QObject *innerLibraryViewController)
     : m_innerLibraryViewController(innerLibraryViewController)
 {
-    loadView([this]() -> const TVKListDataSource::Items * {
+    loadView(shownItemsOf([this]() -> const TVKInnerLibraryItemsHelper * {
         TVKInnerLibraryViewControllerInterface *inner = this->innerLibraryViewController();
-        TVKInnerLibraryItemsHelper *items = inner ? inner->innerLibraryItemsHelper() : nullptr;
-        return items ? &items->filteredAndSortedItemsPossiblySearchFiltered() : nullptr;
-    });
+        return inner ? inner->innerLibraryItemsHelper() : nullptr;
+    }));
 }
 
 TVKListViewController::TVKListViewController(QObject *innerLibraryViewController,

@@ -9,9 +9,11 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class TVKInnerLibraryItemsHelper;
 class TVKListHeaderMenuDelegate;
 class TVKListKeyboardNotificationObserver;
 class TVKListMainSplitViewNotificationObserver;
@@ -43,6 +45,10 @@ public:
     TVKListViewController(QObject *innerLibraryViewController,
                           TVKListDataSource::ItemsProvider items);
     ~TVKListViewController() override;
+
+    // The rows of the shown items of the items helper that `helper` gives (none without one).
+    static TVKListDataSource::ItemsProvider
+    shownItemsOf(std::function<const TVKInnerLibraryItemsHelper *()> helper);
 
     QWidget *view() const override;
     QTableView *tableView() const override;

@@ -351,9 +351,7 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
         errorWithAlert(Q_FUNC_INFO, u"ilvc not available."_s);
         return;
     }
-    const TVKInnerLibraryViewControllerInterface::SharedSelectedItems shared
-        = inner->sharedSelectedItems();
-    const std::vector<std::shared_ptr<TVKItem>> &selected = *shared;
+    const TVKSelectedRows selected = inner->selectedRows();
     if (selected.empty()) {
         for (qsizetype i = 0; i < m_attributeViewControllers.size(); ++i) {
             if (!m_attributeTypeIsAvailable.value(i)) {
@@ -384,22 +382,28 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
             = registry->itemValueTypeForType(m_attributeTypes.at(i));
         // The distinct values, nil for an item without one; two are enough to know.
         QVariantList distinct;
-        for (const std::shared_ptr<TVKItem> &item : selected) {
-            const QVariant value = item->valueForKeyAssumingUuidStringKey(uuid);
+        bool invalidType = false;
+        selected.forEachItem([&](const TVKItem &item) {
+            const QVariant value = item.valueForKeyAssumingUuidStringKey(uuid);
             if (value.isValid()
                 && !TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, valueType)) {
-                errorWithAlert(Q_FUNC_INFO, u"Invalid type. Should never happen."_s);
-                return;
+                invalidType = true;
+                return false;
             }
             if (distinct.isEmpty()
                 || !platform::ValueEquality::isEqual(distinct.constFirst(), value)) {
                 distinct.append(value);
-                if (distinct.size() >= 2) {
-                    break;
-                }
             }
+            return distinct.size() < 2;
+        });
+        if (invalidType) {
+            errorWithAlert(Q_FUNC_INFO, u"Invalid type. Should never happen."_s);
+            return;
         }
-        QLM_ASSERT(!distinct.isEmpty(), u"at least one item expected"_s);
+        if (distinct.isEmpty()) {
+            // Every selected item was removed since: as without a selection.
+            distinct.append(QVariant());
+        }
         field->setReadOnly(false);
         if (distinct.size() == 1) {
             field->setProperty(kObjectValue, distinct.constFirst());
@@ -458,15 +462,9 @@ void TVKAttributesPaneViewController::commitValueOfTextField(QLineEdit *field)
     if (!itemsHelper) {
         return;
     }
-    const TVKInnerLibraryViewControllerInterface::SharedSelectedItems selected
-        = inner->sharedSelectedItems();
-    if (selected->empty()) {
+    const QList<quint64> itemIds = inner->selectedRows().itemIds();
+    if (itemIds.isEmpty()) {
         return;
-    }
-    QList<quint64> itemIds;
-    itemIds.reserve(qsizetype(selected->size()));
-    for (const std::shared_ptr<TVKItem> &item : *selected) {
-        itemIds.append(item->itemId());
     }
     // Sets the value where it differs, as one undo step, and refreshes these fields.
     itemsHelper->recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(

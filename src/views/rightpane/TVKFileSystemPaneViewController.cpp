@@ -187,9 +187,7 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
     if (!inner || !m_scrollViewController) {
         return;
     }
-    const TVKInnerLibraryViewControllerInterface::SharedSelectedItems shared
-        = inner->sharedSelectedItems();
-    const std::vector<std::shared_ptr<TVKItem>> &selected = *shared;
+    const TVKSelectedRows selected = inner->selectedRows();
     if (selected.empty()) {
         m_scrollViewController->setInnerView(m_noSelectionView);
         m_scrollViewController->reloadOutlineView();
@@ -208,31 +206,26 @@ void TVKFileSystemPaneViewController::updateBasedOnCurrentlySelectedItems()
             set.insert(value);
         }
     };
-    for (const std::shared_ptr<TVKItem> &item : selected) {
-        if (!item) {
-            continue;
-        }
+    selected.forEachItem([&](const TVKItem &item) {
         // The item's own fields: the same facts as fileSystemAttributes(), without a copy.
         if (names.size() < 2) {
-            const QString fileName = item->lastResolvedFileName();
+            const QString fileName = item.lastResolvedFileName();
             if (!fileName.isEmpty()) {
                 names.insert(fileName);
             }
         }
-        if (const std::optional<qint64> size = item->lastResolvedFileSize()) {
+        if (const std::optional<qint64> size = item.lastResolvedFileSize()) {
             add(sizes, *size);
         }
-        if (!item->lastResolvedFilePath().isEmpty()) {
-            add(paths, item->lastResolvedFilePath());
+        if (!item.lastResolvedFilePathView().isEmpty()) {
+            add(paths, item.lastResolvedFilePath());
         }
-        createdDays.add(item->lastResolvedFileCreationDate());
-        modifiedDays.add(item->lastResolvedFileContentModificationDate());
-        if (names.size() >= 2 && sizes.size() >= 2 && paths.size() >= 2
-            && createdDays.starts.size() >= 2 && modifiedDays.starts.size() >= 2) {
-            // The fields show "Multiple" whatever the other items hold.
-            break;
-        }
-    }
+        createdDays.add(item.lastResolvedFileCreationDate());
+        modifiedDays.add(item.lastResolvedFileContentModificationDate());
+        // The fields show "Multiple" whatever the other items hold once each has two.
+        return names.size() < 2 || sizes.size() < 2 || paths.size() < 2
+            || createdDays.starts.size() < 2 || modifiedDays.starts.size() < 2;
+    });
 
     const auto stringValue = [](const QString &string) {
         return std::pair{QVariant(string), string};

@@ -15,9 +15,8 @@ TVKSidebarGroupItem::TVKSidebarGroupItem(const QString &title, double height, do
 
 TVKSidebarGroupItem::~TVKSidebarGroupItem() = default;
 
-std::optional<TVKGeneralSidebarItemProtocol::Items>
-TVKSidebarGroupItem::filterAllItems(const Items &, const ItemsDictionary &,
-                                    TVKInnerLibraryControllerInterface *)
+std::optional<TVKGeneralSidebarItemProtocol::Rows>
+TVKSidebarGroupItem::filterAllItems(const TVKItemsStore &, TVKInnerLibraryControllerInterface *)
 {
     return std::nullopt;
 }

@@ -31,9 +31,8 @@ public:
     bool isSelectable() const override { return false; }
     bool showsDisclosureTriangle() const override { return false; }
     std::optional<double> height() const override { return m_height; }
-    std::optional<Items> filterAllItems(const Items &allItems,
-                                        const ItemsDictionary &allItemsDictionary,
-                                        TVKInnerLibraryControllerInterface *controller) override;
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override;
     bool allowsItemDeletion() const override { return false; }
     bool usesInternalItemDeletion() const override { return false; }
     QVariant identifier() const override { return {}; }

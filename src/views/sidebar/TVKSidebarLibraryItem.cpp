@@ -17,11 +17,11 @@ TVKSidebarLibraryItem::TVKSidebarLibraryItem() = default;
 
 TVKSidebarLibraryItem::~TVKSidebarLibraryItem() = default;
 
-std::optional<TVKGeneralSidebarItemProtocol::Items>
-TVKSidebarLibraryItem::filterAllItems(const Items &allItems, const ItemsDictionary &,
+std::optional<TVKGeneralSidebarItemProtocol::Rows>
+TVKSidebarLibraryItem::filterAllItems(const TVKItemsStore &allItems,
                                       TVKInnerLibraryControllerInterface *)
 {
-    return allItems;
+    return allItems.rows();
 }
 
 TVKGeneralSidebarItemProtocol::ItemTest

@@ -55,9 +55,8 @@ public:
     std::optional<double> height() const override { return std::nullopt; }
     // All the items that it is given, unchanged.
     ItemTest itemTest(TVKInnerLibraryControllerInterface *innerLibraryViewController) override;
-    std::optional<Items> filterAllItems(const Items &allItems,
-                                        const ItemsDictionary &allItemsDictionary,
-                                        TVKInnerLibraryControllerInterface *controller) override;
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override;
     bool allowsItemDeletion() const override { return true; }
     bool usesInternalItemDeletion() const override { return false; }
     QVariant identifier() const override { return kIdentifier; }

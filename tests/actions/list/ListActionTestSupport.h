@@ -31,7 +31,15 @@ inline QByteArray contentsOf(const QString &path)
 class FakeContext final : public TVKListActionContext
 {
 public:
-    std::vector<std::shared_ptr<TVKItem>> selectedListItems() const override { return selected; }
+    std::vector<TVKItem *> selectedListItems() const override
+    {
+        std::vector<TVKItem *> items;
+        for (const std::shared_ptr<TVKItem> &item : selected) {
+            items.push_back(item.get());
+        }
+        return items;
+    }
+    TVKSelectedRows selectedListRows() const override { return {}; }
     void refreshViewsAfterItemChanges() override { ++viewRefreshes; }
     void refreshFileSystemAttributesOfSelectedItemsWithCompletion(
         std::function<void()> completion) override
@@ -44,13 +52,12 @@ public:
             completion();
         }
     }
-    void runBatchesOverItems(std::vector<std::shared_ptr<TVKItem>> items,
-                             TVKBatchOperation operation, std::size_t batchSize,
-                             std::size_t sheetThreshold, const QString &title,
-                             std::function<void()> completion) override
+    void runBatchesOverItems(std::vector<TVKItem *> items, TVKBatchOperation operation,
+                             std::size_t batchSize, std::size_t sheetThreshold,
+                             const QString &title, std::function<void()> completion) override
     {
         runs.push_back({items.size(), batchSize, sheetThreshold, title});
-        const std::span<const std::shared_ptr<TVKItem>> all(items);
+        const std::span<TVKItem *const> all(items);
         for (std::size_t start = 0; start < all.size(); start += batchSize) {
             std::function<void()> apply;
             platform::Error error;
@@ -80,6 +87,7 @@ public:
         std::size_t sheetThreshold;
         QString title;
     };
+    // The selected items, owned here.
     std::vector<std::shared_ptr<TVKItem>> selected;
     std::function<void()> beforeRefreshCompletion;
     std::vector<Run> runs;

@@ -9,6 +9,7 @@
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
 #include "storage/database/TVKSQLiteFile.h"
 #include "storage/items/TVKItem.h"
+#include "support/ItemsStoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +72,8 @@ protected:
         QStringList urls;
         TVKInnerLibraryMiscItemWeakHelper helper(controller(), kOurs);
         *succeeded = helper.loopThroughItems(
-            items, {},
-            [&urls](const QString &url, const std::shared_ptr<TVKItem> &, platform::Error *) {
+            itemstest::addressesOf(items), {},
+            [&urls](const QString &url, TVKItem *, platform::Error *) {
                 urls.append(url.isNull() ? u"-"_s : url);
                 return true;
             },
@@ -104,11 +105,13 @@ TEST_F(MiscItemWeakHelperTest, ItemsWithoutBookmarkOrPathAreAllMissing)
     TVKInnerLibraryMiscItemWeakHelper helper(controller(), kOurs);
     bool called = false;
     EXPECT_TRUE(helper.loopThroughItems(
-        items, [&called](const QStringList &) { called = true; }, {}, nullptr));
+        itemstest::addressesOf(items), [&called](const QStringList &) { called = true; }, {},
+        nullptr));
     EXPECT_FALSE(called);
 
     std::function<void()> apply;
-    EXPECT_TRUE(helper.refreshFileSystemAttributesOfItems(items, &apply, nullptr));
+    EXPECT_TRUE(
+        helper.refreshFileSystemAttributesOfItems(itemstest::addressesOf(items), &apply, nullptr));
     EXPECT_TRUE(items[0]->lastResolvedExistenceStatus()) << "nothing changes before apply";
     ASSERT_TRUE(apply);
     apply();
@@ -132,7 +135,8 @@ TEST_F(MiscItemWeakHelperTest, AStaleBookmarkIsFollowedAndStoredRenewed)
 
     TVKInnerLibraryMiscItemWeakHelper helper(controller(), kOurs);
     std::function<void()> apply;
-    ASSERT_TRUE(helper.refreshFileSystemAttributesOfItems({&item, 1}, &apply, nullptr));
+    TVKItem *const refreshed = item.get();
+    ASSERT_TRUE(helper.refreshFileSystemAttributesOfItems({&refreshed, 1}, &apply, nullptr));
     apply();
     EXPECT_EQ(item->lastResolvedFileName(), u"after.txt"_s);
     EXPECT_TRUE(item->lastResolvedExistenceStatus());
@@ -234,8 +238,9 @@ TEST_F(MiscItemWeakHelperTest, AResolutionErrorFailsAndStoresNothing)
     TVKInnerLibraryMiscItemWeakHelper helper(controller(), kOurs);
     bool called = false;
     platform::Error error;
+    TVKItem *const looped = item.get();
     EXPECT_FALSE(helper.loopThroughItems(
-        {&item, 1}, [&called](const QStringList &) { called = true; }, {}, &error));
+        {&looped, 1}, [&called](const QStringList &) { called = true; }, {}, &error));
     EXPECT_FALSE(called);
     EXPECT_TRUE(m_log.contains(u"Error occurred during dispatch_apply."_s));
     EXPECT_EQ(storedBookmark(5), data);

@@ -8,6 +8,7 @@
 #include "platform/widgets/Sheet.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/items/TVKItem.h"
+#include "support/ItemsStoreTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QDialog>
@@ -64,20 +65,19 @@ struct RunnerFixture
     {
         items = makeItems(count);
         TVKListActionBatchRunner::runBatchesOverItems(
-            &window, items,
-            [this, failingSlice](std::span<const std::shared_ptr<TVKItem>> slice,
-                                 std::function<void()> *apply, platform::Error *error) {
+            &window, itemstest::addressesOf(items),
+            [this, failingSlice](std::span<TVKItem *const> slice, std::function<void()> *apply,
+                                 platform::Error *error) {
                 const int index = slicesRun++;
                 sliceSizes.push_back(slice.size());
                 ranOnMainThread.push_back(platform::Dispatch::isMainThread());
                 const bool fails = index == failingSlice;
                 const std::size_t changed = fails ? 1 : slice.size();
-                std::vector<std::shared_ptr<TVKItem>> toChange(slice.begin(),
-                                                               slice.begin() + changed);
+                std::vector<TVKItem *> toChange(slice.begin(), slice.begin() + changed);
                 *apply = [this, index, toChange] {
                     appliedOnMainThread = appliedOnMainThread && platform::Dispatch::isMainThread();
                     appliedSlices.push_back(index);
-                    for (const std::shared_ptr<TVKItem> &item : toChange) {
+                    for (TVKItem *item : toChange) {
                         item->setName(u"changed"_s);
                     }
                 };
@@ -258,8 +258,9 @@ TEST(BatchRunnerTest, AWindowWithASheetOrNoWindowRunsNothing)
     int completions = 0;
     const TVKBatchOperation operation = [&calls](auto, auto, auto) { return ++calls > 0; };
     for (QWidget *target : {static_cast<QWidget *>(&window), static_cast<QWidget *>(nullptr)}) {
-        TVKListActionBatchRunner::runBatchesOverItems(target, makeItems(3), operation, 50, 150,
-                                                      u"Working…"_s,
+        const std::vector<std::shared_ptr<TVKItem>> items = makeItems(3);
+        TVKListActionBatchRunner::runBatchesOverItems(target, itemstest::addressesOf(items),
+                                                      operation, 50, 150, u"Working…"_s,
                                                       [&completions] { ++completions; });
     }
     EXPECT_EQ(calls, 0);

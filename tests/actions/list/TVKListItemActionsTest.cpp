@@ -135,12 +135,18 @@ protected:
 
     QWidget *window() const { return opened.controller->window(); }
 
+    // The item in list row `row` (-1: the last).
+    const TVKItem &itemOfRow(int row) const
+    {
+        const TVKInnerLibraryItemsHelper &items = *inner->innerLibraryItemsHelper();
+        const auto &shown = items.filteredAndSortedItemsPossiblySearchFiltered();
+        return items.allItemsSet().item(shown.at(row < 0 ? shown.size() - 1 : std::size_t(row)));
+    }
+
     // The file of the item in list row `row`.
     QString pathOfRow(int row) const
     {
-        const TVKItem &item
-            = *inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered().at(
-                std::size_t(row));
+        const TVKItem &item = itemOfRow(row);
         return item.lastResolvedFilePath() + u'/' + item.lastResolvedFileName();
     }
 
@@ -392,10 +398,8 @@ TEST_F(ListItemActionsTest, RefreshMarksMissingFilesWithASheetAboveOneHundredFif
     post(kTVKListViewControllerTableViewRequestingRefreshFileSystemAttributesNotification);
     EXPECT_FALSE(progressSheetShown());
     EXPECT_TRUE(texts.isEmpty());
-    const auto &shown
-        = inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered();
-    EXPECT_FALSE(shown.front()->lastResolvedExistenceStatus());
-    EXPECT_TRUE(shown.back()->lastResolvedExistenceStatus());
+    EXPECT_FALSE(itemOfRow(0).lastResolvedExistenceStatus());
+    EXPECT_TRUE(itemOfRow(-1).lastResolvedExistenceStatus());
     EXPECT_TRUE(inner->innerLibraryItemsHelper()
                     ->atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
     EXPECT_FALSE(list->tableView()->isColumnHidden(
@@ -411,7 +415,7 @@ TEST_F(ListItemActionsTest, RefreshMarksMissingFilesWithASheetAboveOneHundredFif
               (QStringList{title + u" (0 of 151)"_s, title + u" (50 of 151)"_s,
                            title + u" (100 of 151)"_s, title + u" (150 of 151)"_s,
                            title + u" (151 of 151)"_s}));
-    EXPECT_FALSE(shown.back()->lastResolvedExistenceStatus());
+    EXPECT_FALSE(itemOfRow(-1).lastResolvedExistenceStatus());
 }
 
 // Another library's list, or a window already showing a sheet, changes nothing.
@@ -510,8 +514,9 @@ TEST_P(LibraryDeletionTest, EachButtonOfTheLibraryQuestion)
     QMessageBox *question = librarytest::waitForAlertSheet(
         window(), plural ? u"Delete these items?"_s : u"Delete this item?"_s);
     ASSERT_NE(question, nullptr);
-    // Asked first: the selected items are gathered only for an answer that deletes them.
-    EXPECT_EQ(inner->selectionGatheringCount(), gatherings);
+    // Asked first: the question takes the selected rows once, as runs; their items are read
+    // only for an answer that deletes them.
+    EXPECT_EQ(inner->selectionGatheringCount(), gatherings + 1);
     EXPECT_EQ(question->informativeText(),
               plural ? u"The items will be deleted from the Library. Optionally, you can also have "
                        u"Tamsel move the corresponding files to the Trash."_s
@@ -601,7 +606,8 @@ TEST_F(ListItemActionsTest, DeleteGoesWithTheRowsItAskedAbout)
     librarytest::clickButton(question, u"Delete"_s);
     EXPECT_TRUE(waitForNoSheet());
     ASSERT_EQ(libraryItemCount(), 1u);
-    const TVKItem &left = *inner->innerLibraryItemsHelper()->allItemsSet().front();
+    const TVKItemsStore &all = inner->innerLibraryItemsHelper()->allItemsSet();
+    const TVKItem &left = all.item(all.rows().front());
     EXPECT_EQ(left.lastResolvedFilePath() + u'/' + left.lastResolvedFileName(), kept);
 }
 
@@ -684,11 +690,7 @@ TEST_F(ListItemActionsTest, FilesWithoutAUsableBookmarkAreNamedAsNotMovedToTheTr
         TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(inner);
         platform::Error error;
         ASSERT_TRUE(bookmarks.openForDeletingBookmarksWithError(&error));
-        ASSERT_TRUE(bookmarks.deleteBookmarksWithItemIds(
-            {inner->innerLibraryItemsHelper()
-                 ->filteredAndSortedItemsPossiblySearchFiltered()
-                 .at(2)
-                 ->itemId()}));
+        ASSERT_TRUE(bookmarks.deleteBookmarksWithItemIds({itemOfRow(2).itemId()}));
         ASSERT_TRUE(bookmarks.closeAfterDeletingBookmarks());
     }
     int requests = 0;

@@ -9,6 +9,7 @@
 #include "services/TVKAppLevelSandboxPathsHelper.h"
 #include "storage/AlertCustom.h"
 #include "storage/ErrorCustom.h"
+#include "support/ItemsStoreTestSupport.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -63,13 +64,14 @@ TEST(TVKInnerLibraryNameSync, AlertTexts)
         for (const QString &name : c.names) {
             items.push_back(named(name));
         }
-        const NameSync::AlertTexts texts = NameSync::syncAlertTexts(items);
+        const NameSync::AlertTexts texts = NameSync::syncAlertTexts(itemstest::addressesOf(items));
         EXPECT_EQ(texts.messageText, c.message);
         EXPECT_EQ(texts.informativeText, c.informative);
     }
     // A picture of the warning at its longest.
     platform::Alert alert;
-    const NameSync::AlertTexts texts = NameSync::syncAlertTexts({named(longName), named(u"a/b"_s)});
+    const NameSync::AlertTexts texts
+        = NameSync::syncAlertTexts(itemstest::addressesOf({named(longName), named(u"a/b"_s)}));
     alert.messageText = texts.messageText;
     alert.informativeText = texts.informativeText;
     alert.buttonTitles = {u"Cancel"_s, u"Sync"_s};
@@ -250,14 +252,14 @@ TEST_F(TVKListNameSync, ARefusedBookmarkAfterTheMovePutsTheFileBack)
     std::function<void()> apply;
     platform::Error error;
     const std::vector<std::shared_ptr<TVKItem>> items{first};
-    ASSERT_TRUE(operation(items, &apply, &error));
+    ASSERT_TRUE(operation(itemstest::addressesOf(items), &apply, &error));
     apply();
     EXPECT_EQ(first->lastResolvedFileName(), u"First.txt"_s);
 
     platform::Bookmark::setCreationRefusedForTesting(true);
     const std::vector<std::shared_ptr<TVKItem>> slice{second};
     apply = {};
-    EXPECT_FALSE(operation(slice, &apply, &error));
+    EXPECT_FALSE(operation(itemstest::addressesOf(slice), &apply, &error));
     ASSERT_TRUE(apply) << "the slice's earlier changes still apply";
     apply();
     EXPECT_TRUE(QFile::exists(path(u"Docs/b.txt"_s)));
@@ -291,7 +293,8 @@ TEST_F(TVKListNameSync, AFileThatCannotGoBackKeepsItsItem)
     std::function<void()> apply;
     platform::Error error;
     const std::vector<std::shared_ptr<TVKItem>> slice{item};
-    EXPECT_FALSE(NameSync::syncBatchBlock(controller(), tally)(slice, &apply, &error));
+    EXPECT_FALSE(NameSync::syncBatchBlock(controller(), tally)(itemstest::addressesOf(slice),
+                                                               &apply, &error));
     ASSERT_EQ(moves, 2);
     ASSERT_TRUE(apply);
     apply();
@@ -439,7 +442,9 @@ TEST_F(TVKListNameSync, FileNameToNameIsOneUndoStep)
     platform::Error error;
     ASSERT_TRUE(items.loadAllItemsFromDiskWithProgressBlock({}, nullptr, &error));
     for (const quint64 id : {1, 2, 3}) {
-        m_context.selected.push_back(items.allItemsDictionary().value(id));
+        // The helper's own item, which the helper keeps: a share that owns nothing.
+        TVKItem *item = items.changeableItems({*items.allItemsSet().rowOfItemId(id)}).front();
+        m_context.selected.push_back(std::shared_ptr<TVKItem>(std::shared_ptr<TVKItem>(), item));
     }
     const auto actions = makeActions(&items);
     actions->syncFileNameToName();

@@ -9,6 +9,7 @@
 #include "services/TVKAppLevelOpenDialogCount.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
 #include "storage/filesystem/StringTVKRealHomeDirectory.h"
+#include "support/ItemsStoreTestSupport.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -152,8 +153,8 @@ protected:
             }
         };
         callbacks.apply = [](std::function<void()> change) { change(); };
-        TVKRelocationByNameWorker worker(controller(), folder, items, std::move(canceled),
-                                         callbacks);
+        TVKRelocationByNameWorker worker(controller(), folder, itemstest::addressesOf(items),
+                                         std::move(canceled), callbacks);
         const TVKRelocationByNameWorker::Outcome outcome = worker.run();
         return {outcome, worker.ambiguousCount(), texts};
     }

@@ -50,9 +50,9 @@ protected:
     QStringList shownNames() const
     {
         QStringList names;
-        for (const auto &item :
-             inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered()) {
-            names.append(item->name());
+        const TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
+        for (const TVKItemsStore::Row row : items->filteredAndSortedItemsPossiblySearchFiltered()) {
+            names.append(items->allItemsSet().item(row).name());
         }
         return names;
     }

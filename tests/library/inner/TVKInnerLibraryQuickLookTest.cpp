@@ -179,9 +179,9 @@ TEST_F(QuickLookDataSourceTest, EachSelectedItemPreviewsItsFileOrAPlaceholder)
         {u"here-outside.txt"_s, noPermission},
         {u"gone-outside.txt"_s, noPermission},
     };
-    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
+    const TVKSelectedRows selected = inner->selectedRows();
     for (qsizetype index = 0; index < 4; ++index) {
-        const QString name = selected.at(std::size_t(index))->lastResolvedFileName();
+        const QString name = selected.itemAt(std::size_t(index))->lastResolvedFileName();
         SCOPED_TRACE(name.toStdString());
         const TVKQuickLookPreviewItem item = dataSource->previewItemAtIndex(index);
         EXPECT_EQ(item.previewItemURL(), QUrl::fromLocalFile(expected.value(name)));
@@ -226,7 +226,7 @@ TEST_F(QuickLookDataSourceTest, TheSelectionIsKeptUntilItIsMarkedStale)
     inner->quickLookSelectionChanged();
     EXPECT_EQ(dataSource->numberOfPreviewItems(), 2);
     inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
-    EXPECT_EQ(dataSource->numberOfPreviewItems(), qsizetype(inner->selectedItems().size()));
+    EXPECT_EQ(dataSource->numberOfPreviewItems(), qsizetype(inner->selectedRows().size()));
 }
 
 TEST_F(QuickLookDataSourceTest, APlaceholderIsCopiedOnceIntoThePrivateCacheFolder)
@@ -296,7 +296,7 @@ TEST_F(QuickLookDataSourceTest, TheSpaceBarPreviewsTheSelection)
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->currentController(), opened.controller.get());
     EXPECT_EQ(panel->dataSource(), dataSource);
-    const QString firstName = inner->selectedItems().front()->lastResolvedFileName();
+    const QString firstName = inner->selectedRows().itemAt(0)->lastResolvedFileName();
     ASSERT_TRUE(testsupport::waitUntil([&] {
         return panel->shown() != PreviewPanel::Shown::Loading && panel->shownTitle() == firstName;
     }));
@@ -304,7 +304,7 @@ TEST_F(QuickLookDataSourceTest, TheSpaceBarPreviewsTheSelection)
     // Each of the four items, as the user steps through the list.
     for (int row = 0; row < 4; ++row) {
         list->selectTableViewRowIndexes({quint64(row)});
-        const QString name = inner->selectedItems().front()->lastResolvedFileName();
+        const QString name = inner->selectedRows().itemAt(0)->lastResolvedFileName();
         SCOPED_TRACE(name.toStdString());
         ASSERT_TRUE(testsupport::waitUntil([&] {
             return panel->shown() != PreviewPanel::Shown::Loading && panel->shownTitle() == name;
@@ -326,7 +326,7 @@ TEST_F(QuickLookDataSourceTest, TheSpaceBarPreviewsTheSelection)
 TEST_F(QuickLookDataSourceTest, ThePanelGoesToTheLibraryWindowThatBecomesMain)
 {
     list->selectTableViewRowIndexes({0});
-    const QString selectedName = inner->selectedItems().front()->lastResolvedFileName();
+    const QString selectedName = inner->selectedRows().itemAt(0)->lastResolvedFileName();
     PreviewPanel *panel = PreviewPanel::sharedPreviewPanel();
     TVKAppLevelQuickLookHelper::sharedInstance()->showOrHideQuickLookPanel();
     ASSERT_TRUE(panel->isVisible());

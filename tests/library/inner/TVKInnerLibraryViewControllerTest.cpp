@@ -228,10 +228,10 @@ TEST_F(InnerLibraryViewControllerTest, CloseDownStoresTheExpandedFoldersInTreeOr
 class EveryItem final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return allItems;
+        return allItems.rows();
     }
 };
 
@@ -256,15 +256,6 @@ void listItems(TVKInnerLibraryViewController *inner, int count)
     EveryItem row;
     inner->innerLibraryItemsHelper()->filterAndSortForItem(&row, {});
     inner->listViewController()->reloadTableView();
-}
-
-QList<quint64> idsOf(const std::vector<std::shared_ptr<TVKItem>> &items)
-{
-    QList<quint64> ids;
-    for (const std::shared_ptr<TVKItem> &item : items) {
-        ids.append(item->itemId());
-    }
-    return ids;
 }
 
 // A change of the list's selection shows it in the bottom bar and both inspectors, which share
@@ -293,7 +284,7 @@ TEST_F(InnerLibraryViewControllerTest, ASelectionChangeIsGatheredOnceAndShownEve
     EXPECT_EQ(rightPane->refreshCount(), refreshes + 1);
     EXPECT_EQ(count.value(u"totalCount"_s).value<quint64>(), 5u);
     EXPECT_EQ(count.value(u"selectionCount"_s).value<quint64>(), 3u);
-    EXPECT_EQ(idsOf(inner->selectedItems()), (QList<quint64>{1, 3, 4}));
+    EXPECT_EQ(inner->selectedRows().itemIds(), (QList<quint64>{1, 3, 4}));
     const auto *fileName = inner->rightBox()->findChild<QLineEdit *>(u"fileNameTextField"_s);
     ASSERT_NE(fileName, nullptr);
     EXPECT_EQ(fileName->text(), u"Multiple file names"_s);
@@ -301,7 +292,7 @@ TEST_F(InnerLibraryViewControllerTest, ASelectionChangeIsGatheredOnceAndShownEve
     // Rows that the shown items no longer have are skipped, with a warning.
     testsupport::LogCapture log;
     inner->innerLibraryItemsHelper()->applySearchFilterString(u"Item 1"_s);
-    EXPECT_EQ(idsOf(inner->selectedItems()), (QList<quint64>{1}));
+    EXPECT_EQ(inner->selectedRows().itemIds(), (QList<quint64>{1}));
     EXPECT_TRUE(log.contains(u"WARNING: Index out of bounds. Should never happen."_s));
     // Quick Look keeps the selection it fetched until it is told to fetch again.
     TVKInnerLibraryQuickLookPanelDataSourceHelper *quickLook

@@ -71,43 +71,43 @@ public:
     bool completeLoad = true;
 };
 
-using Items = TVKGeneralSidebarItemProtocol::Items;
+using Rows = TVKGeneralSidebarItemProtocol::Rows;
 
-// A library's items with the given ids, and the dictionary beside them.
+// A library's items with the given ids, in that order.
 struct Library
 {
     explicit Library(std::initializer_list<quint64> ids) : Library(std::vector<quint64>(ids)) { }
     explicit Library(const std::vector<quint64> &ids)
     {
+        std::vector<std::unique_ptr<TVKItem>> items;
         for (const quint64 id : ids) {
-            auto item = std::make_shared<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
-                                                  std::nullopt, QVariantMap());
-            all.push_back(item);
+            items.push_back(std::make_unique<TVKItem>(id, u"Item %1"_s.arg(id), QDateTime(), true,
+                                                      std::nullopt, QVariantMap()));
         }
-        dictionary = TVKGeneralSidebarItemProtocol::ItemsDictionary(all);
+        all = std::make_unique<TVKItemsStore>(std::move(items));
     }
 
-    std::optional<Items> shownBy(TVKGeneralSidebarItemProtocol &row)
+    std::optional<Rows> shownBy(TVKGeneralSidebarItemProtocol &row)
     {
-        return row.filterAllItems(all, dictionary, &controller);
+        return row.filterAllItems(*all, &controller);
     }
 
-    Items all;
-    TVKGeneralSidebarItemProtocol::ItemsDictionary dictionary;
+    // The ids of the items at `rows`, sorted.
+    std::vector<quint64> idsOf(const std::optional<Rows> &rows) const
+    {
+        std::vector<quint64> ids;
+        if (rows) {
+            for (const TVKItemsStore::Row row : *rows) {
+                ids.push_back(all->item(row).itemId());
+            }
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    std::unique_ptr<TVKItemsStore> all;
     ListItemsController controller;
 };
-
-std::vector<quint64> idsOf(const std::optional<Items> &items)
-{
-    std::vector<quint64> ids;
-    if (items) {
-        for (const auto &item : *items) {
-            ids.push_back(item->itemId());
-        }
-    }
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
 
 // The ids from `first` to `last`.
 std::vector<quint64> range(quint64 first, quint64 last)
@@ -515,14 +515,14 @@ TEST(TVKInnerLibraryListItems, ASmartListWithUnreadConditionsShowsNothingAndSays
     platform::widgets::TableCellView cell;
     for (const auto &[list, toolTip] : lists) {
         EXPECT_TRUE(list->holdsUnreadConditions());
-        EXPECT_EQ(idsOf(library.shownBy(*list)), std::vector<quint64>{});
+        EXPECT_EQ(library.idsOf(library.shownBy(*list)), std::vector<quint64>{});
         list->populateExistingCellView(&cell);
         EXPECT_EQ(cell.toolTip(), toolTip);
         EXPECT_FALSE(list->canDeleteWithoutWarning());
 
         list->setCompoundItemFilter(nameContains(u"Item 2"_s));
         EXPECT_FALSE(list->holdsUnreadConditions());
-        EXPECT_EQ(idsOf(library.shownBy(*list)), std::vector<quint64>{2});
+        EXPECT_EQ(library.idsOf(library.shownBy(*list)), std::vector<quint64>{2});
         list->populateExistingCellView(&cell);
         EXPECT_TRUE(cell.toolTip().isEmpty()) << "cells are reused from row to row";
     }
@@ -537,17 +537,16 @@ TEST(TVKInnerLibraryListItems, ARegularListPrunesStaleIdsOnlyAfterACompleteLoad)
         Library library{3, 9};
         library.controller.completeLoad = completeLoad;
         TVKInnerLibraryRegularListItem list(QSet<quint64>{3, 5, 9});
-        EXPECT_EQ(idsOf(library.shownBy(list)), (std::vector<quint64>{3, 9}));
+        EXPECT_EQ(library.idsOf(library.shownBy(list)), (std::vector<quint64>{3, 9}));
         EXPECT_EQ(sorted(list.itemIds()),
                   (completeLoad ? std::vector<quint64>{3, 9} : std::vector<quint64>{3, 5, 9}));
     }
 }
 
 // Lists from a few ids up to more than the library, on both sides of a quarter of it (from where
-// a list walks the library instead of looking up each id): the items are the dictionary's own,
-// each once, ids that name no item go only after a complete load, and in a library where an id
-// repeats the list shows the dictionary's item for it once.
-TEST(TVKInnerLibraryListItems, ARegularListShowsTheDictionarysItemsForItsIds)
+// a list walks the library instead of looking up each id): the rows are those of the items, each
+// once, and ids that name no item go only after a complete load.
+TEST(TVKInnerLibraryListItems, ARegularListShowsTheRowsOfItsIds)
 {
     const struct
     {
@@ -569,18 +568,18 @@ TEST(TVKInnerLibraryListItems, ARegularListShowsTheDictionarysItemsForItsIds)
         {"the whole library and more", range(1, 100), range(0, 120), true, range(1, 100),
          range(1, 100)},
         {"the whole library", range(1, 100), range(1, 100), true, range(1, 100), range(1, 100)},
-        {"a library that repeats an id", {1, 2, 2, 3}, {2, 3, 9}, true, {2, 3}, {2, 3}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Library library(c.library);
         library.controller.completeLoad = c.completeLoad;
         TVKInnerLibraryRegularListItem list(setOf(c.list));
-        const std::optional<Items> shown = library.shownBy(list);
-        EXPECT_EQ(idsOf(shown), c.shown);
+        const std::optional<Rows> shown = library.shownBy(list);
+        EXPECT_EQ(library.idsOf(shown), c.shown);
         ASSERT_TRUE(shown);
-        for (const auto &item : *shown) {
-            EXPECT_EQ(item, library.dictionary.value(item->itemId())) << item->itemId();
+        for (const TVKItemsStore::Row row : *shown) {
+            const quint64 itemId = library.all->itemIdAt(row);
+            EXPECT_EQ(std::optional(row), library.all->rowOfItemId(itemId)) << itemId;
         }
         EXPECT_EQ(sorted(list.itemIds()), c.kept);
     }
@@ -602,18 +601,18 @@ TEST(TVKInnerLibraryListItems, AFolderOfLargeListsShowsEachItemOnce)
             std::make_shared<TVKInnerLibraryRegularListItem>(
                 setOf(range(2001, 4500) + std::vector<quint64>{9999})),
             std::make_shared<TVKInnerLibrarySmartListItem>(nameContains(u"Item 49"_s)), inner}));
-    const std::optional<Items> shown = library.shownBy(folder);
+    const std::optional<Rows> shown = library.shownBy(folder);
     ASSERT_TRUE(shown);
     // "Item 49", "Item 490" to "Item 499" and "Item 4900" to "Item 4999" match the smart list.
     EXPECT_EQ(shown->size(), 4600u);
-    EXPECT_EQ(idsOf(shown), range(1, 4500) + range(4900, 4999));
+    EXPECT_EQ(library.idsOf(shown), range(1, 4500) + range(4900, 4999));
 }
 
 TEST(TVKInnerLibraryListItems, AFolderShowsEachItemOfItsListsOnce)
 {
     Library library{1, 2, 3, 4};
-    library.all[0]->setName(u"report one"_s);
-    library.all[2]->setName(u"report three"_s);
+    library.all->changeItem(0).setName(u"report one"_s);
+    library.all->changeItem(2).setName(u"report three"_s);
     TVKInnerLibraryListFolderItem folder;
     EXPECT_EQ(library.shownBy(folder), std::nullopt);
     folder.setChildren(std::make_shared<TVKGeneralSidebarItemProtocol::Children>());
@@ -628,11 +627,11 @@ TEST(TVKInnerLibraryListItems, AFolderShowsEachItemOfItsListsOnce)
     folder.children()->push_back(list);
     folder.children()->push_back(smartList);
     folder.children()->push_back(inner);
-    const std::optional<Items> shown = library.shownBy(folder);
+    const std::optional<Rows> shown = library.shownBy(folder);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->size(), 3u);
-    EXPECT_EQ(idsOf(shown), (std::vector<quint64>{1, 2, 3}));
-    EXPECT_EQ(idsOf(library.shownBy(*smartList)), (std::vector<quint64>{1, 3}));
+    EXPECT_EQ(library.idsOf(shown), (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(library.idsOf(library.shownBy(*smartList)), (std::vector<quint64>{1, 3}));
     // The nested list pruned its stale id on the way.
     EXPECT_EQ(
         sorted(std::static_pointer_cast<TVKInnerLibraryRegularListItem>(inner->children()->front())
@@ -644,7 +643,7 @@ TEST(TVKInnerLibraryListItemsDeathTest, ASmartListNeedsItsControllerAndTypes)
 {
     Library library{1};
     TVKInnerLibrarySmartListItem smartList;
-    EXPECT_DEATH(smartList.filterAllItems(library.all, library.dictionary, nullptr),
+    EXPECT_DEATH(smartList.filterAllItems(*library.all, nullptr),
                  "inner library view controller expected");
     library.controller.types.reset();
     EXPECT_DEATH(library.shownBy(smartList), "types helper expected");

@@ -196,9 +196,8 @@ TEST_F(LibraryToolbarTest, TypingFiltersOnlyItsOwnLibrary)
 std::vector<quint64> shownIds(const TVKInnerLibraryItemsHelper *items)
 {
     std::vector<quint64> ids;
-    for (const std::shared_ptr<TVKItem> &item :
-         items->filteredAndSortedItemsPossiblySearchFiltered()) {
-        ids.push_back(item->itemId());
+    for (const TVKItemsStore::Row row : items->filteredAndSortedItemsPossiblySearchFiltered()) {
+        ids.push_back(items->allItemsSet().itemIdAt(row));
     }
     return ids;
 }
@@ -232,8 +231,7 @@ TEST_F(LibraryToolbarTest, ALongListSortsAndSearchesInTheBackground)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
     ASSERT_EQ(list->numberOfRowsInTableView(), 40u);
     list->selectTableViewRowIndexes({3});
-    const std::shared_ptr<TVKItem> selected
-        = items->filteredAndSortedItemsPossiblySearchFiltered()[3];
+    const TVKItemsStore::Row selected = items->filteredAndSortedItemsPossiblySearchFiltered()[3];
 
     TVKListTableView *table = list->listTableView();
     TVKListTableHeaderView *header = table->listHeaderView();

@@ -47,19 +47,21 @@ OpenedLibrary openLibraryWithOneItem(const QString &name)
     return opened;
 }
 
-std::shared_ptr<TVKItem> itemInMemory(const TVKLibraryWindowController *controller)
+// The library's one item, to change as an edit does.
+TVKItem *itemInMemory(const TVKLibraryWindowController *controller)
 {
     const TVKInnerLibraryViewController *inner = innerOf(controller);
-    if (!inner || inner->innerLibraryItemsHelper()->allItemsSet().empty()) {
+    TVKInnerLibraryItemsHelper *items = inner ? inner->innerLibraryItemsHelper() : nullptr;
+    if (!items || items->allItemsSet().empty()) {
         return nullptr;
     }
-    return inner->innerLibraryItemsHelper()->allItemsSet().front();
+    return items->changeableItems({items->allItemsSet().rows().front()}).front();
 }
 
 // The user's two edits: the item renamed, a list added.
 void renameTheItemAndAddAList(TVKLibraryWindowController *controller)
 {
-    const std::shared_ptr<TVKItem> item = itemInMemory(controller);
+    TVKItem *item = itemInMemory(controller);
     ASSERT_NE(item, nullptr);
     item->setName(kLongName);
     item->setModified(true);

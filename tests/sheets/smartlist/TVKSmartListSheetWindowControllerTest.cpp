@@ -501,8 +501,9 @@ TEST_F(SmartListSheetWindowTest, NewAndEditSmartListEndToEnd)
 
     const auto shownIds = [this] {
         QList<quint64> ids;
-        for (const auto &item : inner->innerLibraryItemsHelper()->filteredAndSortedItems()) {
-            ids.append(item->itemId());
+        const TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
+        for (const TVKItemsStore::Row row : items->filteredAndSortedItems()) {
+            ids.append(items->allItemsSet().itemIdAt(row));
         }
         std::sort(ids.begin(), ids.end());
         return ids;

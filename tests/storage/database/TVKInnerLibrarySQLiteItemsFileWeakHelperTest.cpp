@@ -255,7 +255,9 @@ protected:
             std::shared_ptr<TVKItem> item;
             bool available = false;
             if (whole) {
-                EXPECT_TRUE(helper.itemAvailable(&available, &item));
+                std::unique_ptr<TVKItem> owned;
+                EXPECT_TRUE(helper.itemAvailable(&available, &owned));
+                item = std::move(owned);
             } else {
                 ReadItem read;
                 TVKItemAttributeValues values;
@@ -282,7 +284,7 @@ protected:
     // The items that a read group reads in parts, with their ids.
     Helper::PartsRead readInParts(const QStringList &uuids, const QStringList &types, int parts,
                                   qint64 minimumRowsPerPart,
-                                  std::vector<std::shared_ptr<TVKItem>> *items,
+                                  std::vector<std::unique_ptr<TVKItem>> *items,
                                   std::vector<quint64> *ids,
                                   const std::atomic<bool> *cancel = nullptr)
     {
@@ -294,7 +296,7 @@ protected:
             // The group is still whole for the reading row by row.
             EXPECT_TRUE(items->empty());
             for (;;) {
-                std::shared_ptr<TVKItem> item;
+                std::unique_ptr<TVKItem> item;
                 bool available = false;
                 EXPECT_TRUE(helper.itemAvailable(&available, &item));
                 if (!available) {
@@ -894,7 +896,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadInPartsEqualItemsR
 
     for (const int parts : {2, 3, 7, 60}) {
         SCOPED_TRACE(parts);
-        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<std::unique_ptr<TVKItem>> items;
         std::vector<quint64> ids;
         ASSERT_EQ(readInParts(uuids, types, parts, 1, &items, &ids), Helper::PartsRead::Read);
         ASSERT_EQ(items.size(), rowByRow.size());
@@ -908,13 +910,13 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadInPartsEqualItemsR
 
     // Too few rows for two parts, or one part asked for: nothing read, the caller reads.
     for (const auto &[parts, minimum] : {std::pair(4, 31), std::pair(1, 1)}) {
-        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<std::unique_ptr<TVKItem>> items;
         std::vector<quint64> ids;
         EXPECT_EQ(readInParts(uuids, types, parts, minimum, &items, &ids),
                   Helper::PartsRead::NotSplit);
         EXPECT_EQ(items.size(), rowByRow.size());
     }
-    std::vector<std::shared_ptr<TVKItem>> items;
+    std::vector<std::unique_ptr<TVKItem>> items;
     std::vector<quint64> ids;
     const std::atomic<bool> cancelled(true);
     EXPECT_EQ(readInParts(uuids, types, 4, 1, &items, &ids, &cancelled),
@@ -964,7 +966,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, PartsFollowTheRowidWhatever
         }
         const std::vector<std::shared_ptr<TVKItem>> rowByRow = readItems({}, {}, true);
         ASSERT_EQ(rowByRow.size(), 12u);
-        std::vector<std::shared_ptr<TVKItem>> items;
+        std::vector<std::unique_ptr<TVKItem>> items;
         std::vector<quint64> ids;
         ASSERT_EQ(readInParts({}, {}, 3, 1, &items, &ids), c.result);
         ASSERT_EQ(items.size(), rowByRow.size());

@@ -6,6 +6,7 @@
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
+#include "support/ItemsStoreTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 namespace listworktest {
 
 using Helper = TVKInnerLibraryItemsHelper;
-using Items = Helper::Items;
+using Rows = Helper::Rows;
 using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
 
 const QString kTextType = u"com.quillmarsh.Tamsel.type.builtin.text"_s;
@@ -36,10 +37,10 @@ const QString kRating = u"1A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s; // number "Ra
 class LibraryRow final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return allItems;
+        return allItems.rows();
     }
 };
 
@@ -54,13 +55,16 @@ public:
         return
             [every = m_everyItem](const TVKItem &item) { return every || item.itemId() % 3 != 0; };
     }
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *controller) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override
     {
         const ItemTest test = itemTest(controller);
-        Items passing;
-        std::copy_if(allItems.cbegin(), allItems.cend(), std::back_inserter(passing),
-                     [&test](const std::shared_ptr<TVKItem> &item) { return test(*item); });
+        Rows passing;
+        for (const TVKItemsStore::Row row : allItems.rows()) {
+            if (test(allItems.item(row))) {
+                passing.push_back(row);
+            }
+        }
         return passing;
     }
 
@@ -68,14 +72,16 @@ private:
     bool m_everyItem;
 };
 
-std::vector<quint64> idsOf(const Items &items)
+// The ids of the filtered items, and of the shown ones.
+std::vector<quint64> filteredIds(const Helper &helper)
 {
-    std::vector<quint64> ids;
-    ids.reserve(items.size());
-    for (const auto &item : items) {
-        ids.push_back(item->itemId());
-    }
-    return ids;
+    return itemstest::idsAt(helper.allItemsSet(), helper.filteredAndSortedItems());
+}
+
+std::vector<quint64> shownIds(const Helper &helper)
+{
+    return itemstest::idsAt(helper.allItemsSet(),
+                            helper.filteredAndSortedItemsPossiblySearchFiltered());
 }
 
 // The steps of a user's requests, made one after the other without a turn of the event loop in
@@ -125,7 +131,7 @@ protected:
     // `count` items whose names, dates, notes and ratings repeat (ties for every sort).
     void writeItems(int count)
     {
-        Items items;
+        std::vector<std::shared_ptr<TVKItem>> items;
         for (int i = 1; i <= count; ++i) {
             QVariantMap values;
             if (i % 4 != 0) {
@@ -261,10 +267,8 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, ShowsWhatTheSynchronousOperations
         ASSERT_TRUE(load(background));
         const std::vector<int> completed = runInTheBackground(background, c.steps);
 
-        EXPECT_EQ(idsOf(background.filteredAndSortedItems()),
-                  idsOf(synchronous.filteredAndSortedItems()));
-        EXPECT_EQ(idsOf(background.filteredAndSortedItemsPossiblySearchFiltered()),
-                  idsOf(synchronous.filteredAndSortedItemsPossiblySearchFiltered()));
+        EXPECT_EQ(filteredIds(background), filteredIds(synchronous));
+        EXPECT_EQ(shownIds(background), shownIds(synchronous));
         EXPECT_EQ(background.searchFilterString(), synchronous.searchFilterString());
         std::vector<int> every(c.steps.size());
         std::iota(every.begin(), every.end(), 0);
@@ -283,7 +287,7 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, AnEditWaitsForTheReadingOfPending
     helper.setBackgroundThreshold(0);
     ASSERT_TRUE(load(helper));
     helper.filterAndSortForItem(&m_row, {});
-    const std::shared_ptr<TVKItem> renamed = helper.allItemsDictionary().value(1);
+    const TVKItem *renamed = helper.allItemsSet().itemWithId(1);
     const QString oldName = renamed->name();
 
     helper.sortExistingFilteredItemsWithCompletion({{u"name"_s, true, TVKSortComparison::Plain}},
@@ -299,8 +303,7 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, AnEditWaitsForTheReadingOfPending
     before.filterAndSortForItem(&m_row, {});
     before.sortExistingFilteredItems({{u"name"_s, true, TVKSortComparison::Plain}});
     before.applySearchFilterString(oldName);
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              idsOf(before.filteredAndSortedItemsPossiblySearchFiltered()));
+    EXPECT_EQ(shownIds(helper), shownIds(before));
     EXPECT_EQ(renamed->name(), u"Zz renamed"_s);
 }
 
@@ -325,7 +328,6 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, LoadingDropsPendingWorkAndTellsTh
         helper.setBackgroundThreshold(0);
         ASSERT_TRUE(load(helper));
         helper.filterAndSortForItem(&m_row, {});
-        const std::vector<quint64> shown = idsOf(helper.filteredAndSortedItems());
 
         helper.sortExistingFilteredItemsWithCompletion(
             {{u"name"_s, false, TVKSortComparison::Localized}}, [&completions] { ++completions; });
@@ -334,7 +336,7 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, LoadingDropsPendingWorkAndTellsTh
         EXPECT_FALSE(helper.listWorkIsPending());
         QCoreApplication::processEvents();
         EXPECT_EQ(completions, 0);
-        EXPECT_EQ(idsOf(helper.filteredAndSortedItems()), shown);
+        EXPECT_TRUE(helper.filteredAndSortedItems().empty()) << "until the caller filters again";
         EXPECT_EQ(
             told,
             (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {false, false}}));
@@ -366,8 +368,7 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, SynchronousOperationsFinishPendin
     runSynchronously(reference,
                      {Show{{}}, Sort{{{u"name"_s, true, TVKSortComparison::LocalizedStandard}}},
                       Search{u"item 1"_s}});
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              idsOf(reference.filteredAndSortedItemsPossiblySearchFiltered()));
+    EXPECT_EQ(shownIds(helper), shownIds(reference));
 }
 
 // As in the synchronous search, an unreadable attributes file shows nothing and its alert.

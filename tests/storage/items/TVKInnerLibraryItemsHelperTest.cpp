@@ -9,6 +9,7 @@
 #include "storage/items/TVKInnerLibraryItemsUndoHelper.h"
 #include "storage/items/TVKItem.h"
 #include "storage/types/TVKAppLevelTypeHelper.h"
+#include "support/ItemsStoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Helper = TVKInnerLibraryItemsHelper;
-using Items = Helper::Items;
+using Rows = Helper::Rows;
+// Items to write into items.sqlite3.
+using Items = std::vector<std::shared_ptr<TVKItem>>;
+using itemstest::idsAt;
+using itemstest::idsOf;
 using ItemsFile = TVKInnerLibrarySQLiteItemsFileWeakHelper;
 
 const QString kTextType = u"com.quillmarsh.Tamsel.type.builtin.text"_s;
@@ -57,25 +62,38 @@ std::shared_ptr<TVKItem> makeItem(quint64 itemId, const QString &name,
         attributeValues);
 }
 
-std::vector<quint64> idsOf(const Items &items)
+// The ids of the items that `helper` shows, in order.
+std::vector<quint64> shownIds(const Helper &helper)
 {
-    std::vector<quint64> ids;
-    for (const auto &item : items) {
-        ids.push_back(item->itemId());
+    return idsAt(helper.allItemsSet(), helper.filteredAndSortedItemsPossiblySearchFiltered());
+}
+
+// The item with `itemId`, to change as an action does.
+TVKItem &changeable(Helper &helper, quint64 itemId)
+{
+    return *helper.changeableItems({*helper.allItemsSet().rowOfItemId(itemId)}).front();
+}
+
+// The names of every item, in row order.
+QStringList namesOf(const TVKItemsStore &store)
+{
+    QStringList names;
+    for (const TVKItemsStore::Row row : store.rows()) {
+        names << store.item(row).name();
     }
-    return ids;
+    return names;
 }
 
 // The Library row: every item.
 class LibraryRow final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *controller) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override
     {
         ++calls;
         seenController = controller;
-        return allItems;
+        return allItems.rows();
     }
     int calls = 0;
     TVKInnerLibraryControllerInterface *seenController = nullptr;
@@ -85,15 +103,15 @@ public:
 class FixedRow final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    explicit FixedRow(std::optional<Items> items) : m_items(std::move(items)) { }
-    std::optional<Items> filterAllItems(const Items &, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    explicit FixedRow(std::optional<Rows> rows) : m_rows(std::move(rows)) { }
+    std::optional<Rows> filterAllItems(const TVKItemsStore &,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return m_items;
+        return m_rows;
     }
 
 private:
-    std::optional<Items> m_items;
+    std::optional<Rows> m_rows;
 };
 
 class TVKInnerLibraryItemsHelperTest : public libraryfolder::LibraryFolderFixture
@@ -187,7 +205,6 @@ TEST_F(TVKInnerLibraryItemsHelperTest, EmptyLibraryLoadsAndShowsNothing)
     EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
     ASSERT_TRUE(load(helper));
     EXPECT_TRUE(helper.allItemsSet().empty());
-    EXPECT_TRUE(helper.allItemsDictionary().isEmpty());
 
     LibraryRow library;
     helper.filterAndSortForItem(&library, {});
@@ -203,19 +220,19 @@ TEST_F(TVKInnerLibraryItemsHelperTest, LoadReadsEveryRowWithProgress)
     ASSERT_TRUE(
         load(helper, [&](quint64 done, quint64 total) { progress.emplace_back(done, total); }));
 
-    EXPECT_EQ(idsOf(helper.allItemsSet()), (std::vector<quint64>{1, 2, 3}));
-    ASSERT_EQ(helper.allItemsDictionary().size(), 3);
-    EXPECT_EQ(helper.allItemsDictionary().value(2), helper.allItemsSet()[1]);
-    EXPECT_EQ(helper.allItemsDictionary().value(2)->name(), u"Item 2"_s);
-    EXPECT_FALSE(helper.allItemsSet()[0]->modified());
+    const TVKItemsStore &all = helper.allItemsSet();
+    EXPECT_EQ(idsOf(all), (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.rowOfItemId(2), std::optional<TVKItemsStore::Row>(1));
+    EXPECT_EQ(all.itemWithId(2)->name(), u"Item 2"_s);
+    EXPECT_FALSE(all.item(0).modified());
     const std::vector<std::pair<quint64, quint64>> expected = {{0, 3}, {1, 3}, {2, 3}, {3, 3}};
     EXPECT_EQ(progress, expected);
 
     LibraryRow library;
     helper.filterAndSortForItem(&library, {});
     EXPECT_EQ(library.seenController, &innerController());
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{1, 2, 3}));
 }
 
 TEST_F(TVKInnerLibraryItemsHelperTest, LoadReadsAttributeValues)
@@ -228,7 +245,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, LoadReadsAttributeValues)
     writeItems({makeItem(7, u"Report"_s, {{kNotes, u"draft"_s}, {kRating, 4.5}, {kDue, day}})});
     Helper helper(controller());
     ASSERT_TRUE(load(helper));
-    const std::shared_ptr<TVKItem> item = helper.allItemsDictionary().value(7);
+    const TVKItem *item = helper.allItemsSet().itemWithId(7);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->valueForKey(kNotes), QVariant(u"draft"_s));
     EXPECT_EQ(item->valueForKey(kRating).toDouble(), 4.5);
@@ -260,7 +277,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, FailedOrCancelledReloadKeepsThePreviousIt
         writeNamedItems(3);
         Helper helper(controller());
         ASSERT_TRUE(load(helper));
-        const Items before = helper.allItemsSet();
+        const TVKItemsStore *before = &helper.allItemsSet();
 
         writeNamedItems(5, u"Changed "_s);
         if (c.damage == Damage::ItemsFileUnreadable) {
@@ -278,10 +295,9 @@ TEST_F(TVKInnerLibraryItemsHelperTest, FailedOrCancelledReloadKeepsThePreviousIt
         m_log.clear();
         EXPECT_FALSE(load(helper, progress, c.cancelAfterRows >= 0 ? &cancel : nullptr));
 
-        EXPECT_EQ(helper.allItemsSet(), before);
-        EXPECT_EQ(helper.allItemsDictionary().size(), 3);
-        EXPECT_EQ(helper.allItemsDictionary().value(3), before[2]);
-        EXPECT_EQ(helper.allItemsDictionary().value(3)->name(), u"Item 3"_s);
+        EXPECT_EQ(&helper.allItemsSet(), before);
+        EXPECT_EQ(idsOf(*before), (std::vector<quint64>{1, 2, 3}));
+        EXPECT_EQ(before->itemWithId(3)->name(), u"Item 3"_s);
         EXPECT_FALSE(m_log.lines().isEmpty()) << "a failed load is logged";
     }
 }
@@ -326,10 +342,11 @@ TEST_F(TVKInnerLibraryItemsHelperTest, RowsInAnyIdOrderLoadAndARepeatedIdFailsTh
         if (c.loads) {
             const std::vector<quint64> ids(c.ids.cbegin(), c.ids.cend());
             EXPECT_EQ(idsOf(helper.allItemsSet()), ids);
-            ASSERT_EQ(helper.allItemsDictionary().size(), qsizetype(ids.size()));
             for (size_t i = 0; i < ids.size(); ++i) {
-                EXPECT_EQ(helper.allItemsDictionary().value(ids[i]), helper.allItemsSet()[i]);
+                EXPECT_EQ(helper.allItemsSet().rowOfItemId(ids[i]),
+                          std::optional<TVKItemsStore::Row>(TVKItemsStore::Row(i)));
             }
+            EXPECT_FALSE(helper.allItemsSet().rowOfItemId(99));
         } else {
             EXPECT_TRUE(m_log.contains(u"itemid already exists: "_s));
             EXPECT_TRUE(m_log.contains(u"Count mismatch. Set count: "_s));
@@ -338,7 +355,10 @@ TEST_F(TVKInnerLibraryItemsHelperTest, RowsInAnyIdOrderLoadAndARepeatedIdFailsTh
     }
 }
 
-TEST_F(TVKInnerLibraryItemsHelperTest, ShownItemsStayValidAcrossAReload)
+// The shown rows name items of the store they were taken from: after a reload the list shows
+// nothing until the caller filters again, while a share of the old store, as a selection keeps
+// it, still reads the old items.
+TEST_F(TVKInnerLibraryItemsHelperTest, AReloadShowsNothingUntilFilteredAndKeepsOldSharesValid)
 {
     writeNamedItems(2);
     Helper helper(controller());
@@ -346,19 +366,22 @@ TEST_F(TVKInnerLibraryItemsHelperTest, ShownItemsStayValidAcrossAReload)
     LibraryRow library;
     helper.filterAndSortForItem(&library, {});
     helper.applySearchFilterString(u"item"_s);
-    const std::weak_ptr<TVKItem> old = helper.allItemsSet()[0];
+    const std::shared_ptr<const TVKItemsStore> old = helper.sharedAllItemsSet();
+    const std::shared_ptr<const Rows> oldShown
+        = helper.sharedFilteredAndSortedItemsPossiblySearchFiltered();
 
-    writeNamedItems(2, u"Renamed "_s);
+    writeNamedItems(3, u"Renamed "_s);
     ASSERT_TRUE(load(helper));
-    // Until the caller filters again the list still shows the previous objects, alive.
-    ASSERT_FALSE(old.expired());
-    EXPECT_EQ(helper.filteredAndSortedItems()[0]->name(), u"Item 1"_s);
-    EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered()[0]->name(), u"Item 1"_s);
+    EXPECT_TRUE(helper.filteredAndSortedItems().empty());
+    EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
+    EXPECT_EQ(namesOf(*old), (QStringList{u"Item 1"_s, u"Item 2"_s}));
+    EXPECT_EQ(idsAt(*old, *oldShown), (std::vector<quint64>{1, 2}));
 
     helper.applySearchFilterString(QString());
     helper.filterAndSortForItem(&library, {});
-    EXPECT_TRUE(old.expired());
-    EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered()[0]->name(), u"Renamed 1"_s);
+    EXPECT_EQ(namesOf(helper.allItemsSet()),
+              (QStringList{u"Renamed 1"_s, u"Renamed 2"_s, u"Renamed 3"_s}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{1, 2, 3}));
 }
 
 // --- Saving
@@ -371,7 +394,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SavesModifiedItemsInSlices)
     ASSERT_TRUE(load(helper));
     // Five of six items changed: two and a half slices of two.
     for (quint64 id : {1, 2, 3, 5, 6}) {
-        helper.allItemsDictionary().value(id)->setName(u"New "_s + QString::number(id));
+        changeable(helper, id).setName(u"New "_s + QString::number(id));
     }
     std::vector<std::pair<quint64, quint64>> progress;
     ASSERT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock(
@@ -382,8 +405,8 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SavesModifiedItemsInSlices)
     EXPECT_EQ(
         namesOnDisk(),
         (QStringList{u"New 1"_s, u"New 2"_s, u"New 3"_s, u"Item 4"_s, u"New 5"_s, u"New 6"_s}));
-    for (const auto &item : helper.allItemsSet()) {
-        EXPECT_FALSE(item->modified()) << item->itemId();
+    for (const TVKItemsStore::Row row : helper.allItemsSet().rows()) {
+        EXPECT_FALSE(helper.allItemsSet().item(row).modified()) << row;
     }
 
     // Nothing modified: the file is opened and closed, nothing is reported.
@@ -432,9 +455,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, CancelledSaveStopsBeforeAWholeSliceAndKee
         Helper helper(controller());
         ASSERT_TRUE(load(helper));
         for (int id = 1; id <= c.modifiedCount; ++id) {
-            helper.allItemsDictionary()
-                .value(quint64(id))
-                ->setName(u"New "_s + QString::number(id));
+            changeable(helper, quint64(id)).setName(u"New "_s + QString::number(id));
         }
         std::atomic<bool> cancel = c.cancelAtStart;
         EXPECT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock(
@@ -446,7 +467,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, CancelledSaveStopsBeforeAWholeSliceAndKee
             &cancel, nullptr, 2));
         EXPECT_EQ(namesOnDisk(), c.expectedOnDisk);
         for (int id = 1; id <= c.modifiedCount; ++id) {
-            EXPECT_EQ(helper.allItemsDictionary().value(quint64(id))->modified(), !c.flagsCleared);
+            EXPECT_EQ(helper.allItemsSet().itemWithId(quint64(id))->modified(), !c.flagsCleared);
         }
     }
 }
@@ -456,11 +477,11 @@ TEST_F(TVKInnerLibraryItemsHelperTest, FailedSaveKeepsTheFlags)
     writeNamedItems(2);
     Helper helper(controller());
     ASSERT_TRUE(load(helper));
-    helper.allItemsSet()[0]->setName(u"Changed"_s);
+    changeable(helper, 1).setName(u"Changed"_s);
     makeItemsFileUnreadable();
     EXPECT_FALSE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr));
     EXPECT_TRUE(m_log.contains(u"Unable to open"_s));
-    EXPECT_TRUE(helper.allItemsSet()[0]->modified());
+    EXPECT_TRUE(helper.allItemsSet().item(0).modified());
 }
 
 // Another writer that holds the file past the busy bound fails the save. Every item keeps its
@@ -471,7 +492,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SaveThatFindsTheFileBusyKeepsTheFlagsForT
     Helper helper(controller());
     ASSERT_TRUE(load(helper));
     for (quint64 id : {1, 2, 3}) {
-        helper.allItemsDictionary().value(id)->setName(u"New "_s + QString::number(id));
+        changeable(helper, id).setName(u"New "_s + QString::number(id));
     }
     const int savedTimeout = TVKSQLiteFile::busyTimeout();
     TVKSQLiteFile::setBusyTimeout(50);
@@ -491,14 +512,14 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SaveThatFindsTheFileBusyKeepsTheFlagsForT
         << m_log.lines().join(u'\n').toStdString();
     ASSERT_EQ(other.exec(u"commit;"_s), SQLITE_OK);
     EXPECT_EQ(namesOnDisk(), (QStringList{u"New 1"_s, u"New 2"_s, u"Item 3"_s}));
-    for (const auto &item : helper.allItemsSet()) {
-        EXPECT_TRUE(item->modified()) << item->itemId();
+    for (const TVKItemsStore::Row row : helper.allItemsSet().rows()) {
+        EXPECT_TRUE(helper.allItemsSet().item(row).modified()) << row;
     }
 
     ASSERT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr, 2));
     EXPECT_EQ(namesOnDisk(), (QStringList{u"New 1"_s, u"New 2"_s, u"New 3"_s}));
-    for (const auto &item : helper.allItemsSet()) {
-        EXPECT_FALSE(item->modified()) << item->itemId();
+    for (const TVKItemsStore::Row row : helper.allItemsSet().rows()) {
+        EXPECT_FALSE(helper.allItemsSet().item(row).modified()) << row;
     }
 }
 
@@ -514,11 +535,10 @@ TEST_F(TVKInnerLibraryItemsHelperTest, ANameThatIsNotUtf8SurvivesALoadAndASave)
     }
     Helper helper(controller());
     ASSERT_TRUE(load(helper));
-    const std::shared_ptr<TVKItem> item = helper.allItemsDictionary().value(1);
-    ASSERT_TRUE(item);
-    EXPECT_TRUE(item->name().isNull());
-    item->setLastResolvedExistenceStatus(false);
-    helper.allItemsDictionary().value(2)->setName(u"Renamed"_s);
+    ASSERT_TRUE(helper.allItemsSet().itemWithId(1));
+    EXPECT_TRUE(helper.allItemsSet().itemWithId(1)->name().isNull());
+    changeable(helper, 1).setLastResolvedExistenceStatus(false);
+    changeable(helper, 2).setName(u"Renamed"_s);
     ASSERT_TRUE(helper.saveAllModifiedItemsToDiskWithProgressBlock({}, nullptr, nullptr));
 
     libraryfolder::RawDatabase raw(filePath(ItemsFile::kItemsFileName));
@@ -573,7 +593,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SearchLooksIntoTextsOnlyIgnoringCase)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         helper.applySearchFilterString(c.text);
-        EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()), c.expected);
+        EXPECT_EQ(shownIds(helper), c.expected);
     }
 
     // The text stays through filtering and reloading, and the search follows the order.
@@ -581,8 +601,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SearchLooksIntoTextsOnlyIgnoringCase)
     ASSERT_TRUE(load(helper));
     helper.filterAndSortForItem(&library, {{u"name"_s, true, TVKSortComparison::Plain}});
     EXPECT_EQ(helper.searchFilterString(), u"er"_s);
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              (std::vector<quint64>{5, 4, 1}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{5, 4, 1}));
     EXPECT_EQ(innerController().genericAlerts, 0);
 }
 
@@ -611,11 +630,9 @@ TEST_F(TVKInnerLibraryItemsHelperTest, SearchFindsMatchesAcrossALongList)
     LibraryRow library;
     helper.filterAndSortForItem(&library, {});
     helper.applySearchFilterString(u"needle"_s);
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              (std::vector<quint64>{1, 1023, 1024, 1025, 1700, 2049, 2500}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{1, 1023, 1024, 1025, 1700, 2049, 2500}));
     helper.sortExistingFilteredItems({{u"itemId"_s, false, TVKSortComparison::Plain}});
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              (std::vector<quint64>{2500, 2049, 1700, 1025, 1024, 1023, 1}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{2500, 2049, 1700, 1025, 1024, 1023, 1}));
 }
 
 TEST_F(TVKInnerLibraryItemsHelperTest, SearchWithUnreadableAttributesShowsNothingAndAlerts)
@@ -656,8 +673,8 @@ TEST_F(TVKInnerLibraryItemsHelperTest, RowsThatShowNothingGiveAnEmptyList)
     ASSERT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered().size(), 2u);
 
     FixedRow group{std::nullopt};
-    FixedRow empty{Items{}};
-    FixedRow withNull{Items{nullptr, helper.allItemsSet()[1]}};
+    FixedRow empty{Rows{}};
+    FixedRow withNull{Rows{99, 1}};
     helper.filterAndSortForItem(nullptr, {});
     EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
     helper.filterAndSortForItem(&group, {});
@@ -665,8 +682,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, RowsThatShowNothingGiveAnEmptyList)
     helper.filterAndSortForItem(&empty, {});
     EXPECT_TRUE(helper.filteredAndSortedItemsPossiblySearchFiltered().empty());
     helper.filterAndSortForItem(&withNull, {{u"name"_s, true, TVKSortComparison::Plain}});
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              std::vector<quint64>{2});
+    EXPECT_EQ(shownIds(helper), std::vector<quint64>{2});
 }
 
 TEST_F(TVKInnerLibraryItemsHelperTest, ExistenceTestLooksAtTheFilteredItemsBeforeTheSearch)
@@ -683,7 +699,7 @@ TEST_F(TVKInnerLibraryItemsHelperTest, ExistenceTestLooksAtTheFilteredItemsBefor
     EXPECT_EQ(helper.filteredAndSortedItemsPossiblySearchFiltered().size(), 1u);
     EXPECT_TRUE(helper.atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
 
-    FixedRow presentOnly{Items{helper.allItemsDictionary().value(1)}};
+    FixedRow presentOnly{Rows{*helper.allItemsSet().rowOfItemId(1)}};
     helper.filterAndSortForItem(&presentOnly, {});
     EXPECT_FALSE(helper.atLeastOneItemInExistingFilteredItemsIsMarkedAsNonExistent());
 }
@@ -693,24 +709,36 @@ TEST_F(TVKInnerLibraryItemsHelperTest, ExistenceTestLooksAtTheFilteredItemsBefor
 
 const QString kValue = u"4A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
 
-// One item per value, the value under kValue, the id its position.
-Items itemsWithValues(const QVariantList &values)
+std::unique_ptr<TVKItem> makeOwnedItem(quint64 itemId, const QString &name,
+                                       const QVariantMap &attributeValues = {})
 {
-    Items items;
+    return std::make_unique<TVKItem>(itemId, name, utc(2023, 1, 1), true,
+                                     TVKFileSystemAttributes(utc(2022, 1, 1), QDateTime(), u"pdf"_s,
+                                                             name + u".pdf"_s, u"/docs"_s, 42),
+                                     attributeValues);
+}
+
+// One item per value, the value under kValue, the id its position.
+std::unique_ptr<TVKItemsStore> itemsWithValues(const QVariantList &values)
+{
+    itemstest::OwnedItems items;
     for (qsizetype i = 0; i < values.size(); ++i) {
         QVariantMap attributes;
         if (values[i].isValid()) {
             attributes.insert(kValue, values[i]);
         }
-        items.push_back(makeItem(quint64(i), u"Item"_s, attributes));
+        items.push_back(makeOwnedItem(quint64(i), u"Item"_s, attributes));
     }
-    return items;
+    return std::make_unique<TVKItemsStore>(std::move(items));
 }
 
-std::vector<quint64> sortedIds(Items items, const QList<TVKSortDescriptor> &descriptors)
+// The ids of every row of `items`, sorted.
+std::vector<quint64> sortedIds(const std::unique_ptr<TVKItemsStore> &items,
+                               const QList<TVKSortDescriptor> &descriptors)
 {
-    Helper::sortItems(&items, descriptors);
-    return idsOf(items);
+    Rows rows = items->rows();
+    Helper::sortItems(*items, &rows, descriptors);
+    return idsAt(*items, rows);
 }
 
 TEST(TVKInnerLibraryItemsHelperSort, MixedAndMissingValuesSortByKindThenValue)
@@ -732,7 +760,7 @@ TEST(TVKInnerLibraryItemsHelperSort, MixedAndMissingValuesSortByKindThenValue)
         QVariant(true), // 12: the number 1
         QDateTime(QDate(2020, 1, 1), QTime(13, 0), QTimeZone(3600)), // 13
     };
-    const Items items = itemsWithValues(values);
+    const auto items = itemsWithValues(values);
     EXPECT_EQ(sortedIds(items, {{kValue, true, TVKSortComparison::Plain}}),
               (std::vector<quint64>{1, 10, 2, 11, 12, 8, 4, 5, 3, 7, 13, 9, 0, 6}));
     // Descending reverses the kinds and the values; equal values keep their order.
@@ -751,10 +779,10 @@ TEST(TVKInnerLibraryItemsHelperSort, EveryStartingOrderSortsToTheSameSequence)
                            u"item 9"_s,       u"Item 9"_s,           u"\u00E9t\u00E9"_s,
                            u"ete"_s,          utc(2001, 1, 1),       QVariantList{1},
                            QVariant(false)};
-    const auto describe = [](const Items &items) {
+    const auto describe = [](const TVKItemsStore &items, const Rows &rows) {
         QStringList texts;
-        for (const auto &item : items) {
-            const QVariant value = item->valueForKey(kValue);
+        for (const TVKItemsStore::Row row : rows) {
+            const QVariant value = items.item(row).valueForKey(kValue);
             texts << QString::fromUtf8(value.typeName() ? value.typeName() : "nil") + u':'
                     + value.toString().toLower();
         }
@@ -768,9 +796,10 @@ TEST(TVKInnerLibraryItemsHelperSort, EveryStartingOrderSortsToTheSameSequence)
         QStringList first;
         for (int round = 0; round < 30; ++round) {
             std::shuffle(values.begin(), values.end(), random);
-            Items items = itemsWithValues(values);
-            Helper::sortItems(&items, {{kValue, true, comparison}});
-            QStringList sequence = describe(items);
+            const auto items = itemsWithValues(values);
+            Rows rows = items->rows();
+            Helper::sortItems(*items, &rows, {{kValue, true, comparison}});
+            QStringList sequence = describe(*items, rows);
             if (round == 0) {
                 first = sequence;
             }
@@ -824,7 +853,7 @@ TEST(TVKInnerLibraryItemsHelperSort, ColumnsOfOneKindSortExactlyInBothDirections
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Items items = itemsWithValues(c.values);
+        const auto items = itemsWithValues(c.values);
         EXPECT_EQ(sortedIds(items, {{kValue, true, TVKSortComparison::Plain}}), c.ascending);
         EXPECT_EQ(sortedIds(items, {{kValue, false, TVKSortComparison::Plain}}), c.descending);
     }
@@ -885,13 +914,14 @@ TEST(TVKInnerLibraryItemsHelperSort, LocalizedComparisonsSortAlikeUnderTheCAndAn
 
 TEST(TVKInnerLibraryItemsHelperSort, LaterDescriptorsBreakTiesAndTheSortIsStable)
 {
-    Items items;
+    itemstest::OwnedItems owned;
     const std::pair<const char *, int> rows[]
         = {{"b", 2}, {"a", 1}, {"b", 1}, {"a", 2}, {"b", 1}, {"a", 1}};
     quint64 id = 0;
     for (const auto &[name, rating] : rows) {
-        items.push_back(makeItem(id++, QString::fromLatin1(name), {{kValue, rating}}));
+        owned.push_back(makeOwnedItem(id++, QString::fromLatin1(name), {{kValue, rating}}));
     }
+    const auto items = std::make_unique<TVKItemsStore>(std::move(owned));
     EXPECT_EQ(sortedIds(items,
                         {{u"name"_s, true, TVKSortComparison::LocalizedStandard},
                          {kValue, false, TVKSortComparison::Plain}}),
@@ -909,17 +939,18 @@ TEST(TVKInnerLibraryItemsHelperSort, LaterDescriptorsBreakTiesAndTheSortIsStable
 // date, a null name) sort first, an empty text is a text, and the flag is the number 0 or 1.
 TEST(TVKInnerLibraryItemsHelperSort, BuiltInKeysSortTheirMissingValuesFirst)
 {
-    const Items items = {
-        std::make_shared<TVKItem>(0, QString(), utc(2023, 1, 1), true, std::nullopt, QVariantMap()),
-        std::make_shared<TVKItem>(1, u"b"_s, utc(2021, 1, 1), false,
-                                  TVKFileSystemAttributes(utc(2020, 1, 1), utc(2019, 1, 1), u""_s,
-                                                          u"b.txt"_s, u"/b"_s, 5),
-                                  QVariantMap()),
-        std::make_shared<TVKItem>(
-            2, u"A"_s, utc(2022, 1, 1), true,
-            TVKFileSystemAttributes(utc(2018, 1, 1), QDateTime(), u"txt"_s, u"a"_s, u"/c"_s, 9),
-            QVariantMap()),
-    };
+    itemstest::OwnedItems owned;
+    owned.push_back(std::make_unique<TVKItem>(0, QString(), utc(2023, 1, 1), true, std::nullopt,
+                                              QVariantMap()));
+    owned.push_back(std::make_unique<TVKItem>(
+        1, u"b"_s, utc(2021, 1, 1), false,
+        TVKFileSystemAttributes(utc(2020, 1, 1), utc(2019, 1, 1), u""_s, u"b.txt"_s, u"/b"_s, 5),
+        QVariantMap()));
+    owned.push_back(std::make_unique<TVKItem>(
+        2, u"A"_s, utc(2022, 1, 1), true,
+        TVKFileSystemAttributes(utc(2018, 1, 1), QDateTime(), u"txt"_s, u"a"_s, u"/c"_s, 9),
+        QVariantMap()));
+    const auto items = std::make_unique<TVKItemsStore>(std::move(owned));
     struct Case
     {
         QString key;
@@ -960,11 +991,9 @@ TEST_F(TVKInnerLibraryItemsHelperTest, ResortingShowsThroughTheShownArray)
     ASSERT_TRUE(load(helper));
     LibraryRow library;
     helper.filterAndSortForItem(&library, {{u"itemId"_s, false, TVKSortComparison::Plain}});
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              (std::vector<quint64>{3, 2, 1}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{3, 2, 1}));
     helper.sortExistingFilteredItems({{u"name"_s, true, TVKSortComparison::Localized}});
-    EXPECT_EQ(idsOf(helper.filteredAndSortedItemsPossiblySearchFiltered()),
-              (std::vector<quint64>{1, 2, 3}));
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{1, 2, 3}));
     EXPECT_EQ(&helper.filteredAndSortedItemsPossiblySearchFiltered(),
               &helper.filteredAndSortedItems());
 }
@@ -989,14 +1018,7 @@ protected:
         ASSERT_TRUE(load(m_helper));
     }
 
-    QStringList names() const
-    {
-        QStringList names;
-        for (const auto &item : m_helper.allItemsSet()) {
-            names << item->name();
-        }
-        return names;
-    }
+    QStringList names() const { return namesOf(m_helper.allItemsSet()); }
 
     platform::UndoManager &undoManager() { return *m_undoHelper.undoManager(); }
 
@@ -1009,7 +1031,7 @@ TEST_F(TVKInnerLibraryItemsHelperUndoTest, OneChangeOverSeveralItemsUndoesAndRed
     m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
         u"B"_s, {1, 2, 3}, u"name"_s);
     EXPECT_EQ(names(), (QStringList{u"B"_s, u"B"_s, u"B"_s}));
-    EXPECT_FALSE(m_helper.allItemsSet()[1]->modified()) << "the item that had the value";
+    EXPECT_FALSE(m_helper.allItemsSet().item(1).modified()) << "the item that had the value";
     EXPECT_EQ(innerController().rightPaneRefreshes, 1);
     ASSERT_TRUE(undoManager().canUndo());
     EXPECT_EQ(undoManager().undoActionName(), u"\u201CName\u201D Change"_s);
@@ -1034,12 +1056,12 @@ TEST_F(TVKInnerLibraryItemsHelperUndoTest, ManyValuesAndAttributeKeysAreNamedAft
 {
     m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValues(
         {u"one"_s, QVariant(), u"three"_s}, {1, 2, 3}, kNotes);
-    EXPECT_EQ(m_helper.allItemsDictionary().value(1)->valueForKey(kNotes), QVariant(u"one"_s));
-    EXPECT_FALSE(m_helper.allItemsDictionary().value(2)->valueForKey(kNotes).isValid());
+    EXPECT_EQ(m_helper.allItemsSet().itemWithId(1)->valueForKey(kNotes), QVariant(u"one"_s));
+    EXPECT_FALSE(m_helper.allItemsSet().itemWithId(2)->valueForKey(kNotes).isValid());
     EXPECT_EQ(undoManager().undoActionName(), u"\u201CNotes\u201D Change"_s);
     undoManager().undo();
     for (quint64 id : {1, 2, 3}) {
-        EXPECT_FALSE(m_helper.allItemsDictionary().value(id)->valueForKey(kNotes).isValid());
+        EXPECT_FALSE(m_helper.allItemsSet().itemWithId(id)->valueForKey(kNotes).isValid());
     }
 }
 
@@ -1104,7 +1126,7 @@ TEST_F(TVKInnerLibraryItemsHelperUndoTest, UnknownAttributeGetsAnEmptyNameAndAnA
         }
         m_helper.recordingIntoUndoManagerUsingProperAttributeNameIfTheKeyIsUuidSetValue(
             QString::fromLatin1(c.name), {1}, kTags);
-        EXPECT_EQ(m_helper.allItemsDictionary().value(1)->valueForKey(kTags).toString(),
+        EXPECT_EQ(m_helper.allItemsSet().itemWithId(1)->valueForKey(kTags).toString(),
                   QString::fromLatin1(c.name))
             << "the change itself is made";
         EXPECT_TRUE(undoManager().canUndo());

@@ -16,20 +16,20 @@ using namespace Qt::StringLiterals;
 
 namespace sortkeystest {
 
-using Items = TVKItemsSortKeys::Items;
+using Rows = TVKItemsSortKeys::Rows;
 
 const QString kValue = u"4A1B2C3D-4E5F-6789-ABCD-EF0123456789"_s;
 
 // `count` items whose names, dates and values repeat often (ties everywhere), with every kind
 // of value under kValue: nil, NaN, numbers (an integer beyond 2^53 among them), dates, texts in
 // several cases and accents.
-Items manyItems(std::size_t count)
+std::shared_ptr<const TVKItemsStore> manyItems(std::size_t count)
 {
     std::mt19937 random(47);
     const QString names[] = {u"item 9"_s,        u"Item 10"_s, u"alpha"_s, u"Alpha"_s,
                              u"\u00E9t\u00E9"_s, u"ete"_s,     u"Zeta"_s,  QString()};
     const qint64 big = qint64(1) << 53;
-    Items items;
+    std::vector<std::unique_ptr<TVKItem>> items;
     items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         QVariantMap values;
@@ -56,21 +56,22 @@ Items manyItems(std::size_t count)
         }
         const QDateTime added(QDate(2021, 1, 1).addDays(qint64(random() % 30)), QTime(0, 0),
                               QTimeZone::utc());
-        items.push_back(std::make_shared<TVKItem>(
+        items.push_back(std::make_unique<TVKItem>(
             quint64(i + 1), names[random() % 8], added, random() % 5 != 0,
             TVKFileSystemAttributes(added, QDateTime(), u"pdf"_s, u"f.pdf"_s, u"/docs"_s,
                                     qint64(random() % 100)),
             values));
     }
-    return items;
+    return std::make_shared<const TVKItemsStore>(std::move(items));
 }
 
-std::vector<quint32> orderOf(const Items &items, const QList<TVKSortDescriptor> &descriptors,
+std::vector<quint32> orderOf(const TVKItemsStore &items, const Rows &rows,
+                             const QList<TVKSortDescriptor> &descriptors,
                              const TVKItemsSortKeys::Loop &loop,
                              TVKItemsSortKeys::Algorithm algorithm)
 {
     TVKItemsSortKeys keys(descriptors);
-    keys.read(items, loop);
+    keys.read(items, rows, loop);
     return keys.order(loop, nullptr, algorithm);
 }
 
@@ -83,7 +84,7 @@ TEST(TVKItemsSortKeys, ParallelMergeGivesTheOrderOfTheStableSort)
         = [](std::size_t count, const std::function<void(std::size_t)> &body) {
               platform::Dispatch::apply(count, body);
           };
-    const Items all = manyItems(70001);
+    const std::shared_ptr<const TVKItemsStore> all = manyItems(70001);
     const struct
     {
         const char *name;
@@ -101,16 +102,17 @@ TEST(TVKItemsSortKeys, ParallelMergeGivesTheOrderOfTheStableSort)
           {u"lastResolvedExistenceStatus"_s, true, TVKSortComparison::Plain}}},
     };
     for (const std::size_t count : {std::size_t(32767), std::size_t(32768), std::size_t(70001)}) {
-        const Items items(all.begin(), all.begin() + qsizetype(count));
+        const Rows allRows = all->rows();
+        const Rows rows(allRows.begin(), allRows.begin() + qsizetype(count));
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(count));
             const std::vector<quint32> reference
-                = orderOf(items, c.descriptors, TVKItemsSortKeys::sequentialLoop(),
+                = orderOf(*all, rows, c.descriptors, TVKItemsSortKeys::sequentialLoop(),
                           TVKItemsSortKeys::Algorithm::StableSort);
             ASSERT_EQ(reference.size(), count);
-            EXPECT_EQ(
-                orderOf(items, c.descriptors, parallel, TVKItemsSortKeys::Algorithm::ParallelMerge),
-                reference);
+            EXPECT_EQ(orderOf(*all, rows, c.descriptors, parallel,
+                              TVKItemsSortKeys::Algorithm::ParallelMerge),
+                      reference);
         }
     }
 }
@@ -118,14 +120,15 @@ TEST(TVKItemsSortKeys, ParallelMergeGivesTheOrderOfTheStableSort)
 // A sort made stale stops and gives no order; one that orders nothing gives none either.
 TEST(TVKItemsSortKeys, CancelledOrOrderlessSortsGiveNoOrder)
 {
-    const Items items = manyItems(40000);
+    const std::shared_ptr<const TVKItemsStore> items = manyItems(40000);
+    const Rows rows = items->rows();
     std::atomic<bool> cancelled = true;
     TVKItemsSortKeys keys({{u"name"_s, true, TVKSortComparison::Localized}});
-    keys.read(items, TVKItemsSortKeys::sequentialLoop());
+    keys.read(*items, rows, TVKItemsSortKeys::sequentialLoop());
     EXPECT_TRUE(keys.order(TVKItemsSortKeys::sequentialLoop(), &cancelled,
                            TVKItemsSortKeys::Algorithm::ParallelMerge)
                     .empty());
-    EXPECT_TRUE(orderOf(items, {{u"noSuchKey"_s, true, TVKSortComparison::Plain}},
+    EXPECT_TRUE(orderOf(*items, rows, {{u"noSuchKey"_s, true, TVKSortComparison::Plain}},
                         TVKItemsSortKeys::sequentialLoop(),
                         TVKItemsSortKeys::Algorithm::ParallelMerge)
                     .empty());

@@ -7,18 +7,29 @@
 
 namespace {
 
-// An array of `count` items whose ids follow no order of their own: the rows' order is the only
-// one they can come back in.
-std::shared_ptr<const TVKSelectedRows::Items> shownItems(int count)
+using Row = TVKItemsStore::Row;
+using Rows = TVKSelectedRows::Rows;
+
+// `count` items whose ids follow no order of their own, shown in the reverse of their rows: the
+// shown order is the only one they can come back in.
+struct Shown
 {
-    auto items = std::make_shared<TVKSelectedRows::Items>();
-    for (int row = 0; row < count; ++row) {
-        TVKItem::StoredValues values;
-        values.itemId = quint64((row * 7919) % 40009 + 1);
-        items->push_back(std::make_shared<TVKItem>(std::move(values)));
+    explicit Shown(int count)
+    {
+        std::vector<std::unique_ptr<TVKItem>> made;
+        for (int row = 0; row < count; ++row) {
+            TVKItem::StoredValues values;
+            values.itemId = quint64((row * 7919) % 40009 + 1);
+            made.push_back(std::make_unique<TVKItem>(std::move(values)));
+        }
+        items = std::make_shared<TVKItemsStore>(std::move(made));
+        Rows reversed(static_cast<std::size_t>(count));
+        std::iota(reversed.rbegin(), reversed.rend(), Row(0));
+        rows = std::make_shared<const Rows>(std::move(reversed));
     }
-    return items;
-}
+    std::shared_ptr<TVKItemsStore> items;
+    std::shared_ptr<const Rows> rows;
+};
 
 struct RowsCase
 {
@@ -47,20 +58,48 @@ TEST(SelectedRowsTest, ReadsTheRowsInTheirOrder)
         {"of an empty array", 0, {{0, 2}}, {}, 3, true},
     };
     for (const RowsCase &c : cases) {
-        const std::shared_ptr<const TVKSelectedRows::Items> shown = shownItems(c.shown);
-        const TVKSelectedRows rows(shown, c.ranges);
+        const Shown shown(c.shown);
+        const TVKSelectedRows rows(shown.items, shown.rows, c.ranges);
         QList<quint64> expectedIds;
-        TVKSelectedRows::Items expectedItems;
+        Rows expectedRows;
+        std::vector<const TVKItem *> expectedItems;
         for (const quint64 row : c.rows) {
-            expectedIds.append((*shown)[row]->itemId());
-            expectedItems.push_back((*shown)[row]);
+            const Row itemRow = (*shown.rows)[row];
+            expectedIds.append(shown.items->itemIdAt(itemRow));
+            expectedRows.push_back(itemRow);
+            expectedItems.push_back(&shown.items->item(itemRow));
         }
         EXPECT_EQ(rows.itemIds(), expectedIds) << c.name;
-        EXPECT_EQ(rows.items(), expectedItems) << c.name;
+        EXPECT_EQ(rows.itemRows(), expectedRows) << c.name;
+        std::vector<const TVKItem *> visited;
+        rows.forEachItem([&visited](const TVKItem &item) {
+            visited.push_back(&item);
+            return true;
+        });
+        EXPECT_EQ(visited, expectedItems) << c.name;
+        ASSERT_EQ(rows.size(), expectedItems.size()) << c.name;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows.itemAt(i), expectedItems[i]) << c.name << " " << i;
+        }
         EXPECT_EQ(rows.rowCount(), c.rowCount) << c.name;
         EXPECT_EQ(rows.hasRowsPastTheEnd(), c.pastTheEnd) << c.name;
     }
     EXPECT_TRUE(TVKSelectedRows().itemIds().isEmpty());
+}
+
+// What a selection reads is what its rows showed when it was taken: an item removed since reads
+// as none, and the rows after it stay where they were.
+TEST(SelectedRowsTest, AnItemRemovedSinceIsLeftOut)
+{
+    const Shown shown(5);
+    const TVKSelectedRows rows(shown.items, shown.rows, {{1, 3}});
+    const QList<quint64> before = rows.itemIds();
+    ASSERT_EQ(before.size(), 3);
+    shown.items->remove({before[1]});
+    EXPECT_EQ(rows.itemIds(), (QList<quint64>{before[0], before[2]}));
+    EXPECT_EQ(rows.itemAt(1), nullptr);
+    EXPECT_EQ(rows.itemAt(2)->itemId(), before[2]);
+    EXPECT_EQ(rows.size(), 3u) << "the rows read stay the rows taken";
 }
 
 } // namespace

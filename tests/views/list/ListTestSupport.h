@@ -3,6 +3,7 @@
 // An item list's table over a few items without a library, and a list controller over such a
 // table, for the tests of the list's menus and observers.
 
+#include "ListItemsProvider.h"
 #include "companion/TVKItemKeys.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "platform/NotificationCenter.h"
@@ -66,8 +67,7 @@ struct ListTable
             items.push_back(makeItem(quint64(100 + i)));
         }
         columns = view.columns();
-        dataSource = new TVKListDataSource(
-            columns, [this] { return &items; }, &view);
+        dataSource = new TVKListDataSource(columns, providerOf(&items), &view);
         view.setModel(dataSource);
         for (const auto &[identifier, title] : columnsToAdd) {
             const bool existence = identifier == TVKItemKeys::lastResolvedExistenceStatus;
@@ -112,7 +112,7 @@ struct ListTable
                 header->height() / 2};
     }
 
-    TVKListDataSource::Items items;
+    Items items;
     TVKListTableView view;
     TVKListTableColumnSet *columns = nullptr;
     TVKListDataSource *dataSource = nullptr;

@@ -1,5 +1,6 @@
 #include "views/list/TVKListDataSource.h"
 
+#include "ListItemsProvider.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/KeyedArchive.h"
 #include "platform/NotificationCenter.h"
@@ -48,8 +49,7 @@ struct List
             items.push_back(makeItem(quint64(100 + i)));
         }
         columns = view.columns();
-        dataSource = new TVKListDataSource(
-            columns, [this] { return &items; }, &view);
+        dataSource = new TVKListDataSource(columns, listtest::providerOf(&items), &view);
         tester = std::make_unique<QAbstractItemModelTester>(
             dataSource, QAbstractItemModelTester::FailureReportingMode::Fatal);
         view.setModel(dataSource);
@@ -67,7 +67,7 @@ struct List
         return dataSource->index(row, columns->indexOfIdentifier(identifier)).data();
     }
 
-    TVKListDataSource::Items items;
+    listtest::Items items;
     TVKListTableView view;
     TVKListTableColumnSet *columns;
     TVKListDataSource *dataSource;
@@ -202,8 +202,7 @@ TEST(TVKListDataSource, WithoutShownItemsTheListIsEmpty)
 {
     QTableView view;
     auto *columns = new TVKListTableColumnSet(&view);
-    auto *dataSource = new TVKListDataSource(
-        columns, [] { return nullptr; }, &view);
+    auto *dataSource = new TVKListDataSource(columns, TVKListDataSource::ItemsProvider(), &view);
     QAbstractItemModelTester tester(dataSource,
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
     view.setModel(dataSource);

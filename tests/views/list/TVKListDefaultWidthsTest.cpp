@@ -49,14 +49,14 @@ private:
 
 // Items added, modified and created late in the evening of the 28th of each month of this year,
 // and on 16 December a second before midnight, with sizes just below a unit.
-TVKListDataSource::Items itemsOfThisYear()
+listtest::Items itemsOfThisYear()
 {
     const int year = QDate::currentDate().year();
     std::vector<QDateTime> dates{QDateTime(QDate(year, 12, 16), QTime(23, 59, 59), Qt::LocalTime)};
     for (int month = 1; month <= 12; ++month) {
         dates.emplace_back(QDate(year, month, 28), QTime(22, 58, 58), Qt::LocalTime);
     }
-    TVKListDataSource::Items items;
+    listtest::Items items;
     quint64 itemId = 0;
     for (const QDateTime &date : dates) {
         const qint64 size = std::array<qint64, 4>{999, 999999, 999999999, 999999999999}[itemId % 4];
@@ -90,8 +90,8 @@ TEST(TVKListDefaultWidths, ANewLibrarysColumnsShowTheirDatesAndSizesWhole)
         QTemporaryDir folder(testsupport::processTemporaryFolder() + u"/Widths-XXXXXX"_s);
         libraryfolder::TestLibraryWindowController window(folder.path());
         libraryfolder::TestInnerLibraryController inner(&window);
-        TVKListDataSource::Items items = itemsOfThisYear();
-        TVKListViewController list(&inner, [&items] { return &items; });
+        listtest::Items items = itemsOfThisYear();
+        TVKListViewController list(&inner, listtest::providerOf(&items));
         TVKListTableView *table = list.listTableView();
         // What the library gives the Library row of a new library.
         list.setTableColumnLayoutWithPropertyListRepresentation(

@@ -1,5 +1,6 @@
 #include "views/list/TVKListDelegate.h"
 
+#include "ListItemsProvider.h"
 #include "companion/TVKItemKeys.h"
 #include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/items/TVKItem.h"
@@ -31,8 +32,7 @@ struct Cells
             items.push_back(std::make_shared<TVKItem>(quint64(i + 1), u"f"_s, added, i != 3, file,
                                                       QVariantMap()));
         }
-        dataSource = new TVKListDataSource(
-            view.columns(), [this] { return &items; }, &view);
+        dataSource = new TVKListDataSource(view.columns(), listtest::providerOf(&items), &view);
         view.setModel(dataSource);
         for (const QString &identifier :
              {TVKItemKeys::dateAdded, TVKItemKeys::lastResolvedFileSize,
@@ -45,7 +45,7 @@ struct Cells
         return dataSource->index(row, view.columns()->indexOfIdentifier(identifier));
     }
 
-    TVKListDataSource::Items items;
+    listtest::Items items;
     TVKListTableView view;
     TVKListDataSource *dataSource;
     TVKListDelegate delegate{nullptr, QLocale(QLocale::English, QLocale::UnitedStates)};

@@ -16,6 +16,7 @@
 #include "views/list/TVKListTableView.h"
 #include "views/list/TVKListTableViewEditingNotificationObserver.h"
 #include "views/list/TVKListUndoNotificationObserver.h"
+#include "views/list/TVKListViewController.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +54,10 @@ const QString kDateType = u"com.quillmarsh.Tamsel.type.builtin.date"_s;
 class LibraryRow final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return allItems;
+        return allItems.rows();
     }
 };
 
@@ -116,13 +117,12 @@ public:
     explicit EditedList(TVKInnerLibraryViewController *inner) : m_inner(inner)
     {
         columns = table.columns();
-        dataSource = new TVKListDataSource(
-            columns,
-            [inner]() -> const TVKListDataSource::Items * {
-                TVKInnerLibraryItemsHelper *helper = inner->innerLibraryItemsHelper();
-                return helper ? &helper->filteredAndSortedItemsPossiblySearchFiltered() : nullptr;
-            },
-            &table);
+        dataSource
+            = new TVKListDataSource(columns, TVKListViewController::shownItemsOf([inner] {
+                                        return static_cast<const TVKInnerLibraryItemsHelper *>(
+                                            inner->innerLibraryItemsHelper());
+                                    }),
+                                    &table);
         table.setModel(dataSource);
         table.listExtraDelegate()->setListViewController(this);
         columns->appendColumn({.identifier = TVKItemKeys::name, .title = u"Name"_s, .width = 150});
@@ -264,13 +264,13 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    const TVKInnerLibraryItemsHelper::Items &items() const
+    const TVKInnerLibraryItemsHelper::Rows &items() const
     {
         return m_inner->innerLibraryItemsHelper()->filteredAndSortedItemsPossiblySearchFiltered();
     }
-    std::shared_ptr<TVKItem> item(quint64 itemId) const
+    const TVKItem *item(quint64 itemId) const
     {
-        return m_inner->innerLibraryItemsHelper()->allItemsDictionary().value(itemId);
+        return m_inner->innerLibraryItemsHelper()->allItemsSet().itemWithId(itemId);
     }
     platform::UndoManager *undoManager() const { return m_inner->undoManager(); }
 

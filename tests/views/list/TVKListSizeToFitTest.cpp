@@ -46,7 +46,7 @@ std::shared_ptr<TVKItem> makeItem(quint64 itemId, const QString &name, const QDa
 // right-to-left ones, repeated and empty ones; dates on both sides of daylight-saving changes (one
 // in the middle of an hour at Lord Howe Island), before 1970 and after 2038, and none; sizes just
 // below a unit.
-TVKListDataSource::Items trickyItems()
+listtest::Items trickyItems()
 {
     struct Row
     {
@@ -72,7 +72,7 @@ TVKListDataSource::Items trickyItems()
         {u"\u05E9\u05DC\u05D5\u05DD abc"_s, utc(2024, 1, 1, 0, 0), 7, u"pdf"_s},
         {u"Nothing added"_s, QDateTime(), 7, u"pdf"_s},
     };
-    TVKListDataSource::Items items;
+    listtest::Items items;
     quint64 itemId = 0;
     for (const Row &row : rows) {
         items.push_back(makeItem(++itemId, row.name, row.added, row.size, row.extension));
@@ -83,10 +83,9 @@ TVKListDataSource::Items trickyItems()
 // A shown list table with a Name, a Date Added, a Size and a Type column over `items`.
 struct FitTable
 {
-    explicit FitTable(TVKListDataSource::Items rows) : items(std::move(rows))
+    explicit FitTable(listtest::Items rows) : items(std::move(rows))
     {
-        dataSource = new TVKListDataSource(
-            view.columns(), [this] { return &items; }, &view);
+        dataSource = new TVKListDataSource(view.columns(), listtest::providerOf(&items), &view);
         view.setModel(dataSource);
         for (const QString &identifier :
              {TVKItemKeys::name, TVKItemKeys::dateAdded, TVKItemKeys::lastResolvedFileSize,
@@ -135,7 +134,7 @@ struct FitTable
         return view.horizontalHeader()->sectionSize(column);
     }
 
-    TVKListDataSource::Items items;
+    listtest::Items items;
     TVKListTableView view;
     TVKListDataSource *dataSource = nullptr;
 };
@@ -198,7 +197,7 @@ TEST(TVKListSizeToFit, AColumnFitsItsWidestTextWhole)
 TEST(TVKListSizeToFit, TheWidthIsThatOfTheRowsShownWhenTheSearchEnds)
 {
     const listtest::DefaultLocale locale(QLocale::c());
-    TVKListDataSource::Items items{
+    listtest::Items items{
         makeItem(1, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s, QDateTime(), 1, u"pdf"_s)};
     // Enough rows for several slices of reading.
     for (quint64 itemId = 2; itemId <= 20000; ++itemId) {
@@ -227,7 +226,7 @@ TEST(TVKListSizeToFit, TheWidthIsThatOfTheRowsShownWhenTheSearchEnds)
 TEST(TVKListSizeToFit, RepeatedTextsAreMeasuredOnceAndTheWidestIsNeverLost)
 {
     const listtest::DefaultLocale locale(QLocale::c());
-    TVKListDataSource::Items items;
+    listtest::Items items;
     quint64 itemId = 0;
     for (int row = 0; row < 30000; ++row) {
         const int text = (row * 7919) % 500;

@@ -1,5 +1,6 @@
 #include "views/list/TVKListViewController.h"
 
+#include "ListItemsProvider.h"
 #include "companion/TVKItemKeys.h"
 #include "platform/NotificationCenter.h"
 #include "storage/LibraryFolderFixture.h"
@@ -70,7 +71,7 @@ struct List
         for (int i = 0; i < count; ++i) {
             items.push_back(makeItem(quint64(1 + i)));
         }
-        list = std::make_unique<TVKListViewController>(&inner, [this] { return &items; });
+        list = std::make_unique<TVKListViewController>(&inner, listtest::providerOf(&items));
         // Through every reload and every column that the attribute refresh adds or removes.
         tester = std::make_unique<QAbstractItemModelTester>(
             list->dataSource(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -107,7 +108,7 @@ struct List
     QTemporaryDir folder{testsupport::processTemporaryFolder() + u"/List-XXXXXX"_s};
     libraryfolder::TestLibraryWindowController window;
     libraryfolder::TestInnerLibraryController inner;
-    TVKListDataSource::Items items;
+    listtest::Items items;
     std::unique_ptr<TVKListViewController> list;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };

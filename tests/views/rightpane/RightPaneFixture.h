@@ -34,10 +34,10 @@ inline const QString kDue = QStringLiteral("7D0F4E3A-1B2D-4C6E-8F9A-0B1C2D3E4F53
 class LibraryRow final : public TVKGeneralSidebarItemProtocol
 {
 public:
-    std::optional<Items> filterAllItems(const Items &allItems, const ItemsDictionary &,
-                                        TVKInnerLibraryControllerInterface *) override
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *) override
     {
-        return allItems;
+        return allItems.rows();
     }
 };
 
@@ -212,8 +212,7 @@ protected:
 
     QVariant valueOf(quint64 itemId, const QString &uuid) const
     {
-        const std::shared_ptr<TVKItem> item
-            = inner->innerLibraryItemsHelper()->allItemsDictionary().value(itemId);
+        const TVKItem *item = inner->innerLibraryItemsHelper()->allItemsSet().itemWithId(itemId);
         return item ? item->valueForKeyAssumingUuidStringKey(uuid) : QVariant();
     }
 

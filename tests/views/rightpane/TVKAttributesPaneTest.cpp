@@ -165,7 +165,10 @@ TEST_F(AttributesPaneTest, EndingAnEditWithoutTypingWritesNothing)
     open(u"AttributeUntouched"_s);
     // A date the plug-in shows as its day only: writing the field back would cut its time.
     const QDateTime withTime(QDate(2024, 3, 9), QTime(15, 30), QTimeZone::utc());
-    inner->innerLibraryItemsHelper()->allItemsDictionary().value(1)->setValue(withTime, kDue);
+    TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
+    items->changeableItems({*items->allItemsSet().rowOfItemId(1)})
+        .front()
+        ->setValue(withTime, kDue);
     struct Case
     {
         const char *name;
@@ -232,8 +235,7 @@ TEST_F(AttributesPaneTest, WhatWasTypedIsSavedWhenTheLibraryClosesFromAnotherWin
     const auto reopened = librarytest::openShown(opened.folder);
     TVKInnerLibraryViewController *again = innerlibrarytest::innerOf(reopened.get());
     ASSERT_NE(again, nullptr);
-    const std::shared_ptr<TVKItem> item
-        = again->innerLibraryItemsHelper()->allItemsDictionary().value(1);
+    const TVKItem *item = again->innerLibraryItemsHelper()->allItemsSet().itemWithId(1);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->valueForKeyAssumingUuidStringKey(kNotes), QVariant(u"typed late"_s));
 }

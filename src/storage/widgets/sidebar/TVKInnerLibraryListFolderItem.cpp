@@ -4,49 +4,9 @@
 #include "platform/Log.h"
 #include "storage/items/TVKItem.h"
 
-#include <algorithm>
-#include <bit>
 #include <vector>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The items that a folder has taken already: a table of pointers with open addressing, sized
-// once for all its children's items, so that nothing is allocated per item as a node-based set
-// would.
-class SeenItems
-{
-public:
-    explicit SeenItems(size_t count)
-        : m_slots(std::bit_ceil(std::max<size_t>(count * 2, 16)), nullptr)
-        , m_mask(m_slots.size() - 1)
-        , m_shift(64 - std::countr_zero(m_slots.size()))
-    {
-    }
-
-    // Whether `item` is new (and now taken).
-    bool insert(const TVKItem *item)
-    {
-        // Fibonacci hashing: the high bits of the product mix all bits of the address.
-        size_t slot = size_t((quint64(quintptr(item)) * 0x9E3779B97F4A7C15ull) >> m_shift);
-        while (m_slots[slot]) {
-            if (m_slots[slot] == item) {
-                return false;
-            }
-            slot = (slot + 1) & m_mask;
-        }
-        m_slots[slot] = item;
-        return true;
-    }
-
-private:
-    std::vector<const TVKItem *> m_slots;
-    size_t m_mask;
-    int m_shift;
-};
-
-} // namespace
 
 TVKInnerLibraryListFolderItem::TVKInnerLibraryListFolderItem()
     : TVKInnerLibraryStoredSidebarItem(u"New List Folder"_s)
@@ -61,38 +21,29 @@ bool TVKInnerLibraryListFolderItem::showsDisclosureTriangle() const
     return list && !list->empty();
 }
 
-std::optional<TVKGeneralSidebarItemProtocol::Items>
-TVKInnerLibraryListFolderItem::filterAllItems(const Items &allItems,
-                                              const ItemsDictionary &allItemsDictionary,
+std::optional<TVKGeneralSidebarItemProtocol::Rows>
+TVKInnerLibraryListFolderItem::filterAllItems(const TVKItemsStore &allItems,
                                               TVKInnerLibraryControllerInterface *controller)
 {
     const ChildrenPointer list = children();
     if (!list || list->empty()) {
         return std::nullopt;
     }
-    // The children's results first, so that the table of the items seen is sized once for all
-    // of them.
-    std::vector<Items> childResults;
-    childResults.reserve(list->size());
-    size_t total = 0;
+    Rows result;
+    // A bit per row of the library for the items taken already.
+    std::vector<bool> taken(allItems.rowCount(), false);
     for (const TVKSidebarItem &child : *list) {
         if (!child) {
             continue;
         }
-        std::optional<Items> childItems
-            = child->filterAllItems(allItems, allItemsDictionary, controller);
-        if (childItems && !childItems->empty()) {
-            total += childItems->size();
-            childResults.push_back(std::move(*childItems));
+        const std::optional<Rows> childRows = child->filterAllItems(allItems, controller);
+        if (!childRows) {
+            continue;
         }
-    }
-    Items result;
-    result.reserve(total);
-    SeenItems seen(total);
-    for (Items &childItems : childResults) {
-        for (std::shared_ptr<TVKItem> &item : childItems) {
-            if (item && seen.insert(item.get())) {
-                result.push_back(std::move(item));
+        for (const TVKItemsStore::Row row : *childRows) {
+            if (row < taken.size() && !taken[row]) {
+                taken[row] = true;
+                result.push_back(row);
             }
         }
     }

@@ -28,9 +28,8 @@ public:
     bool showsDisclosureTriangle() const override;
     // Nothing without children; otherwise the union of the children's items, in the order in
     // which they first appear.
-    std::optional<Items> filterAllItems(const Items &allItems,
-                                        const ItemsDictionary &allItemsDictionary,
-                                        TVKInnerLibraryControllerInterface *controller) override;
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override;
 
     // TVKGeneralSidebarItemViewProtocol
     Qt::DropAction validateDrop(const TVKDraggingInfo &, int) override { return Qt::IgnoreAction; }

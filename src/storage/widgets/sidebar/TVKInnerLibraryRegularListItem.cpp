@@ -42,38 +42,34 @@ std::optional<QStringList> TVKInnerLibraryRegularListItem::acceptedDropTypes() c
     return QStringList{kMainTableViewDraggingPasteboardType};
 }
 
-std::optional<TVKGeneralSidebarItemProtocol::Items>
-TVKInnerLibraryRegularListItem::filterAllItems(const Items &allItems,
-                                               const ItemsDictionary &allItemsDictionary,
+std::optional<TVKGeneralSidebarItemProtocol::Rows>
+TVKInnerLibraryRegularListItem::filterAllItems(const TVKItemsStore &allItems,
                                                TVKInnerLibraryControllerInterface *controller)
 {
     const bool pruneStaleIds = controller && controller->itemsAreACompleteLoad();
-    Items result;
+    Rows result;
     result.reserve(size_t(m_itemIds.size()));
     // A list that holds a good share of the library (a quarter or more) is filled by walking the
-    // library's items in their order and testing each id against the set: the items are read one
-    // after the other instead of in the set's order, and no lookup has to find its place. For a
-    // list of all 100,000 items of a library that takes a third of the lookups' time or less. The
-    // walk gives what the lookups give only while every item has an id of its own (the dictionary
-    // finds the later of two items with one id), which the caller's equal counts promise;
-    // otherwise the ids are looked up.
-    if (!allItems.empty() && size_t(m_itemIds.size()) * 4 >= allItems.size()
-        && size_t(allItemsDictionary.size()) == allItems.size()) {
-        for (const std::shared_ptr<TVKItem> &item : allItems) {
-            if (item && m_itemIds.contains(item->itemId())) {
-                result.push_back(item);
+    // store's ids in row order and testing each against the set: no item is read, and no lookup
+    // has to find its place. For a list of all 100,000 items of a library that takes a third of
+    // the lookups' time or less. The walk gives what the lookups give while every item has an id
+    // of its own, which the items helper makes sure of (a load that repeats an id fails, an
+    // added item replaces the one with its id).
+    if (!allItems.empty() && size_t(m_itemIds.size()) * 4 >= allItems.size()) {
+        for (TVKItemsStore::Row row = 0; row < allItems.rowCount(); ++row) {
+            if (allItems.contains(row) && m_itemIds.contains(allItems.itemIdAt(row))) {
+                result.push_back(row);
             }
         }
         if (pruneStaleIds && result.size() < size_t(m_itemIds.size())) {
-            m_itemIds.removeIf(
-                [&](quint64 itemId) { return !allItemsDictionary.contains(itemId); });
+            m_itemIds.removeIf([&](quint64 itemId) { return !allItems.itemWithId(itemId); });
         }
         return result;
     }
     std::vector<quint64> stale;
     for (const quint64 itemId : std::as_const(m_itemIds)) {
-        if (const std::shared_ptr<TVKItem> *found = allItemsDictionary.find(itemId)) {
-            result.push_back(*found);
+        if (const std::optional<TVKItemsStore::Row> row = allItems.rowOfItemId(itemId)) {
+            result.push_back(*row);
         } else {
             stale.push_back(itemId);
         }

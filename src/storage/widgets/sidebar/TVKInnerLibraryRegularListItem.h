@@ -38,9 +38,8 @@ public:
     std::optional<QStringList> acceptedDropTypes() const override;
     bool acceptsDropIfSelfIsSelectedForType(const QString &) const override { return false; }
     bool showsDisclosureTriangle() const override { return false; }
-    std::optional<Items> filterAllItems(const Items &allItems,
-                                        const ItemsDictionary &allItemsDictionary,
-                                        TVKInnerLibraryControllerInterface *controller) override;
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override;
     bool allowsItemDeletion() const override { return true; }
     bool usesInternalItemDeletion() const override { return true; }
     void deleteInternallyItemsWithIds(const QList<quint64> &itemIds) override;

@@ -75,15 +75,15 @@ TVKInnerLibrarySmartListItem::itemTest(TVKInnerLibraryControllerInterface *contr
                const TVKItem &item) { return accepts(item); };
 }
 
-std::optional<TVKGeneralSidebarItemProtocol::Items>
-TVKInnerLibrarySmartListItem::filterAllItems(const Items &allItems, const ItemsDictionary &,
+std::optional<TVKGeneralSidebarItemProtocol::Rows>
+TVKInnerLibrarySmartListItem::filterAllItems(const TVKItemsStore &allItems,
                                              TVKInnerLibraryControllerInterface *controller)
 {
     const ItemTest test = itemTest(controller);
-    Items passing;
-    for (const std::shared_ptr<TVKItem> &item : allItems) {
-        if (item && test(*item)) {
-            passing.push_back(item);
+    Rows passing;
+    for (TVKItemsStore::Row row = 0; row < allItems.rowCount(); ++row) {
+        if (allItems.contains(row) && test(allItems.item(row))) {
+            passing.push_back(row);
         }
     }
     return passing;

@@ -48,9 +48,8 @@ public:
     // The controller and its types helper must be there ("inner library view controller
     // expected", "types helper expected").
     ItemTest itemTest(TVKInnerLibraryControllerInterface *innerLibraryViewController) override;
-    std::optional<Items> filterAllItems(const Items &allItems,
-                                        const ItemsDictionary &allItemsDictionary,
-                                        TVKInnerLibraryControllerInterface *controller) override;
+    std::optional<Rows> filterAllItems(const TVKItemsStore &allItems,
+                                       TVKInnerLibraryControllerInterface *controller) override;
 
     // TVKGeneralSidebarItemViewProtocol
     Qt::DropAction validateDrop(const TVKDraggingInfo &, int) override { return Qt::IgnoreAction; }

@@ -1,0 +1,279 @@
+#include "storage/items/TVKItemsStore.h"
+
+#include "platform/Log.h"
+#include "storage/items/TVKItem.h"
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+struct TVKItemsStore::Counters
+{
+    std::atomic<int> readers{0};
+    std::atomic<int> holders{0};
+};
+
+TVKItemsStore::Registration::Registration(std::shared_ptr<Counters> counters,
+                                          std::atomic<int> Counters::*counter)
+    : m_counters(std::move(counters)), m_counter(counter)
+{
+    ((*m_counters).*m_counter).fetch_add(1, std::memory_order_acq_rel);
+}
+
+TVKItemsStore::Registration &TVKItemsStore::Registration::operator=(Registration &&other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_counters = std::move(other.m_counters);
+        m_counter = other.m_counter;
+    }
+    return *this;
+}
+
+TVKItemsStore::Registration::~Registration()
+{
+    end();
+}
+
+void TVKItemsStore::Registration::end()
+{
+    // The counters live on with this share, whatever became of the store.
+    if (const std::shared_ptr<Counters> counters = std::move(m_counters)) {
+        std::atomic<int> &count = (*counters).*m_counter;
+        if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            count.notify_all();
+        }
+    }
+}
+
+TVKItemsStore::TVKItemsStore() : m_counters(std::make_shared<Counters>()) { }
+
+namespace {
+
+std::vector<quint64> idsOf(const std::vector<std::unique_ptr<TVKItem>> &items)
+{
+    std::vector<quint64> ids;
+    ids.reserve(items.size());
+    for (const std::unique_ptr<TVKItem> &item : items) {
+        ids.push_back(item->itemId());
+    }
+    return ids;
+}
+
+} // namespace
+
+TVKItemsStore::TVKItemsStore(std::vector<std::unique_ptr<TVKItem>> items)
+    : TVKItemsStore(std::move(items), {})
+{
+}
+
+TVKItemsStore::TVKItemsStore(std::vector<std::unique_ptr<TVKItem>> items,
+                             std::vector<quint64> idsInItemOrder)
+    : m_items(std::move(items))
+    , m_ids(idsInItemOrder.size() == m_items.size() ? std::move(idsInItemOrder) : idsOf(m_items))
+    , m_counters(std::make_shared<Counters>())
+{
+    indexIds();
+}
+
+// A reader holds a share of the store it reads, so none is left once it goes.
+TVKItemsStore::~TVKItemsStore() = default;
+
+void TVKItemsStore::indexIds()
+{
+    if (std::is_sorted(m_ids.cbegin(), m_ids.cend())) {
+        m_rowsById.clear();
+        return;
+    }
+    m_rowsById.resize(m_ids.size());
+    std::iota(m_rowsById.begin(), m_rowsById.end(), Row(0));
+    // Stable: the rows of a repeated id stay in their order, and lookups take the last.
+    std::stable_sort(m_rowsById.begin(), m_rowsById.end(),
+                     [this](Row a, Row b) { return m_ids[a] < m_ids[b]; });
+}
+
+quint64 TVKItemsStore::idAtPosition(std::size_t position) const
+{
+    return m_rowsById.empty() ? m_ids[position] : m_ids[m_rowsById[position]];
+}
+
+TVKItemsStore::Row TVKItemsStore::rowAtPosition(std::size_t position) const
+{
+    return m_rowsById.empty() ? Row(position) : m_rowsById[position];
+}
+
+std::pair<std::size_t, std::size_t> TVKItemsStore::idRange(quint64 itemId) const
+{
+    std::size_t low = 0;
+    std::size_t high = m_ids.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (idAtPosition(middle) < itemId) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    std::size_t end = low;
+    while (end < m_ids.size() && idAtPosition(end) == itemId) {
+        ++end;
+    }
+    return {low, end};
+}
+
+std::optional<TVKItemsStore::Row> TVKItemsStore::rowOfItemId(quint64 itemId) const
+{
+    const auto [first, end] = idRange(itemId);
+    // The last item with the id, as a dictionary filled in row order would keep it.
+    for (std::size_t position = end; position > first; --position) {
+        const Row row = rowAtPosition(position - 1);
+        if (m_items[row]) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+const TVKItem *TVKItemsStore::itemWithId(quint64 itemId) const
+{
+    const std::optional<Row> row = rowOfItemId(itemId);
+    return row ? m_items[*row].get() : nullptr;
+}
+
+TVKItemsStore::Rows TVKItemsStore::rows() const
+{
+    Rows rows;
+    rows.reserve(size());
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        if (m_items[row]) {
+            rows.push_back(Row(row));
+        }
+    }
+    return rows;
+}
+
+quint64 TVKItemsStore::largestItemId() const
+{
+    quint64 largest = 0;
+    for (std::size_t position = m_ids.size(); position > 0; --position) {
+        if (m_items[rowAtPosition(position - 1)]) {
+            largest = idAtPosition(position - 1);
+            break;
+        }
+    }
+    return largest;
+}
+
+std::vector<quint64> TVKItemsStore::repeatedIds() const
+{
+    std::vector<quint64> repeated;
+    std::size_t position = 0;
+    while (position < m_ids.size()) {
+        const quint64 itemId = idAtPosition(position);
+        int kept = 0;
+        for (; position < m_ids.size() && idAtPosition(position) == itemId; ++position) {
+            kept += m_items[rowAtPosition(position)] ? 1 : 0;
+        }
+        if (kept > 1) {
+            repeated.push_back(itemId);
+        }
+    }
+    return repeated;
+}
+
+TVKItemsStore::Reading TVKItemsStore::beginReading() const
+{
+    return Reading(m_counters, &Counters::readers);
+}
+
+bool TVKItemsStore::isBeingRead() const
+{
+    return m_counters->readers.load(std::memory_order_acquire) != 0;
+}
+
+void TVKItemsStore::waitForReaders() const
+{
+    for (int readers = m_counters->readers.load(); readers != 0;
+         readers = m_counters->readers.load()) {
+        m_counters->readers.wait(readers);
+    }
+}
+
+TVKItemsStore::Holding TVKItemsStore::beginHolding() const
+{
+    return Holding(m_counters, &Counters::holders);
+}
+
+void TVKItemsStore::assertNotRead() const
+{
+#ifdef TAMSEL_TEST_ASSERTIONS
+    QLM_ASSERT(!isBeingRead(), u"items changed while they are read"_s);
+#endif
+}
+
+void TVKItemsStore::assertNotHeld() const
+{
+#ifdef TAMSEL_TEST_ASSERTIONS
+    QLM_ASSERT(m_counters->holders.load() == 0,
+               u"items removed or added while work keeps their addresses"_s);
+#endif
+}
+
+TVKItem &TVKItemsStore::changeItem(Row row)
+{
+    assertNotRead();
+    return *m_items[row];
+}
+
+TVKItem *TVKItemsStore::changeItemWithId(quint64 itemId)
+{
+    assertNotRead();
+    const std::optional<Row> row = rowOfItemId(itemId);
+    return row ? m_items[*row].get() : nullptr;
+}
+
+TVKItemsStore::Rows TVKItemsStore::add(std::vector<std::unique_ptr<TVKItem>> items)
+{
+    assertNotRead();
+    assertNotHeld();
+    for (const std::unique_ptr<TVKItem> &item : items) {
+        if (const std::optional<Row> kept = rowOfItemId(item->itemId())) {
+            QLM_WARNING(u"itemid already exists: "_s + QString::number(item->itemId())
+                        + u". The item read last replaces the one before."_s);
+            m_items[*kept].reset();
+            ++m_emptyRows;
+        }
+    }
+    Rows added;
+    added.reserve(items.size());
+    m_items.reserve(m_items.size() + items.size());
+    m_ids.reserve(m_ids.size() + items.size());
+    // New items get larger ids than every item before them: the ids mostly rise still.
+    bool rising = m_rowsById.empty();
+    for (std::unique_ptr<TVKItem> &item : items) {
+        rising = rising && (m_ids.empty() || m_ids.back() <= item->itemId());
+        added.push_back(Row(m_items.size()));
+        m_ids.push_back(item->itemId());
+        m_items.push_back(std::move(item));
+    }
+    if (!rising) {
+        indexIds();
+    }
+    return added;
+}
+
+TVKItemsStore::Rows TVKItemsStore::remove(const QList<quint64> &itemIds)
+{
+    assertNotRead();
+    assertNotHeld();
+    Rows removed;
+    for (const quint64 itemId : itemIds) {
+        if (const std::optional<Row> row = rowOfItemId(itemId)) {
+            m_items[*row].reset();
+            ++m_emptyRows;
+            removed.push_back(*row);
+        }
+    }
+    return removed;
+}
