@@ -194,6 +194,32 @@ TEST_F(QuickLookDataSourceTest, EachSelectedItemPreviewsItsFileOrAPlaceholder)
                   DataSource::kNoPermissionResourceName, u"pdf"_s)));
 }
 
+// As for users, with no sandbox to enforce: a file that is not there is told as not found, in a
+// folder the user can reach as in one that is itself gone; never as a file without permission,
+// which the folder-access preferences could not mend.
+TEST_F(QuickLookDataSourceTest, AMissingFileCannotBeLocatedWhereverItWas)
+{
+    platform::Sandbox::setEnforcedForTesting(false);
+    ASSERT_TRUE(QDir(outside).removeRecursively()) << "the item's folder is gone too";
+    list->selectTableViewRowIndexes({0, 1, 2, 3});
+    dataSource->setShouldRecalculateSelectedItems();
+    ASSERT_EQ(dataSource->numberOfPreviewItems(), 4);
+    const QString cannotLocate = cachedPlaceholder(DataSource::kCannotLocateResourceName);
+    const QHash<QString, QString> expected = {
+        {u"here.txt"_s, granted + u"/here.txt"_s},
+        {u"gone.txt"_s, cannotLocate},
+        {u"here-outside.txt"_s, cannotLocate},
+        {u"gone-outside.txt"_s, cannotLocate},
+    };
+    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
+    for (qsizetype index = 0; index < 4; ++index) {
+        const QString name = selected.at(std::size_t(index))->lastResolvedFileName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(dataSource->previewItemAtIndex(index).previewItemURL(),
+                  QUrl::fromLocalFile(expected.value(name)));
+    }
+}
+
 TEST_F(QuickLookDataSourceTest, AnIndexOutOfRangeGivesTheErrorItem)
 {
     list->selectTableViewRowIndexes({0, 1, 2});
