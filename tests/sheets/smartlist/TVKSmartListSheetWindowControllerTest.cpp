@@ -297,7 +297,9 @@ TEST_F(SmartListSheetWindowTest, RefusesValuesTheLocaleDoesNotRead)
         } else {
             const QString message = c.field == u"Size"_s ? u"\u201c%1\u201d is not a size."_s
                 : c.field == u"Rating"_s                 ? u"\u201c%1\u201d is not a number."_s
-                                                         : u"\u201c%1\u201d is not a date."_s;
+                                                         : u"\u201c%1\u201d is not a date. Type "
+                                           u"it like 31.12.2024 (day, month, "
+                                           u"year)."_s;
             expectRefusal(message.arg(c.text), field);
             sheet->cancel();
         }

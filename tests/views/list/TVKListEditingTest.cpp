@@ -477,8 +477,11 @@ TEST_F(TVKListEditingTest, ARefusedTextSaysWhyByTheCell)
          u"\u201Cabc\u201D is not a number."_s},
         {"a decimal comma in an English number, Tab", kRating, u"1,5"_s, Qt::Key_Tab,
          u"\u201C1,5\u201D is not a number."_s},
+        // The form a date takes is said, in the user's locale.
         {"a day that does not exist, Shift+Tab", kDue, u"31/02/2026"_s, Qt::Key_Backtab,
-         u"\u201C31/02/2026\u201D is not a date."_s},
+         u"\u201C31/02/2026\u201D is not a date. Type it like 12/31/2024 (month, day, year)."_s},
+        {"the day before the month, Return", kDue, u"15/03/2026"_s, Qt::Key_Return,
+         u"\u201C15/03/2026\u201D is not a date. Type it like 12/31/2024 (month, day, year)."_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
