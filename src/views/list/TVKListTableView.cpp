@@ -158,6 +158,13 @@ TVKListTableView::~TVKListTableView()
 void TVKListTableView::setSelectionModel(QItemSelectionModel *selectionModel)
 {
     QTableView::setSelectionModel(selectionModel);
+    // After the selection model's own handling of the reset, which clears the current index.
+    disconnect(m_modelReset);
+    m_currentCell = {};
+    if (selectionModel && selectionModel->model()) {
+        m_modelReset = connect(selectionModel->model(), &QAbstractItemModel::modelReset, this,
+                               &TVKListTableView::restoreCurrentCell);
+    }
     // The header shows no selection (its sections are not highlighted), yet to paint a section
     // Qt's header asks its selection model whether the columns beside it are selected whole,
     // which walks every row once all are selected: a million calls of flags() per column after
@@ -542,6 +549,39 @@ bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEven
         }
     }
     return QTableView::edit(index, trigger, event);
+}
+
+void TVKListTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    m_currentCell = {};
+    if (current.isValid()) {
+        const QVariant itemId = current.data(TVKListDataSource::kItemIdRole);
+        m_currentCell = {itemId.isValid() ? std::optional(itemId.toULongLong()) : std::nullopt,
+                         current.row(), current.column()};
+    }
+}
+
+void TVKListTableView::restoreCurrentCell()
+{
+    const auto *dataSource = qobject_cast<const TVKListDataSource *>(model());
+    // Without rows nothing is current, and the item is looked for again when rows come back (a
+    // filter that left nothing, cleared).
+    if (!dataSource || !selectionModel() || dataSource->rowCount() == 0) {
+        return;
+    }
+    const CurrentCell was = std::exchange(m_currentCell, {});
+    if (!was.itemId || was.column < 0 || was.column >= dataSource->columnCount()) {
+        return;
+    }
+    int row = dataSource->rowOfItemId(*was.itemId, was.row);
+    // Deleted or filtered out: the row that took its place, the last one when it stood below.
+    if (row < 0) {
+        row = std::min(was.row, dataSource->rowCount() - 1);
+    }
+    // The selection is the caller's to put back; only the current cell moves.
+    selectionModel()->setCurrentIndex(dataSource->index(row, was.column),
+                                      QItemSelectionModel::NoUpdate);
 }
 
 bool TVKListTableView::selectionHoldsSeveralRows() const

@@ -20,9 +20,9 @@ using platform::widgets::ActionRouter;
 namespace {
 
 // A table of 1001 rows that records what it posts.
-struct Table
+struct PostingTable
 {
-    Table()
+    PostingTable()
     {
         table.setModel(&model);
         token = platform::NotificationCenter::defaultCenter()->addObserver(
@@ -52,7 +52,7 @@ struct Table
 
 TEST(TVKListTableView, ListActionsAreEnabledBySelectionSize)
 {
-    Table t;
+    PostingTable t;
     bool deleteAllowed = true;
     t.table.setItemDeleteIsAllowed([&] { return deleteAllowed; });
     QAction item(u"Open"_s);
@@ -99,7 +99,7 @@ TEST(TVKListTableView, ListActionsAreEnabledBySelectionSize)
 
 TEST(TVKListTableView, ListActionsPostOnlyWhenTheirSelectionHolds)
 {
-    Table t;
+    PostingTable t;
     t.table.performAction(u"listOpen"_s);
     t.table.performAction(u"listRelocateFile"_s);
     EXPECT_TRUE(t.posted.isEmpty());
@@ -119,7 +119,7 @@ TEST(TVKListTableView, ListActionsPostOnlyWhenTheirSelectionHolds)
 
 TEST(TVKListTableView, KeysWithModifiers)
 {
-    Table t;
+    PostingTable t;
     int quickLookToggles = 0;
     t.table.setShowOrHideQuickLookPanel([&] { ++quickLookToggles; });
     struct Case
@@ -155,7 +155,7 @@ TEST(TVKListTableView, KeysWithModifiers)
 
 TEST(TVKListTableView, ADoubleClickSelectsOnlyTheClickedRow)
 {
-    Table t;
+    PostingTable t;
     t.model.setRowCount(3);
     t.table.resize(300, 400);
     t.table.show();
@@ -179,7 +179,7 @@ TEST(TVKListTableView, ADoubleClickSelectsOnlyTheClickedRow)
 // once all are selected).
 TEST(TVKListTableView, SelectedRowsComeAsRunsAndTheHeaderKeepsNoSelection)
 {
-    Table t;
+    PostingTable t;
     for (const int row : {8, 0, 1, 2, 5, 7}) {
         t.table.selectionModel()->select(t.model.index(row, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
