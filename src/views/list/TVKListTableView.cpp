@@ -551,6 +551,34 @@ bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEven
     return QTableView::edit(index, trigger, event);
 }
 
+QModelIndex TVKListTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action != MoveHome && action != MoveEnd) {
+        return QTableView::moveCursor(action, modifiers);
+    }
+    // Qt's Home and End go along the current row's cells, which changes nothing to see while rows
+    // are selected whole. The column stays, so that F2 edits what it edited before.
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column()
+                                                                              : firstShownColumn();
+    if (rows == 0 || column < 0) {
+        return {};
+    }
+    return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+}
+
+int TVKListTableView::firstShownColumn() const
+{
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        if (const int logical = header->logicalIndex(visual); !isColumnHidden(logical)) {
+            return logical;
+        }
+    }
+    return -1;
+}
+
 void TVKListTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);

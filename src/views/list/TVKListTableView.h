@@ -58,8 +58,10 @@ inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
 // opens: it selects the row and posts kTVKListTableViewRowDoubleClickedNotification, and never
 // begins an edit.
 //
-// A reload of the rows (a reset of the model: a sort, a filter, an import, a Delete) keeps the
-// current row on its item, wherever the item is now; when the item is no longer shown, the row
+// Keys, as in the desktop's other lists: Home and End go to the first and last row (Shift extends
+// the selection; Ctrl moves the current row alone, as with the arrows), in the current cell's
+// column. A reload of the rows (a reset of the model: a sort, a filter, an import, a Delete) keeps
+// the current row on its item, wherever the item is now; when the item is no longer shown, the row
 // that took its place is current.
 //
 // Fast drawing: while the window is resized live or the right pane slides, every cell that has
@@ -224,6 +226,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
@@ -239,6 +242,8 @@ private:
     void beginSizeToFit(const QString &identifier);
     // After a reset of the rows: the cell of m_currentCell's item is current again.
     void restoreCurrentCell();
+    // The logical index of the first shown column in table order, -1 when none is shown.
+    int firstShownColumn() const;
 
     // Declared first: the column set works on the header.
     TVKListTableHeaderView *m_header;

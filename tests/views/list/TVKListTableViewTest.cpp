@@ -200,3 +200,48 @@ TEST(TVKListTableView, SelectedRowsComeAsRunsAndTheHeaderKeepsNoSelection)
     EXPECT_NE(header->selectionModel(), t.table.selectionModel());
     t.table.setModel(&t.model);
 }
+
+// Home and End go to the first and last row as in the desktop's other lists, in the current
+// cell's column: Shift extends the selection from the current row, Ctrl moves the current row
+// alone.
+TEST(TVKListTableView, HomeAndEndGoToTheFirstAndLastRow)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int currentRow;
+        QList<int> selected;
+    };
+    const Case cases[] = {
+        {"End", Qt::Key_End, Qt::NoModifier, 5, {5}},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0, {0}},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 5, {2, 3, 4, 5}},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, 0, {0, 1, 2}},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 5, {2}},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PostingTable t;
+        t.model.setRowCount(6);
+        t.model.setColumnCount(3);
+        t.table.setCurrentIndex(t.model.index(2, 1));
+        ASSERT_EQ(t.table.selectedRows(), QList<int>{2});
+        QTest::keyClick(&t.table, c.key, c.modifiers);
+        EXPECT_EQ(t.table.currentIndex(), t.model.index(c.currentRow, 1));
+        EXPECT_EQ(t.table.selectedRows(), c.selected);
+    }
+
+    // With nothing current, in the first shown column; without rows, nowhere.
+    PostingTable t;
+    t.model.setRowCount(6);
+    t.model.setColumnCount(3);
+    t.table.setColumnHidden(0, true);
+    QTest::keyClick(&t.table, Qt::Key_End);
+    EXPECT_EQ(t.table.currentIndex(), t.model.index(5, 1));
+    t.model.setRowCount(0);
+    QTest::keyClick(&t.table, Qt::Key_Home);
+    EXPECT_FALSE(t.table.currentIndex().isValid());
+}
