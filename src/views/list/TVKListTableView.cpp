@@ -124,6 +124,10 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     // A line of text with 3 pixels above and below, as a list row of the file manager.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the list, as it leaves the desktop's other lists: Qt's table walks its cells
+    // with it, so that the focus never reached the right pane by the keyboard. An edited cell's
+    // Tab still goes on to the next value (the delegate's editor ends with EditNextItem).
+    setTabKeyNavigation(false);
     // Rows are dragged onto the sidebar's lists; nothing is dropped onto the list itself.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);

@@ -60,9 +60,10 @@ inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
 //
 // Keys, as in the desktop's other lists: Home and End go to the first and last row (Shift extends
 // the selection; Ctrl moves the current row alone, as with the arrows), in the current cell's
-// column. A reload of the rows (a reset of the model: a sort, a filter, an import, a Delete) keeps
-// the current row on its item, wherever the item is now; when the item is no longer shown, the row
-// that took its place is current.
+// column; Tab and Shift+Tab go on to the window's next or previous widget, except in an edited
+// cell, where they go on to the next or previous value. A reload of the rows (a reset of the
+// model: a sort, a filter, an import, a Delete) keeps the current row on its item, wherever the
+// item is now; when the item is no longer shown, the row that took its place is current.
 //
 // Fast drawing: while the window is resized live or the right pane slides, every cell that has
 // a snapshot (cachedCellViews) is painted as that snapshot instead of being drawn again. A live

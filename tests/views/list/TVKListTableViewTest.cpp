@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -244,4 +246,28 @@ TEST(TVKListTableView, HomeAndEndGoToTheFirstAndLastRow)
     t.model.setRowCount(0);
     QTest::keyClick(&t.table, Qt::Key_Home);
     EXPECT_FALSE(t.table.currentIndex().isValid());
+}
+
+// Tab leaves the list for the window's next widget, Shift+Tab for the previous one, while no cell
+// is edited.
+TEST(TVKListTableView, TabGoesOnToTheNextWidget)
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    PostingTable t;
+    t.table.setParent(&window);
+    auto *after = new QLineEdit(&window);
+    QWidget::setTabOrder(before, &t.table);
+    QWidget::setTabOrder(&t.table, after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    t.table.setCurrentIndex(t.model.index(4, 0));
+
+    t.table.setFocus();
+    QTest::keyClick(&t.table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    t.table.setFocus();
+    QTest::keyClick(&t.table, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(t.table.currentIndex(), t.model.index(4, 0)) << "the cells are not walked";
 }
