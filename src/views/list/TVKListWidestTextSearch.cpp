@@ -26,7 +26,8 @@ using Kind = TVKListCellsDelegate::ColumnTexts::Kind;
 
 namespace {
 
-// Rows read between two looks at the clock.
+// Rows read between two looks at the clock, when none of them had its text made and measured
+// on the main thread (after such a row the clock is looked at at once).
 constexpr int kRowsPerClockCheck = 256;
 // Rows measured between two looks at the cancel flag.
 constexpr size_t kRowsPerCancelCheck = 4096;
@@ -329,13 +330,15 @@ struct TVKListWidestTextSearch::Rows
         }
     }
 
-    void read(const QAbstractItemModel &model, int column, const TVKListCellsDelegate &delegate,
+    // Reads the cell of `row`; true when its text was made and measured here, which takes far
+    // longer than reading a raw value (a long note: a fraction of a millisecond).
+    bool read(const QAbstractItemModel &model, int column, const TVKListCellsDelegate &delegate,
               int row)
     {
         const QModelIndex index = model.index(row, column);
         if (!rawValues) {
             best.consider(cellText(delegate, index));
-            return;
+            return true;
         }
         QVariant value = index.data(TVKListDataSource::kCellValueRole);
         switch (texts.kind) {
@@ -344,10 +347,10 @@ struct TVKListWidestTextSearch::Rows
                 if (QString text = value.toString(); !text.isEmpty()) {
                     strings.push_back(std::move(text));
                 }
-                return;
+                return false;
             }
             if (!value.isValid()) {
-                return;
+                return false;
             }
             break;
         case Kind::Dates:
@@ -355,28 +358,29 @@ struct TVKListWidestTextSearch::Rows
                 if (const QDateTime date = value.toDateTime(); date.isValid()) {
                     msecs.push_back(date.toMSecsSinceEpoch());
                 }
-                return;
+                return false;
             }
             if (!value.isValid()) {
-                return;
+                return false;
             }
             break;
         case Kind::Values:
             if (value.isValid()) {
                 values.push_back(std::move(value));
             }
-            return;
+            return false;
         case Kind::Cells:
             break;
         }
         // The rest is the delegate's text of the cell, once per raw value.
         if (const std::optional<RawKey> key = rawKeyOf(value)) {
             if (seen.contains(*key)) {
-                return;
+                return false;
             }
             seen.insert(*key);
         }
         best.consider(cellText(delegate, index));
+        return true;
     }
 
     Best cellText(const TVKListCellsDelegate &delegate, const QModelIndex &index) const
@@ -509,9 +513,10 @@ void TVKListWidestTextSearch::readSlice()
     slice.start();
     const int rowCount = model->rowCount();
     while (m_nextRow < rowCount) {
-        m_rows->read(*model, m_column, *delegate, m_nextRow);
+        const bool measured = m_rows->read(*model, m_column, *delegate, m_nextRow);
         ++m_nextRow;
-        if (m_nextRow % kRowsPerClockCheck == 0 && slice.elapsed() >= kSliceMilliseconds) {
+        if ((measured || m_nextRow % kRowsPerClockCheck == 0)
+            && slice.elapsed() >= kSliceMilliseconds) {
             platform::Dispatch::mainAsync(this, [this] { readSlice(); });
             return;
         }
