@@ -232,33 +232,39 @@ Refusal refusalOfError(const platform::Error &error)
 
 QString libraryNotOpenedText(const QString &libraryFolder, const Refusal &refusal)
 {
-    const QString unchanged = u" Nothing in the library was changed."_s;
+    const QString library = AlertCustom::quoted(libraryFolder);
+    const QString file = AlertCustom::quoted(refusal.file);
+    const QString unchanged = u"Nothing in the library was changed."_s;
     switch (refusal.reason) {
     case Refusal::Reason::None:
     case Refusal::Reason::Damaged:
         break;
     case Refusal::Reason::NotARegularFile:
-        return u"The library “%1” was not opened because its file “%2” is %3, not a regular file. "
-               u"Tamsel reads and writes only the files inside a library, never a file that a "
-               u"link leads to."_s.arg(libraryFolder, refusal.file, refusal.what)
-            + unchanged;
+        return AlertCustom::failureText(
+            u"The library %1 was not opened because its file %2 is %3, not a regular file. "
+            u"Tamsel reads and writes only the files inside a library, never a file that a link "
+            u"leads to."_s.arg(library, file, refusal.what),
+            {}, unchanged);
     case Refusal::Reason::OfAnotherProgram:
-        return u"The library “%1” was not opened because its file “%2” is a database of another "
-               u"program, which Tamsel does not write into."_s.arg(libraryFolder, refusal.file)
-            + unchanged;
+        return AlertCustom::failureText(
+            u"The library %1 was not opened because its file %2 is a database of another "
+            u"program, which Tamsel does not write into."_s.arg(library, file),
+            {}, unchanged);
     case Refusal::Reason::CannotBeWritten: {
         QString cause
             = ErrorCustom::causeSentence(refusal.cause, u"library"_s, ErrorCustom::Access::Write);
         if (cause.isEmpty()) {
             cause = u"The library cannot be written."_s;
         }
-        return u"The library “%1” was not opened. "_s.arg(libraryFolder) + cause
-            + u" Tamsel needs to write to a library while it is open."_s + unchanged;
+        return AlertCustom::failureText(u"The library %1 was not opened."_s.arg(library), cause,
+                                        u"Tamsel needs to write to a library while it is open. "_s
+                                            + unchanged);
     }
     }
-    return u"The library “%1” was not opened because its file “%2” could not be read; the file "
-           u"may be damaged."_s.arg(libraryFolder, refusal.file)
-        + unchanged;
+    return AlertCustom::failureText(
+        u"The library %1 was not opened because its file %2 could not be read; the file may be "
+        u"damaged."_s.arg(library, file),
+        {}, unchanged);
 }
 
 void runLibraryNotOpenedModalAlert(const QString &libraryFolder, const Refusal &refusal)

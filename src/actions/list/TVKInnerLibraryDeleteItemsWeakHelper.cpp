@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/Log.h"
 #include "platform/widgets/Workspace.h"
+#include "storage/AlertCustom.h"
 #include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
@@ -130,7 +131,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::moveFilesToTrash(
                                                                      nullptr, &resolveError);
             if (!url.isNull()) {
                 serialQueue.async([&urls, url] { urls.append(url); });
-            } else if (ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+            } else if (ErrorCustom::isSpecificWithCode(
+                           resolveError, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
                 const quint64 itemId = dataItemIds.at(qsizetype(index));
                 serialQueue.async([&notFound, itemId] { notFound.insert(itemId); });
             } else {
@@ -224,7 +226,7 @@ QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId
         return file;
     }
     if (item && !item->name().isEmpty()) {
-        return u"The file of \u201C%1\u201D"_s.arg(item->name());
+        return u"The file of "_s + AlertCustom::quoted(item->name());
     }
     return u"The file of item %1"_s.arg(itemId);
 }

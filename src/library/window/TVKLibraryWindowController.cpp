@@ -838,11 +838,11 @@ void TVKLibraryWindowController::showTypesNotReadSheetThen(std::function<void()>
     platform::Alerts::beginSheet(
         AlertCustom::rawInformationalAlertWithMessage(
             u"File types not read"_s,
-            u"The file types of this library could not be read from its file “%1”; the file may "
+            u"The file types of this library could not be read from its file %1; the file may "
             u"be damaged. Tamsel uses the default file types (every file can be imported, "
             u"without type groups) and leaves the file as it is until you change the file "
-            u"types."_s.arg(typesFile.isEmpty() ? TVKInnerLibraryTypesHelper::kTypesFileName
-                                                : typesFile),
+            u"types."_s.arg(AlertCustom::quoted(
+                typesFile.isEmpty() ? TVKInnerLibraryTypesHelper::kTypesFileName : typesFile)),
             u"OK"_s),
         m_window, [guard, next = std::move(next)](int) {
             if (guard && !guard->m_closed && next) {

@@ -455,18 +455,18 @@ const platform::Error &TVKSQLiteFile::recordFailure(int resultCode)
     platform::Error error;
     switch (primary) {
     case SQLITE_IOERR:
-        error = ErrorCustom::specificErrorWithCode(0);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseInputOutput);
         break;
     case SQLITE_READONLY:
-        error = ErrorCustom::specificErrorWithCode(1);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseReadOnly);
         break;
     case SQLITE_FULL:
-        error = ErrorCustom::specificErrorWithCode(2);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseFull);
         break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         // A damaged file, or one that is no SQLite database: told as such, not as SQLite's code.
-        error = ErrorCustom::specificErrorWithCode(3);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseDamaged);
         break;
     default:
         error = platform::Error{kSQLiteErrorDomain, resultCode, errorString(), {}};
