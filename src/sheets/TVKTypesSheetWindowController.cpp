@@ -764,8 +764,10 @@ bool TVKTypesSheetWindowController::showProblemWithTypeGroupsIfAny()
                     return other.contains(extension);
                 }));
             if (shared < first.size()) {
-                message += u" “%1” is in both “%2” and “%3”."_s.arg(
-                    typed.at(shared), rows.at(index)->groupName(), rows.at(j)->groupName());
+                message += u" %1 is in both %2."_s.arg(
+                    AlertCustom::quoted(typed.at(shared)),
+                    AlertCustom::quotedNames(
+                        {rows.at(index)->groupName(), rows.at(j)->groupName()}));
                 break;
             }
         }
