@@ -78,6 +78,15 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
     switch (code) {
     case 0:
         if (isDamagedOrForeign(error)) {
+            // A library has several files: the one that is damaged is named. A subject that
+            // names the file already says which.
+            if (const QString file = error.userInfo.value(kDamagedFileNameKey).toString();
+                !file.isEmpty() && subject == QStringLiteral("library")) {
+                return QStringLiteral(
+                           "The file \u201C%1\u201D of the %2 is damaged, or is not a file Tamsel "
+                           "can read.")
+                    .arg(file, subject);
+            }
             return QStringLiteral("The %1 is damaged, or is not a file Tamsel can read.")
                 .arg(subject);
         }

@@ -14,12 +14,13 @@
 //   2  an SQLite step that ended with "database or disk is full" (13);
 //   3  an SQLite step that found the file damaged (11) or no database at all (26).
 // Errors of SQLite steps carry the system's errno value, where SQLite has one, under
-// platform::kPosixCodeKey.
+// platform::kPosixCodeKey, and code 3 the name of the damaged file under kDamagedFileNameKey.
 namespace ErrorCustom {
 
 inline const QString kSpecificErrorDomain = QStringLiteral("com.quillmarsh.error.specific");
 inline const QString kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey
     = QStringLiteral("kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey");
+inline const QString kDamagedFileNameKey = QStringLiteral("damagedFileName");
 
 platform::Error specificErrorWithCode(qint64 code);
 platform::Error specificErrorWithCode(qint64 code, const QVariantMap &userInfo);
@@ -38,7 +39,8 @@ enum class Access { Read, Write };
 // `subject` naming what failed in lower case ("library", "file", "folder"): "The disk is full.",
 // "The library cannot be written.", "The file is on a disk that cannot be written.", "The file is
 // damaged, or is not a file Tamsel can read." (a property list that does not parse or has another
-// shape, a damaged or foreign database), and the system's own reason for other conditions of
+// shape, a damaged or foreign database; "The file “items.sqlite3” of the library is damaged, …"
+// when the error names the file), and the system's own reason for other conditions of
 // the system. Empty when `error` is empty or names
 // no such cause; a caller then says what failed without a cause.
 QString causeSentence(const platform::Error &error, const QString &subject, Access access);
