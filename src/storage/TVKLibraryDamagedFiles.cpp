@@ -147,13 +147,60 @@ bool readKept(const QString &path, std::optional<QByteArray> *bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+// The refusal for what stands at `path` when it is there as anything but a regular file
+// (lstat's view, nothing is opened); Reason::None otherwise, also when nothing is there.
+Refusal kindRefusal(const QString &libraryFolder, const QString &name)
+{
+    const QString path = pathIn(libraryFolder, name);
+    platform::Error error;
+    const std::optional<platform::FileFacts> facts
+        = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, &error);
+    // Not there: the opening makes it. Anything else that keeps lstat from answering (no
+    // access) the reading meets as it would have.
+    if (!facts || facts->isRegular()) {
+        return {};
+    }
+    Refusal refusal;
+    refusal.file = name;
+    refusal.reason = Refusal::Reason::NotARegularFile;
+    refusal.what = platform::FileSystem::kindOfItem(facts->type);
+    QLM_ERROR(u"Library file is "_s + refusal.what + u", not a regular file: "_s + path);
+    return refusal;
+}
+
+// The first refusal for the kind of one of `names` in `libraryFolder`.
+Refusal kindRefusalOfAny(const QString &libraryFolder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (Refusal refusal = kindRefusal(libraryFolder, name)) {
+            return refusal;
+        }
+    }
+    return {};
+}
+
+QStringList databaseAndCompanions(const QString &name)
+{
+    QStringList names{name};
+    for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
+        names.append(name + suffix);
+    }
+    return names;
+}
+
 } // namespace
 
 Refusal deepRefusalOfItems(const QString &libraryFolder)
 {
+    const QString name = TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName;
+    // Looked at again: this look runs on its own, later than the quick one, and SQLite would open
+    // a pipe in a journal's place and wait on it for ever.
+    if (Refusal refusal = kindRefusalOfAny(libraryFolder, databaseAndCompanions(name))) {
+        return refusal;
+    }
     Refusal refusal;
-    refusal.file = TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName;
-    const QString path = pathIn(libraryFolder, refusal.file);
+    refusal.file = name;
+    const QString path = pathIn(libraryFolder, name);
     if (platform::FileSystem::exists(path) && TVKSQLiteFile::isDamagedDatabaseFile(path, true)) {
         QLM_ERROR(u"Unable to read library file: "_s + path);
         refusal.reason = Refusal::Reason::Damaged;
@@ -163,24 +210,22 @@ Refusal deepRefusalOfItems(const QString &libraryFolder)
 
 Refusal refusalOfLibrary(const QString &libraryFolder, Look look)
 {
+    // Every file's kind first, with nothing opened: reading a database opens the companions beside
+    // it (a journal to play back), whose kinds must be known before.
+    QStringList names;
+    for (const PackageFile &file : packageFiles()) {
+        names.append(file.name);
+    }
+    if (Refusal refusal = kindRefusalOfAny(libraryFolder, names)) {
+        return refusal;
+    }
     for (const PackageFile &file : packageFiles()) {
         const QString path = pathIn(libraryFolder, file.name);
-        platform::Error error;
-        const std::optional<platform::FileFacts> facts
-            = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, &error);
-        if (!facts) {
-            // Not there: the opening makes it. Anything else that keeps lstat from answering
-            // (no access) the reading meets as it would have.
+        if (!platform::FileSystem::exists(path)) {
             continue;
         }
         Refusal refusal;
         refusal.file = file.name;
-        if (!facts->isRegular()) {
-            refusal.reason = Refusal::Reason::NotARegularFile;
-            refusal.what = platform::FileSystem::kindOfItem(facts->type);
-            QLM_ERROR(u"Library file is "_s + refusal.what + u", not a regular file: "_s + path);
-            return refusal;
-        }
         refusal.reason = contentRefusal(path, file.kind, look);
         if (refusal) {
             QLM_ERROR((refusal.reason == Refusal::Reason::OfAnotherProgram
@@ -237,11 +282,21 @@ QString libraryNotOpenedText(const QString &libraryFolder, const Refusal &refusa
     case Refusal::Reason::None:
     case Refusal::Reason::Damaged:
         break;
-    case Refusal::Reason::NotARegularFile:
-        return u"The library “%1” was not opened because its file “%2” is %3, not a regular file. "
-               u"Tamsel reads and writes only the files inside a library, never a file that a "
-               u"link leads to."_s.arg(libraryFolder, refusal.file, refusal.what)
-            + unchanged;
+    case Refusal::Reason::NotARegularFile: {
+        using Type = platform::FileFacts::Type;
+        // Why such a thing is never opened, as it is for the thing that is there.
+        QString why = u"Tamsel reads and writes only regular files inside a library."_s;
+        if (refusal.what == platform::FileSystem::kindOfItem(Type::SymbolicLink)) {
+            why = u"Tamsel reads and writes only the files inside a library, never a file that a "
+                  u"link leads to."_s;
+        } else if (refusal.what == platform::FileSystem::kindOfItem(Type::Fifo)) {
+            why = u"Reading from a pipe waits until another program writes into it, so Tamsel "
+                  u"never opens one."_s;
+        }
+        return u"The library “%1” was not opened because its file “%2” is %3, not a regular file. "_s
+                   .arg(libraryFolder, refusal.file, refusal.what)
+            + why + unchanged;
+    }
     case Refusal::Reason::OfAnotherProgram:
         return u"The library “%1” was not opened because its file “%2” is a database of another "
                u"program, which Tamsel does not write into."_s.arg(libraryFolder, refusal.file)
