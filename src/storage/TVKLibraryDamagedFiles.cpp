@@ -34,7 +34,9 @@ enum class Kind {
     FolderList, // folders.plist: an array of valid entries
     ItemsDatabase,
     BookmarksDatabase, // its damage is left to its readers; another program's database is not
-    KindOnly, // types.plist and the databases' journals: a regular file, whatever it holds
+    // preferences.plist, types.plist and the databases' journals: a regular file, whatever it
+    // holds
+    KindOnly,
 };
 
 struct PackageFile
@@ -64,7 +66,8 @@ const std::vector<PackageFile> &packageFiles()
         const QString bookmarks = TVKInnerLibrarySQLiteBookmarksFileWeakHelper::kBookmarksFileName;
         std::vector<PackageFile> list{
             {TVKLibraryInfoFileFacade::kInfoFileName, Kind::Dictionary},
-            {TVKLibraryPreferencesFileFacade::kPreferencesFileName, Kind::Dictionary},
+            // Window settings only: the defaults stand in for a file that cannot be read.
+            {TVKLibraryPreferencesFileFacade::kPreferencesFileName, Kind::KindOnly},
             {TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName, Kind::Array},
             {items, Kind::ItemsDatabase},
         };

@@ -306,7 +306,8 @@ void writeForeignDatabase(const QString &path)
 // one alert that says why, and nothing in the package, or where its links lead, is written: a
 // damaged file, a link, a pipe or a folder in a file's place (packages travel, so this is outside
 // input), another program's database in the place of one of its own. Damage that the opening goes
-// on without (types, bookmarks) lets the library open. Either way what was there stays as it was.
+// on without (window settings, types, bookmarks) lets the library open. Either way what was there
+// stays as it was.
 TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
 {
     SheetPresenter presenter;
@@ -364,8 +365,6 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
     };
     const Case cases[] = {
         {"info.plist", u"info.plist"_s, bytes(garbage), damaged(u"info.plist"_s)},
-        {"preferences.plist", u"preferences.plist"_s, bytes(garbage),
-         damaged(u"preferences.plist"_s)},
         {"attributes.plist", u"attributes.plist"_s, bytes(garbage), damaged(u"attributes.plist"_s)},
         {"attributes.plist, no array", u"attributes.plist"_s,
          bytes(platform::PropertyList::writeXml(QVariantMap{{u"a"_s, 1}})),
@@ -409,6 +408,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
          u"” was not opened because its file “bookmarks.sqlite3” is a database of another "
          u"program, which Tamsel does not write into. Nothing in the library was changed."_s},
         {"types.plist", u"types.plist"_s, bytes(garbage), {}},
+        {"preferences.plist", u"preferences.plist"_s, bytes(garbage), {}},
         {"bookmarks.sqlite3", u"bookmarks.sqlite3"_s, bytes(garbage), {}},
     };
     int index = 0;
