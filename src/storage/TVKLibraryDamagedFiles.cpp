@@ -81,6 +81,10 @@ const std::vector<PackageFile> &packageFiles()
         for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
             list.push_back({bookmarks + suffix, Kind::KindOnly});
         }
+        // Read by the opening when a deletion was left unfinished; one that cannot be read is
+        // dropped there.
+        list.push_back({TVKInnerLibrarySQLiteItemsFileWeakHelper::kUnfinishedDeletionFileName,
+                        Kind::KindOnly});
         return list;
     }();
     return files;
