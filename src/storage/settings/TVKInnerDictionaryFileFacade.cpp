@@ -8,15 +8,14 @@
 
 using namespace Qt::StringLiterals;
 
-TVKInnerDictionaryFileFacade::TVKInnerDictionaryFileFacade(QObject *libraryWindowController,
-                                                           const QString &filename,
-                                                           const QString &uuid,
-                                                           UnreadableFile unreadableFile,
-                                                           const QVariantMap &defaults)
+TVKInnerDictionaryFileFacade::TVKInnerDictionaryFileFacade(
+    QObject *libraryWindowController, const QString &filename, const QString &uuid,
+    UnreadableFile unreadableFile, const QVariantMap &defaults, const QStringList &heldWhileUnread)
     : TVKDictionaryFileFacade(libraryWindowController, filename)
     , m_uuid(uuid)
     , m_unreadableFile(unreadableFile)
     , m_defaults(defaults)
+    , m_heldWhileUnread(heldWhileUnread)
 {
     QLM_ASSERT(uuid.size() > 2, u"fail"_s);
 }
@@ -107,6 +106,10 @@ bool TVKInnerDictionaryFileFacade::setValue(const QVariant &value, const QString
                 = m_standIn.contains(key) ? m_standIn.value(key) : m_defaults.value(key);
             if (inEffect.isValid() && platform::ValueEquality::isEqual(inEffect, value)) {
                 // No change: the file stays as it stands.
+                return true;
+            }
+            if (m_heldWhileUnread.contains(key)) {
+                m_standIn.insert(key, value);
                 return true;
             }
             QVariantMap written = m_standIn;

@@ -2,6 +2,7 @@
 
 #include "storage/settings/TVKDictionaryFileFacade.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -20,7 +21,10 @@
 // memory stand in for it, from `defaults` (the values its readers take for absent keys) and what
 // was written since; every key reads from them. The file is kept as it stands as long as no write
 // changes a value from what is in effect; the first write that does replaces it with this
-// installation's dictionary of the values written since. fileCouldNotBeRead() says so.
+// installation's dictionary of the values written since. fileCouldNotBeRead() says so. A write of
+// one of `heldWhileUnread` (a value that changes without the user, as the window's frame does when
+// the window system places the window) is kept in memory only, and goes into the file with the
+// next write that replaces it.
 class TVKInnerDictionaryFileFacade : public TVKDictionaryFileFacade
 {
 public:
@@ -30,7 +34,8 @@ public:
     TVKInnerDictionaryFileFacade(QObject *libraryWindowController, const QString &filename,
                                  const QString &uuid,
                                  UnreadableFile unreadableFile = UnreadableFile::Refused,
-                                 const QVariantMap &defaults = {});
+                                 const QVariantMap &defaults = {},
+                                 const QStringList &heldWhileUnread = {});
     ~TVKInnerDictionaryFileFacade() override;
     Q_DISABLE_COPY_MOVE(TVKInnerDictionaryFileFacade)
 
@@ -56,7 +61,8 @@ private:
     QString m_uuid;
     UnreadableFile m_unreadableFile;
     QVariantMap m_defaults;
-    // What was written while the file could not be read.
+    QStringList m_heldWhileUnread;
+    // What was written of `m_heldWhileUnread` while the file could not be read.
     mutable QVariantMap m_standIn;
     mutable bool m_fileCouldNotBeRead = false;
 };

@@ -46,7 +46,8 @@ QVariantMap absentValues()
 TVKLibraryPreferencesFileFacade::TVKLibraryPreferencesFileFacade(
     QObject *libraryWindowController, const QString &appLevelPreferencesUuid)
     : TVKInnerDictionaryFileFacade(libraryWindowController, kPreferencesFileName,
-                                   appLevelPreferencesUuid, UnreadableFile::StandIn, absentValues())
+                                   appLevelPreferencesUuid, UnreadableFile::StandIn, absentValues(),
+                                   {kMainWindowFrame})
 {
 }
 

@@ -83,21 +83,27 @@ TEST_F(LibraryPreferencesFileFacadeTest, AFileThatCannotBeReadIsKeptWhileTheDefa
         ASSERT_TRUE(facade.mainToolbarIsHidden(&hidden, nullptr));
         EXPECT_EQ(hidden, Facade::kAbsentMainToolbarIsHidden);
         EXPECT_TRUE(facade.fileCouldNotBeRead());
-        // What the window writes back as it closes, unchanged: the file stays.
+        // What the window writes back as it closes, unchanged, and the frame where the window
+        // system placed the window: the file stays.
         ASSERT_TRUE(facade.setMainToolbarIsHidden(false, nullptr));
         ASSERT_TRUE(facade.setValue(QVariantList(), Facade::kSidebarExpandedItems, nullptr));
         ASSERT_TRUE(facade.setRightPaneBottomViewIsCollapsed(false, nullptr));
+        const QRectF placed(40, 60, 800, 500);
+        ASSERT_TRUE(facade.setMainWindowFrame(placed, nullptr));
+        ASSERT_TRUE(facade.mainWindowFrame(&frame, nullptr));
+        EXPECT_EQ(frame, placed);
         EXPECT_EQ(readBytes(filePath(kPreferences)), c.bytes);
 
+        // A setting changed: the file now holds it, and the frame with it.
         ASSERT_TRUE(facade.setMainToolbarDisplayMode(2, nullptr));
         EXPECT_FALSE(facade.fileCouldNotBeRead());
-        EXPECT_EQ(
-            readPlist(kPreferences),
-            QVariant(QVariantMap{
-                {kThisInstallation, QVariantMap{{Facade::kMainToolbarDisplayMode, qint64(2)}}}}));
+        const Facade reread(m_windowController.get(), kThisInstallation);
         std::optional<quint64> mode;
-        ASSERT_TRUE(facade.mainToolbarDisplayMode(&mode, nullptr));
+        ASSERT_TRUE(reread.mainToolbarDisplayMode(&mode, nullptr));
         EXPECT_EQ(mode, 2u);
+        ASSERT_TRUE(reread.mainWindowFrame(&frame, nullptr));
+        EXPECT_EQ(frame, placed);
+        EXPECT_EQ(readPlist(kPreferences).toMap().value(kThisInstallation).toMap().size(), 2);
     }
 
     ASSERT_TRUE(QFile::remove(filePath(kPreferences)));
