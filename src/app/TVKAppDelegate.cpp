@@ -97,14 +97,15 @@ void TVKAppDelegate::applicationWillFinishLaunching()
                                                          ErrorCustom::Access::Write);
         AlertCustom::terminateModalAlertWithMessage(
             QStringLiteral("Tamsel cannot start."),
-            (folder.isEmpty()
-                 ? QStringLiteral("Its data folder could not be made.")
-                 : QStringLiteral("The files that identify this installation, in the folder "
-                                  "\u201C%1\u201D, could not be read or made.")
-                       .arg(folder))
-                + (cause.isEmpty() ? QString() : u' ' + cause)
-                + QStringLiteral(" Make sure the folder can be written and the disk has free "
-                                 "space, then start Tamsel again."));
+            AlertCustom::failureText(
+                folder.isEmpty()
+                    ? QStringLiteral("Its data folder could not be made.")
+                    : QStringLiteral("The files that identify this installation, in the folder "
+                                     "%1, could not be read or made.")
+                          .arg(AlertCustom::quoted(folder)),
+                cause,
+                QStringLiteral("Make sure the folder can be written and the disk has free space, "
+                               "then start Tamsel again.")));
         return;
     }
     if (!TVKAppLevelTypeHelper::sharedInstance()) {

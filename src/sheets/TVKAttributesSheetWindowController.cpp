@@ -509,7 +509,8 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
         for (const QString &title : kBuiltInColumnTitles) {
             if (ArrayQLMContainStrings::containsStringCaseInsensitiveAfterTrimming(names, title,
                                                                                    &index)) {
-                showNameCheckFailure(u"Attribute names cannot be \u201c"_s + title + u"\u201d."_s,
+                showNameCheckFailure(u"Attribute names cannot be "_s + AlertCustom::quoted(title)
+                                         + u'.',
                                      rows.at(index));
                 return;
             }

@@ -16,6 +16,7 @@
 #include "sheets/EditorSheetViews.h"
 #include "sheets/TVKTypesSheetNotificationObserver.h"
 #include "sheets/TVKTypesSheetRowViewController.h"
+#include "storage/AlertCustom.h"
 #include "storage/ArrayArray.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 #include "storage/widgets/WindowQLMSheetScreenFit.h"
@@ -742,7 +743,7 @@ bool TVKTypesSheetWindowController::showProblemWithTypeGroupsIfAny()
         }
         const qsizetype i = names.indexOf(comparableName(reserved));
         if (i >= 0) {
-            message = u"Group names cannot be “%1”."_s.arg(reserved);
+            message = u"Group names cannot be %1."_s.arg(AlertCustom::quoted(reserved));
             problemRow = i;
         }
     }

@@ -284,7 +284,9 @@ Refusal refusalOfError(const platform::Error &error)
 
 QString libraryNotOpenedText(const QString &libraryFolder, const Refusal &refusal)
 {
-    const QString unchanged = u" Nothing in the library was changed."_s;
+    const QString library = AlertCustom::quoted(libraryFolder);
+    const QString file = AlertCustom::quoted(refusal.file);
+    const QString unchanged = u"Nothing in the library was changed."_s;
     switch (refusal.reason) {
     case Refusal::Reason::None:
     case Refusal::Reason::Damaged:
@@ -300,27 +302,32 @@ QString libraryNotOpenedText(const QString &libraryFolder, const Refusal &refusa
             why = u"Reading from a pipe waits until another program writes into it, so Tamsel "
                   u"never opens one."_s;
         }
-        return u"The library “%1” was not opened because its file “%2” is %3, not a regular file. "_s
-                   .arg(libraryFolder, refusal.file, refusal.what)
-            + why + unchanged;
+        return AlertCustom::failureText(
+            u"The library %1 was not opened because its file %2 is %3, not a regular file. "_s.arg(
+                library, file, refusal.what)
+                + why,
+            {}, unchanged);
     }
     case Refusal::Reason::OfAnotherProgram:
-        return u"The library “%1” was not opened because its file “%2” is a database of another "
-               u"program, which Tamsel does not write into."_s.arg(libraryFolder, refusal.file)
-            + unchanged;
+        return AlertCustom::failureText(
+            u"The library %1 was not opened because its file %2 is a database of another "
+            u"program, which Tamsel does not write into."_s.arg(library, file),
+            {}, unchanged);
     case Refusal::Reason::CannotBeWritten: {
         QString cause
             = ErrorCustom::causeSentence(refusal.cause, u"library"_s, ErrorCustom::Access::Write);
         if (cause.isEmpty()) {
             cause = u"The library cannot be written."_s;
         }
-        return u"The library “%1” was not opened. "_s.arg(libraryFolder) + cause
-            + u" Tamsel needs to write to a library while it is open."_s + unchanged;
+        return AlertCustom::failureText(u"The library %1 was not opened."_s.arg(library), cause,
+                                        u"Tamsel needs to write to a library while it is open. "_s
+                                            + unchanged);
     }
     }
-    return u"The library “%1” was not opened because its file “%2” could not be read; the file "
-           u"may be damaged."_s.arg(libraryFolder, refusal.file)
-        + unchanged;
+    return AlertCustom::failureText(
+        u"The library %1 was not opened because its file %2 could not be read; the file may be "
+        u"damaged."_s.arg(library, file),
+        {}, unchanged);
 }
 
 void runLibraryNotOpenedModalAlert(const QString &libraryFolder, const Refusal &refusal)

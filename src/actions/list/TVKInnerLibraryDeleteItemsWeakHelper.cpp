@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/widgets/Workspace.h"
+#include "storage/AlertCustom.h"
 #include "storage/ErrorCustom.h"
 #include "storage/TVKLibraryWindowControllerInterface.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
@@ -186,7 +187,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::resolveFiles(const QList<quint64> &it
             const quint64 itemId = dataItemIds.at(qsizetype(index));
             if (!url.isNull()) {
                 serialQueue.async([files, itemId, url] { files->insert(itemId, url); });
-            } else if (ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+            } else if (ErrorCustom::isSpecificWithCode(
+                           resolveError, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
                 serialQueue.async([notFound, itemId] { notFound->insert(itemId); });
             } else {
                 QLM_ERROR(u"Unable to resolve URL from bookmark data."_s);
@@ -466,7 +468,7 @@ QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId
         return file;
     }
     if (item && !item->name().isEmpty()) {
-        return u"The file of \u201C%1\u201D"_s.arg(item->name());
+        return u"The file of "_s + AlertCustom::quoted(item->name());
     }
     return u"The file of item %1"_s.arg(itemId);
 }

@@ -836,7 +836,7 @@ std::vector<platform::Alert> TVKLibraryWindowController::notesOfFilesNotRead()
     const auto pathOf = [this](const QString &name) {
         platform::Error error;
         const QString path = urlForFile(name, &error);
-        return path.isEmpty() ? name : path;
+        return AlertCustom::quoted(path.isEmpty() ? name : path);
     };
     std::vector<platform::Alert> notes;
     const TVKInnerLibraryTypesHelper *types
@@ -844,7 +844,7 @@ std::vector<platform::Alert> TVKLibraryWindowController::notesOfFilesNotRead()
     if (types && types->typesFileCouldNotBeRead()) {
         notes.push_back(AlertCustom::rawInformationalAlertWithMessage(
             u"File types not read"_s,
-            u"The file types of this library could not be read from its file “%1”; the file may "
+            u"The file types of this library could not be read from its file %1; the file may "
             u"be damaged. Tamsel uses the default file types (every file can be imported, "
             u"without type groups) and leaves the file as it is until you change the file "
             u"types."_s.arg(pathOf(TVKInnerLibraryTypesHelper::kTypesFileName)),
@@ -854,7 +854,7 @@ std::vector<platform::Alert> TVKLibraryWindowController::notesOfFilesNotRead()
         notes.push_back(AlertCustom::rawInformationalAlertWithMessage(
             u"Window settings not read"_s,
             u"The window settings of this library (its size, columns, widths and toolbar) could "
-            u"not be read from its file “%1”; the file may be damaged. Tamsel uses the default "
+            u"not be read from its file %1; the file may be damaged. Tamsel uses the default "
             u"settings and leaves the file as it is until you change a setting."_s.arg(
                 pathOf(TVKLibraryPreferencesFileFacade::kPreferencesFileName)),
             u"OK"_s));
@@ -866,10 +866,10 @@ std::vector<platform::Alert> TVKLibraryWindowController::notesOfFilesNotRead()
         notes.push_back(AlertCustom::rawInformationalAlertWithMessage(
             u"Lists not read"_s,
             (lists->allStoredSidebarItems().empty()
-                 ? u"The lists of this library could not be read from its file “%1”: they are "
+                 ? u"The lists of this library could not be read from its file %1: they are "
                    u"stored in a form that this version of Tamsel does not read. No list is "
                    u"shown, and Tamsel keeps them in the file as they are."_s
-                 : u"Some lists of this library could not be read from its file “%1”: they are "
+                 : u"Some lists of this library could not be read from its file %1: they are "
                    u"stored in a form that this version of Tamsel does not read. They are not "
                    u"shown, and Tamsel keeps them in the file as they are."_s)
                 .arg(file),

@@ -105,20 +105,18 @@ TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
         if (attributes->readFailed) {
             const QString cause = ErrorCustom::causeSentence(
                 attributes->readError, u"attributes file"_s, ErrorCustom::Access::Read);
-            causes.append(
-                u"Its custom attributes could not be read."_s
-                + (cause.isEmpty() ? QString() : u' ' + cause)
-                + u" Conditions on attributes cannot be shown, so the smart list cannot be changed "
-                  u"here until the file can be read."_s);
+            causes.append(AlertCustom::failureText(
+                u"Its custom attributes could not be read."_s, cause,
+                u"Conditions on attributes cannot be shown, so the smart list cannot be changed "
+                u"here until the file can be read."_s));
         }
         if (typesReadFailed) {
             const QString cause = ErrorCustom::causeSentence(
                 types->typesFileReadError(), u"types file"_s, ErrorCustom::Access::Read);
-            causes.append(
-                u"Its file types could not be read."_s
-                + (cause.isEmpty() ? QString() : u' ' + cause)
-                + u" Conditions on type groups keep their groups, shown as unknown; Tamsel "
-                  u"keeps the file as it is."_s);
+            causes.append(AlertCustom::failureText(
+                u"Its file types could not be read."_s, cause,
+                u"Conditions on type groups keep their groups, shown as unknown; Tamsel keeps the "
+                u"file as it is."_s));
         }
         platform::Alerts::runModalNestedEventLoop(AlertCustom::rawCriticalAlertWithMessage(
             u"Part of %1 could not be read."_s.arg(library), causes.join(u"\n\n"_s), u"OK"_s));
