@@ -122,15 +122,7 @@ protected:
             files.append(TVKFileSystemAttributes(QDateTime::currentDateTimeUtc(), QDateTime(),
                                                  u"txt"_s, name, folder, 16));
         }
-        platform::Error error;
-        TVKInnerLibrarySQLiteItemsFileWeakHelper items(inner);
-        QList<quint64> ids;
-        ASSERT_TRUE(items.openForInsertingNewItemsWithError(&error));
-        ASSERT_TRUE(items.insertNewItemsWithFileSystemAttributesObjects(files, &ids, &error));
-        ASSERT_TRUE(items.closeAfterInsertingNewItems());
-        ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
-        inner->sidebarViewController()->selectLibraryItem();
-        inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
+        ASSERT_TRUE(addItemsAndShowLibraryItem(inner, files));
         ASSERT_EQ(list->numberOfRowsInTableView(), 4u);
         dataSource = inner->innerLibraryQuickLookPanelDataSourceHelper();
         ASSERT_NE(dataSource, nullptr);

@@ -505,6 +505,29 @@ TEST_F(TVKListEditingTest, ARefusedTextSaysWhyByTheCell)
     EXPECT_FALSE(item(2)->valueForKey(kDue).isValid());
 }
 
+// Tab in an edited cell commits it and edits the next value (Shift+Tab the previous one); the
+// list's own Tab, with no cell edited, leaves the list instead.
+TEST_F(TVKListEditingTest, TabInAnEditedCellGoesOnToTheNextValue)
+{
+    TVKListCellEditor *notes = m_list->beginEditing(1, kNotes);
+    ASSERT_NE(notes, nullptr);
+    EditedList::retype(notes, u"second"_s);
+    QTest::keyClick(notes, Qt::Key_Tab);
+    TVKListCellEditor *rating = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        rating = m_list->openEditor();
+        return rating && rating != notes;
+    }));
+    EXPECT_EQ(rating->index(), QPersistentModelIndex(m_list->cell(1, kRating)));
+    EXPECT_EQ(item(2)->valueForKey(kNotes), QVariant(u"second"_s));
+    QTest::keyClick(rating, Qt::Key_Backtab);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TVKListCellEditor *open = m_list->openEditor();
+        return open && open->index() == QPersistentModelIndex(m_list->cell(1, kNotes));
+    }));
+    ASSERT_TRUE(m_list->endEditing(m_list->openEditor(), Qt::Key_Escape));
+}
+
 TEST_F(TVKListEditingTest, AnAttributeWithoutAvailableTypeHasEmptyCellsAndNoEditor)
 {
     testsupport::LogCapture log;
