@@ -596,8 +596,8 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
                 // removed lies in a hidden folder that nothing else would ever show the user.
                 platform::Alerts::runModalNestedEventLoop(AlertCustom::rawAlertWithMessage(
                     u"The library was deleted, but some of its files could not be removed."_s,
-                    u"They are in the hidden folder \u201c%1\u201d, which you can remove "
-                    u"yourself."_s.arg(leftOver),
+                    u"They are in the hidden folder %1, which you can remove yourself."_s.arg(
+                        AlertCustom::quoted(leftOver)),
                     u"OK"_s, platform::Alert::Style::Warning));
             }
             return;

@@ -123,6 +123,28 @@ const TVKItem *TVKListDataSource::itemAtRow(int row) const
     return m_items.item(std::size_t(row));
 }
 
+int TVKListDataSource::rowOfItemId(quint64 itemId, int likelyRow) const
+{
+    if (!m_items.item) {
+        return -1;
+    }
+    const int count = int(shownCount());
+    const auto showsIt = [this, itemId](int row) {
+        const TVKItem *item = m_items.item(std::size_t(row));
+        return item && item->itemId() == itemId;
+    };
+    // A reload that kept the order (an import adds rows at the end) finds it at once.
+    if (likelyRow >= 0 && likelyRow < count && showsIt(likelyRow)) {
+        return likelyRow;
+    }
+    for (int row = 0; row < count; ++row) {
+        if (showsIt(row)) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 void TVKListDataSource::reloadTableView()
 {
     beginResetModel();
