@@ -174,6 +174,7 @@ void TVKInnerLibraryImportFilesHelper::importFiles(
         }
         return;
     }
+    m_largestItemIdBeforeRun = controller->innerLibraryItemsHelper()->allItemsSet().largestItemId();
     m_windowController = runFactory()
         ? runFactory()(urls, folderAndCopy, lowercaseAndDecomposedAllowedImportExtensions,
                        controller)
@@ -283,7 +284,10 @@ void TVKInnerLibraryImportFilesHelper::reloadAfterImport()
         return;
     }
     platform::Error error;
-    if (!controller->loadAllItemsFromDiskWithError(&error)) {
+    // Only the new rows: reading the whole library again held a window of a million items for a
+    // second and a half.
+    if (!controller->innerLibraryItemsHelper()->addItemsFromDiskAfterItemId(
+            m_largestItemIdBeforeRun, &error)) {
         QLM_ERROR(u"Unable to load all items after importing. Error: "_s + error.description());
         if (!toldLibraryFailureModally(controller, u"The imported files cannot be shown."_s,
                                        u"The items of %1 could not be read again "

@@ -53,10 +53,11 @@ public:
 // only when files were already in the library or were left out, or the run failed or was
 // refused: "Import failed" names the cause where it lies outside the program and how many files
 // were imported before the run stopped, "Invalid files" names the refused place and why) and,
-// once that alert is dismissed, reloads the items from disk and the list for the selected sidebar
-// row. A cancelled run shows no alert but reloads as well, so that what the batches before the
-// cancel imported is seen at once. One run at a time: starting a second while one is under way
-// is a broken invariant.
+// once that alert is dismissed, reads the items that the run inserted (those with an id above
+// the largest in memory when it began) into memory and refreshes the list for the selected
+// sidebar row: the rest of the library is not read again. A cancelled run shows no alert but
+// reads them as well, so that what the batches before the cancel imported is seen at once. One run
+// at a time: starting a second while one is under way is a broken invariant.
 //
 // The runs are TVKInnerLibraryImportProgressWindowController's (tests give others). Main thread
 // only.
@@ -107,4 +108,6 @@ private:
     void reloadAfterImport();
 
     std::unique_ptr<TVKInnerLibraryImportProgressRun> m_windowController;
+    // The largest item id in memory when the run began: the rows it inserts come after it.
+    quint64 m_largestItemIdBeforeRun = 0;
 };

@@ -163,31 +163,39 @@ TEST_F(ImportFilesHelperTest, ACompleteOrCancelledRunReloadsAtOnceWithoutAlert)
     EXPECT_TRUE(presenter.sheets.empty());
 }
 
-// The whole road on an open library: the sheet, the worker on the library's own files, the reload.
+// The whole road on an open library: the sheet, the worker on the library's own files, the new
+// items read into memory beside those there, which are not read again.
 TEST_F(ImportFilesHelperTest, ImportedFilesAppearInTheList)
 {
     TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(true);
-    const QString folder = testsupport::processTemporaryFolder() + u"/chosen"_s;
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QStringList files;
-    for (const QString &name : {u"a.txt"_s, u"b.pdf"_s, u"c.png"_s}) {
-        files.append(folder + u'/' + name);
-        ASSERT_TRUE(writeContents(files.last(), "x"));
-    }
-    const int reloads = reloadCountOf(listOf(inner));
-    inner->importFiles({folder}, std::nullopt, std::nullopt);
-    EXPECT_TRUE(testsupport::waitUntil(
-        [this] { return !inner->innerLibraryImportFilesHelper()->isRunning(); }));
-    TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(false);
-    EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 1);
-    EXPECT_TRUE(presenter.sheets.empty());
-    QStringList names;
+    const auto import = [this](const QString &name, const QStringList &fileNames) {
+        const QString folder = testsupport::processTemporaryFolder() + u'/' + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString &fileName : fileNames) {
+            ASSERT_TRUE(writeContents(folder + u'/' + fileName, "x"));
+        }
+        const int reloads = reloadCountOf(listOf(inner));
+        inner->importFiles({folder}, std::nullopt, std::nullopt);
+        EXPECT_TRUE(testsupport::waitUntil(
+            [this] { return !inner->innerLibraryImportFilesHelper()->isRunning(); }));
+        EXPECT_EQ(reloadCountOf(listOf(inner)), reloads + 1);
+    };
+    import(u"first"_s, {u"a.txt"_s});
     const TVKItemsStore &all = inner->innerLibraryItemsHelper()->allItemsSet();
+    ASSERT_EQ(all.size(), 1u);
+    const TVKItem *before = &all.item(all.rows().front());
+    import(u"second"_s, {u"b.pdf"_s, u"c.png"_s});
+    TVKInnerLibraryImportProgressWindowController::setSpinnerStopsImmediatelyForTesting(false);
+    EXPECT_TRUE(presenter.sheets.empty());
+    EXPECT_EQ(&inner->innerLibraryItemsHelper()->allItemsSet(), &all);
+    EXPECT_EQ(&all.item(all.rows().front()), before);
+    QStringList names;
     for (const TVKItemsStore::Row row : all.rows()) {
         names.append(all.item(row).lastResolvedFileName());
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{u"a.txt"_s, u"b.pdf"_s, u"c.png"_s}));
+    EXPECT_EQ(listOf(inner)->numberOfRowsInTableView(), 3u);
 }
 
 TEST_F(ImportFilesHelperTest, TheOutcomeIsToldBeforeTheReload)

@@ -9,12 +9,15 @@
 #include "platform/UndoManager.h"
 #include "platform/widgets/Sheet.h"
 #include "storage/AlertCustom.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
+#include "views/list/TVKListViewControllerInterface.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -154,10 +157,38 @@ namespace {
 // What the background run leaves for the main thread, read there once the sheet has ended.
 struct DeletionOutcome
 {
+    // The items whose rows are gone from items.sqlite3: memory lets go of them.
+    QList<quint64> deleted;
     QStringList notMoved;
     QStringList leftInTrash;
     QStringList noLongerExisting;
 };
+
+// The ids of `itemIds` whose rows a run that stopped early deleted: those of the batches before
+// the one that failed, and of that batch and later the ones items.sqlite3 no longer holds (a
+// batch that failed half-way may have kept or lost its rows). When the file cannot tell, the
+// failed batch and those after it count as kept: the list may show an item whose row is gone
+// until the library opens again, which loses nothing.
+QList<quint64> idsDeletedBeforeAFailure(QObject *controller, const QList<quint64> &itemIds,
+                                        qsizetype done)
+{
+    QList<quint64> deleted = itemIds.first(done);
+    const QList<quint64> rest = itemIds.sliced(done);
+    QSet<quint64> existing;
+    platform::Error error;
+    TVKInnerLibrarySQLiteItemsFileWeakHelper items(controller);
+    if (!items.existingItemIds(rest, &existing, &error)) {
+        QLM_ERROR(u"Unable to find out which items the failed deletion kept. Error: "_s
+                  + error.description());
+        return deleted;
+    }
+    for (const quint64 itemId : rest) {
+        if (!existing.contains(itemId)) {
+            deleted.append(itemId);
+        }
+    }
+    return deleted;
+}
 
 } // namespace
 
@@ -195,6 +226,8 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             const QString title = u"Deleting items…"_s;
             TVKInnerLibraryDeleteItemsWeakHelper helper(guard.data());
             platform::Error runError;
+            // The ids of the batches done, from the first.
+            qsizetype done = 0;
             bool succeeded = helper.prepareForItemDeletionMovingToTrash(moveToTrash, &runError);
             if (!succeeded) {
                 QLM_ERROR(u"Unable to prepare for item deletion. Error: "_s
@@ -202,10 +235,15 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             } else {
                 succeeded = TVKListActionBatchRunner::runBatchLoop(
                     std::size_t(itemIds.size()), kBatchSize, title,
-                    [&helper, &itemIds](std::size_t start, std::size_t length,
-                                        std::function<void()> *, platform::Error *sliceError) {
-                        return helper.deleteItemsWithIds(
-                            itemIds.mid(qsizetype(start), qsizetype(length)), sliceError);
+                    [&helper, &itemIds, &done](std::size_t start, std::size_t length,
+                                               std::function<void()> *,
+                                               platform::Error *sliceError) {
+                        if (!helper.deleteItemsWithIds(
+                                itemIds.mid(qsizetype(start), qsizetype(length)), sliceError)) {
+                            return false;
+                        }
+                        done = qsizetype(start + length);
+                        return true;
                     },
                     &progress, u"Unable to delete items. Error: "_s, &runError);
                 if (!helper.finalizeItemDeletion()) {
@@ -213,6 +251,8 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
                     succeeded = false;
                 }
             }
+            outcome->deleted
+                = succeeded ? itemIds : idsDeletedBeforeAFailure(guard.data(), itemIds, done);
             outcome->notMoved = helper.filesNotMovedToTrash();
             outcome->leftInTrash = helper.filesLeftInTrash();
             outcome->noLongerExisting = helper.filesNoLongerExisting();
@@ -230,23 +270,16 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             if (!inner) {
                 return;
             }
-            platform::Error loadError;
-            if (!inner->loadAllItemsFromDiskWithError(&loadError)) {
-                QLM_ERROR(u"Unable to load all items after deleting. Error: "_s
-                          + loadError.description());
-                AlertCustom::Failure failure;
-                failure.message
-                    = u"The items of %1 could not be read again after the deletion."_s.arg(
-                        AlertCustom::theLibrary(inner->libraryName()));
-                failure.error = loadError;
-                failure.subject = u"library"_s;
-                failure.access = ErrorCustom::Access::Read;
-                failure.advice = u"The list shows the items as they were before; the library shows "
-                                 u"them as they are when it is opened again."_s;
-                AlertCustom::failureModalAlert(failure);
-            } else {
-                inner->refreshListForSidebarItem(selectedItem);
+            // The deleted items leave memory and the shown rows at once, without reading the
+            // library again (a million items took a second); then the list filters again for the
+            // row selected when asking, in the background for a large list.
+            if (TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper()) {
+                items->removeItemsWithIds(outcome->deleted);
             }
+            if (TVKListViewControllerInterface *list = inner->listViewController()) {
+                list->reloadTableView();
+            }
+            inner->refreshListForSidebarItem(selectedItem);
             const QString report = filesReportText(outcome->notMoved, outcome->leftInTrash,
                                                    outcome->noLongerExisting);
             if (!report.isEmpty()) {

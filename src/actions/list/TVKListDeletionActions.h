@@ -14,8 +14,9 @@ class TVKListActionContext;
 // Library row deletes them from the library after "Delete this item?" / "Delete these items?"
 // ("Cancel", "Delete", "Also Move to Trash"): the undo history is cleared, the modified items are
 // saved, and a progress sheet without Cancel covers the deletion in batches of kBatchSize on a
-// background thread (TVKInnerLibraryDeleteItemsWeakHelper); then the items are read from disk
-// again and the list shows the row that was selected when asking. Files that did not go to the
+// background thread (TVKInnerLibraryDeleteItemsWeakHelper); then the deleted items leave memory
+// (after a failed batch, those whose rows are gone) and the list shows the row that was selected
+// when asking. Files that did not go to the
 // Trash are named afterwards in "Some files were not moved to the Trash". Rows that allow no
 // deletion (smart lists, folders) refuse with the generic alert. Main thread; the ids are taken
 // when asking, before any sheet.

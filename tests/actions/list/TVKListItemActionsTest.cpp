@@ -507,6 +507,8 @@ TEST_P(LibraryDeletionTest, EachButtonOfTheLibraryQuestion)
     inner->undoManager()->registerUndoWithTarget(this, [] {});
     const QString first = pathOfRow(0);
     const QString last = pathOfRow(2);
+    const TVKItemsStore *store = &inner->innerLibraryItemsHelper()->allItemsSet();
+    const TVKItem *kept = &itemOfRow(2);
     selectFirst(c.selected);
     const int gatherings = inner->selectionGatheringCount();
     post(kTVKListViewControllerRequestingItemDeletionNotification);
@@ -532,6 +534,9 @@ TEST_P(LibraryDeletionTest, EachButtonOfTheLibraryQuestion)
     EXPECT_TRUE(waitForNoSheet());
     EXPECT_EQ(libraryItemCount(), c.deleted ? std::size_t(3 - c.selected) : 3u);
     EXPECT_EQ(list->numberOfRowsInTableView(), libraryItemCount());
+    // The deleted items leave memory; the library is not read again.
+    EXPECT_EQ(&inner->innerLibraryItemsHelper()->allItemsSet(), store);
+    EXPECT_EQ(&itemOfRow(-1), kept);
     EXPECT_EQ(inner->undoManager()->canUndo(), !c.deleted);
     EXPECT_EQ(QFileInfo::exists(first), !c.trashed);
     EXPECT_TRUE(QFileInfo::exists(last));
@@ -549,6 +554,41 @@ INSTANTIATE_TEST_SUITE_P(Buttons, LibraryDeletionTest,
                          [](const ::testing::TestParamInfo<DeletionCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A deletion that stops in its second batch (the program ending there, its rows gone) leaves in
+// memory exactly the items that items.sqlite3 still holds: the first two batches go, the third
+// stays, and the library is not read again.
+TEST_F(ListItemActionsTest, AStoppedDeletionLetsGoOfTheItemsWhoseRowsAreGone)
+{
+    addItems(120);
+    std::atomic<int> rowsDeleted = 0;
+    TVKInnerLibraryDeleteItemsWeakHelper::setStopForTesting([&rowsDeleted](auto step) {
+        using Step = TVKInnerLibraryDeleteItemsWeakHelper::Step;
+        return step == Step::ItemRowsDeleted && ++rowsDeleted == 2;
+    });
+    const auto reset
+        = qScopeGuard([] { TVKInnerLibraryDeleteItemsWeakHelper::setStopForTesting({}); });
+    const TVKItemsStore *store = &inner->innerLibraryItemsHelper()->allItemsSet();
+    selectFirst(120);
+    post(kTVKListViewControllerRequestingItemDeletionNotification);
+    librarytest::clickButton(librarytest::waitForAlertSheet(window(), u"Delete these items?"_s),
+                             u"Delete"_s);
+    progressSheetShown();
+    EXPECT_TRUE(waitForNoSheet());
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    QSet<quint64> onDisk;
+    TVKInnerLibrarySQLiteItemsFileWeakHelper file(inner);
+    ASSERT_TRUE(file.existingItemIds(itemIds, &onDisk, nullptr));
+    EXPECT_EQ(onDisk.size(), 20);
+    const TVKItemsStore &all = inner->innerLibraryItemsHelper()->allItemsSet();
+    EXPECT_EQ(&all, store);
+    QSet<quint64> inMemory;
+    for (const TVKItemsStore::Row row : all.rows()) {
+        inMemory.insert(all.itemIdAt(row));
+    }
+    EXPECT_EQ(inMemory, onDisk);
+    EXPECT_EQ(list->numberOfRowsInTableView(), 20u);
+}
 
 // A new sort order keeps the same items selected at their new rows, whether the list sorts at
 // once or in the background: a few rows apart, or every row.

@@ -307,6 +307,55 @@ TEST_F(TVKInnerLibraryItemsHelperListWorkTest, AnEditWaitsForTheReadingOfPending
     EXPECT_EQ(renamed->name(), u"Zz renamed"_s);
 }
 
+// Items deleted while work is pending (a Delete that ends while the list sorts, filters or
+// searches) never show again: the result is the one the request gives without them.
+TEST_F(TVKInnerLibraryItemsHelperListWorkTest, ItemsRemovedWhilePendingAreNotShown)
+{
+    writeItems(3000);
+    QList<quint64> removed;
+    for (quint64 itemId = 1; itemId <= 3000; itemId += 7) {
+        removed.append(itemId);
+    }
+    const TVKSortDescriptor byName{u"name"_s, true, TVKSortComparison::LocalizedStandard};
+    const struct
+    {
+        const char *name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a sort", {Show{{}}, Sort{{byName}}}},
+        {"a tested row", {Show{{byName}, Row::Tested}}},
+        {"a search", {Show{{byName}}, Search{u"hay"_s}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Helper reference(controller());
+        ASSERT_TRUE(load(reference));
+        reference.removeItemsWithIds(removed);
+        runSynchronously(reference, c.steps);
+
+        Helper helper(controller());
+        helper.setBackgroundThreshold(0);
+        ASSERT_TRUE(load(helper));
+        runInTheBackground(helper, std::vector<Step>(c.steps.begin(), c.steps.end() - 1));
+        const Step &last = c.steps.back();
+        if (const auto *show = std::get_if<Show>(&last)) {
+            helper.filterAndSortForItemWithCompletion(row(show->row), show->descriptors, {});
+        } else if (const auto *sort = std::get_if<Sort>(&last)) {
+            helper.sortExistingFilteredItemsWithCompletion(sort->descriptors, {});
+        } else if (const auto *search = std::get_if<Search>(&last)) {
+            helper.applySearchFilterStringWithCompletion(search->text, {});
+        }
+        ASSERT_TRUE(helper.listWorkIsPending());
+        helper.removeItemsWithIds(removed);
+        waitForListWork(helper);
+        EXPECT_EQ(filteredIds(helper), filteredIds(reference));
+        EXPECT_EQ(shownIds(helper), shownIds(reference));
+        for (const quint64 itemId : shownIds(helper)) {
+            ASSERT_NE(itemId % 7, 1u) << itemId;
+        }
+    }
+}
+
 // Loading replaces the items that pending work sorts: the work goes with its completions. The
 // helper tells when work begins and ends, and a helper that goes with work pending leaves
 // nothing behind.

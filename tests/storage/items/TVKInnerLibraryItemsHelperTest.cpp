@@ -384,6 +384,55 @@ TEST_F(TVKInnerLibraryItemsHelperTest, AReloadShowsNothingUntilFilteredAndKeepsO
     EXPECT_EQ(shownIds(helper), (std::vector<quint64>{1, 2, 3}));
 }
 
+// --- Adding and removing
+// -------------------------------------------------------------------------------------
+
+// After an import the rows that it inserted are read into memory beside the items there, which
+// are not read again (an edit not saved yet stays); a file that cannot be read adds nothing.
+TEST_F(TVKInnerLibraryItemsHelperTest, AddsTheRowsAfterAnIdAndKeepsTheItemsThere)
+{
+    writeNamedItems(3);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    changeable(helper, 2).setName(u"Edited"_s);
+    const TVKItem *second = helper.allItemsSet().itemWithId(2);
+    writeNamedItems(5, u"On disk "_s);
+
+    platform::Error error;
+    ASSERT_TRUE(helper.addItemsFromDiskAfterItemId(3, &error));
+    EXPECT_EQ(namesOf(helper.allItemsSet()),
+              (QStringList{u"Item 1"_s, u"Edited"_s, u"Item 3"_s, u"On disk 4"_s, u"On disk 5"_s}));
+    EXPECT_EQ(helper.allItemsSet().itemWithId(2), second);
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {});
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{1, 2, 3, 4, 5}));
+
+    makeItemsFileUnreadable();
+    EXPECT_FALSE(helper.addItemsFromDiskAfterItemId(5, &error));
+    EXPECT_EQ(helper.allItemsSet().size(), 5u);
+}
+
+// Deleted items leave memory and the shown rows at once, before the list filters again; the other
+// rows keep their order and their items.
+TEST_F(TVKInnerLibraryItemsHelperTest, RemovedItemsLeaveTheShownRowsAtOnce)
+{
+    writeNamedItems(5);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {{u"itemId"_s, false, TVKSortComparison::Plain}});
+    helper.applySearchFilterString(u"item"_s);
+    const TVKItem *third = helper.allItemsSet().itemWithId(3);
+
+    helper.removeItemsWithIds({2, 4, 99});
+    EXPECT_EQ(shownIds(helper), (std::vector<quint64>{5, 3, 1}));
+    EXPECT_EQ(idsAt(helper.allItemsSet(), helper.filteredAndSortedItems()),
+              (std::vector<quint64>{5, 3, 1}));
+    EXPECT_EQ(idsOf(helper.allItemsSet()), (std::vector<quint64>{1, 3, 5}));
+    EXPECT_EQ(helper.allItemsSet().itemWithId(3), third);
+    EXPECT_FALSE(helper.allItemsSet().itemWithId(2));
+}
+
 // --- Saving
 // ----------------------------------------------------------------------------------------------
 
