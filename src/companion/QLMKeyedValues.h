@@ -14,7 +14,8 @@
 // A key in the form its resolver understands. For a built-in key `property` is the resolver's own
 // number of it (-1 when the resolver does not number properties); for an attribute key
 // `attribute`, when set, points at a copy of the key text that lives for the rest of the run and
-// that the implementer may compare by address. `key` always holds the text as given.
+// that the implementer may compare by address, and `attributeNumber` is the implementer's own
+// number of it. `key` always holds the text as given.
 struct QLMResolvedKey
 {
     enum class Kind : quint8 {
@@ -26,6 +27,7 @@ struct QLMResolvedKey
     Kind kind = Kind::Unknown;
     qint32 property = -1;
     const QString *attribute = nullptr;
+    quint32 attributeNumber = 0;
     QString key;
 };
 

@@ -503,13 +503,8 @@ bool TVKItem::hasUndecodedAttributeValue(const QLMResolvedKey &key) const
 
 const TVKItem::Cell *TVKItem::findAttribute(const QString &key) const
 {
-    const auto it = std::lower_bound(
-        m_attributes.cbegin(), m_attributes.cend(), key,
-        [](const Cell &cell, const QString &text) { return *cell.key() < text; });
-    if (it != m_attributes.cend() && *it->key() == key) {
-        return it;
-    }
-    return m_attributes.cend();
+    const std::optional<quint32> number = TVKItemAttributeValues::numberOfText(key);
+    return number ? findAttribute(*number) : m_attributes.cend();
 }
 
 const TVKItem::Cell *TVKItem::findAttribute(const QLMResolvedKey &key) const
@@ -517,7 +512,7 @@ const TVKItem::Cell *TVKItem::findAttribute(const QLMResolvedKey &key) const
     if (!key.attribute) {
         return findAttribute(key.key);
     }
-    return findAttribute(TVKItemAttributeValues::keyNumber(key.attribute));
+    return findAttribute(key.attributeNumber);
 }
 
 const TVKItem::Cell *TVKItem::findAttribute(quint32 keyNumber) const
@@ -602,6 +597,7 @@ QLMResolvedKey TVKItem::resolveKey(const QString &key)
     if (QLMUuid::isUuidString(key)) {
         resolved.kind = QLMResolvedKey::Kind::Attribute;
         resolved.attribute = internedAttributeKey(key);
+        resolved.attributeNumber = TVKItemAttributeValues::keyNumber(resolved.attribute);
     } else if (const std::optional<Property> property = propertyForKey(key)) {
         resolved.kind = QLMResolvedKey::Kind::Property;
         resolved.property = static_cast<qint32>(*property);

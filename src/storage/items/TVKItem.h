@@ -227,8 +227,9 @@ public:
         if (key.kind != QLMResolvedKey::Kind::Attribute) {
             return;
         }
-        const quint32 number = TVKItemAttributeValues::keyNumber(
-            key.attribute ? key.attribute : internedAttributeKey(key.key));
+        const quint32 number = key.attribute
+            ? key.attributeNumber
+            : TVKItemAttributeValues::keyNumber(internedAttributeKey(key.key));
         for (std::size_t i = 0; i < count; ++i) {
             const TVKItem &item = itemAt(i);
             if (const StoredAttributeValue *value = item.storedCell(number)) {

@@ -6,10 +6,7 @@
 #include <QMutex>
 
 #include <algorithm>
-#include <atomic>
-#include <bit>
-#include <functional>
-#include <limits>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -21,73 +18,51 @@ namespace {
 using Cell = TVKItemAttributeValues::Cell;
 using Kind = Cell::Kind;
 
-constexpr quint32 kKindBits = 4;
-constexpr quint32 kKindMask = (1u << kKindBits) - 1;
-static_assert(quint32(Kind::Other) <= kKindMask);
-
 // Attribute keys, one copy per run, numbered in the order they come. A library has a few dozen
-// attributes, so the keys stay few; they live in blocks that never move, the first of 1024 keys
-// and each next one twice as large, so that a key's number finds its text without a lock.
+// attributes, so the keys stay few; a std::deque keeps each at its address as more come.
 class KeyTable
 {
 public:
-    static constexpr quint32 kFirstBlockSize = 1024;
-    // 2^28 keys in all, the numbers that a cell has room for.
-    static constexpr int kBlockCount = 18;
-
     const QString *intern(const QString &key)
     {
         QMutexLocker locker(&m_mutex);
-        const auto found = m_numbers.find(key);
-        if (found != m_numbers.end()) {
-            return slot(found->second);
+        const auto found = m_numbersByText.find(key);
+        if (found != m_numbersByText.end()) {
+            return &m_keys[found->second];
         }
-        const quint32 number = m_count;
-        const auto [block, index] = position(number);
-        QString *keys = m_blocks[block].load(std::memory_order_relaxed);
-        if (!keys) {
-            keys = new QString[size_t(kFirstBlockSize) << block];
-            m_blocks[block].store(keys, std::memory_order_release);
-        }
-        keys[index] = key;
-        m_numbers.emplace(key, number);
-        ++m_count;
-        return keys + index;
+        const auto number = quint32(m_keys.size());
+        const QString *interned = &m_keys.emplace_back(key);
+        m_numbersByText.emplace(key, number);
+        m_numbersByAddress.emplace(interned, number);
+        return interned;
     }
 
-    const QString *slot(quint32 number) const
+    const QString *key(quint32 number)
     {
-        const auto [block, index] = position(number);
-        return m_blocks[block].load(std::memory_order_acquire) + index;
+        QMutexLocker locker(&m_mutex);
+        return number < m_keys.size() ? &m_keys[number] : nullptr;
     }
 
     // The number of `key` when it is one of the table's keys.
-    std::optional<quint32> number(const QString *key) const
+    std::optional<quint32> number(const QString *key)
     {
-        const std::less<const QString *> before;
-        for (int block = 0; block < kBlockCount; ++block) {
-            const QString *keys = m_blocks[block].load(std::memory_order_acquire);
-            const size_t size = size_t(kFirstBlockSize) << block;
-            if (keys && !before(key, keys) && before(key, keys + size)) {
-                return quint32(kFirstBlockSize * ((1u << block) - 1) + quint32(key - keys));
-            }
-        }
-        return std::nullopt;
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_numbersByAddress.find(key);
+        return found == m_numbersByAddress.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    std::optional<quint32> numberOfText(const QString &key)
+    {
+        QMutexLocker locker(&m_mutex);
+        const auto found = m_numbersByText.find(key);
+        return found == m_numbersByText.end() ? std::nullopt : std::optional(found->second);
     }
 
 private:
-    // Block b holds the numbers from 1024 * (2^b - 1) on.
-    static std::pair<int, quint32> position(quint32 number)
-    {
-        const quint32 scaled = number / kFirstBlockSize + 1;
-        const int block = std::bit_width(scaled) - 1;
-        return {block, number - kFirstBlockSize * ((1u << block) - 1)};
-    }
-
     QMutex m_mutex;
-    std::unordered_map<QString, quint32> m_numbers;
-    quint32 m_count = 0;
-    std::atomic<QString *> m_blocks[kBlockCount] = {};
+    std::deque<QString> m_keys;
+    std::unordered_map<QString, quint32> m_numbersByText;
+    std::unordered_map<const QString *, quint32> m_numbersByAddress;
 };
 
 KeyTable &keyTable()
@@ -98,14 +73,50 @@ KeyTable &keyTable()
 
 } // namespace
 
+TVKItemAttributeValues::Cell::Cell(quint32 keyNumber, QVariant &&value) : Cell(keyNumber)
+{
+    set(std::move(value));
+}
+
+TVKItemAttributeValues::Cell::Cell(Cell &&other) noexcept : Cell(other.m_keyNumber)
+{
+    *this = std::move(other);
+}
+
+TVKItemAttributeValues::Cell &TVKItemAttributeValues::Cell::operator=(Cell &&other) noexcept
+{
+    if (this == &other) {
+        return *this;
+    }
+    destroy();
+    m_keyNumber = other.m_keyNumber;
+    switch (other.m_kind) {
+    case Kind::Text:
+        new (&m_text) TVKItemText(std::move(other.m_text));
+        break;
+    case Kind::Other:
+        m_other = std::exchange(other.m_other, nullptr);
+        break;
+    case Kind::Double:
+        m_double = other.m_double;
+        break;
+    default:
+        m_integer = other.m_integer;
+        break;
+    }
+    m_kind = other.m_kind;
+    other.destroy();
+    return *this;
+}
+
 const QString *TVKItemAttributeValues::Cell::key() const
 {
-    return keyTable().slot(keyNumber());
+    return keyTable().key(m_keyNumber);
 }
 
 QVariant TVKItemAttributeValues::Cell::value() const
 {
-    switch (kind()) {
+    switch (m_kind) {
     case Kind::Undecoded:
         return {};
     case Kind::Double:
@@ -129,51 +140,45 @@ QVariant TVKItemAttributeValues::Cell::value() const
 
 QStringView TVKItemAttributeValues::Cell::text() const
 {
-    if (kind() == Kind::Text) {
-        return TVKItemText::view(m_text);
+    if (m_kind == Kind::Text) {
+        return m_text.view();
     }
     return QStringView(u"", 0);
 }
 
 QString TVKItemAttributeValues::Cell::string() const
 {
-    if (kind() != Kind::Text) {
+    if (m_kind != Kind::Text) {
         return QStringLiteral("");
     }
-    return TVKItemText::string(m_text);
+    return m_text.toString();
 }
 
-void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVariant &&value)
+void TVKItemAttributeValues::Cell::set(QVariant &&value)
 {
-    const auto set = [cell, keyNumber](Kind kind) {
-        cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(kind);
-    };
+    destroy();
     switch (value.typeId()) {
     case QMetaType::UnknownType:
-        set(Kind::Undecoded);
-        cell->m_integer = 0;
         return;
     case QMetaType::Double:
-        set(Kind::Double);
-        cell->m_double = *static_cast<const double *>(value.constData());
+        setNumber(*static_cast<const double *>(value.constData()));
         return;
     case QMetaType::LongLong:
-        set(Kind::LongLong);
-        cell->m_integer = *static_cast<const qlonglong *>(value.constData());
+        m_integer = *static_cast<const qlonglong *>(value.constData());
+        m_kind = Kind::LongLong;
         return;
     case QMetaType::Int:
-        set(Kind::Int);
-        cell->m_integer = *static_cast<const int *>(value.constData());
+        m_integer = *static_cast<const int *>(value.constData());
+        m_kind = Kind::Int;
         return;
     case QMetaType::Bool:
-        set(Kind::Bool);
-        cell->m_integer = *static_cast<const bool *>(value.constData()) ? 1 : 0;
+        m_integer = *static_cast<const bool *>(value.constData()) ? 1 : 0;
+        m_kind = Kind::Bool;
         return;
     case QMetaType::QDateTime: {
         const auto &date = *static_cast<const QDateTime *>(value.constData());
         if (date.isValid() && date.timeSpec() == Qt::UTC) {
-            set(Kind::UtcDate);
-            cell->m_integer = date.toMSecsSinceEpoch();
+            setUtcDate(date.toMSecsSinceEpoch());
             return;
         }
         break;
@@ -184,40 +189,60 @@ void TVKItemAttributeValues::Cell::construct(Cell *cell, quint32 keyNumber, QVar
             break;
         }
         if (text.isEmpty()) {
-            set(Kind::EmptyText);
-            cell->m_integer = 0;
+            m_kind = Kind::EmptyText;
             return;
         }
-        constructText(cell, keyNumber, TVKItemText(text));
+        setText(TVKItemText(text));
         return;
     }
     default:
         break;
     }
-    set(Kind::Other);
-    cell->m_other = new QVariant(std::move(value));
+    m_other = new QVariant(std::move(value));
+    m_kind = Kind::Other;
 }
 
-void TVKItemAttributeValues::Cell::constructText(Cell *cell, quint32 keyNumber, TVKItemText text)
+void TVKItemAttributeValues::Cell::setNumber(double number)
 {
-    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::Text);
-    cell->m_text = text.release();
+    destroy();
+    m_double = number;
+    m_kind = Kind::Double;
 }
 
-void TVKItemAttributeValues::Cell::destroy()
+void TVKItemAttributeValues::Cell::setUtcDate(qint64 milliseconds)
 {
-    switch (kind()) {
-    case Kind::Text: {
-        // Taken back, and let go of with the text.
-        const TVKItemText text = TVKItemText::adopt(m_text);
+    destroy();
+    m_integer = milliseconds;
+    m_kind = Kind::UtcDate;
+}
+
+void TVKItemAttributeValues::Cell::setText(const TVKItemText &text)
+{
+    Q_ASSERT(!text.isEmpty());
+    destroy();
+    new (&m_text) TVKItemText(text);
+    m_kind = Kind::Text;
+}
+
+void TVKItemAttributeValues::Cell::destroy() noexcept
+{
+    switch (m_kind) {
+    case Kind::Text:
+        m_text.~TVKItemText();
         break;
-    }
     case Kind::Other:
         delete m_other;
         break;
     default:
         break;
     }
+    m_kind = Kind::Undecoded;
+    m_integer = 0;
+}
+
+TVKItemAttributeValues::Cell *TVKItemAttributeValues::cells() const
+{
+    return m_header ? std::launder(reinterpret_cast<Cell *>(m_header + 1)) : nullptr;
 }
 
 TVKItemAttributeValues::Header *TVKItemAttributeValues::allocate(quint32 count)
@@ -225,26 +250,18 @@ TVKItemAttributeValues::Header *TVKItemAttributeValues::allocate(quint32 count)
     if (count == 0) {
         return nullptr;
     }
-    static_assert(alignof(Header) >= alignof(Cell) && sizeof(Header) % alignof(Cell) == 0);
+    static_assert(sizeof(Header) % alignof(Cell) == 0);
     void *memory = ::operator new(sizeof(Header) + size_t(count) * sizeof(Cell));
-    auto *header = new (memory) Header;
-    header->count = count;
-    return header;
+    return new (memory) Header{count};
 }
 
-void TVKItemAttributeValues::deallocate(Header *header)
+void TVKItemAttributeValues::release() noexcept
 {
-    ::operator delete(header);
-}
-
-void TVKItemAttributeValues::release()
-{
-    Cell *const first = cells();
-    const quint32 n = count();
-    for (quint32 i = 0; i < n; ++i) {
-        first[i].destroy();
+    if (!m_header) {
+        return;
     }
-    deallocate(std::exchange(m_header, nullptr));
+    std::destroy_n(cells(), count());
+    ::operator delete(std::exchange(m_header, nullptr));
 }
 
 TVKItemAttributeValues::TVKItemAttributeValues(std::span<Entry> entries)
@@ -253,88 +270,58 @@ TVKItemAttributeValues::TVKItemAttributeValues(std::span<Entry> entries)
     m_header = allocate(n);
     Cell *const first = cells();
     for (quint32 i = 0; i < n; ++i) {
-        Cell::construct(first + i, keyNumber(entries[i].key), std::move(entries[i].value));
+        new (first + i) Cell(keyNumber(entries[i].key), std::move(entries[i].value));
     }
-}
-
-TVKItemAttributeValues::RowCells::~RowCells()
-{
-    clear();
-    std::allocator<Cell>().deallocate(m_cells, m_capacity);
 }
 
 TVKItemAttributeValues::Cell *TVKItemAttributeValues::RowCells::slotFor(quint32 keyNumber,
                                                                         bool decoded)
 {
-    if (m_count > 0 && m_cells[m_count - 1].keyNumber() == keyNumber) {
-        Cell &last = m_cells[m_count - 1];
-        if (!decoded && !last.isUndecoded()) {
-            return nullptr;
-        }
-        last.destroy();
-        return &last;
+    if (!m_cells.empty() && m_cells.back().keyNumber() == keyNumber) {
+        Cell &last = m_cells.back();
+        return !decoded && !last.isUndecoded() ? nullptr : &last;
     }
-    if (m_count == m_capacity) {
-        // Cells hold their buffers by pointer, so a larger buffer takes them over by their bytes.
-        const quint32 capacity = std::max<quint32>(8, 2 * m_capacity);
-        Cell *const cells = std::allocator<Cell>().allocate(capacity);
-        std::copy(m_cells, m_cells + m_count, cells);
-        std::allocator<Cell>().deallocate(m_cells, m_capacity);
-        m_cells = cells;
-        m_capacity = capacity;
+    if (m_cells.capacity() == 0) {
+        m_cells.reserve(8);
     }
-    return m_cells + m_count++;
+    return &m_cells.emplace_back(keyNumber);
 }
 
 void TVKItemAttributeValues::RowCells::put(quint32 keyNumber, QVariant &&value)
 {
     if (Cell *cell = slotFor(keyNumber, value.isValid())) {
-        Cell::construct(cell, keyNumber, std::move(value));
+        cell->set(std::move(value));
     }
 }
 
 void TVKItemAttributeValues::RowCells::putNumber(quint32 keyNumber, double number)
 {
-    Cell *cell = slotFor(keyNumber, true);
-    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::Double);
-    cell->m_double = number;
+    slotFor(keyNumber, true)->setNumber(number);
 }
 
 void TVKItemAttributeValues::RowCells::putUtcDate(quint32 keyNumber, qint64 milliseconds)
 {
-    Cell *cell = slotFor(keyNumber, true);
-    cell->m_keyAndKind = (keyNumber << kKindBits) | quint32(Kind::UtcDate);
-    cell->m_integer = milliseconds;
+    slotFor(keyNumber, true)->setUtcDate(milliseconds);
 }
 
 void TVKItemAttributeValues::RowCells::putText(quint32 keyNumber, const TVKItemText &text)
 {
-    Q_ASSERT(!text.isEmpty());
-    Cell::constructText(slotFor(keyNumber, true), keyNumber, text);
-}
-
-void TVKItemAttributeValues::RowCells::clear()
-{
-    for (quint32 i = 0; i < m_count; ++i) {
-        m_cells[i].destroy();
-    }
-    m_count = 0;
+    slotFor(keyNumber, true)->setText(text);
 }
 
 TVKItemAttributeValues TVKItemAttributeValues::RowCells::take(bool withUndecoded)
 {
-    quint32 kept = m_count;
-    if (!withUndecoded) {
-        kept = quint32(std::count_if(m_cells, m_cells + m_count,
-                                     [](const Cell &cell) { return !cell.isUndecoded(); }));
-    }
+    const auto kept
+        = [withUndecoded](const Cell &cell) { return withUndecoded || !cell.isUndecoded(); };
     TVKItemAttributeValues values;
-    values.m_header = allocate(kept);
-    // An undecoded cell holds nothing to let go of.
-    std::copy_if(m_cells, m_cells + m_count, values.cells(), [withUndecoded](const Cell &cell) {
-        return withUndecoded || !cell.isUndecoded();
-    });
-    m_count = 0;
+    values.m_header = allocate(quint32(std::count_if(m_cells.begin(), m_cells.end(), kept)));
+    Cell *to = values.cells();
+    for (Cell &cell : m_cells) {
+        if (kept(cell)) {
+            new (to++) Cell(std::move(cell));
+        }
+    }
+    m_cells.clear();
     return values;
 }
 
@@ -357,44 +344,39 @@ TVKItemAttributeValues::~TVKItemAttributeValues()
     release();
 }
 
-// Cells hold their texts by pointer, so a new block takes them over by copying their bytes.
 const TVKItemAttributeValues::Cell *
 TVKItemAttributeValues::insert(const Cell *position, const QString *key, const QVariant &value)
 {
-    Header *const old = m_header;
-    Cell *const oldCells = cells();
+    const auto index = quint32(position - cells());
     const quint32 n = count();
-    const auto index = quint32(position - oldCells);
-    m_header = allocate(n + 1);
-    Cell *const fresh = cells();
-    std::copy(oldCells, oldCells + index, fresh);
-    Cell::construct(fresh + index, keyNumber(key), QVariant(value));
-    std::copy(oldCells + index, oldCells + n, fresh + index + 1);
-    deallocate(old);
-    return fresh + index;
+    TVKItemAttributeValues fresh;
+    fresh.m_header = allocate(n + 1);
+    Cell *const from = cells();
+    Cell *const to = fresh.cells();
+    std::uninitialized_move(from, from + index, to);
+    new (to + index) Cell(keyNumber(key), QVariant(value));
+    std::uninitialized_move(from + index, from + n, to + index + 1);
+    *this = std::move(fresh);
+    return cells() + index;
 }
 
 const TVKItemAttributeValues::Cell *TVKItemAttributeValues::erase(const Cell *position)
 {
-    Header *const old = m_header;
-    Cell *const oldCells = cells();
+    const auto index = quint32(position - cells());
     const quint32 n = count();
-    const auto index = quint32(position - oldCells);
-    oldCells[index].destroy();
-    m_header = allocate(n - 1);
-    Cell *const fresh = cells();
-    std::copy(oldCells, oldCells + index, fresh);
-    std::copy(oldCells + index + 1, oldCells + n, fresh + index);
-    deallocate(old);
-    return fresh + index;
+    TVKItemAttributeValues fresh;
+    fresh.m_header = allocate(n - 1);
+    Cell *const from = cells();
+    Cell *const to = fresh.cells();
+    std::uninitialized_move(from, from + index, to);
+    std::uninitialized_move(from + index + 1, from + n, to + index);
+    *this = std::move(fresh);
+    return cells() + index;
 }
 
 void TVKItemAttributeValues::replace(const Cell *position, const QVariant &value)
 {
-    Cell &cell = cells()[position - cells()];
-    const quint32 number = cell.keyNumber();
-    cell.destroy();
-    Cell::construct(&cell, number, QVariant(value));
+    cells()[position - cells()].set(QVariant(value));
 }
 
 quint32 TVKItemAttributeValues::keyNumber(const QString *internedKey)
@@ -410,7 +392,12 @@ quint32 TVKItemAttributeValues::keyNumber(const QString *internedKey)
 
 const QString *TVKItemAttributeValues::keyOfNumber(quint32 number)
 {
-    return keyTable().slot(number);
+    return keyTable().key(number);
+}
+
+std::optional<quint32> TVKItemAttributeValues::numberOfText(const QString &key)
+{
+    return keyTable().numberOfText(key);
 }
 
 const QString *TVKItemAttributeValues::internedKey(const QString &key)

@@ -5,17 +5,20 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <span>
+#include <vector>
 
 // The attribute values of one item, in the order the item keeps them, in one heap block of the
-// exact size. A library holds a million items and more, and a std::vector would add its capacity
+// exact size that starts with the count of its cells, so that an item keeps one pointer for them.
+// A library holds a million items and more, and a std::vector would add its capacity and its end
 // to each of them.
 //
-// Each value is a Cell of 16 bytes: the interned key's number, the value's kind and the value
-// itself. Numbers, flags and dates in UTC are kept as they are; a text is a TVKItemText, shared
-// with the equal texts of other items; anything else, rare in a library, keeps a QVariant of its
-// own on the heap. A QVariant and a key pointer per value would take 40 bytes, and the values are
-// most of what a library holds in memory. The block starts with the count of its cells.
+// Each value is a Cell of 16 bytes: the number of its interned key, the value's kind and the
+// value itself. Numbers, flags and dates in UTC are kept as they are; a text is a TVKItemText,
+// shared with the equal texts of other items; anything else, rare in a library, keeps a QVariant of
+// its own on the heap. The values are most of what a library holds in memory, and a QVariant and a
+// key pointer per value would take 40 bytes.
 //
 // Values are read back as the QVariant that was stored: the same type and value (a date as the
 // same moment in UTC, a text with the same characters, "" apart from nil).
@@ -47,11 +50,21 @@ public:
             Other, // a QVariant on the heap
         };
 
-        Kind kind() const { return Kind(m_keyAndKind & 0xf); }
-        quint32 keyNumber() const { return m_keyAndKind >> 4; }
+        // An undecoded value of the key numbered `keyNumber`.
+        explicit Cell(quint32 keyNumber = 0) noexcept : m_keyNumber(keyNumber), m_integer(0) { }
+        // `value` (invalid: undecoded) may be left moved from.
+        Cell(quint32 keyNumber, QVariant &&value);
+        Cell(Cell &&other) noexcept;
+        Cell &operator=(Cell &&other) noexcept;
+        Cell(const Cell &) = delete;
+        Cell &operator=(const Cell &) = delete;
+        ~Cell() { destroy(); }
+
+        Kind kind() const { return m_kind; }
+        quint32 keyNumber() const { return m_keyNumber; }
         // The interned key.
         const QString *key() const;
-        bool isUndecoded() const { return kind() == Kind::Undecoded; }
+        bool isUndecoded() const { return m_kind == Kind::Undecoded; }
         // The value as it was stored; nil for Undecoded.
         QVariant value() const;
 
@@ -69,19 +82,21 @@ public:
     private:
         friend class TVKItemAttributeValues;
         friend class RowCells;
-        Cell() = default;
-        // `value` may be left moved from.
-        static void construct(Cell *cell, quint32 keyNumber, QVariant &&value);
-        static void constructText(Cell *cell, quint32 keyNumber, TVKItemText text);
-        void destroy();
+        // Gives the cell a new value of its key.
+        void set(QVariant &&value);
+        void setNumber(double number);
+        void setUtcDate(qint64 milliseconds);
+        // `text` is not empty.
+        void setText(const TVKItemText &text);
+        // Lets go of the value, leaving the cell undecoded.
+        void destroy() noexcept;
 
-        // Cells are moved by copying their bytes: a text is kept by its block, given up by its
-        // TVKItemText (TVKItemText::release) and taken back when the cell is destroyed.
-        quint32 m_keyAndKind; // the key's number << 4 | the kind
+        quint32 m_keyNumber;
+        Kind m_kind = Kind::Undecoded;
         union {
             double m_double;
             qint64 m_integer;
-            const TVKItemText::Block *m_text;
+            TVKItemText m_text;
             QVariant *m_other;
         };
     };
@@ -97,11 +112,10 @@ public:
         RowCells() = default;
         RowCells(const RowCells &) = delete;
         RowCells &operator=(const RowCells &) = delete;
-        ~RowCells();
 
-        bool empty() const { return m_count == 0; }
-        const Cell *begin() const { return m_cells; }
-        const Cell *end() const { return m_cells + m_count; }
+        bool empty() const { return m_cells.empty(); }
+        const Cell *begin() const { return m_cells.data(); }
+        const Cell *end() const { return m_cells.data() + m_cells.size(); }
         // Puts a cell of the key numbered `keyNumber` (TVKItemAttributeValues::keyNumber) and
         // `value` (invalid: undecoded) at the end; `value` may be left moved from. The values
         // come in key order, and a key that comes again (an attribute listed twice) keeps its
@@ -114,19 +128,17 @@ public:
         void putUtcDate(quint32 keyNumber, qint64 milliseconds);
         void putText(quint32 keyNumber, const TVKItemText &text);
         // Drops the cells; the buffer stays for the next row.
-        void clear();
+        void clear() { m_cells.clear(); }
         // The cells in a block of their own, without the undecoded ones unless `withUndecoded`
         // (which are dropped); leaves this empty.
         TVKItemAttributeValues take(bool withUndecoded);
 
     private:
-        // The cell to make for `keyNumber`, its predecessor destroyed; null when the value, which
-        // is `decoded` or not, is to be dropped.
+        // The cell to give the value of `keyNumber`, which is `decoded` or not; null when the
+        // value is to be dropped.
         Cell *slotFor(quint32 keyNumber, bool decoded);
 
-        Cell *m_cells = nullptr;
-        quint32 m_count = 0;
-        quint32 m_capacity = 0;
+        std::vector<Cell> m_cells;
     };
 
     TVKItemAttributeValues() = default;
@@ -157,23 +169,23 @@ public:
     // warning), and the key of a number.
     static quint32 keyNumber(const QString *internedKey);
     static const QString *keyOfNumber(quint32 number);
+    // The number of the key whose text is `key`, when it was interned (thread-safe).
+    static std::optional<quint32> numberOfText(const QString &key);
     // The run-wide copy of `key` (thread-safe): one per run, at one address for the rest of it.
     static const QString *internedKey(const QString &key);
 
 private:
-    // What the block of the cells starts with. Its 8 bytes cost no room: glibc's blocks hold 8
-    // bytes more than a multiple of 16, and the cells are 16 bytes each.
-    struct alignas(8) Header
+    struct alignas(Cell) Header
     {
         quint32 count = 0;
     };
 
-    Cell *cells() const { return m_header ? reinterpret_cast<Cell *>(m_header + 1) : nullptr; }
+    Cell *cells() const;
     quint32 count() const { return m_header ? m_header->count : 0; }
-    // Room for `count` cells after their header (null for none).
+    // A block for `count` cells (null for none); the cells are constructed by the caller.
     static Header *allocate(quint32 count);
-    static void deallocate(Header *header);
-    void release();
+    // Destroys the cells and frees the block.
+    void release() noexcept;
 
     Header *m_header = nullptr;
 };

@@ -92,7 +92,7 @@ QStringView TVKItemText::view() const noexcept
     if (!m_block) {
         return QStringView(u"", 0);
     }
-    return view(m_block);
+    return QStringView(m_block->characters(), qsizetype(m_block->size));
 }
 
 QString TVKItemText::toString() const
@@ -100,27 +100,10 @@ QString TVKItemText::toString() const
     if (!m_block) {
         return QStringLiteral("");
     }
-    return string(m_block);
-}
-
-QStringView TVKItemText::view(const Block *block) noexcept
-{
-    return QStringView(block->characters(), qsizetype(block->size));
-}
-
-QString TVKItemText::string(const Block *block)
-{
-    return view(block).toString();
+    return view().toString();
 }
 
 bool TVKItemText::isShared() const noexcept
 {
     return m_block && m_block->sharers.load(std::memory_order_acquire) != 0;
-}
-
-TVKItemText TVKItemText::adopt(const Block *block) noexcept
-{
-    TVKItemText text;
-    text.m_block = block;
-    return text;
 }

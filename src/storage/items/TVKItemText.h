@@ -38,14 +38,6 @@ public:
     // Whether another text than this one shares the block; false for an empty text.
     bool isShared() const noexcept;
 
-    // For a container that moves its texts by copying their bytes (the attribute cells): gives
-    // the block up without releasing it, and takes a given-up block over.
-    const Block *release() noexcept { return std::exchange(m_block, nullptr); }
-    static TVKItemText adopt(const Block *block) noexcept;
-    // The characters of a given-up block (not null), and a QString of them.
-    static QStringView view(const Block *block) noexcept;
-    static QString string(const Block *block);
-
 private:
     const Block *m_block = nullptr;
 };

@@ -235,8 +235,8 @@ TEST(TVKItemAttributeValues, RowCellsHandOutTheirValuesInOneBlock)
     EXPECT_FALSE(text.isShared()) << "clearing let the text go";
 }
 
-// Keys get numbers in the order they come, and every number leads back to its key, beyond the
-// first block of numbers too.
+// Keys get numbers in the order they come, every number leads back to its key, and a key's text
+// finds its number.
 TEST(TVKItemAttributeValues, KeyNumbersLeadBackToTheirKeys)
 {
     std::vector<const QString *> keys;
@@ -254,6 +254,10 @@ TEST(TVKItemAttributeValues, KeyNumbersLeadBackToTheirKeys)
     EXPECT_EQ(TVKItemAttributeValues::internedKey(QString(*keys[2500])), keys[2500])
         << "a copy of a key's text finds the same key";
     EXPECT_EQ(TVKItem::internedAttributeKey(*keys[7]), keys[7]);
+    EXPECT_EQ(TVKItemAttributeValues::numberOfText(*keys[7]),
+              TVKItemAttributeValues::keyNumber(keys[7]));
+    EXPECT_FALSE(TVKItemAttributeValues::numberOfText(u"40000000-0000-0000-0000-000000000000"_s))
+        << "a text that was never interned";
 }
 
 } // namespace

@@ -58,17 +58,6 @@ TEST(TVKItemText, CopiesShareTheCharactersUntilTheLastLetsGo)
     const TVKItemText &same = moved;
     moved = same; // a text given itself keeps it
     EXPECT_EQ(moved.view(), u"/home/user/Documents"_s);
-
-    // Given up and taken back, the block keeps its count.
-    TVKItemText kept = moved;
-    const TVKItemText::Block *block = kept.release();
-    EXPECT_TRUE(kept.isEmpty());
-    EXPECT_TRUE(moved.isShared());
-    EXPECT_EQ(TVKItemText::view(block), u"/home/user/Documents"_s);
-    {
-        const TVKItemText back = TVKItemText::adopt(block);
-        EXPECT_EQ(back.view().data(), moved.view().data());
-    }
     EXPECT_FALSE(moved.isShared());
 }
 
