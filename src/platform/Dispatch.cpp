@@ -111,18 +111,22 @@ struct ApplyState
     }
 };
 
-// The shared pool, with a thread per usable processor. Qt sizes it by the machine's processors
-// (QThread::idealThreadCount), which for a process pinned to a few of them makes threads that
-// only take turns, and a loop that waits for all of its helpers waits for one that is not
-// running.
+// The pool of the program's background work, with a thread per usable processor. Not Qt's global
+// pool (QThreadPool::globalInstance), which Qt paints large areas with and waits for on the main
+// thread: behind loops that kept every thread of it, a keystroke in the filter field over a
+// million items waited 270 ms to paint a scroll bar. Qt sizes its pools by the machine's
+// processors (QThread::idealThreadCount), which for a process pinned to a few of them makes
+// threads that only take turns, and a loop that waits for all of its helpers waits for one that
+// is not running. Destroyed at the end of the process once the work it runs has ended.
 QThreadPool &pool()
 {
-    static QThreadPool *const shared = [] {
-        QThreadPool *global = QThreadPool::globalInstance();
-        global->setMaxThreadCount(usableProcessorCount());
-        return global;
-    }();
-    return *shared;
+    struct Pool
+    {
+        Pool() { threads.setMaxThreadCount(usableProcessorCount()); }
+        QThreadPool threads;
+    };
+    static Pool shared;
+    return shared.threads;
 }
 
 } // namespace

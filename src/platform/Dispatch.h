@@ -40,8 +40,8 @@ bool hasDelayedWorkDueWithin(double seconds);
 // (taskset, a container's cpuset) counts 6: more threads than that only take turns on them.
 int usableProcessorCount();
 
-// Runs `work` on the shared pool of background threads (QThreadPool::globalInstance()), the one
-// pool of the program's background work, which has a thread per usable processor.
+// Runs `work` on the shared pool of background threads, the one pool of the program's background
+// work (not Qt's global pool, which Qt paints with), which has a thread per usable processor.
 void globalAsync(std::function<void()> work);
 
 // Runs `body(0)` .. `body(count - 1)` in parallel and returns when all have run. The loop runs on

@@ -377,8 +377,23 @@ TEST(DispatchTest, UsableProcessorsFollowTheAffinityMask)
         pinned = Dispatch::usableProcessorCount();
     });
     EXPECT_EQ(pinned, 1);
-    Dispatch::globalAsync([] {});
-    EXPECT_EQ(QThreadPool::globalInstance()->maxThreadCount(), CPU_COUNT(&all));
+}
+
+// The pool has a thread per usable processor, and is not Qt's global pool, which Qt paints large
+// areas with while the main thread waits: with every thread of the pool held, more work waits for
+// one, and work on Qt's pool runs.
+TEST(DispatchTest, ThePoolHasAThreadPerUsableProcessorApartFromQtsPool)
+{
+    PoolHold hold;
+    ASSERT_TRUE(hold.holdEveryThread());
+    std::atomic<bool> ranOnOurs = false;
+    Dispatch::globalAsync([&ranOnOurs] { ranOnOurs = true; });
+    std::atomic<bool> ranOnQts = false;
+    QThreadPool::globalInstance()->start([&ranOnQts] { ranOnQts = true; });
+    EXPECT_TRUE(waitUntil([&ranOnQts] { return ranOnQts.load(); }));
+    EXPECT_FALSE(ranOnOurs) << "a thread more than the usable processors";
+    ASSERT_TRUE(hold.release());
+    EXPECT_TRUE(waitUntil([&ranOnOurs] { return ranOnOurs.load(); }));
 }
 
 // A background loop runs every index once on the pool and ends once, on its own; finish() does
