@@ -1016,6 +1016,8 @@ void BM_DeleteToQuestion(benchmark::State &state)
     ActionFigures ours;
     Times baseline;
     for (auto _ : state) {
+        // The baseline's table painted before ours is timed, not in its span.
+        QCoreApplication::processEvents();
         ours.time([&] { l.pressKey(Qt::Key_Delete); }, [&] { return l.shownQuestion(); });
         state.PauseTiming();
         QMessageBox *question = l.shownQuestion();

@@ -514,6 +514,17 @@ void TVKItemsSortKeys::readSlice(std::size_t slice)
 std::vector<quint32> TVKItemsSortKeys::order(const Loop &loop, const std::atomic<bool> *cancelled,
                                              Algorithm algorithm)
 {
+    std::vector<quint32> indices = orderedIndices(loop, cancelled, algorithm);
+    // The copies go here, on the thread that ordered them: for a million texts, the collation
+    // keys alone are two million blocks to free.
+    m_columns.clear();
+    return indices;
+}
+
+std::vector<quint32> TVKItemsSortKeys::orderedIndices(const Loop &loop,
+                                                      const std::atomic<bool> *cancelled,
+                                                      Algorithm algorithm)
+{
     m_items = nullptr;
     m_rows = nullptr;
     if (m_columns.empty() || m_count < 2) {

@@ -68,7 +68,7 @@ public:
     enum class Algorithm { StableSort, ParallelMerge };
     // The stable order of the items read: row r holds the item read at index order[r]. Empty when
     // the descriptors order nothing (none, or every value nil) and when `cancelled` was set
-    // meanwhile (it may be null).
+    // meanwhile (it may be null). Lets go of the copies: called once.
     std::vector<quint32> order(const Loop &loop, const std::atomic<bool> *cancelled = nullptr,
                                Algorithm algorithm = Algorithm::StableSort);
 
@@ -82,6 +82,8 @@ public:
 
 private:
     class Column;
+    std::vector<quint32> orderedIndices(const Loop &loop, const std::atomic<bool> *cancelled,
+                                        Algorithm algorithm);
     std::vector<std::unique_ptr<Column>> m_columns;
     const TVKItemsStore *m_items = nullptr;
     const Rows *m_rows = nullptr;

@@ -383,8 +383,9 @@ void TVKAttributesPaneViewController::refreshValuesOfExistingTextFields()
         // The distinct values, nil for an item without one; two are enough to know.
         QVariantList distinct;
         bool invalidType = false;
+        const QLMResolvedKey key = TVKItem::resolveKey(uuid);
         selected.forEachItem([&](const TVKItem &item) {
-            const QVariant value = item.valueForKeyAssumingUuidStringKey(uuid);
+            const QVariant value = item.valueForResolvedKey(key);
             if (value.isValid()
                 && !TVKTamsel10TypeProtocol::valueIsOfItemValueType(value, valueType)) {
                 invalidType = true;
