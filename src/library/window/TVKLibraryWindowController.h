@@ -189,6 +189,13 @@ public:
     // library ready.
     bool preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
     bool prepareInnerLibraryViewControllerWithError(platform::Error *error);
+    // The same phase with its reading on worker threads (the window answers meanwhile): `done`
+    // runs on the main thread once it has ended, unless the controller went first.
+    void prepareInnerLibraryViewControllerInBackground(
+        std::function<void(bool prepared, const platform::Error &error)> done);
+    // From the actual phase's start to its end: the library's content is not there yet, and
+    // the commands that reach it are disabled.
+    bool isLoading() const { return m_loading; }
     bool finalMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
     bool finalViewReadyMainThreadPrepareInnerLibraryViewController();
     void setBoxContentViewToInnerLibraryViewControllerView();
@@ -360,6 +367,8 @@ private:
     // Tells, once per opening, that types.plist could not be read and is kept as it is; then
     // `next` (the migration notice, or nothing).
     void showTypesNotReadSheetThen(std::function<void()> next);
+    // The full opening once the loading phase has ended.
+    void finishFullOpeningAfterLoading(bool prepared, platform::Error error);
     void showRefusalSheet(const QString &message, const QString &informativeText);
     // A critical alert sheet with two buttons, each running an operation of this controller;
     // any other return code is a broken invariant.
@@ -440,6 +449,7 @@ private:
     bool m_closingItsWindow = false;
     std::atomic<bool> m_moveInProgress{false};
     bool m_bottomBarAndToolbarEnabled = false;
+    bool m_loading = false;
     bool m_frameWritePending = false;
     // The frame came from the preferences: it is fitted into the screen it is shown on.
     bool m_frameRestored = false;
