@@ -328,11 +328,26 @@ platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldT
             }
             return guarded;
         }();
+        // Every window goes at once, before the libraries are saved one after another.
+        QList<QPointer<TVKLibraryWindowController>> hidden;
+        for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
+            if (controller && controller->hasWrittenOpenStatus() && controller->window()
+                && controller->window()->isVisible()) {
+                controller->hideWindowForGracefulClose();
+                hidden.append(controller);
+            }
+        }
         for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
             // A library that could not be saved and that the user keeps open stops the quit:
-            // the libraries closed before it stay closed, saved, and the others stay open.
+            // the libraries closed before it stay closed, saved, and the others stay open, in
+            // their windows.
             if (controller && !controller->closeLibraryGracefullyAndSetOpenStatusToNo()) {
                 m_closingLibrariesForTermination = false;
+                for (const QPointer<TVKLibraryWindowController> &other : hidden) {
+                    if (other && !other->isClosed()) {
+                        other->showWindow();
+                    }
+                }
                 return TerminateReply::Cancel;
             }
         }

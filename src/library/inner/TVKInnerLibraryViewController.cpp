@@ -12,6 +12,7 @@
 #include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryToolsButtonNotificationObserver.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -179,6 +180,16 @@ TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
         m_loading->cancel = true;
         m_loading->waitForEnd();
     }
+    // A program that ends has saved what it holds (or was told to drop it): the system takes the
+    // items' memory back at once, where letting go of a million of them one by one holds the end
+    // a quarter of a second. A build with the address sanitizer lets go of them, so that its
+    // leak check at the end sees everything else as it is.
+#if !defined(__SANITIZE_ADDRESS__)
+    if (const platform::Application *application = platform::Application::sharedApplication();
+        application && application->isTerminating() && m_innerLibraryItemsHelper) {
+        m_innerLibraryItemsHelper->keepItemsUntilTheProcessEnds();
+    }
+#endif
     // An import under way stops first and is waited for: its worker finds the library's files
     // through this controller and its window's folder tracker.
     m_innerLibraryImportFilesHelper.reset();

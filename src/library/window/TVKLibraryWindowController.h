@@ -232,6 +232,11 @@ public:
     // could not be saved, "Cancel" (Escape) keeps the window. False only after Cancel: the window
     // is open, and a quit must stop.
     bool closeLibraryGracefullyAndSetOpenStatusToNo();
+    // The graceful close's first step: a value being edited is committed, and the window goes
+    // at once, while its library is saved behind it (a million items' library takes a few tenths
+    // of a second to save); it comes back when the library could not be saved. Does nothing for
+    // a window that is hidden already or closed.
+    void hideWindowForGracefulClose();
     // Refusals and "Closing library": nothing to save. A mark that cannot be cleared is told with
     // its cause, unless the library can no longer be located, which the user was just told.
     void closeLibraryAndSetOpenStatusToNo();

@@ -122,6 +122,10 @@ public:
                                                          const std::atomic<bool> *cancelProgress,
                                                          platform::Error *error);
     void putReadItemsInPlace(ReadItems read);
+    // Hands the items over to the end of the process, which takes their memory back at once:
+    // letting go of a million of them one by one takes a quarter of a second. For a program that
+    // ends; the helper then holds none.
+    void keepItemsUntilTheProcessEnds();
 
     // saveAllModifiedItemsToDiskWithProgressBlock:cancelProgress:error: — writes the items whose
     // modified flag is set, in transactions of `sliceSize` items, and clears the flags once all

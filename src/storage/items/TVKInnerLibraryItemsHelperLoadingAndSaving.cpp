@@ -160,6 +160,15 @@ TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
     return ReadItems{std::move(loaded), std::move(dictionary)};
 }
 
+void TVKInnerLibraryItemsHelper::keepItemsUntilTheProcessEnds()
+{
+    // Never freed, and reachable from here to the end.
+    static auto *const kept = new std::vector<ReadItems>;
+    dropListWork();
+    kept->push_back(
+        ReadItems{std::exchange(m_allItemsSet, nullptr), std::exchange(m_allItemsDictionary, {})});
+}
+
 void TVKInnerLibraryItemsHelper::putReadItemsInPlace(ReadItems read)
 {
     // The list's pending work sorts and searches the items being replaced: its result would show
