@@ -841,8 +841,10 @@ void TVKLibraryWindowController::finishFullOpeningAfterLoading(bool prepared, pl
         return;
     }
     m_filesBeforeOpening = {};
-    // The reading's temporaries lie freed between the items.
-    platform::HeapGrowth::returnFreeMemory();
+    // The reading's temporaries lie freed between the items. Given back on a worker: at a
+    // million items the allocator walks over a million freed blocks for 0.1-0.3 s, and the
+    // arenas it walks are the reading threads' own, which the main thread does not allocate from.
+    platform::Dispatch::globalAsync([] { platform::HeapGrowth::returnFreeMemory(); });
 
     const QString marker = urlForFile(kMigratedMarkerFileName, &error);
     if (marker.isEmpty()) {
