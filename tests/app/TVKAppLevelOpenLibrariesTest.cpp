@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -215,11 +216,16 @@ TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
         return platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList().size();
     };
 
-    // The quit hides every window first; the one whose library could not be saved comes back
-    // with its question, and the others that stay open after Cancel come back too.
+    // The quit hides every window first, a library's or another (here a plain window); the one
+    // whose library could not be saved comes back with its question, and the others that stay
+    // open after Cancel come back too.
+    QWidget other;
+    other.show();
     bool shownWithItsQuestion = false;
+    bool otherHidden = false;
     presenter.modalAnswer = [&](const platform::Alert &) {
         shownWithItsQuestion = kept && kept->window()->isVisible();
+        otherHidden = !other.isVisible();
         return platform::AlertThirdButtonReturn;
     };
     EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
@@ -228,6 +234,8 @@ TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
               QStringList{u"The library \u201cQuitFull\u201d could not be saved."_s});
     ASSERT_TRUE(kept);
     EXPECT_TRUE(shownWithItsQuestion);
+    EXPECT_TRUE(otherHidden);
+    EXPECT_TRUE(other.isVisible());
     for (TVKLibraryWindowController *controller : openControllers()) {
         EXPECT_TRUE(controller->window()->isVisible())
             << qPrintable(controller->window()->windowTitle());
