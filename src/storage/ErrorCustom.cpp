@@ -53,16 +53,14 @@ int conditionCode(const platform::Error &error)
     return 0;
 }
 
-// A file whose content Tamsel cannot read: a property list that does not parse or holds another
-// shape than the library's, or a database that SQLite finds damaged or foreign.
+} // namespace
+
 bool isDamagedOrForeign(const platform::Error &error)
 {
     return (error.domain == platform::ErrorDomain::Platform
             && error.code == platform::PropertyList::MalformedError)
         || isSpecificWithCode(error, SpecificCode::DatabaseDamaged);
 }
-
-} // namespace
 
 QString causeSentence(const platform::Error &error, const QString &subject, Access access)
 {

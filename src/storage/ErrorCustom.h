@@ -63,6 +63,11 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
 platform::Error withConditionOfPath(const platform::Error &error, const QString &path,
                                     Access access);
 
+// True when the file itself cannot be read: a property list that does not parse or has another
+// shape than the library's, or a database that SQLite finds damaged or foreign. Only such a file
+// is one the user may be advised to replace or remove.
+bool isDamagedOrForeign(const platform::Error &error);
+
 // True when `error` names a cause outside the program (a full or read-only disk, a refused
 // permission, a missing, damaged or foreign file, a refused name, an input/output error): the user
 // can act on it, so it is told as what it is and never as "This should never happen".

@@ -215,10 +215,14 @@ void TVKInnerLibraryViewController::showFoldersSheet()
         = TVKFoldersSheetWindowController::initWithInnerLibraryViewController(this, &error);
     if (!sheet) {
         QLM_ERROR(u"Unable to initialize window controller. Error: "_s + error.description());
+        // Only a file that is damaged is worth replacing: one that cannot be reached now (a
+        // refused permission, a library folder gone) holds every library folder still.
         AlertCustom::failureModalAlert(AlertCustom::foldersFileFailure(
             libraryName(), error, ErrorCustom::Access::Read,
-            u"Tamsel keeps the file as it is. Put back a good copy of folders.plist, or remove it "
-            u"to start again with no library folders."_s));
+            ErrorCustom::isDamagedOrForeign(error)
+                ? u"Tamsel keeps the file as it is. Put back a good copy of folders.plist, or "
+                  u"remove it to start again with no library folders."_s
+                : u"Tamsel keeps the file as it is."_s));
         return;
     }
     // The sheet has written folders.plist itself by the time it ends.
