@@ -313,6 +313,11 @@ void TVKInnerLibraryViewController::showTypesSheet()
     auto *sheet = new TVKTypesSheetWindowController(info, uuidsInUse, otherIsReferredTo);
     const QPointer<TVKInnerLibraryViewController> self(this);
     const QPointer<TVKTypesSheetWindowController> typesSheet(sheet);
+    // Saved before the sheet ends, so that a disk that refuses the file leaves the user's edits in
+    // the sheet, as the attributes sheet does.
+    sheet->setSaver([self](const TVKTypesSheetInfo &typesSheetInfo) {
+        return self && self->saveTypesSheetInfo(typesSheetInfo);
+    });
     beginEditorSheet(sheet, [self, typesSheet](int returnCode) {
         if (!self || returnCode != 0 || !typesSheet) {
             return;
@@ -321,18 +326,28 @@ void TVKInnerLibraryViewController::showTypesSheet()
     });
 }
 
+bool TVKInnerLibraryViewController::saveTypesSheetInfo(const TVKTypesSheetInfo &typesSheetInfo)
+{
+    if (!m_innerLibraryTypesHelper) {
+        return false;
+    }
+    platform::Error error;
+    if (!m_innerLibraryTypesHelper->saveTypesSheetInfo(typesSheetInfo, &error)) {
+        QLM_ERROR(u"Unable to save types sheet info. Error: "_s + error.description());
+        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Write,
+            u"Your edits stay in the sheet; press OK again once the library can be written."_s));
+        return false;
+    }
+    return true;
+}
+
 void TVKInnerLibraryViewController::typesSheetEndedWithInfo(const TVKTypesSheetInfo &typesSheetInfo)
 {
     if (!m_innerLibraryTypesHelper) {
         return;
     }
     platform::Error error;
-    if (!m_innerLibraryTypesHelper->saveTypesSheetInfo(typesSheetInfo, &error)) {
-        QLM_ERROR(u"Unable to save types sheet info. Error: "_s + error.description());
-        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
-            libraryName(), error, ErrorCustom::Access::Write, u"The types are as they were."_s));
-        return;
-    }
     // Reading the saved file again refreshes the helper's caches.
     if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(nullptr, &error)) {
         QLM_ERROR(u"Unable to load and cache types sheet info. Error: "_s + error.description());
