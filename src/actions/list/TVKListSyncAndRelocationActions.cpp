@@ -480,6 +480,8 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
+    // A window setting never stops a command: without the stored folder the panel opens at its
+    // own place.
     QString storedFolder;
     platform::Error error;
     if (!m_library->openPanelDirectoryPath(panel, &storedFolder, &error)) {
@@ -488,9 +490,7 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
                            : u"Unable to get relocate based on last known file name open panel "
                              u"directory path from preferences. Error: "_s)
                   + error.description());
-        AlertCustom::failureModalAlert(
-            AlertCustom::settingsFailure(libraryName(), error, ErrorCustom::Access::Read));
-        return;
+        storedFolder.clear();
     }
     QWidget *window = m_library->window();
     if (!hasWindowWithoutSheet(window)) {
@@ -554,6 +554,8 @@ void TVKListSyncAndRelocationActions::relocationPanelEnded(Panel panel, int resu
         return;
     }
     TVKAppLevelOpenDialogCount::sharedInstance()->addToOpenDialogCount(quint64(paths.size()));
+    // The folder is only where the next panel opens: a disk that refuses it does not stop the
+    // relocation, which tells its own result.
     platform::Error error;
     if (!m_library->setOpenPanelDirectoryPath(panel, platform::Paths::standardizedPath(shownFolder),
                                               &error)) {
@@ -563,9 +565,6 @@ void TVKListSyncAndRelocationActions::relocationPanelEnded(Panel panel, int resu
                        : u"Unable to save relocate based on last known file name open panel "
                          u"directory path into preferences. Error: "_s)
                   + error.description());
-        AlertCustom::failureModalAlert(
-            AlertCustom::settingsFailure(libraryName(), error, ErrorCustom::Access::Write));
-        return;
     }
     if (panel == Panel::RelocateFile) {
         relocateToFile(paths.first());

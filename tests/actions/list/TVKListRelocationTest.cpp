@@ -350,6 +350,31 @@ TEST_F(TVKListRelocation, RelocateFileThroughThePanel)
     EXPECT_EQ(m_context.viewRefreshes, 1);
 }
 
+// The panel's folder is a window setting: preferences that can be neither read nor written open
+// the panel at its own place, and the relocation runs all the same, without a word of the
+// setting.
+TEST_F(TVKListRelocation, RelocateFileRunsWhenItsFolderCannotBeKept)
+{
+    const QString file = makeFile(u"Elsewhere/found.pdf"_s);
+    const auto item = missingItem(7, u"found.pdf"_s);
+    m_context.selected = {item};
+    const auto actions = makeActions();
+    m_library->refusedSettings = platform::posixError(ENOSPC, u"write"_s);
+    actions->relocateFile();
+    platform::widgets::OpenPanel *panel = actions->openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->dialog()->setDirectory(path(u"Elsewhere"_s));
+    panel->dialog()->selectFile(file);
+    static_cast<QDialog *>(panel->dialog())->accept();
+
+    EXPECT_TRUE(item->lastResolvedExistenceStatus());
+    EXPECT_EQ(bookmarkedItemIds(), QStringList{u"7"_s});
+    EXPECT_EQ(m_context.viewRefreshes, 1);
+    EXPECT_TRUE(m_alerts.alerts.empty()) << qPrintable(m_alerts.alerts.front().messageText);
+    EXPECT_TRUE(m_log.contains(
+        u"Unable to save relocate file open panel directory path into preferences."_s));
+}
+
 // With the chooser's limits on, the 1001st file asks for a restart instead of a panel, worded as
 // the import's; without them the panel opens whatever the count.
 TEST_F(TVKListRelocation, RestartAlertOnlyWithSelectionLimits)
