@@ -389,6 +389,11 @@ bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *e
             failed(u"Unable to save expanded items"_s, cause);
         }
     }
+    // Window settings that the disk refused when they changed (a column layout, say).
+    if (platform::Error cause; m_innerLibraryPreferencesHelper
+        && !m_innerLibraryPreferencesHelper->saveUnsavedPreferencesWithError(&cause)) {
+        failed(u"Unable to save window settings"_s, cause);
+    }
     return saved;
 }
 
