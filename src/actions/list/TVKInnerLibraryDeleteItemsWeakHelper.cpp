@@ -244,7 +244,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
     if (m_moveToTrash && !moveFilesToTrash(itemIds, &recycled, &notMoved, &gone, error)) {
         return false;
     }
-    if (g_itemRowDeletionFails.load() || !m_itemsFileWeakHelper->deleteItemsWithIds(itemIds)) {
+    if (g_itemRowDeletionFails.load()
+        || !m_itemsFileWeakHelper->deleteItemsWithIds(itemIds, error)) {
         // The items stay: so do their files, back from the Trash.
         for (auto moved = recycled.crbegin(); moved != recycled.crend(); ++moved) {
             if (!platform::widgets::Workspace::putBackFromTrash(*moved)) {
@@ -259,7 +260,7 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
     // Only now are they files whose items went.
     m_filesNotMovedToTrash.append(notMoved);
     m_filesNoLongerExisting.append(gone);
-    if (!m_bookmarksFileWeakHelper->deleteBookmarksWithItemIds(itemIds)) {
+    if (!m_bookmarksFileWeakHelper->deleteBookmarksWithItemIds(itemIds, error)) {
         QLM_ERROR(u"Unable to delete bookmarks."_s);
         return false;
     }

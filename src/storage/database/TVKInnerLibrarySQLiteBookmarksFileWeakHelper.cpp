@@ -72,7 +72,7 @@ TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksFileHandleWithError(platf
         u"primary key ("_s + kItemId + u',' + kAppLevelBookmarksUuid + u") on conflict replace"_s,
     };
     std::unique_ptr<TVKSQLiteFile> handle = TVKSQLiteFile::initWithSQLiteFileUrl(
-        url, kTableName, columnStrings, {{kItemIdIndex, {kItemId}}});
+        url, kTableName, columnStrings, {{kItemIdIndex, {kItemId}}}, error);
     if (!handle) {
         QLM_ERROR(u"Unable to obtain bookmarks SQL file: "_s + url);
         return nullptr;
@@ -292,25 +292,32 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::openForDeletingBookmarksWithE
 }
 
 bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::deleteBookmarksWithItemIds(
-    const QList<quint64> &itemIds)
+    const QList<quint64> &itemIds, platform::Error *error)
 {
+    platform::setError(error, {});
     if (itemIds.isEmpty()) {
         return true;
     }
+    const auto failed = [&] {
+        if (m_sqliteFileHandle) {
+            platform::setError(error, m_sqliteFileHandle->lastError());
+        }
+        return false;
+    };
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
         || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
-        return false;
+        return failed();
     }
     for (const quint64 itemId : itemIds) {
         if (!privateDeleteBookmarkWithId(itemId)) {
             QLM_ERROR(u"Unable to private delete"_s);
-            return false;
+            return failed();
         }
     }
     if (!m_sqliteFileHandle->endTransaction()) {
         QLM_ERROR(u"Unable to end transaction."_s);
-        return false;
+        return failed();
     }
     return true;
 }

@@ -72,7 +72,9 @@ public:
 
     // Delete group: removes the rows of every installation for each item.
     bool openForDeletingBookmarksWithError(platform::Error *error);
-    bool deleteBookmarksWithItemIds(const QList<quint64> &itemIds);
+    // `error`, when given, gets the cause of a failure.
+    bool deleteBookmarksWithItemIds(const QList<quint64> &itemIds,
+                                    platform::Error *error = nullptr);
     bool closeAfterDeletingBookmarks();
 
     // Reads every row of every installation. `bookmarksDictionary` (required) is set to nothing

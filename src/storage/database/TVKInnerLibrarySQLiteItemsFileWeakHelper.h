@@ -149,7 +149,8 @@ public:
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
     bool openForDeletingItemsWithError(platform::Error *error);
-    bool deleteItemsWithIds(const QList<quint64> &itemIds);
+    // `error`, when given, gets the cause of a failure.
+    bool deleteItemsWithIds(const QList<quint64> &itemIds, platform::Error *error = nullptr);
     bool closeAfterDeletingItems();
 
     // One-shot operations.
