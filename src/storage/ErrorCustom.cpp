@@ -113,6 +113,12 @@ bool isCauseOutsideProgram(const platform::Error &error)
     return conditionCode(error) != 0 || isDamagedOrForeign(error);
 }
 
+bool isDiskFull(const platform::Error &error)
+{
+    const int code = conditionCode(error);
+    return code == ENOSPC || code == EDQUOT;
+}
+
 bool isWriteRefusedByTheDisk(const platform::Error &error)
 {
     switch (conditionCode(error)) {

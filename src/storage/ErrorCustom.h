@@ -72,6 +72,9 @@ bool isDamagedOrForeign(const platform::Error &error);
 // permission, a missing, damaged or foreign file, a refused name, an input/output error): the user
 // can act on it, so it is told as what it is and never as "This should never happen".
 bool isCauseOutsideProgram(const platform::Error &error);
+// True when a write failed because the disk, or the user's quota on it, is full: freeing space
+// is what lets it succeed.
+bool isDiskFull(const platform::Error &error);
 // True when a write failed because of the disk or the permissions (full, over quota, too large,
 // read-only, refused), not because of the program.
 bool isWriteRefusedByTheDisk(const platform::Error &error);

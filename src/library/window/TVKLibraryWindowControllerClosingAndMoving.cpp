@@ -134,13 +134,22 @@ QString TVKLibraryWindowController::causeOfFailedWrite(const platform::Error &er
 
 platform::Alert TVKLibraryWindowController::failedSaveAlert(const platform::Error &error)
 {
-    // The cause, then what each button does, as a paragraph of its own.
+    // The cause, then what each button does, as a paragraph of its own. Try Again's example is
+    // what would let the save succeed, and is given only where the cause shows one.
+    QString tryAgain = u"Try Again saves it once more."_s;
+    if (ErrorCustom::isDiskFull(error)) {
+        tryAgain = u"Try Again saves it once more, for example once space has been freed."_s;
+    } else if (ErrorCustom::isWriteRefusedByTheDisk(error)) {
+        tryAgain = u"Try Again saves it once more, for example once the library can be written."_s;
+    }
     platform::Alert alert = AlertCustom::rawCriticalAlertWithMessage(
         AlertCustom::theLibrary(m_window ? m_window->windowTitle() : QString(), true)
             + u" could not be saved."_s,
-        causeOfFailedWrite(error)
-            + u"\n\nTry Again saves it once more, for example once space has been freed. Don't "
-              u"Save closes it without the changes that could not be saved. Cancel keeps it open."_s,
+        causeOfFailedWrite(error) + u"\n\n"_s
+            + AlertCustom::failureText(tryAgain,
+                                       u"Don't Save closes it without the changes that could not "
+                                       u"be saved."_s,
+                                       u"Cancel keeps it open."_s),
         u"Try Again"_s);
     alert.buttonTitles = {u"Try Again"_s, u"Don't Save"_s, u"Cancel"_s};
     return alert;
