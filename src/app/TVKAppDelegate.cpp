@@ -55,11 +55,16 @@ bool isTerminating()
     return application && application->isTerminating();
 }
 
-// A new library whose folder or files could not be made.
+// A new library whose folder or files could not be made, named by the folder it is made for (it
+// is made beside it, on the same disk, and moved into it once named).
 AlertCustom::Failure newLibraryFailure(const platform::Error &error)
 {
     AlertCustom::Failure failure;
-    failure.message = QStringLiteral("A new library could not be made.");
+    const QString libraries = FileManagerAppSupportFolder::appSupportLibrariesFolderPath();
+    failure.message = libraries.isEmpty()
+        ? QStringLiteral("A new library could not be made.")
+        : QStringLiteral("A new library could not be made in the folder %1.")
+              .arg(AlertCustom::quoted(libraries));
     failure.error = error;
     failure.subject = QStringLiteral("folder");
     failure.advice = QStringLiteral("Try again once the cause is mended.");

@@ -671,6 +671,28 @@ TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
+// A New Library that the disk refuses names the folder it was to be made in, and the cause.
+TEST(TVKAppDelegate, NewLibraryOnADiskThatCannotBeWrittenNamesTheFolder)
+{
+    SheetPresenter presenter;
+    LaunchedInterface ui;
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    ASSERT_FALSE(libraries.isEmpty());
+    const QString temporary = QDir::cleanPath(libraries + u"/../Temporary"_s);
+    const auto cleanUp = qScopeGuard([&] { QDir(temporary).removeRecursively(); });
+    RefusingDisk disk(temporary, EROFS);
+
+    ui.delegate->newLibrary();
+    EXPECT_TRUE(openControllers().isEmpty());
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"A new library could not be made in the folder \u201c"_s + libraries + u"\u201d."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The folder is on a disk that cannot be written. Try again once the cause is "
+              u"mended."_s);
+}
+
 TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)
 {
     platform::Error error;
