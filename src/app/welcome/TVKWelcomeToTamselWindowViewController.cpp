@@ -144,7 +144,8 @@ void TVKWelcomeToTamselWindowViewController::buildView()
     m_showAtTamselStartupCheckbox
         = new QCheckBox(QStringLiteral("Show this window when Tamsel starts"), m_view);
     m_showAtTamselStartupCheckbox->setObjectName(QStringLiteral("showAtTamselStartupCheckbox"));
-    connect(m_showAtTamselStartupCheckbox, &QCheckBox::toggled, this,
+    // Only the user's own change is saved: setting the box from the stored choice writes nothing.
+    connect(m_showAtTamselStartupCheckbox, &QCheckBox::clicked, this,
             [this] { showAtTamselStartup(m_showAtTamselStartupCheckbox); });
 
     m_migrateDataFrom09xButton

@@ -189,17 +189,19 @@ TEST_F(TVKWelcomeWindow, AClosedWindowIsReplacedByANewOne)
     EXPECT_TRUE(TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup());
 }
 
-// A check box change that the settings file refuses is told, naming the file and the cause; the
-// choice holds for the run.
+// Showing the window with the choice on by default writes nothing; a check box change that the
+// settings file refuses is told, naming the file and the cause, and the choice holds for the run.
 TEST_F(TVKWelcomeWindow, ACheckBoxChangeTheSettingsRefuseIsTold)
 {
-    TVKWelcomeToTamselWindow *window = show();
-    ASSERT_NE(window, nullptr);
     const QString path = platform::UserDefaults::standardFilePath();
     platform::PropertyList::setWriteFailureForTesting(
         [path](const QString &written) { return written == path ? EACCES : 0; });
     const auto restore = qScopeGuard([] { platform::PropertyList::setWriteFailureForTesting({}); });
     testsupport::RecordingAlertPresenter alerts;
+    TVKWelcomeToTamselWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(viewController()->showAtTamselStartupCheckbox()->isChecked());
+    EXPECT_TRUE(alerts.alerts.empty());
 
     viewController()->showAtTamselStartupCheckbox()->click();
     ASSERT_EQ(alerts.alerts.size(), 1u);
