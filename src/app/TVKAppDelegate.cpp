@@ -124,7 +124,7 @@ void TVKAppDelegate::applicationWillFinishLaunching()
     platform::widgets::BlockedClose::setHandler([](QWidget *window) {
         platform::Alerts::beep();
         if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(window)) {
-            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close, false);
+            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close);
         } else if (QWidget *modal = QApplication::activeModalWidget()) {
             modal->raise();
             modal->activateWindow();
@@ -267,20 +267,24 @@ void TVKAppDelegate::applicationOpenFiles(const QStringList &paths)
 
 QWidget *TVKAppDelegate::windowHoldingTermination() const
 {
-    // The active library window's sheet first: that is where the user looks.
+    // The active library window's sheet first: that is where the user looks. While work holds
+    // the quit, only a sheet that shows work can say so: a sheet waiting for its answer in another
+    // library does not hold it.
+    const bool working = disallowTermination();
     QList<QWidget *> sheets;
     if (const TVKAppLevelOpenLibrariesHelper *openSet
         = TVKAppLevelOpenLibrariesHelper::sharedInstance()) {
         for (const TVKLibraryWindowController *controller :
              openSet->allLibraryWindowControllers()) {
             QWidget *window = controller->isClosed() ? nullptr : controller->window();
-            if (QDialog *sheet
-                = window ? platform::widgets::Sheet::attachedSheet(window) : nullptr) {
-                if (window->isActiveWindow() || sheet->isActiveWindow()) {
-                    sheets.prepend(sheet);
-                } else {
-                    sheets.append(sheet);
-                }
+            QDialog *sheet = window ? platform::widgets::Sheet::attachedSheet(window) : nullptr;
+            if (!sheet || (working && !TVKLibraryBusyNotice::showsWork(sheet))) {
+                continue;
+            }
+            if (window->isActiveWindow() || sheet->isActiveWindow()) {
+                sheets.prepend(sheet);
+            } else {
+                sheets.append(sheet);
             }
         }
     }
@@ -289,7 +293,7 @@ QWidget *TVKAppDelegate::windowHoldingTermination() const
     }
     // The migration runs in a window of its own.
     const TVKAppLevelMigrationWindowHelper *migration
-        = disallowTermination() ? TVKAppLevelMigrationWindowHelper::sharedInstance() : nullptr;
+        = working ? TVKAppLevelMigrationWindowHelper::sharedInstance() : nullptr;
     const TVKOldTamselMigrationWindowController *controller
         = migration ? migration->migrationWindowController() : nullptr;
     QWidget *window = controller ? controller->window() : nullptr;
@@ -304,7 +308,7 @@ void TVKAppDelegate::quit()
     if (!disallowTermination()) {
         if (QWidget *sheet = windowHoldingTermination()) {
             platform::Alerts::beep();
-            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Quit, false);
+            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Quit);
             return;
         }
     }
@@ -315,12 +319,11 @@ void TVKAppDelegate::quit()
 
 platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldTerminate()
 {
-    // Refused because busy: work that changes the user's files runs. Said in the sheet or window
+    // Refused because busy: work runs that a quit would cut short. Said in the sheet or window
     // that shows the work.
     if (disallowTermination()) {
         platform::Alerts::beep();
-        TVKLibraryBusyNotice::tell(windowHoldingTermination(), TVKLibraryBusyNotice::Refused::Quit,
-                                   true);
+        TVKLibraryBusyNotice::tell(windowHoldingTermination(), TVKLibraryBusyNotice::Refused::Quit);
         return TerminateReply::Cancel;
     }
     // Each window's close drops its controller from the set: work on a copy.

@@ -763,6 +763,22 @@ bool TVKTypesSheetWindowController::showProblemWithTypeGroupsIfAny()
     }
     if (problemRow < 0 && ArrayArray::arraysOverlap(comparableExtensionsArrays, &index)) {
         message = u"You cannot use the same extension in more than one group."_s;
+        const QStringList typed = rows.at(index)->tokenTextField()->objectValue();
+        const QStringList first = comparableExtensionsArrays.at(index).toStringList();
+        for (qsizetype j = index + 1; j < rows.size(); ++j) {
+            const QStringList other = comparableExtensionsArrays.at(j).toStringList();
+            const qsizetype shared = std::distance(
+                first.begin(), std::ranges::find_if(first, [&other](const QString &extension) {
+                    return other.contains(extension);
+                }));
+            if (shared < first.size()) {
+                message += u" %1 is in both %2."_s.arg(
+                    AlertCustom::quoted(typed.at(shared)),
+                    AlertCustom::quotedNames(
+                        {rows.at(index)->groupName(), rows.at(j)->groupName()}));
+                break;
+            }
+        }
         problemRow = index;
         nameField = false;
     }

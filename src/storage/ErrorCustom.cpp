@@ -1,6 +1,7 @@
 #include "storage/ErrorCustom.h"
 
 #include "platform/PropertyList.h"
+#include "storage/AlertCustom.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,14 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
     switch (code) {
     case 0:
         if (isDamagedOrForeign(error)) {
+            // A library has several files: the one that is damaged is named. A subject that
+            // names the file already says which.
+            if (const QString file = error.userInfo.value(kDamagedFileNameKey).toString();
+                !file.isEmpty() && subject == QStringLiteral("library")) {
+                return QStringLiteral(
+                           "The file %1 of the %2 is damaged, or is not a file Tamsel can read.")
+                    .arg(AlertCustom::quoted(file), subject);
+            }
             return QStringLiteral("The %1 is damaged, or is not a file Tamsel can read.")
                 .arg(subject);
         }

@@ -7,12 +7,14 @@
 
 // The program's own error domain. Callers test the codes to tell an expected condition from a
 // real failure. Errors of SQLite steps carry the system's errno value, where SQLite has one, under
-// platform::kPosixCodeKey.
+// platform::kPosixCodeKey, and DatabaseDamaged the name of the damaged file under
+// kDamagedFileNameKey.
 namespace ErrorCustom {
 
 inline const QString kSpecificErrorDomain = QStringLiteral("com.quillmarsh.error.specific");
 inline const QString kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey
     = QStringLiteral("kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey");
+inline const QString kDamagedFileNameKey = QStringLiteral("damagedFileName");
 
 // The codes of the specific domain. The numbers are the ones the program has always used: 0 stands
 // for three conditions, which never meet on one road (each comes only from its own operation), so
@@ -50,7 +52,8 @@ enum class Access { Read, Write };
 // `subject` naming what failed in lower case ("library", "file", "folder"): "The disk is full.",
 // "The library cannot be written.", "The file is on a disk that cannot be written.", "The file is
 // damaged, or is not a file Tamsel can read." (a property list that does not parse or has another
-// shape, a damaged or foreign database), and the system's own reason for other conditions of
+// shape, a damaged or foreign database; "The file “items.sqlite3” of the library is damaged, …"
+// when the error names the file), and the system's own reason for other conditions of
 // the system. Empty when `error` is empty or names
 // no such cause; a caller then says what failed without a cause.
 QString causeSentence(const platform::Error &error, const QString &subject, Access access);

@@ -126,7 +126,7 @@ TVKInnerLibraryMiscItemWeakHelper::bookmarkDatasForItems(Items items, platform::
     QHash<quint64, QByteArray> datas;
     for (const std::shared_ptr<TVKItem> &item : items) {
         QByteArray data;
-        if (!bookmarks.bookmarkData(&data, m_appLevelBookmarksUuid, item->itemId())) {
+        if (!bookmarks.bookmarkData(&data, m_appLevelBookmarksUuid, item->itemId(), error)) {
             QLM_ERROR(u"Unable to obtain bookmark data."_s);
             bookmarks.closeAfterGettingBookmarks();
             return std::nullopt;

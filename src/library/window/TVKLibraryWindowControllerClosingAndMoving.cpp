@@ -383,6 +383,7 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
         }
     });
     if (recovered) {
+        QLM_INFO(u"Recovery successful."_s);
         return finalUrl;
     }
     QLM_ERROR(u"Recovery unsuccessful."_s);

@@ -41,7 +41,11 @@ QLMSecurityScopedBookmarksArrayHelper::QLMSecurityScopedBookmarksArrayHelper(con
         m_array = array.toList();
         return;
     }
-    m_storedList = array.isValid() ? StoredList::Rejected : StoredList::Absent;
+    if (!array.isValid()) {
+        m_storedList = StoredList::Absent;
+        return;
+    }
+    m_storedList = StoredList::Rejected;
     QLM_ERROR(QStringLiteral("Invalid array passed in. Gracefully skipping."));
 }
 

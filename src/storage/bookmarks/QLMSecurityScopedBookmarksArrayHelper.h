@@ -32,9 +32,9 @@ public:
         Rejected, // a value that is not a valid list: empty here, and never stored back
     };
 
-    // initWithArray: a copy of `array` when it is a valid list; otherwise (an invalid QVariant
-    // for an absent value included) an empty list, with "Invalid array passed in. Gracefully
-    // skipping." logged.
+    // initWithArray: a copy of `array` when it is a valid list; otherwise an empty list. Only a
+    // value that is there but not a valid list logs "Invalid array passed in. Gracefully
+    // skipping."; an absent value (no folder granted yet) is the normal road and logs nothing.
     explicit QLMSecurityScopedBookmarksArrayHelper(const QVariant &array);
     // init is forbidden: a list always comes from a stored value.
     QLMSecurityScopedBookmarksArrayHelper() = delete;

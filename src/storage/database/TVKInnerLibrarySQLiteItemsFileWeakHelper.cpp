@@ -645,3 +645,46 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::onlyOpenWithError(platform::Error
     }
     return closeOneShotHandle();
 }
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::existingItemIds(const QList<quint64> &itemIds,
+                                                               QSet<quint64> *existing,
+                                                               platform::Error *error)
+{
+    QLM_ASSERT(existing, u"pointer expected"_s);
+    existing->clear();
+    platform::setError(error, {});
+    if (itemIds.isEmpty()) {
+        return true;
+    }
+    if (!openHandle(error)) {
+        return false;
+    }
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    const auto failed = [&file, error](const QString &message) {
+        QLM_ERROR(message);
+        platform::setError(error, file.lastError());
+        return false;
+    };
+    sqlite3_stmt *statement = nullptr;
+    if (!file.prepareQuery(u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u" from "_s
+                               + kTableName + u" where "_s
+                               + TVKSQLiteFile::quotedIdentifier(kItemId) + u" = ?1;"_s,
+                           &statement)) {
+        return failed(u"unable to prepare looking for items"_s);
+    }
+    for (const quint64 itemId : itemIds) {
+        bool gotResults = false;
+        if (!file.bindInteger(qint64(itemId), 1, statement)
+            || !file.executeNext(nullptr, &gotResults, nullptr, statement)
+            || !file.resetPreparedStatement(statement)) {
+            return failed(u"unable to look for item "_s + QString::number(itemId));
+        }
+        if (gotResults) {
+            existing->insert(itemId);
+        }
+    }
+    if (!file.finalizePreparedStatement(statement)) {
+        return failed(u"unable to finalize looking for items"_s);
+    }
+    return closeOneShotHandle();
+}

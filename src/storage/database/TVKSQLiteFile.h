@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -82,17 +84,31 @@ public:
     // once (the opening runs it on a worker beside its other work). Any other outcome (a busy file,
     // a journal left to roll back, no access) answers false: the opening that follows then meets it
     // as it would have.
-    // A file that is not a regular one (a link, a pipe, a folder) answers true without being
-    // opened.
+    // A file that is not a regular one (a link, a pipe, a folder), or one with a companion that is
+    // not (firstNotRegularDatabaseFile), answers true without being opened.
     static bool isDamagedDatabaseFile(const QString &fileUrl, bool everyPage = false);
     // Whether the database at `fileUrl` holds tables other than `tableName` and SQLite's own
     // (sqlite_sequence, sqlite_stat1...), by a read-only look: another program's
     // database in the place of one of the library's. False when there is no such file, or it
-    // cannot be read (isDamagedDatabaseFile tells that).
+    // cannot be read (isDamagedDatabaseFile tells that), or it or a companion is not a regular
+    // file.
     static bool holdsObjectsOfAnotherProgram(const QString &fileUrl, const QString &tableName);
     // The files beside a database that SQLite reads and writes with it: its rollback journal,
     // its write-ahead log and the log's index.
     static QStringList companionFileSuffixes();
+    // The first of the database at `fileUrl` and its companions that is there as anything but a
+    // regular file (lstat: a link is not followed), with what it is ("a pipe", "a symbolic
+    // link"); nothing when each is a regular file or absent. SQLite opens the companions without
+    // asking (a journal to play back, even on a read-only connection), and opening a pipe for
+    // reading waits for a writer for ever: every opening here looks first, with no SQLite call.
+    // `mode` (may be null) receives the st_mode of what was found.
+    struct NotARegularFile
+    {
+        QString path;
+        QString what;
+    };
+    static std::optional<NotARegularFile> firstNotRegularDatabaseFile(const QString &fileUrl,
+                                                                      mode_t *mode = nullptr);
 
     // A table or column name between double quotes; one inside it is doubled, so that a name read
     // back from a library file can never end the identifier early.

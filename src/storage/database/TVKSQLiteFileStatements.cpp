@@ -8,6 +8,7 @@
 #include "storage/database/SQLiteColumnText.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 
@@ -465,8 +466,11 @@ const platform::Error &TVKSQLiteFile::recordFailure(int resultCode)
         break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        // A damaged file, or one that is no SQLite database: told as such, not as SQLite's code.
-        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseDamaged);
+        // A damaged file, or one that is no SQLite database: told as such, not as SQLite's code,
+        // and named, since a library has two databases.
+        error = ErrorCustom::specificErrorWithCode(
+            ErrorCustom::SpecificCode::DatabaseDamaged,
+            {{ErrorCustom::kDamagedFileNameKey, QFileInfo(m_currentUrl).fileName()}});
         break;
     default:
         error = platform::Error{kSQLiteErrorDomain, resultCode, errorString(), {}};

@@ -164,6 +164,14 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
             u"Keeping it as it stands."_s);
     }
     m_unreadEntries = std::move(unread);
+    m_unreadEntryCountAtLoad = m_unreadEntries.count();
+    Children all;
+    appendFlattened(loaded, all, 0);
+    for (const TVKSidebarItem &item : all) {
+        if (const auto *folder = dynamic_cast<const TVKInnerLibraryListFolderItem *>(item.get())) {
+            m_unreadEntryCountAtLoad += folder->unreadChildCount();
+        }
+    }
     // The sidebar's "LISTS" group may already show the array: it is filled in place.
     if (m_storedSidebarItems) {
         *m_storedSidebarItems = std::move(loaded);

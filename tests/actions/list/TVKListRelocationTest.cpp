@@ -284,7 +284,7 @@ TEST_F(TVKListRelocation, CancelWhileReadingAndBetweenBatches)
 }
 
 // The library folder renamed while the run goes on: the failed insert is tried once more with the
-// file located again.
+// file located again, and its success logged as information.
 TEST_F(TVKListRelocation, InsertRetriedAfterALibraryRename)
 {
     TVKRelocationByNameWorker::setInsertRetryDelayForTesting(0);
@@ -301,7 +301,9 @@ TEST_F(TVKListRelocation, InsertRetriedAfterALibraryRename)
         }
     });
     EXPECT_EQ(outcome.outcome, TVKRelocationByNameWorker::Outcome::Done);
-    EXPECT_TRUE(m_log.contains(u"Recovery from moved/renamed .tqlib successful."_s));
+    const QStringList recovery = m_log.lines().filter(u"Recovery from moved/renamed .tqlib"_s);
+    ASSERT_EQ(recovery.size(), 1);
+    EXPECT_TRUE(recovery.first().startsWith(u"Info("_s)) << "a recovery is no error";
     libraryfolder::RawDatabase database(renamed + u"/bookmarks.sqlite3"_s);
     EXPECT_EQ(database.rows(u"select count(*) from Bookmark"_s), QStringList{u"60"_s});
 }
