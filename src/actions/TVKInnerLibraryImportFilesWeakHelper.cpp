@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "services/TVKAppLevelUuidHelper.h"
+#include "storage/AlertCustom.h"
 #include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
@@ -59,8 +60,7 @@ constexpr quint64 kRowsPerProgress = 4096;
 // full."), so that the user learns what to mend.
 QString withCause(const QString &message, const platform::Error &error, ErrorCustom::Access access)
 {
-    const QString cause = ErrorCustom::causeSentence(error, u"file"_s, access);
-    return cause.isEmpty() ? message : QString(message + u' ' + cause);
+    return AlertCustom::failureText(message, ErrorCustom::causeSentence(error, u"file"_s, access));
 }
 
 } // namespace

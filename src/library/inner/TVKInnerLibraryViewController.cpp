@@ -2,6 +2,7 @@
 
 #include "actions/TVKFolderAndCopy.h"
 #include "actions/TVKInnerLibraryImportFilesHelper.h"
+#include "actions/list/TVKInnerLibraryDeleteItemsWeakHelper.h"
 #include "actions/list/TVKInnerLibraryListNotificationObserver.h"
 #include "companion/TVKCompoundItemFilter.h"
 #include "controls/LibraryBottomBarArrowButton.h"
@@ -335,6 +336,10 @@ bool TVKInnerLibraryViewController::performActualPreparationWithError(platform::
         QLM_ERROR(u"Unable to load all items from disk."_s);
         return false;
     }
+    // A deletion that the program did not finish is finished before the items are read, so
+    // that they show what it left; should that fail, it is tried again at the next opening.
+    TVKInnerLibraryDeleteItemsWeakHelper::settleUnfinishedDeletion(
+        this, TVKInnerLibraryDeleteItemsWeakHelper::Settling::AtOpening);
     if (!loadAllItemsFromDiskWithError(error)) {
         QLM_ERROR(u"Unable to load all items from disk."_s);
         return false;
@@ -524,6 +529,11 @@ bool TVKInnerLibraryViewController::performCloseDownWithError(platform::Error *e
             !m_innerLibraryPreferencesHelper->setSidebarExpandedItems(expanded, &cause)) {
             failed(u"Unable to save expanded items"_s, cause);
         }
+    }
+    // Window settings that the disk refused when they changed (a column layout, say).
+    if (platform::Error cause; m_innerLibraryPreferencesHelper
+        && !m_innerLibraryPreferencesHelper->saveUnsavedPreferencesWithError(&cause)) {
+        failed(u"Unable to save window settings"_s, cause);
     }
     return saved;
 }

@@ -250,6 +250,9 @@ private:
     // runs with the return code, after which the sheet is released.
     void beginEditorSheet(QDialog *sheet, std::function<void(int returnCode)> ended);
     void attributesSheetEndedWithReturnCode(int returnCode);
+    // Writes types.plist as OK of the types sheet ends; false, told, keeps the sheet open.
+    bool saveTypesSheetInfo(const TVKTypesSheetInfo &typesSheetInfo);
+    // After the types sheet ended with its settings saved: the caches and the views follow them.
     void typesSheetEndedWithInfo(const TVKTypesSheetInfo &typesSheetInfo);
     // The deletion proper; `trash` after the question, not for an empty library.
     void deleteLibraryMovingToTrash(bool trash);

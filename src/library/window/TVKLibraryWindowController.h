@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class LibraryBottomBarArrowButton;
 class LibraryBottomBarPlusButton;
@@ -369,9 +370,13 @@ private:
     // when this is called), refuses the library as refuseLibraryWithUnreadableFile does when it
     // found damage (true then).
     bool refuseLibraryDamagedDeepInside();
-    // Tells, once per opening, that types.plist could not be read and is kept as it is; then
-    // `next` (the migration notice, or nothing).
-    void showTypesNotReadSheetThen(std::function<void()> next);
+    // The notes of the opening on files that it could not read and keeps as they are: the file
+    // types (types.plist), the window settings (preferences.plist) and the lists
+    // (sidebar-items.plist), in this order; empty when every file was read.
+    std::vector<platform::Alert> notesOfFilesNotRead();
+    // Tells them, once per opening, one sheet after the other; then `next` (the migration notice,
+    // or nothing).
+    void showSheetsThen(std::vector<platform::Alert> sheets, std::function<void()> next);
     // The full opening once the loading phase has ended.
     void finishFullOpeningAfterLoading(bool prepared, platform::Error error);
     void showRefusalSheet(const QString &message, const QString &informativeText);

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -55,6 +56,11 @@ class TVKInnerLibrarySQLiteItemsFileWeakHelper final : public TVKInnerLibraryHel
 public:
     static inline const QString kItemsFileName = QStringLiteral("items.sqlite3");
     static inline const QString kTableName = QStringLiteral("Item");
+    // Beside the databases while a batch of a deletion is under way: what the batch is about to
+    // change in both databases and the Trash, so that a batch the program did not finish is
+    // settled at the next opening (TVKInnerLibraryDeleteItemsWeakHelper).
+    static inline const QString kUnfinishedDeletionFileName
+        = QStringLiteral(".unfinished-deletion.plist");
     // The fixed columns, in table order.
     static inline const QString kItemId = QStringLiteral("itemId");
     static inline const QString kName = QStringLiteral("name");
@@ -150,7 +156,8 @@ public:
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
     bool openForDeletingItemsWithError(platform::Error *error);
-    bool deleteItemsWithIds(const QList<quint64> &itemIds);
+    // `error`, when given, gets the cause of a failure.
+    bool deleteItemsWithIds(const QList<quint64> &itemIds, platform::Error *error = nullptr);
     bool closeAfterDeletingItems();
 
     // One-shot operations.
@@ -178,6 +185,9 @@ public:
                                     platform::Error *error);
     // Makes sure that the file and its table exist.
     bool onlyOpenWithError(platform::Error *error);
+    // Which of `itemIds` have a row (`existing`, required, cleared first).
+    bool existingItemIds(const QList<quint64> &itemIds, QSet<quint64> *existing,
+                         platform::Error *error);
 
     // The handle of the current group (null before the first opening and after a successful
     // close); after a failure it is the closed handle.

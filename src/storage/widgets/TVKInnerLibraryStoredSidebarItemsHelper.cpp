@@ -182,6 +182,14 @@ void TVKInnerLibraryStoredSidebarItemsHelper::putReadStoredSidebarItemsInPlace(
     ReadStoredSidebarItems read)
 {
     m_unreadEntries = std::move(read.unread);
+    m_unreadEntryCountAtLoad = m_unreadEntries.count();
+    Children all;
+    appendFlattened(read.items, all, 0);
+    for (const TVKSidebarItem &item : all) {
+        if (const auto *folder = dynamic_cast<const TVKInnerLibraryListFolderItem *>(item.get())) {
+            m_unreadEntryCountAtLoad += folder->unreadChildCount();
+        }
+    }
     // The sidebar's "LISTS" group may already show the array: it is filled in place.
     if (m_storedSidebarItems) {
         *m_storedSidebarItems = std::move(read.items);

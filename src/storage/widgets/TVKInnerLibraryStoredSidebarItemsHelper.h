@@ -68,6 +68,9 @@ public:
     // Whether the file holds top-level entries of another writer's layout, kept unread: they
     // have no row, yet they are the library's content all the same.
     bool hasUnreadEntries() const { return !m_unreadEntries.isEmpty(); }
+    // The entries kept unread at any depth (at the top and in folders), as the last load found
+    // them: the lists that the library window tells the user it could not read.
+    std::size_t unreadEntryCount() const { return m_unreadEntryCountAtLoad; }
     // Every stored item, depth first in pre-order (a folder before its children).
     Children allStoredSidebarItems() const;
 
@@ -153,6 +156,7 @@ private:
 
     ChildrenPointer m_storedSidebarItems;
     TVKInnerLibraryUnreadSidebarEntries m_unreadEntries;
+    std::size_t m_unreadEntryCountAtLoad = 0;
     // The smart-list editor's end block holds it weakly: a sheet that ends after this helper is
     // gone adds nothing.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);

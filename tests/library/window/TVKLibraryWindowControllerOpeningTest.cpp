@@ -445,10 +445,9 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
 {
     SheetPresenter presenter;
     const QString nameless = makeLibrary(u"Nameless.tqlib"_s, {{u"dataVersion"_s, 1}});
-    const QString badPreferences = makeLibrary(u"BadPreferences.tqlib"_s, namedInfo(u"Bad"_s));
-    // A preferences.plist that is not a dictionary cannot be read, and is never written over.
-    ASSERT_TRUE(platform::PropertyList::writeFile(badPreferences + u"/preferences.plist"_s,
-                                                  QVariantList{1, 2}));
+    const QString badInfo = makeLibrary(u"BadInfo.tqlib"_s, namedInfo(u"Bad"_s));
+    // An info.plist that is not a dictionary cannot be read, and is never written over.
+    ASSERT_TRUE(platform::PropertyList::writeFile(badInfo + u"/info.plist"_s, QVariantList{1, 2}));
     struct Case
     {
         QString folder;
@@ -457,8 +456,7 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
     const Case cases[] = {
         {nameless, u"Name not found in info file."_s},
         // Refused by the look before the window reads anything; the error says why.
-        {badPreferences,
-         u"Unable to read library file: "_s + badPreferences + u"/preferences.plist"_s},
+        {badInfo, u"Unable to read library file: "_s + badInfo + u"/info.plist"_s},
         {librariesRoot() + u"/Missing.tqlib"_s, u"Unable to create library folder tracker"_s},
     };
     for (const Case &c : cases) {
@@ -469,9 +467,9 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
                   nullptr);
         EXPECT_TRUE(log.contains(c.message)) << qPrintable(log.lines().join(u'\n'));
         EXPECT_EQ(TVKLibraryDamagedFiles::refusalOfError(error).file,
-                  c.folder == badPreferences ? u"preferences.plist"_s : QString());
+                  c.folder == badInfo ? u"info.plist"_s : QString());
     }
-    EXPECT_EQ(platform::PropertyList::readFile(badPreferences + u"/preferences.plist"_s),
+    EXPECT_EQ(platform::PropertyList::readFile(badInfo + u"/info.plist"_s),
               QVariant(QVariantList{1, 2}));
 }
 
@@ -579,6 +577,66 @@ TEST(TVKLibraryWindowControllerOpening, UnreadableTypesAreToldOnceAndKept)
                             }),
               1);
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// Window settings that cannot be read (an empty preferences.plist) and lists stored in a form
+// this version does not read keep no library from opening: the defaults stand in, or the lists
+// are not shown, the user is told once, and the file is kept as it stood through the opening and
+// a close that changed nothing.
+TEST(TVKLibraryWindowControllerOpening, UnreadSettingsAndListsAreToldOnceAndKept)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QVariantList theirLists{
+        QVariantMap{{u"kind"_s, u"list"_s}, {u"name"_s, u"Reading"_s}},
+        QVariantMap{{u"kind"_s, u"folder"_s}, {u"name"_s, u"Archive"_s}},
+    };
+    const struct
+    {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString title;
+        QString text; // after the file's path
+    } cases[] = {
+        {"an empty preferences.plist", u"preferences.plist"_s, QByteArray(),
+         u"Window settings not read"_s,
+         u"”; the file may be damaged. Tamsel uses the default settings and leaves the file as it "
+         u"is until you change a setting."_s},
+        {"lists of another layout", u"sidebar-items.plist"_s,
+         platform::PropertyList::writeXml(theirLists), u"Lists not read"_s,
+         u"”: they are stored in a form that this version of Tamsel does not read. No list is "
+         u"shown, and Tamsel keeps them in the file as they are."_s},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Unread "_s + QString::number(++index);
+        const QString folder = makeLibrary(name + u".tqlib"_s, namedInfo(name));
+        QFile file(folder + u'/' + c.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        presenter.sheets.clear();
+
+        std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+        ASSERT_NE(controller, nullptr);
+        QMessageBox *told = waitForAlertSheet(controller->window(), c.title);
+        ASSERT_NE(told, nullptr);
+        EXPECT_TRUE(controller->isReady());
+        EXPECT_TRUE(told->informativeText().endsWith(folder + u'/' + c.file + c.text))
+            << qPrintable(told->informativeText());
+        clickButton(told, u"OK"_s);
+        controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+        file.close();
+        EXPECT_EQ(std::count_if(
+                      presenter.sheets.begin(), presenter.sheets.end(),
+                      [&](const platform::Alert &alert) { return alert.messageText == c.title; }),
+                  1);
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+    }
 }
 
 // A migrated library shows its notice once: it ends only through Dismiss, which the checkbox

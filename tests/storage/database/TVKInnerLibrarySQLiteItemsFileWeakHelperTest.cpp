@@ -993,7 +993,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
         std::function<bool(Helper &, platform::Error *)> work;
         std::function<bool(Helper &)> close;
         QString failure;
-        std::optional<qint64> specificCode;
+        std::optional<ErrorCustom::SpecificCode> specificCode;
     };
     const auto openInsert
         = [](Helper &h, platform::Error *e) { return h.openForInsertingNewItemsWithError(e); };
@@ -1029,7 +1029,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
          insert,
          closeInsert,
          u"Unable to insert."_s,
-         1},
+         ErrorCustom::SpecificCode::DatabaseReadOnly},
         {"save refused by the file",
          refuseName,
          {},
@@ -1045,7 +1045,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
          replace,
          closeReplace,
          u"Unable to replace"_s,
-         1},
+         ErrorCustom::SpecificCode::DatabaseReadOnly},
         {"delete refused by the file",
          u"create trigger refuseDelete before delete on Item when old.itemId = 2 "
          u"begin select raise(abort, 'refused'); end;"_s,
@@ -1077,15 +1077,17 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
         if (!c.pragma.isEmpty()) {
             ASSERT_TRUE(helper.sqliteFileHandle()->executeSingleNoResultQuery(c.pragma));
         }
-        error = ErrorCustom::specificErrorWithCode(99); // cleared or replaced
+        error = platform::posixError(EIO, u"earlier"_s); // cleared or replaced
         EXPECT_FALSE(c.work(helper, &error));
         EXPECT_TRUE(m_log.contains(c.failure)) << m_log.lines().join(u'\n').toStdString();
         if (c.specificCode) {
             EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, *c.specificCode));
         } else {
             // A refused statement is neither a read-only file nor a failing disk.
-            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 0));
-            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 1));
+            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(
+                error, ErrorCustom::SpecificCode::DatabaseInputOutput));
+            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(
+                error, ErrorCustom::SpecificCode::DatabaseReadOnly));
         }
         EXPECT_TRUE(c.close(helper));
 
