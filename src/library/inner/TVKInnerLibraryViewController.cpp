@@ -383,6 +383,11 @@ void TVKInnerLibraryViewController::performActualPreparationInBackground(Prepara
         if (hook) {
             hook(loading->cancel);
         }
+        // As in the phase on the main thread: an unfinished deletion first.
+        if (!loading->cancel) {
+            TVKInnerLibraryDeleteItemsWeakHelper::settleUnfinishedDeletion(
+                controller, TVKInnerLibraryDeleteItemsWeakHelper::Settling::AtOpening);
+        }
         auto read = std::make_shared<LoadingRead>();
         read->items = TVKInnerLibraryItemsHelper::readAllItemsFromDisk(
             controller, {}, &loading->cancel, &read->itemsError);
