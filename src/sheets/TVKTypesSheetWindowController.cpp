@@ -313,8 +313,16 @@ QWidget *TVKTypesSheetWindowController::sheetParent() const
     return EditorSheetViews::sheetParent(this);
 }
 
+void TVKTypesSheetWindowController::setSaver(Saver saver)
+{
+    m_saver = std::move(saver);
+}
+
 void TVKTypesSheetWindowController::endSheetWithReturnCode(int returnCode)
 {
+    if (returnCode == 0 && m_saver && !m_saver(typesSheetInfo())) {
+        return;
+    }
     EditorSheetViews::endSheet(this, returnCode);
 }
 

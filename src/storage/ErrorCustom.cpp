@@ -54,16 +54,14 @@ int conditionCode(const platform::Error &error)
     return 0;
 }
 
-// A file whose content Tamsel cannot read: a property list that does not parse or holds another
-// shape than the library's, or a database that SQLite finds damaged or foreign.
+} // namespace
+
 bool isDamagedOrForeign(const platform::Error &error)
 {
     return (error.domain == platform::ErrorDomain::Platform
             && error.code == platform::PropertyList::MalformedError)
         || isSpecificWithCode(error, SpecificCode::DatabaseDamaged);
 }
-
-} // namespace
 
 QString causeSentence(const platform::Error &error, const QString &subject, Access access)
 {
@@ -122,6 +120,12 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
 bool isCauseOutsideProgram(const platform::Error &error)
 {
     return conditionCode(error) != 0 || isDamagedOrForeign(error);
+}
+
+bool isDiskFull(const platform::Error &error)
+{
+    const int code = conditionCode(error);
+    return code == ENOSPC || code == EDQUOT;
 }
 
 bool isWriteRefusedByTheDisk(const platform::Error &error)

@@ -66,10 +66,18 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
 platform::Error withConditionOfPath(const platform::Error &error, const QString &path,
                                     Access access);
 
+// True when the file itself cannot be read: a property list that does not parse or has another
+// shape than the library's, or a database that SQLite finds damaged or foreign. Only such a file
+// is one the user may be advised to replace or remove.
+bool isDamagedOrForeign(const platform::Error &error);
+
 // True when `error` names a cause outside the program (a full or read-only disk, a refused
 // permission, a missing, damaged or foreign file, a refused name, an input/output error): the user
 // can act on it, so it is told as what it is and never as "This should never happen".
 bool isCauseOutsideProgram(const platform::Error &error);
+// True when a write failed because the disk, or the user's quota on it, is full: freeing space
+// is what lets it succeed.
+bool isDiskFull(const platform::Error &error);
 // True when a write failed because of the disk or the permissions (full, over quota, too large,
 // read-only, refused), not because of the program.
 bool isWriteRefusedByTheDisk(const platform::Error &error);

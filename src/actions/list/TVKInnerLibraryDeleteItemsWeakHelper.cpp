@@ -503,10 +503,8 @@ bool TVKInnerLibraryDeleteItemsWeakHelper::deleteItemsWithIds(const QList<quint6
     if (stopsAt(Step::FilesInTrash)) {
         return false;
     }
-    if (g_itemRowDeletionFails.load() || !m_itemsFileWeakHelper->deleteItemsWithIds(itemIds)) {
-        if (error && m_itemsFileWeakHelper->sqliteFileHandle()) {
-            *error = m_itemsFileWeakHelper->sqliteFileHandle()->lastError();
-        }
+    if (g_itemRowDeletionFails.load()
+        || !m_itemsFileWeakHelper->deleteItemsWithIds(itemIds, error)) {
         // The items stay: so do their files, back from the Trash.
         for (auto moved = recycled.crbegin(); moved != recycled.crend(); ++moved) {
             if (!platform::widgets::Workspace::putBackFromTrash(*moved)) {

@@ -167,9 +167,11 @@ QLMSecurityScopedBookmarksArrayHelper::readFromFile(const QString &path, platfor
         return std::nullopt;
     }
     if (value.metaType().id() != QMetaType::QVariantList) {
+        // A property list of another shape than a folder list: damaged, as a file that does not
+        // parse is.
         platform::setError(error,
-                           platform::Error{ErrorDomain,
-                                           NotAnArrayError,
+                           platform::Error{platform::ErrorDomain::Platform,
+                                           platform::PropertyList::MalformedError,
                                            u"The root of \"" + path + u"\" is not an array.",
                                            {}});
         return std::nullopt;

@@ -68,8 +68,8 @@ public:
     const QVariantList &entries() const { return m_array; }
 
     // Reads a folder-list file (such as folders.plist) without changing it: a missing file is a
-    // valid empty list; a file that cannot be read or whose root is not an array gives nothing,
-    // with the error.
+    // valid empty list; a file that cannot be read gives nothing, with the error (a file whose
+    // root is not an array counts as damaged: platform::PropertyList::MalformedError).
     static std::optional<QLMSecurityScopedBookmarksArrayHelper>
     readFromFile(const QString &path, platform::Error *error);
     // Writes array() to the file atomically. Refused (false, RejectedListError, the file left as
@@ -84,7 +84,6 @@ public:
     static const QString ErrorDomain;
     enum ErrorCode : qint64 {
         RejectedListError = 1,
-        NotAnArrayError = 2,
     };
 
 private:

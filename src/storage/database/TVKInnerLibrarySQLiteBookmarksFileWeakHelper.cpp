@@ -72,7 +72,7 @@ TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksFileHandleWithError(platf
         u"primary key ("_s + kItemId + u',' + kAppLevelBookmarksUuid + u") on conflict replace"_s,
     };
     std::unique_ptr<TVKSQLiteFile> handle = TVKSQLiteFile::initWithSQLiteFileUrl(
-        url, kTableName, columnStrings, {{kItemIdIndex, {kItemId}}});
+        url, kTableName, columnStrings, {{kItemIdIndex, {kItemId}}}, error);
     if (!handle) {
         QLM_ERROR(u"Unable to obtain bookmarks SQL file: "_s + url);
         return nullptr;

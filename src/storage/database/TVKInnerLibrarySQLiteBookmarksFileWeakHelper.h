@@ -73,6 +73,7 @@ public:
 
     // Delete group: removes the rows of every installation for each item.
     bool openForDeletingBookmarksWithError(platform::Error *error);
+    // `error`, when given, gets the cause of a failure.
     bool deleteBookmarksWithItemIds(const QList<quint64> &itemIds,
                                     platform::Error *error = nullptr);
     bool closeAfterDeletingBookmarks();

@@ -505,25 +505,34 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForDeletingItemsWithError(pla
     return true;
 }
 
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::deleteItemsWithIds(const QList<quint64> &itemIds)
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::deleteItemsWithIds(const QList<quint64> &itemIds,
+                                                                  platform::Error *error)
 {
+    platform::setError(error, {});
     if (itemIds.isEmpty()) {
         return true;
     }
+    // The cause goes up: a read-only library refuses the first row, a full disk the commit.
+    const auto failed = [&] {
+        if (m_sqliteFileHandle) {
+            platform::setError(error, m_sqliteFileHandle->lastError());
+        }
+        return false;
+    };
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
         || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
-        return false;
+        return failed();
     }
     for (const quint64 itemId : itemIds) {
         if (!privateDeleteItemWithId(itemId)) {
             QLM_ERROR(u"Unable to private delete"_s);
-            return false;
+            return failed();
         }
     }
     if (!m_sqliteFileHandle->endTransaction()) {
         QLM_ERROR(u"Unable to end transaction."_s);
-        return false;
+        return failed();
     }
     return true;
 }
@@ -587,7 +596,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::addNewBlobColumnWithName(const QS
     if (!openHandle(error)) {
         return false;
     }
-    if (!m_sqliteFileHandle->addNewBlobColumnWithName(columnName)) {
+    if (!m_sqliteFileHandle->addNewBlobColumnWithName(columnName, error)) {
         QLM_ERROR(u"Unable to add BLOB column with name '"_s + columnName + u'\'');
         return false;
     }

@@ -791,13 +791,15 @@ std::optional<QStringList> TVKSQLiteFile::columnNames()
     return names;
 }
 
-bool TVKSQLiteFile::addNewBlobColumnWithName(const QString &columnName)
+bool TVKSQLiteFile::addNewBlobColumnWithName(const QString &columnName, platform::Error *error)
 {
     QLM_ASSERT(!m_tableName.isEmpty(), QStringLiteral("table name expected"));
     QLM_ASSERT(!columnName.isEmpty(), QStringLiteral("column name expected"));
+    platform::setError(error, {});
     if (!executeSingleNoResultQuery(u"alter table " + m_tableName + u" add column "
                                     + quotedIdentifier(columnName) + u" blob")) {
         QLM_ERROR(u"could not add new blob column with name '" + columnName + u'\'');
+        platform::setError(error, lastError());
         return false;
     }
     return true;

@@ -144,10 +144,10 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString tableName() const { return m_tableName; }
     // The failure that closed the connection, for callers that hand its cause up: the program's
-    // specific error 0 for an I/O error, 1 for a read-only database, 2 for a full disk
-    // (ErrorCustom), or an error of kSQLiteErrorDomain with SQLite's result code and message for
-    // any other; with the system's errno under platform::kPosixCodeKey where the system refused
-    // (an I/O error, a file that cannot be opened). Empty while nothing failed.
+    // specific error (ErrorCustom::SpecificCode) for an I/O error, a read-only database, a full
+    // disk or a damaged file, or an error of kSQLiteErrorDomain with SQLite's result code and
+    // message for any other; with the system's errno under platform::kPosixCodeKey where the system
+    // refused (an I/O error, a file that cannot be opened). Empty while nothing failed.
     const platform::Error &lastError() const { return m_lastError; }
 
     // Whole statements run at once. The statement must produce no row.
@@ -161,8 +161,8 @@ public:
     // Runs of inserts ("insert or replace") on the cross-method statement.
     bool prepareMultipleInsertsWithColumnNames(const QStringList &columnNames,
                                                const ColumnTypes &columnTypes);
-    // Only a failed step sets `error`: the specific error 0 for an I/O error, 1 for a read-only
-    // database, 2 for a full disk; it is cleared first. lastError() has every other cause.
+    // Only a failed step sets `error`: the specific error of an I/O error, a read-only database,
+    // a full disk or a damaged file; it is cleared first. lastError() has every other cause.
     bool insertData(const QVariantList &dataArray, platform::Error *error);
     bool insertData(const QVariantList &dataArray, const ColumnTypes &columnTypes,
                     platform::Error *error);
@@ -198,7 +198,8 @@ public:
     // They are listed with an empty type, which no column of ours has.
     bool columnNames(QStringList *names, QStringList *types);
     std::optional<QStringList> columnNames();
-    bool addNewBlobColumnWithName(const QString &columnName);
+    // `error`, when given, gets the cause of a failure (lastError()).
+    bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error = nullptr);
     // Drops the named columns in one transaction (names are matched as SQLite matches them,
     // ignoring the case of ASCII letters; one that is no column is ignored). Every other column
     // stays as it was declared, with its values, and so do the rows, their ids, the indexes and

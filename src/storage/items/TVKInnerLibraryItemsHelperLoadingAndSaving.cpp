@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 // Loading every item of items.sqlite3 into memory, and saving the modified ones.
 
@@ -27,15 +28,14 @@ int loadParts()
     return std::clamp(platform::Dispatch::usableProcessorCount(), 1, 4);
 }
 
-// Ends a cancelled load: false.
-bool loadCancelled(ItemsFile &itemsFile)
+// Ends a cancelled load.
+void loadCancelled(ItemsFile &itemsFile)
 {
     if (!itemsFile.closeAfterGettingAllItems()) {
         QLM_ERROR(u"Unable to close before cancel."_s);
-        return false;
+        return;
     }
     QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
-    return false;
 }
 
 enum class RowsRead { Read, Failed, Cancelled };
@@ -68,9 +68,24 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
     platform::Error *error)
 {
-    platform::setError(error, {});
     QLM_ASSERT(innerLibraryViewController(), u"controller expected"_s);
-    QObject *controller = m_innerLibraryViewController.data();
+    std::optional<ReadItems> read = readAllItemsFromDisk(m_innerLibraryViewController.data(),
+                                                         progressBlock, cancelProgress, error);
+    if (!read) {
+        return false;
+    }
+    putReadItemsInPlace(std::move(*read));
+    return true;
+}
+
+std::optional<TVKInnerLibraryItemsHelper::ReadItems>
+TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
+                                                 const ProgressBlock &progressBlock,
+                                                 const std::atomic<bool> *cancelProgress,
+                                                 platform::Error *error)
+{
+    platform::setError(error, {});
+    QLM_ASSERT(controller, u"controller expected"_s);
 
     ItemsFile itemsFile(controller);
     // Counting the rows reads the whole table once more, a tenth of a load: done only for a
@@ -78,17 +93,17 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     quint64 total = 0;
     if (progressBlock && !itemsFile.itemCount(&total, error)) {
         QLM_ERROR(u"Unable to obtain total count"_s);
-        return false;
+        return std::nullopt;
     }
     Attributes attributes;
     if (!readAttributes(controller, &attributes, false, error)) {
         QLM_ERROR(u"Unable to obtain attribute uuids and names."_s);
-        return false;
+        return std::nullopt;
     }
     if (!itemsFile.openForGettingAllItemsUsingAttributeUuidStrings(attributes.uuidStrings,
                                                                    attributes.types, error)) {
         QLM_ERROR(u"Unable to open"_s);
-        return false;
+        return std::nullopt;
     }
     if (progressBlock) {
         progressBlock(0, total);
@@ -117,9 +132,10 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     case ItemsFile::PartsRead::Failed:
         itemsFile.closeAfterGettingAllItems();
         QLM_ERROR(u"Unable to get item."_s);
-        return false;
+        return std::nullopt;
     case ItemsFile::PartsRead::Cancelled:
-        return loadCancelled(itemsFile);
+        loadCancelled(itemsFile);
+        return std::nullopt;
     }
     const auto take = [&](std::unique_ptr<TVKItem> item) {
         ids.push_back(item->itemId());
@@ -137,10 +153,11 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         = readRowByRow ? readEachRow(itemsFile, cancelProgress, take) : RowsRead::Read;
     if (read == RowsRead::Failed) {
         // The items file has given up its database already; there is nothing to close.
-        return false;
+        return std::nullopt;
     }
     if (read == RowsRead::Cancelled) {
-        return loadCancelled(itemsFile);
+        loadCancelled(itemsFile);
+        return std::nullopt;
     }
     if (progressBlock && count < total) {
         QLM_ERROR(u"WARNING: Fewer items than expected. Did someone else delete data during this "
@@ -148,7 +165,7 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     }
     if (!itemsFile.closeAfterGettingAllItems()) {
         QLM_ERROR(u"Unable to close at end."_s);
-        return false;
+        return std::nullopt;
     }
     auto loaded = std::make_shared<TVKItemsStore>(std::move(items), std::move(ids));
     // A table of ours makes itemId its integer primary key, so no id can come twice; a table
@@ -168,16 +185,29 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         QLM_ERROR(u"Count mismatch. Set count: "_s + QString::number(loaded->size())
                   + u". Dictionary count: "_s + QString::number(distinct.size()));
-        return false;
+        return std::nullopt;
     }
+    return ReadItems{std::move(loaded)};
+}
+
+void TVKInnerLibraryItemsHelper::keepItemsUntilTheProcessEnds()
+{
+    // Never freed, and reachable from here to the end.
+    static auto *const kept = new std::vector<std::shared_ptr<const TVKItemsStore>>;
+    dropListWork();
+    kept->push_back(std::exchange(m_allItems, std::make_shared<TVKItemsStore>()));
+    show(std::make_shared<const Rows>(), Shown::NotBuilt, nullptr);
+}
+
+void TVKInnerLibraryItemsHelper::putReadItemsInPlace(ReadItems read)
+{
     // The list's pending work sorts and searches the items being replaced: its result would show
     // them. The shown arrays hold rows of the old store, which name other items in the new one:
     // the list shows nothing until the caller filters again, as every caller does after loading.
     // Work still reading the old items, and selections taken before, keep them alive.
     dropListWork();
-    m_allItems = std::move(loaded);
+    m_allItems = std::move(read.items);
     show(std::make_shared<const Rows>(), Shown::NotBuilt, nullptr);
-    return true;
 }
 
 bool TVKInnerLibraryItemsHelper::addItemsFromDiskAfterItemId(quint64 itemId, platform::Error *error)
