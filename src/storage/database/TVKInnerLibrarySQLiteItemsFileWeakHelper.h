@@ -6,6 +6,7 @@
 #include "storage/database/TVKSQLiteFile.h"
 #include "storage/database/TVKSharedColumnTexts.h"
 #include "storage/items/TVKItem.h"
+#include "storage/items/TVKItemsStore.h"
 #include "storage/types/TVKTamsel10TypeProtocol.h"
 
 #include <QDateTime>
@@ -142,24 +143,25 @@ public:
                        TVKFileSystemAttributes *fileSystemAttributes,
                        TVKItemAttributeValues *attributeValues,
                        TVKItem::UndecodedValues *undecodedValues = nullptr);
-    // The same row made into an item at once (`item` is left alone when no row came): what a
-    // library's load reads, with the values moved into the item instead of handed out and copied.
-    bool itemAvailable(bool *available, std::unique_ptr<TVKItem> *item);
+    // The same row made into an item at once, at the end of `items` (left alone when no row
+    // came): what a library's load reads, with the values moved into the item instead of handed
+    // out and copied.
+    bool itemAvailable(bool *available, TVKItemsStore::Items *items);
     // Every row of the open read group made into items, as itemAvailable() makes them one by one
-    // and in the same order, with their ids beside them; read in up to `parts` parts side by
-    // side, each a range of rowids read through a read-only connection of its own on a thread of
-    // its own. A library's load is mostly decoding, which this spreads over the processor's cores.
+    // and in the same order, in the parts they were read in: up to `parts` of them side by side,
+    // each a range of rowids read through a read-only connection of its own on a thread of its
+    // own. A library's load is mostly decoding, which this spreads over the processor's cores.
     // NotSplit (nothing read) when the table does not split into two parts of at least
     // `minimumRowsPerPart` rowids, or has no rowid to range over (a table without rowids, or one
     // whose columns take every name of the rowid); the caller then reads row by row. Failed
-    // (logged) when a part could not be read, Cancelled when `cancel` became true; `items` and
-    // `ids` are then left as they were. The read group stays open either way.
+    // (logged) when a part could not be read, Cancelled when `cancel` became true; `items` is
+    // then left as it was. The read group stays open either way.
     enum class PartsRead { NotSplit, Read, Failed, Cancelled };
     // Fewer rows than this per part cost more in connections and threads than they save.
     static constexpr qint64 kMinimumRowsPerPart = 50000;
     PartsRead allItemsInParts(int parts, qint64 minimumRowsPerPart,
-                              std::vector<std::unique_ptr<TVKItem>> *items,
-                              std::vector<quint64> *ids, const std::atomic<bool> *cancel);
+                              std::vector<TVKItemsStore::Items> *items,
+                              const std::atomic<bool> *cancel);
     bool closeAfterGettingAllItems();
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.

@@ -51,11 +51,11 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::partReader(const QString &rowid, qint6
 }
 
 TVKInnerLibrarySQLiteItemsFileWeakHelper::PartsRead
-TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
-    int parts, qint64 minimumRowsPerPart, std::vector<std::unique_ptr<TVKItem>> *items,
-    std::vector<quint64> *ids, const std::atomic<bool> *cancel)
+TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(int parts, qint64 minimumRowsPerPart,
+                                                          std::vector<TVKItemsStore::Items> *items,
+                                                          const std::atomic<bool> *cancel)
 {
-    QLM_ASSERT(items && ids, u"pointers expected"_s);
+    QLM_ASSERT(items, u"pointer expected"_s);
     if (parts < 2 || !m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !m_selectStatement) {
         return PartsRead::NotSplit;
     }
@@ -119,8 +119,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
     struct Part
     {
         std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper> reader;
-        std::vector<std::unique_ptr<TVKItem>> items;
-        std::vector<quint64> ids;
+        TVKItemsStore::Items items;
         PartsRead result = PartsRead::Failed;
     };
     std::vector<Part> readers(static_cast<size_t>(count));
@@ -141,8 +140,7 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
                 return;
             }
             bool available = false;
-            std::unique_ptr<TVKItem> item;
-            if (!part.reader->itemAvailable(&available, &item)) {
+            if (!part.reader->itemAvailable(&available, &part.items)) {
                 part.result = PartsRead::Failed;
                 return;
             }
@@ -150,21 +148,17 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
                 part.result = PartsRead::Read;
                 return;
             }
-            part.ids.push_back(item->itemId());
-            part.items.push_back(std::move(item));
         }
     };
     platform::Dispatch::apply(readers.size(), [&](size_t k) { read(readers[k]); });
 
     PartsRead result = PartsRead::Read;
-    size_t total = 0;
     for (Part &part : readers) {
         if (part.result != PartsRead::Read) {
             result = result == PartsRead::Failed ? result : part.result;
         } else if (!part.reader->closeAfterGettingAllItems()) {
             result = PartsRead::Failed;
         }
-        total += part.items.size();
     }
     if (result == PartsRead::Failed) {
         QLM_ERROR(u"Unable to read the items in parts."_s);
@@ -173,12 +167,8 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(
         return result;
     }
     items->clear();
-    ids->clear();
-    items->reserve(total);
-    ids->reserve(total);
     for (Part &part : readers) {
-        std::move(part.items.begin(), part.items.end(), std::back_inserter(*items));
-        ids->insert(ids->end(), part.ids.begin(), part.ids.end());
+        items->push_back(std::move(part.items));
     }
     return PartsRead::Read;
 }

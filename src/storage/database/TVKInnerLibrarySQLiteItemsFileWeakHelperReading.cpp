@@ -240,9 +240,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(
 }
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
-                                                             std::unique_ptr<TVKItem> *item)
+                                                             TVKItemsStore::Items *items)
 {
-    QLM_ASSERT(available && item, u"pointers expected"_s);
+    QLM_ASSERT(available && items, u"pointers expected"_s);
     TVKItem::StoredValues values;
     if (!readRow(available, RowParts(), &values)) {
         return false;
@@ -250,7 +250,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::itemAvailable(bool *available,
     if (*available) {
         // One allocation of the exact size, which the item keeps.
         values.attributeValues = m_rowCells.take(true);
-        *item = std::make_unique<TVKItem>(std::move(values));
+        items->emplace_back(std::move(values));
     }
     return true;
 }

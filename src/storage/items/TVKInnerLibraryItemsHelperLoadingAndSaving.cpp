@@ -40,25 +40,27 @@ void loadCancelled(ItemsFile &itemsFile)
 
 enum class RowsRead { Read, Failed, Cancelled };
 
-// The open group's items one by one to its end, each handed to `take`; `cancel` (may be null) is
-// read before each row. A failed read has given up the group's database already.
+// The open group's items one by one to its end, each made at the end of `items`, then `made` (may
+// be empty) told; `cancel` (may be null) is read before each row. A failed read has given up the
+// group's database already.
 RowsRead readEachRow(ItemsFile &itemsFile, const std::atomic<bool> *cancel,
-                     const std::function<void(std::unique_ptr<TVKItem> item)> &take)
+                     TVKItemsStore::Items *items, const std::function<void()> &made)
 {
     for (;;) {
         if (cancel && cancel->load()) {
             return RowsRead::Cancelled;
         }
         bool available = false;
-        std::unique_ptr<TVKItem> item;
-        if (!itemsFile.itemAvailable(&available, &item)) {
+        if (!itemsFile.itemAvailable(&available, items)) {
             QLM_ERROR(u"Unable to get item."_s);
             return RowsRead::Failed;
         }
         if (!available) {
             return RowsRead::Read;
         }
-        take(std::move(item));
+        if (made) {
+            made();
+        }
     }
 }
 
@@ -109,25 +111,18 @@ TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
         progressBlock(0, total);
     }
 
-    // Built aside: the items in memory change only when the whole file has been read. The ids
-    // are kept beside the items as they come, so that the lookup by id reads no item.
-    // Without a count the array grows as it fills; the room it has spare is never written to,
-    // so it takes no memory, and shrinking it would copy the array once more.
-    std::vector<std::unique_ptr<TVKItem>> items;
-    std::vector<quint64> ids;
-    items.reserve(size_t(total));
-    ids.reserve(size_t(total));
+    // Built aside: the items in memory change only when the whole file has been read.
+    std::vector<TVKItemsStore::Items> parts;
     quint64 count = 0;
     // Without a progress to report, a large table is read in parts side by side.
     bool readRowByRow = true;
     switch (progressBlock ? ItemsFile::PartsRead::NotSplit
                           : itemsFile.allItemsInParts(loadParts(), ItemsFile::kMinimumRowsPerPart,
-                                                      &items, &ids, cancelProgress)) {
+                                                      &parts, cancelProgress)) {
     case ItemsFile::PartsRead::NotSplit:
         break;
     case ItemsFile::PartsRead::Read:
         readRowByRow = false;
-        count = items.size();
         break;
     case ItemsFile::PartsRead::Failed:
         itemsFile.closeAfterGettingAllItems();
@@ -137,9 +132,7 @@ TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
         loadCancelled(itemsFile);
         return std::nullopt;
     }
-    const auto take = [&](std::unique_ptr<TVKItem> item) {
-        ids.push_back(item->itemId());
-        items.push_back(std::move(item));
+    const auto made = [&] {
         ++count;
         if (progressBlock) {
             progressBlock(count, std::max(total, count));
@@ -149,8 +142,10 @@ TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
             }
         }
     };
-    const RowsRead read
-        = readRowByRow ? readEachRow(itemsFile, cancelProgress, take) : RowsRead::Read;
+    RowsRead read = RowsRead::Read;
+    if (readRowByRow) {
+        read = readEachRow(itemsFile, cancelProgress, &parts.emplace_back(), made);
+    }
     if (read == RowsRead::Failed) {
         // The items file has given up its database already; there is nothing to close.
         return std::nullopt;
@@ -167,7 +162,7 @@ TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
         QLM_ERROR(u"Unable to close at end."_s);
         return std::nullopt;
     }
-    auto loaded = std::make_shared<TVKItemsStore>(std::move(items), std::move(ids));
+    auto loaded = std::make_shared<TVKItemsStore>(std::move(parts));
     // A table of ours makes itemId its integer primary key, so no id can come twice; a table
     // that another program made can repeat one.
     if (const std::vector<quint64> repeated = loaded->repeatedIds(); !repeated.empty()) {
@@ -226,10 +221,8 @@ bool TVKInnerLibraryItemsHelper::addItemsFromDiskAfterItemId(quint64 itemId, pla
         QLM_ERROR(u"Unable to open"_s);
         return false;
     }
-    std::vector<std::unique_ptr<TVKItem>> items;
-    if (readEachRow(itemsFile, nullptr,
-                    [&items](std::unique_ptr<TVKItem> item) { items.push_back(std::move(item)); })
-        != RowsRead::Read) {
+    TVKItemsStore::Items items;
+    if (readEachRow(itemsFile, nullptr, &items, {}) != RowsRead::Read) {
         return false;
     }
     if (!itemsFile.closeAfterGettingAllItems()) {

@@ -250,6 +250,18 @@ static_assert(sizeof(TVKItem) <= 104);
 
 TVKItem::~TVKItem() = default;
 
+void TVKItem::dropValues()
+{
+    m_dateAdded = {};
+    m_lastResolvedFileContentModificationDate = {};
+    m_lastResolvedFileCreationDate = {};
+    for (TVKItemText &text : m_texts) {
+        text = {};
+    }
+    m_ownFileName.reset();
+    m_attributes = {};
+}
+
 QString TVKItem::text(Text which) const
 {
     const TVKItemText &text = m_texts[int(which)];

@@ -250,6 +250,11 @@ public:
 
 private:
     using Cell = TVKItemAttributeValues::Cell;
+    friend class TVKItemsStore;
+
+    // For an item removed from its store, which keeps it in place: lets go of every value but
+    // the id.
+    void dropValues();
 
     // An attribute whose stored value could not be decoded is a cell of kind Undecoded.
     static constexpr quint16 kUndecodedAttributeBit = 0x8000;

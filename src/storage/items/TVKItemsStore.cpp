@@ -49,32 +49,44 @@ void TVKItemsStore::Registration::end()
 
 TVKItemsStore::TVKItemsStore() : m_counters(std::make_shared<Counters>()) { }
 
-namespace {
-
-std::vector<quint64> idsOf(const std::vector<std::unique_ptr<TVKItem>> &items)
+TVKItemsStore::TVKItemsStore(std::vector<Items> parts) : TVKItemsStore()
 {
-    std::vector<quint64> ids;
-    ids.reserve(items.size());
-    for (const std::unique_ptr<TVKItem> &item : items) {
-        ids.push_back(item->itemId());
+    std::size_t count = 0;
+    for (const Items &part : parts) {
+        count += part.size();
     }
-    return ids;
+    m_items.reserve(count);
+    for (Items &part : parts) {
+        append(part);
+    }
+    indexIds();
 }
-
-} // namespace
 
 TVKItemsStore::TVKItemsStore(std::vector<std::unique_ptr<TVKItem>> items)
-    : TVKItemsStore(std::move(items), {})
+    : m_madeOneByOne(std::move(items)), m_counters(std::make_shared<Counters>())
 {
+    m_items.reserve(m_madeOneByOne.size());
+    for (const std::unique_ptr<TVKItem> &item : m_madeOneByOne) {
+        m_items.push_back(item.get());
+    }
+    m_emptied.assign(m_items.size(), false);
+    indexIds();
 }
 
-TVKItemsStore::TVKItemsStore(std::vector<std::unique_ptr<TVKItem>> items,
-                             std::vector<quint64> idsInItemOrder)
-    : m_items(std::move(items))
-    , m_ids(idsInItemOrder.size() == m_items.size() ? std::move(idsInItemOrder) : idsOf(m_items))
-    , m_counters(std::make_shared<Counters>())
+void TVKItemsStore::append(Items &items)
 {
-    indexIds();
+    Items &kept = m_parts.emplace_back(std::move(items));
+    for (TVKItem &item : kept) {
+        m_items.push_back(&item);
+    }
+    m_emptied.resize(m_items.size(), false);
+}
+
+void TVKItemsStore::emptyRow(Row row)
+{
+    m_items[row]->dropValues();
+    m_emptied[row] = true;
+    ++m_emptyRows;
 }
 
 // A reader holds a share of the store it reads, so none is left once it goes.
@@ -82,20 +94,24 @@ TVKItemsStore::~TVKItemsStore() = default;
 
 void TVKItemsStore::indexIds()
 {
-    if (std::is_sorted(m_ids.cbegin(), m_ids.cend())) {
+    const auto byId = [this](Row a, Row b) { return itemIdAt(a) < itemIdAt(b); };
+    bool rising = true;
+    for (std::size_t row = 1; row < m_items.size() && rising; ++row) {
+        rising = !byId(Row(row), Row(row - 1));
+    }
+    if (rising) {
         m_rowsById.clear();
         return;
     }
-    m_rowsById.resize(m_ids.size());
+    m_rowsById.resize(m_items.size());
     std::iota(m_rowsById.begin(), m_rowsById.end(), Row(0));
     // Stable: the rows of a repeated id stay in their order, and lookups take the last.
-    std::stable_sort(m_rowsById.begin(), m_rowsById.end(),
-                     [this](Row a, Row b) { return m_ids[a] < m_ids[b]; });
+    std::stable_sort(m_rowsById.begin(), m_rowsById.end(), byId);
 }
 
 quint64 TVKItemsStore::idAtPosition(std::size_t position) const
 {
-    return m_rowsById.empty() ? m_ids[position] : m_ids[m_rowsById[position]];
+    return itemIdAt(rowAtPosition(position));
 }
 
 TVKItemsStore::Row TVKItemsStore::rowAtPosition(std::size_t position) const
@@ -106,7 +122,7 @@ TVKItemsStore::Row TVKItemsStore::rowAtPosition(std::size_t position) const
 std::pair<std::size_t, std::size_t> TVKItemsStore::idRange(quint64 itemId) const
 {
     std::size_t low = 0;
-    std::size_t high = m_ids.size();
+    std::size_t high = m_items.size();
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
         if (idAtPosition(middle) < itemId) {
@@ -116,7 +132,7 @@ std::pair<std::size_t, std::size_t> TVKItemsStore::idRange(quint64 itemId) const
         }
     }
     std::size_t end = low;
-    while (end < m_ids.size() && idAtPosition(end) == itemId) {
+    while (end < m_items.size() && idAtPosition(end) == itemId) {
         ++end;
     }
     return {low, end};
@@ -128,7 +144,7 @@ std::optional<TVKItemsStore::Row> TVKItemsStore::rowOfItemId(quint64 itemId) con
     // The last item with the id, as a dictionary filled in row order would keep it.
     for (std::size_t position = end; position > first; --position) {
         const Row row = rowAtPosition(position - 1);
-        if (m_items[row]) {
+        if (contains(row)) {
             return row;
         }
     }
@@ -138,7 +154,7 @@ std::optional<TVKItemsStore::Row> TVKItemsStore::rowOfItemId(quint64 itemId) con
 const TVKItem *TVKItemsStore::itemWithId(quint64 itemId) const
 {
     const std::optional<Row> row = rowOfItemId(itemId);
-    return row ? m_items[*row].get() : nullptr;
+    return row ? m_items[*row] : nullptr;
 }
 
 TVKItemsStore::Rows TVKItemsStore::rows() const
@@ -146,7 +162,7 @@ TVKItemsStore::Rows TVKItemsStore::rows() const
     Rows rows;
     rows.reserve(size());
     for (std::size_t row = 0; row < m_items.size(); ++row) {
-        if (m_items[row]) {
+        if (!m_emptied[row]) {
             rows.push_back(Row(row));
         }
     }
@@ -156,8 +172,8 @@ TVKItemsStore::Rows TVKItemsStore::rows() const
 quint64 TVKItemsStore::largestItemId() const
 {
     quint64 largest = 0;
-    for (std::size_t position = m_ids.size(); position > 0; --position) {
-        if (m_items[rowAtPosition(position - 1)]) {
+    for (std::size_t position = m_items.size(); position > 0; --position) {
+        if (contains(rowAtPosition(position - 1))) {
             largest = idAtPosition(position - 1);
             break;
         }
@@ -169,11 +185,11 @@ std::vector<quint64> TVKItemsStore::repeatedIds() const
 {
     std::vector<quint64> repeated;
     std::size_t position = 0;
-    while (position < m_ids.size()) {
+    while (position < m_items.size()) {
         const quint64 itemId = idAtPosition(position);
         int kept = 0;
-        for (; position < m_ids.size() && idAtPosition(position) == itemId; ++position) {
-            kept += m_items[rowAtPosition(position)] ? 1 : 0;
+        for (; position < m_items.size() && idAtPosition(position) == itemId; ++position) {
+            kept += contains(rowAtPosition(position)) ? 1 : 0;
         }
         if (kept > 1) {
             repeated.push_back(itemId);
@@ -230,36 +246,32 @@ TVKItem *TVKItemsStore::changeItemWithId(quint64 itemId)
 {
     assertNotRead();
     const std::optional<Row> row = rowOfItemId(itemId);
-    return row ? m_items[*row].get() : nullptr;
+    return row ? m_items[*row] : nullptr;
 }
 
-TVKItemsStore::Rows TVKItemsStore::add(std::vector<std::unique_ptr<TVKItem>> items)
+TVKItemsStore::Rows TVKItemsStore::add(Items items)
 {
     assertNotRead();
     assertNotHeld();
-    for (const std::unique_ptr<TVKItem> &item : items) {
-        if (const std::optional<Row> kept = rowOfItemId(item->itemId())) {
-            QLM_WARNING(u"itemid already exists: "_s + QString::number(item->itemId())
+    for (const TVKItem &item : items) {
+        if (const std::optional<Row> kept = rowOfItemId(item.itemId())) {
+            QLM_WARNING(u"itemid already exists: "_s + QString::number(item.itemId())
                         + u". The item read last replaces the one before."_s);
-            m_items[*kept].reset();
-            ++m_emptyRows;
+            emptyRow(*kept);
         }
     }
-    Rows added;
-    added.reserve(items.size());
-    m_items.reserve(m_items.size() + items.size());
-    m_ids.reserve(m_ids.size() + items.size());
+    const auto first = Row(m_items.size());
+    append(items);
     // New items get larger ids than every item before them: the ids mostly rise still.
     bool rising = m_rowsById.empty();
-    for (std::unique_ptr<TVKItem> &item : items) {
-        rising = rising && (m_ids.empty() || m_ids.back() <= item->itemId());
-        added.push_back(Row(m_items.size()));
-        m_ids.push_back(item->itemId());
-        m_items.push_back(std::move(item));
+    for (std::size_t row = std::max<std::size_t>(first, 1); rising && row < m_items.size(); ++row) {
+        rising = itemIdAt(Row(row - 1)) <= itemIdAt(Row(row));
     }
     if (!rising) {
         indexIds();
     }
+    Rows added(m_items.size() - first);
+    std::iota(added.begin(), added.end(), first);
     return added;
 }
 
@@ -270,8 +282,7 @@ TVKItemsStore::Rows TVKItemsStore::remove(const QList<quint64> &itemIds)
     Rows removed;
     for (const quint64 itemId : itemIds) {
         if (const std::optional<Row> row = rowOfItemId(itemId)) {
-            m_items[*row].reset();
-            ++m_emptyRows;
+            emptyRow(*row);
             removed.push_back(*row);
         }
     }

@@ -251,13 +251,16 @@ protected:
         std::vector<std::shared_ptr<TVKItem>> items;
         Helper helper(controller());
         EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, nullptr));
+        // Items made by the group stay in it, each shared through this one.
+        const auto made = std::make_shared<TVKItemsStore::Items>();
         for (;;) {
             std::shared_ptr<TVKItem> item;
             bool available = false;
             if (whole) {
-                std::unique_ptr<TVKItem> owned;
-                EXPECT_TRUE(helper.itemAvailable(&available, &owned));
-                item = std::move(owned);
+                EXPECT_TRUE(helper.itemAvailable(&available, made.get()));
+                if (available) {
+                    item = std::shared_ptr<TVKItem>(made, &made->back());
+                }
             } else {
                 ReadItem read;
                 TVKItemAttributeValues values;
@@ -281,32 +284,31 @@ protected:
         return items;
     }
 
-    // The items that a read group reads in parts, with their ids.
+    // The items that a read group reads in parts (`made` holds them), in their order.
     Helper::PartsRead readInParts(const QStringList &uuids, const QStringList &types, int parts,
-                                  qint64 minimumRowsPerPart,
-                                  std::vector<std::unique_ptr<TVKItem>> *items,
-                                  std::vector<quint64> *ids,
+                                  qint64 minimumRowsPerPart, std::vector<const TVKItem *> *items,
+                                  std::vector<TVKItemsStore::Items> *made,
                                   const std::atomic<bool> *cancel = nullptr)
     {
         Helper helper(controller());
         EXPECT_TRUE(helper.openForGettingAllItemsUsingAttributeUuidStrings(uuids, types, nullptr));
         const Helper::PartsRead result
-            = helper.allItemsInParts(parts, minimumRowsPerPart, items, ids, cancel);
+            = helper.allItemsInParts(parts, minimumRowsPerPart, made, cancel);
         if (result == Helper::PartsRead::NotSplit) {
             // The group is still whole for the reading row by row.
-            EXPECT_TRUE(items->empty());
-            for (;;) {
-                std::unique_ptr<TVKItem> item;
-                bool available = false;
-                EXPECT_TRUE(helper.itemAvailable(&available, &item));
-                if (!available) {
-                    break;
-                }
-                ids->push_back(item->itemId());
-                items->push_back(std::move(item));
+            EXPECT_TRUE(made->empty());
+            TVKItemsStore::Items &rows = made->emplace_back();
+            bool available = true;
+            while (available) {
+                EXPECT_TRUE(helper.itemAvailable(&available, &rows));
             }
         }
         EXPECT_TRUE(helper.closeAfterGettingAllItems());
+        for (const TVKItemsStore::Items &part : *made) {
+            for (const TVKItem &item : part) {
+                items->push_back(&item);
+            }
+        }
         return result;
     }
 };
@@ -896,33 +898,30 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ItemsReadInPartsEqualItemsR
 
     for (const int parts : {2, 3, 7, 60}) {
         SCOPED_TRACE(parts);
-        std::vector<std::unique_ptr<TVKItem>> items;
-        std::vector<quint64> ids;
-        ASSERT_EQ(readInParts(uuids, types, parts, 1, &items, &ids), Helper::PartsRead::Read);
+        std::vector<const TVKItem *> items;
+        std::vector<TVKItemsStore::Items> made;
+        ASSERT_EQ(readInParts(uuids, types, parts, 1, &items, &made), Helper::PartsRead::Read);
         ASSERT_EQ(items.size(), rowByRow.size());
-        ASSERT_EQ(ids.size(), items.size());
         for (size_t i = 0; i < items.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(ids[i], items[i]->itemId());
             expectSameItem(*items[i], *rowByRow[i], uuids);
         }
     }
 
     // Too few rows for two parts, or one part asked for: nothing read, the caller reads.
     for (const auto &[parts, minimum] : {std::pair(4, 31), std::pair(1, 1)}) {
-        std::vector<std::unique_ptr<TVKItem>> items;
-        std::vector<quint64> ids;
-        EXPECT_EQ(readInParts(uuids, types, parts, minimum, &items, &ids),
+        std::vector<const TVKItem *> items;
+        std::vector<TVKItemsStore::Items> made;
+        EXPECT_EQ(readInParts(uuids, types, parts, minimum, &items, &made),
                   Helper::PartsRead::NotSplit);
         EXPECT_EQ(items.size(), rowByRow.size());
     }
-    std::vector<std::unique_ptr<TVKItem>> items;
-    std::vector<quint64> ids;
+    std::vector<const TVKItem *> items;
+    std::vector<TVKItemsStore::Items> made;
     const std::atomic<bool> cancelled(true);
-    EXPECT_EQ(readInParts(uuids, types, 4, 1, &items, &ids, &cancelled),
+    EXPECT_EQ(readInParts(uuids, types, 4, 1, &items, &made, &cancelled),
               Helper::PartsRead::Cancelled);
     EXPECT_TRUE(items.empty());
-    EXPECT_TRUE(ids.empty());
 }
 
 // Another program's table: a column of its own named "rowid" leaves the rowid to another of its
@@ -966,9 +965,9 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, PartsFollowTheRowidWhatever
         }
         const std::vector<std::shared_ptr<TVKItem>> rowByRow = readItems({}, {}, true);
         ASSERT_EQ(rowByRow.size(), 12u);
-        std::vector<std::unique_ptr<TVKItem>> items;
-        std::vector<quint64> ids;
-        ASSERT_EQ(readInParts({}, {}, 3, 1, &items, &ids), c.result);
+        std::vector<const TVKItem *> items;
+        std::vector<TVKItemsStore::Items> made;
+        ASSERT_EQ(readInParts({}, {}, 3, 1, &items, &made), c.result);
         ASSERT_EQ(items.size(), rowByRow.size());
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(items[i]->itemId(), rowByRow[i]->itemId());

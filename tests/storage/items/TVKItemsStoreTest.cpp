@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -16,38 +17,72 @@ using Rows = TVKItemsStore::Rows;
 using itemstest::idsAt;
 using itemstest::idsOf;
 
-std::unique_ptr<TVKItem> makeItem(quint64 itemId, const QString &name = {})
+TVKItem::StoredValues valuesOf(quint64 itemId, const QString &name = {})
 {
     TVKItem::StoredValues values;
     values.itemId = itemId;
     values.name = name.isNull() ? u"Item "_s + QString::number(itemId) : name;
-    return std::make_unique<TVKItem>(std::move(values));
+    return values;
 }
 
 itemstest::OwnedItems makeItems(std::initializer_list<quint64> ids)
 {
     itemstest::OwnedItems items;
     for (const quint64 itemId : ids) {
-        items.push_back(makeItem(itemId));
+        items.push_back(std::make_unique<TVKItem>(valuesOf(itemId)));
     }
     return items;
 }
 
+// Items made in place, as a load's part makes them.
+TVKItemsStore::Items madeItems(std::initializer_list<quint64> ids)
+{
+    TVKItemsStore::Items items;
+    for (const quint64 itemId : ids) {
+        items.emplace_back(valuesOf(itemId));
+    }
+    return items;
+}
+
+std::vector<TVKItemsStore::Items> partsOf(std::initializer_list<quint64> first,
+                                          std::initializer_list<quint64> second)
+{
+    std::vector<TVKItemsStore::Items> parts;
+    parts.push_back(madeItems(first));
+    parts.push_back(madeItems(second));
+    return parts;
+}
+
 // Lookups by id, whether the ids rise with the rows (the items file's order) or not (a table
-// that another program wrote), with items removed and added since.
+// that another program wrote), for items made one by one or in a load's parts, with items
+// removed and added since.
 TEST(ItemsStoreTest, FindsItemsByIdInAnyOrderOfIds)
 {
     const struct
     {
         const char *name;
-        std::initializer_list<quint64> ids;
+        std::function<TVKItemsStore()> make;
     } cases[] = {
-        {"rising with gaps", {2, 5, 9, 12}},
-        {"falling after two rows", {9, 12, 2, 5}},
+        {"rising with gaps",
+         [] {
+             return TVKItemsStore(makeItems({2, 5, 9, 12}));
+         }},
+        {"falling after two rows",
+         [] {
+             return TVKItemsStore(makeItems({9, 12, 2, 5}));
+         }},
+        {"rising in parts",
+         [] {
+             return TVKItemsStore(partsOf({2, 5}, {9, 12}));
+         }},
+        {"falling in parts",
+         [] {
+             return TVKItemsStore(partsOf({9, 12}, {2, 5}));
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TVKItemsStore store(makeItems(c.ids));
+        TVKItemsStore store = c.make();
         for (const quint64 itemId : {2, 5, 9, 12}) {
             ASSERT_TRUE(store.itemWithId(itemId));
             EXPECT_EQ(store.itemWithId(itemId)->itemId(), itemId);
@@ -63,7 +98,7 @@ TEST(ItemsStoreTest, FindsItemsByIdInAnyOrderOfIds)
         EXPECT_FALSE(store.itemWithId(5));
         EXPECT_EQ(store.largestItemId(), 9u);
         // Added items come in rising ids after the largest, or before it (a foreign table).
-        store.add(makeItems({13, 4}));
+        store.add(madeItems({13, 4}));
         EXPECT_EQ(store.itemWithId(13)->itemId(), 13u);
         EXPECT_EQ(store.itemWithId(4)->itemId(), 4u);
         EXPECT_EQ(store.itemWithId(9)->itemId(), 9u);
@@ -73,13 +108,17 @@ TEST(ItemsStoreTest, FindsItemsByIdInAnyOrderOfIds)
 }
 
 // Rows held elsewhere (a shown array, a selection, pending work) keep naming the item they
-// named: a removal empties its rows and moves no other, an addition takes new rows, and an
-// emptied row is never given again, so a removed item cannot come back through one.
+// named, and items stay where a load's part made them: a removal empties its rows and moves no
+// other, an addition takes new rows, and an emptied row is never given again, so a removed item
+// cannot come back through one.
 TEST(ItemsStoreTest, RowsStayWithTheirItemsThroughRemovalsAndAdditions)
 {
-    TVKItemsStore store(makeItems({1, 2, 3, 4}));
+    std::vector<TVKItemsStore::Items> parts = partsOf({1, 2}, {3, 4});
+    const TVKItem *third = &parts[1].front();
+    TVKItemsStore store(std::move(parts));
     const Rows held = store.rows();
     ASSERT_EQ(held, (Rows{0, 1, 2, 3}));
+    EXPECT_EQ(&store.item(2), third);
 
     EXPECT_EQ(store.remove({2, 4, 99}), (Rows{1, 3}));
     EXPECT_EQ(idsAt(store, held), (std::vector<quint64>{1, 0, 3, 0}));
@@ -90,11 +129,12 @@ TEST(ItemsStoreTest, RowsStayWithTheirItemsThroughRemovalsAndAdditions)
     EXPECT_EQ(store.emptyRowCount(), 2u);
     EXPECT_EQ(store.rows(), (Rows{0, 2}));
 
-    EXPECT_EQ(store.add(makeItems({5, 2})), (Rows{4, 5}));
+    EXPECT_EQ(store.add(madeItems({5, 2})), (Rows{4, 5}));
     EXPECT_EQ(idsAt(store, held), (std::vector<quint64>{1, 0, 3, 0}))
         << "an item with a removed item's id takes a new row";
     EXPECT_EQ(idsOf(store), (std::vector<quint64>{1, 3, 5, 2}));
     EXPECT_EQ(store.rowOfItemId(2), std::optional<Row>(5));
+    EXPECT_EQ(&store.item(2), third);
 }
 
 // A table that another program wrote can repeat an id, which the load refuses; an added item
@@ -108,8 +148,8 @@ TEST(ItemsStoreTest, RepeatedIdsAreToldAndAnAddedItemReplacesItsNamesake)
     TVKItemsStore store(makeItems({1, 2}));
     EXPECT_TRUE(store.repeatedIds().empty());
     store.add([] {
-        itemstest::OwnedItems items;
-        items.push_back(makeItem(2, u"Replacement"_s));
+        TVKItemsStore::Items items;
+        items.emplace_back(valuesOf(2, u"Replacement"_s));
         return items;
     }());
     EXPECT_EQ(store.size(), 2u);
@@ -164,7 +204,7 @@ TEST(ItemsStoreDeathTest, ChangesWhileItemsAreReadOrHeldEndTheProgram)
         {
             TVKItemsStore store(makeItems({1, 2}));
             const TVKItemsStore::Holding holding = store.beginHolding();
-            store.add(makeItems({3}));
+            store.add(madeItems({3}));
         },
         "QLMAssert failed.*while work keeps their addresses");
     // Once the reader and the holder have gone, the same changes are made.
@@ -175,7 +215,7 @@ TEST(ItemsStoreDeathTest, ChangesWhileItemsAreReadOrHeldEndTheProgram)
     }
     store.changeItem(0).setName(u"Changed"_s);
     store.remove({2});
-    store.add(makeItems({3}));
+    store.add(madeItems({3}));
     EXPECT_EQ(idsOf(store), (std::vector<quint64>{1, 3}));
 }
 #endif
