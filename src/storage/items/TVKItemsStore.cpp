@@ -4,6 +4,7 @@
 #include "storage/items/TVKItem.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -280,11 +281,45 @@ TVKItemsStore::Rows TVKItemsStore::remove(const QList<quint64> &itemIds)
     assertNotRead();
     assertNotHeld();
     Rows removed;
-    for (const quint64 itemId : itemIds) {
-        if (const std::optional<Row> row = rowOfItemId(itemId)) {
-            emptyRow(*row);
-            removed.push_back(*row);
+    // A search per id reads about twenty items scattered over the store; for many ids one walk
+    // through the store in id order reads fewer (deleting every row of a million took 330 ms).
+    const auto searches = std::size_t(itemIds.size()) * std::bit_width(m_items.size());
+    if (searches <= m_items.size()) {
+        for (const quint64 itemId : itemIds) {
+            if (const std::optional<Row> row = rowOfItemId(itemId)) {
+                emptyRow(*row);
+                removed.push_back(*row);
+            }
         }
+        return removed;
+    }
+    std::vector<quint64> sorted(itemIds.begin(), itemIds.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t position = 0;
+    for (auto next = sorted.begin(); next != sorted.end();) {
+        const quint64 itemId = *next;
+        auto after = next;
+        while (after != sorted.end() && *after == itemId) {
+            ++after;
+        }
+        // As many rows as the id is named, the last kept ones first, as one search each would.
+        auto times = std::size_t(after - next);
+        next = after;
+        while (position < m_items.size() && idAtPosition(position) < itemId) {
+            ++position;
+        }
+        std::size_t end = position;
+        while (end < m_items.size() && idAtPosition(end) == itemId) {
+            ++end;
+        }
+        for (std::size_t at = end; at > position && times > 0; --at) {
+            if (const Row row = rowAtPosition(at - 1); contains(row)) {
+                emptyRow(row);
+                removed.push_back(row);
+                --times;
+            }
+        }
+        position = end;
     }
     return removed;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -156,6 +157,42 @@ TEST(ItemsStoreTest, RepeatedIdsAreToldAndAnAddedItemReplacesItsNamesake)
     EXPECT_EQ(store.itemWithId(2)->name(), u"Replacement"_s);
     EXPECT_FALSE(store.contains(1));
     EXPECT_TRUE(store.repeatedIds().empty());
+}
+
+// Few ids are looked up one by one and many in one walk through the store in id order; both
+// empty the same rows, with ids out of row order, repeated in the store (the last kept row
+// goes first) or named as often as it is kept, and ids the store lacks.
+TEST(ItemsStoreTest, RemovingFewOrManyIdsEmptiesTheSameRows)
+{
+    const auto makeStore = [] {
+        itemstest::OwnedItems items;
+        for (quint64 itemId = 1; itemId <= 64; ++itemId) {
+            // Falling in the second half; ids 60 and 10 are each kept twice.
+            const quint64 shown = itemId <= 32 ? itemId : 97 - itemId;
+            items.push_back(std::make_unique<TVKItem>(valuesOf(shown == 64 ? 60 : shown)));
+        }
+        items.push_back(std::make_unique<TVKItem>(valuesOf(10, u"Second ten"_s)));
+        return TVKItemsStore(std::move(items));
+    };
+    QList<quint64> named = {60, 3, 10, 44, 60, 200, 0, 33, 17};
+    for (quint64 itemId = 20; itemId < 30; ++itemId) {
+        named.push_back(itemId);
+    }
+
+    TVKItemsStore oneByOne = makeStore();
+    Rows emptiedOneByOne;
+    for (const quint64 itemId : named) {
+        const Rows emptied = oneByOne.remove({itemId});
+        emptiedOneByOne.insert(emptiedOneByOne.end(), emptied.begin(), emptied.end());
+    }
+    TVKItemsStore atOnce = makeStore();
+    Rows emptiedAtOnce = atOnce.remove(named);
+
+    EXPECT_EQ(idsOf(atOnce), idsOf(oneByOne));
+    EXPECT_EQ(atOnce.size(), 65u - 17u);
+    std::sort(emptiedOneByOne.begin(), emptiedOneByOne.end());
+    std::sort(emptiedAtOnce.begin(), emptiedAtOnce.end());
+    EXPECT_EQ(emptiedAtOnce, emptiedOneByOne);
 }
 
 // waitForReaders returns once the last reader has ended, on whatever thread it ends.
