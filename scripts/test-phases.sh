@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# `make test`: the layer check of the includes, the formatting check, the sanitizer build (where a
+# `make test`: the tests of its own checks, the layer check of the includes, the formatting check, the sanitizer build (where a
 # warning fails) and its tests, the installed program, then the fuzz targets, each phase timed. The
 # wall time of every phase is printed at the end, also when a phase fails, so that the budget of CI
 # (2 cores) can be watched as the program grows.
@@ -51,7 +51,8 @@ fi
 # a few more of them than there are cores.
 test_jobs=$((jobs + jobs / 2 + 1))
 
-phase "layer check" ./scripts/check-layers.sh &&
+phase "checks' own tests" ./scripts/test-checks.sh &&
+    phase "layer check" ./scripts/check-layers.sh &&
     phase "format check" ./scripts/check-format.sh &&
     phase "configure (asan)" cmake --preset asan >/dev/null &&
     phase "build (asan)" cmake --build --preset asan -j "$jobs" &&
