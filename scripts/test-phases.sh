@@ -60,5 +60,5 @@ phase "checks' own tests" ./scripts/test-checks.sh &&
     phase "installed program (asan)" ./scripts/check-installed.sh build/asan &&
     phase "configure (fuzz)" cmake --preset fuzz >/dev/null &&
     phase "build (fuzz targets)" cmake --build --preset fuzz -j "$jobs" --target tamsel_fuzzers &&
-    phase "fuzz runs" ./scripts/run-fuzzers.sh build/fuzz
+    phase "fuzz runs" ./scripts/run-fuzzers.sh build/fuzz "$jobs"
 exit $status
