@@ -12,7 +12,9 @@ target_compile_definitions(tamsel_compile_settings INTERFACE
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(tamsel_compile_settings INTERFACE -Wno-subobject-linkage)
 endif()
-# The tree of the test command fails on any warning, so that the build stays free of them.
+# The trees the project's own people build (the dev, asan and fuzz presets) fail on any warning,
+# so that the build stays free of them; the release tree, which users and packagers build with
+# compilers of their own, does not, so that a newer compiler's new warning never stops their build.
 option(TAMSEL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 if(TAMSEL_WARNINGS_AS_ERRORS)
     target_compile_options(tamsel_compile_settings INTERFACE -Werror)
