@@ -202,7 +202,9 @@ int runAsNobody(const QString &program, const QString &folder, const char *testN
     std::vector<QByteArray> environment;
     for (char **entry = environ; *entry; ++entry) {
         const QByteArray line(*entry);
-        if (!line.startsWith("ASAN_OPTIONS=") && !line.startsWith("LSAN_OPTIONS=")) {
+        // The results file is the parent's, in a folder that user may not reach.
+        if (!line.startsWith("ASAN_OPTIONS=") && !line.startsWith("LSAN_OPTIONS=")
+            && !line.startsWith("GTEST_OUTPUT=")) {
             environment.push_back(line);
         }
     }
