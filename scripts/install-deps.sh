@@ -14,8 +14,8 @@ packages=(
     dbus xvfb xauth
     desktop-file-utils
     ccache
-    # The test command checks the formatting of the sources.
-    clang-format
+    # The test command checks the formatting of the sources and lints them.
+    clang-format clang-tidy clazy
     # Run time: files are opened through the desktop's opener, xdg-open.
     xdg-utils
 )
