@@ -297,16 +297,16 @@ void TVKListSyncAndRelocationActions::syncNameToFileName()
                 return;
             }
             m_context.refreshFileSystemAttributesOfSelectedItemsWithCompletion(
-                [this, alive, items = std::move(items), several]() mutable {
+                [this, alive, items = std::move(items), several] {
                     if (!alive.expired()) {
-                        askPermissionAndSync(std::move(items), several);
+                        askPermissionAndSync(items, several);
                     }
                 });
         });
 }
 
 void TVKListSyncAndRelocationActions::askPermissionAndSync(
-    std::vector<std::shared_ptr<TVKItem>> items, bool several)
+    const std::vector<std::shared_ptr<TVKItem>> &items, bool several)
 {
     std::vector<std::shared_ptr<TVKItem>> kept;
     QStringList folders;

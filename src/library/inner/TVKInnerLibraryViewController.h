@@ -239,7 +239,7 @@ public:
 private:
     // Holds `sheet` in windowController(), fits it and begins it on the library window; `ended`
     // runs with the return code, after which the sheet is released.
-    void beginEditorSheet(QDialog *sheet, std::function<void(int returnCode)> ended);
+    void beginEditorSheet(QDialog *sheet, const std::function<void(int returnCode)> &ended);
     void attributesSheetEndedWithReturnCode(int returnCode);
     void typesSheetEndedWithInfo(const TVKTypesSheetInfo &typesSheetInfo);
     // The deletion proper; `trash` after the question, not for an empty library.

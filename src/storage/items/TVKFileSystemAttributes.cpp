@@ -2,7 +2,7 @@
 
 namespace {
 
-QDateTime utcOrNull(QDateTime date)
+QDateTime utcOrNull(const QDateTime &date)
 {
     if (!date.isValid()) {
         return {};
