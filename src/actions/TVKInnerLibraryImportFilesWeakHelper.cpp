@@ -43,7 +43,7 @@ void pauseBeforeRetry()
 QString fullPathOf(const TVKFileSystemAttributes &attributes)
 {
     QString path = platform::Paths::standardizedPath(attributes.filePath());
-    const QString name = attributes.fileName();
+    const QString &name = attributes.fileName();
     if (!name.isEmpty()) {
         path = path.endsWith(u'/') ? QString(path + name) : QString(path + u'/' + name);
     }

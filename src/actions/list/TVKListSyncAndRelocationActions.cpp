@@ -691,20 +691,19 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
         }
         const TVKRelocationByNameWorker::Outcome outcome = worker->run();
         ambiguous->store(worker->ambiguousCount());
-        platform::Dispatch::mainAsync(
-            [guard, outcome, failure = worker->failure(), name, hold = std::move(hold)] {
-                if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
-                    AlertCustom::failureModalAlert(relocationByNameFailure(failure, name));
+        platform::Dispatch::mainAsync([guard, outcome, failure = worker->failure(), name, hold] {
+            if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
+                AlertCustom::failureModalAlert(relocationByNameFailure(failure, name));
+            }
+            if (!guard) {
+                return;
+            }
+            // This run's own sheet ends, whether it shows or still waits for its turn.
+            guard->progressIndicator()->stopAnimationWithBlock([guard] {
+                if (guard) {
+                    guard->done(0);
                 }
-                if (!guard) {
-                    return;
-                }
-                // This run's own sheet ends, whether it shows or still waits for its turn.
-                guard->progressIndicator()->stopAnimationWithBlock([guard] {
-                    if (guard) {
-                        guard->done(0);
-                    }
-                });
             });
+        });
     });
 }

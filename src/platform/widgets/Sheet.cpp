@@ -185,7 +185,7 @@ void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> 
     }));
     attachment.connections.append(
         QObject::connect(host, &QObject::destroyed, [host] { detach(host); }));
-    attachments().insert(host, std::move(attachment));
+    attachments().insert(host, attachment);
     postForWindow(kWindowWillBeginSheetNotification, host);
     dialog->addActions(MainMenu::sharedMenu()->itemsReachableFromSheets());
     dialog->open();

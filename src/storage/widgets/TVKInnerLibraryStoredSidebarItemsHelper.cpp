@@ -163,7 +163,7 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
             u"An element of the stored sidebar items is no list, smart list or list folder. "
             u"Keeping it as it stands."_s);
     }
-    m_unreadEntries = std::move(unread);
+    m_unreadEntries = unread;
     // The sidebar's "LISTS" group may already show the array: it is filled in place.
     if (m_storedSidebarItems) {
         *m_storedSidebarItems = std::move(loaded);

@@ -350,7 +350,7 @@ std::vector<QString> textsOfDistinct(const std::vector<Value> &values, const Key
             return;
         }
         // A copy per piece: the text's maker keeps a locale, which is reentrant, not thread-safe.
-        const TextOf ownTextOf = textOf;
+        const TextOf ownTextOf = textOf; // NOLINT(performance-unnecessary-copy-initialization)
         for (size_t i = first; i < last; ++i) {
             texts[i] = ownTextOf(values[firsts[i]]);
         }
