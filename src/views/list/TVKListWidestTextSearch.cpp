@@ -88,7 +88,8 @@ public:
         double widest = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             // The style's limit (QFIXED_MAX).
-            line.setLineWidth(std::numeric_limits<int>::max() / 256);
+            constexpr int kWidest = std::numeric_limits<int>::max() / 256;
+            line.setLineWidth(kWidest);
             widest = std::max(widest, double(line.naturalTextWidth()));
         }
         layout.endLayout();
