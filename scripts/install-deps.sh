@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev
     qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libplist-dev libsqlite3-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
