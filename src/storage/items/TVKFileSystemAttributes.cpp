@@ -13,12 +13,12 @@ QDateTime utcOrNull(const QDateTime &date)
 
 } // namespace
 
-TVKFileSystemAttributes::TVKFileSystemAttributes(QDateTime fileContentModificationDate,
-                                                 QDateTime fileCreationDate, QString fileExtension,
-                                                 QString fileName, QString filePath,
-                                                 std::optional<qint64> fileSize)
-    : m_fileContentModificationDate(utcOrNull(std::move(fileContentModificationDate)))
-    , m_fileCreationDate(utcOrNull(std::move(fileCreationDate)))
+TVKFileSystemAttributes::TVKFileSystemAttributes(const QDateTime &fileContentModificationDate,
+                                                 const QDateTime &fileCreationDate,
+                                                 QString fileExtension, QString fileName,
+                                                 QString filePath, std::optional<qint64> fileSize)
+    : m_fileContentModificationDate(utcOrNull(fileContentModificationDate))
+    , m_fileCreationDate(utcOrNull(fileCreationDate))
     , m_fileExtension(std::move(fileExtension))
     , m_fileName(std::move(fileName))
     , m_filePath(std::move(filePath))
