@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # `make test`: the tests of its own checks, the layer check of the includes, the formatting check,
-# the sanitizer build and its tests, the installed program, the tests that need the plain
-# allocator in the debug tree, then the fuzz targets, each phase timed.
-# Every tree built here fails on a compiler warning. The wall time of every phase is printed at the
-# end, also when a phase fails, so that the budget of CI (2 cores) can be watched as the program
-# grows, and so is every test case that skipped, with its reason.
+# the lint of the sources changed since the last full lint, the sanitizer build and its tests, the
+# installed program, the tests that need the plain allocator in the debug tree, then the fuzz
+# targets, each phase timed. Every tree built here fails on a compiler warning. The wall time of
+# every phase is printed at the end, also when a phase fails, so that the budget of CI (2 cores)
+# can be watched as the program grows, and so is every test case that skipped, with its reason.
 set -uo pipefail
 jobs=${1:-$(nproc)}
 cd "$(dirname "$0")/.."
@@ -81,6 +81,7 @@ run_tests() {
 phase "checks' own tests" ./scripts/test-checks.sh &&
     phase "layer check" ./scripts/check-layers.sh &&
     phase "format check" ./scripts/check-format.sh &&
+    phase "lint (changed sources)" ./scripts/lint.sh --changed "$jobs" &&
     phase "configure (asan)" cmake --preset asan >/dev/null &&
     phase "build (asan)" cmake --build --preset asan -j "$jobs" &&
     phase "tests (asan)" run_tests asan -j "$test_jobs" &&
