@@ -30,7 +30,7 @@ if [ -n "$changed" ]; then
     base=$(sed -n 's/^\([0-9a-f]\{40\}\)$/\1/p' .ci/lint-clean 2>/dev/null | head -n 1)
     if [ -n "$base" ] && git cat-file -e "$base^{commit}" 2>/dev/null; then
         mapfile -t touched < <(git diff --name-only --diff-filter=d "$base" -- 'src/*.cpp' 'src/*.h')
-        if [ -n "$(git diff --name-only "$base" -- .clang-tidy .clazy scripts/lint.sh)" ]; then
+        if [ -n "$(git diff --name-only "$base" -- .clang-tidy .clazy)" ]; then
             echo "lint: the lint's settings changed since ${base:0:12} (.ci/lint-clean): every source"
             changed=
         fi
@@ -55,8 +55,9 @@ if [ ${#files[@]} -eq 0 ]; then
     exit 0
 fi
 
-if ! cmake --preset lint >"$tree.configure.log" 2>&1; then
-    cat "$tree.configure.log" >&2
+mkdir -p "$tree"
+if ! cmake --preset lint >"$tree/configure.log" 2>&1; then
+    cat "$tree/configure.log" >&2
     exit 1
 fi
 # moc and uic for every target, without building the libraries that the autogen targets of the
