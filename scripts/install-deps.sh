@@ -8,10 +8,12 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev
     qt6-qpa-plugins libgl-dev libxkbcommon-dev
+    libxcb1-dev
     libplist-dev libsqlite3-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     dbus xvfb xauth
+    libxcb1-dev # bench/window_ping
     desktop-file-utils
     ccache
     # The test command checks the formatting of the sources and lints them.

@@ -125,7 +125,9 @@ bool toldLibraryFailureModally(TVKInnerLibraryViewControllerInterface *controlle
         return false;
     }
     AlertCustom::modalAlertWithMessage(
-        message, what.arg(u"\u201C"_s + libraryNameOf(controller) + u"\u201D"_s) + u' ' + cause);
+        message,
+        AlertCustom::failureText(what.arg(AlertCustom::theLibrary(libraryNameOf(controller))),
+                                 cause));
     return true;
 }
 
@@ -165,7 +167,7 @@ void TVKInnerLibraryImportFilesHelper::importFiles(
             {}, nullptr, &error)) {
         QLM_ERROR(u"Unable to save all items before importing. Error: "_s + error.description());
         if (!toldLibraryFailureModally(controller, u"The import did not start."_s,
-                                       u"The changes made in the library %1 could not be saved "
+                                       u"The changes made in %1 could not be saved "
                                        u"first, and nothing was imported."_s,
                                        error, ErrorCustom::Access::Write)) {
             AlertCustom::genericShouldNotHaveOccurredModalAlert();
@@ -284,7 +286,7 @@ void TVKInnerLibraryImportFilesHelper::reloadAfterImport()
     if (!controller->loadAllItemsFromDiskWithError(&error)) {
         QLM_ERROR(u"Unable to load all items after importing. Error: "_s + error.description());
         if (!toldLibraryFailureModally(controller, u"The imported files cannot be shown."_s,
-                                       u"The items of the library %1 could not be read again "
+                                       u"The items of %1 could not be read again "
                                        u"after the import."_s,
                                        error, ErrorCustom::Access::Read)) {
             AlertCustom::genericShouldNotHaveOccurredModalAlert();

@@ -83,7 +83,7 @@ QString TVKInnerLibraryImportLeftOutFiles::text() const
                               : u"%1 items were not imported:"_s.arg(m_count));
     std::array<quint64, kReasonCount> unnamed = m_counts;
     for (const auto &[path, reason] : m_named) {
-        lines.append(u"\u201C"_s + path + u"\u201D: "_s + reasonText(reason) + u'.');
+        lines.append(AlertCustom::quoted(path) + u": "_s + reasonText(reason) + u'.');
         --unnamed[std::size_t(reason)];
     }
     const quint64 others = m_count - quint64(m_named.size());

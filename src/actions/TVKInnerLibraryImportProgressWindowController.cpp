@@ -9,6 +9,7 @@
 #include "platform/RefusedLocations.h"
 #include "services/TVKAppLevelTerminationHolder.h"
 #include "services/TVKRefusedLocationText.h"
+#include "storage/AlertCustom.h"
 #include "storage/ErrorCustom.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 
@@ -353,13 +354,14 @@ TVKInnerLibraryImportProgressWindowController::collectFileUrls(
                 collection.leftOut.add(displayPath, reason);
             });
         if (!found) {
-            if (ErrorCustom::isSpecificWithCode(error, 0)) {
+            if (ErrorCustom::isSpecificWithCode(error,
+                                                ErrorCustom::SpecificCode::EnumerationStopped)) {
                 return ended(Helper::Refused, refusedCode);
             }
             QLM_ERROR(u"Error occurred when traversing folder: %1\nError: %2"_s.arg(
                 path, error.description()));
             collection.failureCause = ErrorCustom::causeSentence(
-                error, u"folder \u201C"_s + path + u"\u201D"_s, ErrorCustom::Access::Read);
+                error, u"folder "_s + AlertCustom::quoted(path), ErrorCustom::Access::Read);
             return ended(Helper::Failed);
         }
         if (canceled()) {

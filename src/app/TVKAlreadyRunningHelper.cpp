@@ -4,15 +4,19 @@
 #include "platform/Application.h"
 
 QString
-TVKAlreadyRunningHelper::informativeTextForInstanceThatDoesNotAnswer(qint64 processIdentifier)
+TVKAlreadyRunningHelper::informativeTextForInstanceThatDoesNotAnswer(qint64 processIdentifier,
+                                                                     bool withFiles)
 {
     const QString which = processIdentifier > 0
         ? QStringLiteral("another instance of Tamsel (process %1)").arg(processIdentifier)
         : QStringLiteral("another instance of Tamsel");
-    return QStringLiteral("The files could not be opened because %1 is running but does not "
-                          "answer. Quit that instance, or end it with your system's process "
-                          "monitor if it does not respond, and try again.")
-        .arg(which);
+    return (withFiles ? QStringLiteral("The files could not be opened because %1 is running but "
+                                       "does not answer.")
+                      : QStringLiteral("You cannot run Tamsel because %1 is running but does not "
+                                       "answer."))
+               .arg(which)
+        + QStringLiteral(" Quit that instance, or end it with your system's process monitor if it "
+                         "does not respond, and try again.");
 }
 
 void TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning()
@@ -30,7 +34,8 @@ void TVKAlreadyRunningHelper::terminateIfTamselIsAlreadyRunning()
             alert.informativeText = running.answers
                 ? QStringLiteral("You cannot run Tamsel because another instance of Tamsel is "
                                  "already running.")
-                : informativeTextForInstanceThatDoesNotAnswer(running.processIdentifier);
+                : informativeTextForInstanceThatDoesNotAnswer(running.processIdentifier,
+                                                              running.refusedFiles);
             // Not localized: the title stays "Quit" in every language.
             alert.buttonTitles = {QStringLiteral("Quit")};
             platform::Alerts::runModalNestedEventLoop(alert);

@@ -10,9 +10,12 @@ public:
 
     // Returns only when no other instance of this bundle runs; otherwise shows "Tamsel Is
     // Already Running" and asks the application to terminate (exit code 0). An instance that
-    // did not take the files of this launch (it does not answer) is named with its process id
-    // where it told it, and the exit code is 1, for the files were not opened.
+    // does not answer (it took the connection, but not its greeting or not the files of this
+    // launch: its main thread is stuck) is named with its process id, and the exit code is 1,
+    // for nothing that was asked could be done.
     static void terminateIfTamselIsAlreadyRunning();
-    // The informative text for that instance; `processIdentifier` 0 when unknown.
-    static QString informativeTextForInstanceThatDoesNotAnswer(qint64 processIdentifier);
+    // The informative text for that instance; `processIdentifier` 0 when unknown, `withFiles`
+    // when this launch named files to open.
+    static QString informativeTextForInstanceThatDoesNotAnswer(qint64 processIdentifier,
+                                                               bool withFiles);
 };

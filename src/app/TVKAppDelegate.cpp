@@ -35,6 +35,8 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 TVKAppDelegate::TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent)
@@ -55,11 +57,16 @@ bool isTerminating()
     return application && application->isTerminating();
 }
 
-// A new library whose folder or files could not be made.
+// A new library whose folder or files could not be made, named by the folder it is made for (it
+// is made beside it, on the same disk, and moved into it once named).
 AlertCustom::Failure newLibraryFailure(const platform::Error &error)
 {
     AlertCustom::Failure failure;
-    failure.message = QStringLiteral("A new library could not be made.");
+    const QString libraries = FileManagerAppSupportFolder::appSupportLibrariesFolderPath();
+    failure.message = libraries.isEmpty()
+        ? QStringLiteral("A new library could not be made.")
+        : QStringLiteral("A new library could not be made in the folder %1.")
+              .arg(AlertCustom::quoted(libraries));
     failure.error = error;
     failure.subject = QStringLiteral("folder");
     failure.advice = QStringLiteral("Try again once the cause is mended.");
@@ -97,14 +104,15 @@ void TVKAppDelegate::applicationWillFinishLaunching()
                                                          ErrorCustom::Access::Write);
         AlertCustom::terminateModalAlertWithMessage(
             QStringLiteral("Tamsel cannot start."),
-            (folder.isEmpty()
-                 ? QStringLiteral("Its data folder could not be made.")
-                 : QStringLiteral("The files that identify this installation, in the folder "
-                                  "\u201C%1\u201D, could not be read or made.")
-                       .arg(folder))
-                + (cause.isEmpty() ? QString() : u' ' + cause)
-                + QStringLiteral(" Make sure the folder can be written and the disk has free "
-                                 "space, then start Tamsel again."));
+            AlertCustom::failureText(
+                folder.isEmpty()
+                    ? QStringLiteral("Its data folder could not be made.")
+                    : QStringLiteral("The files that identify this installation, in the folder "
+                                     "%1, could not be read or made.")
+                          .arg(AlertCustom::quoted(folder)),
+                cause,
+                QStringLiteral("Make sure the folder can be written and the disk has free space, "
+                               "then start Tamsel again.")));
         return;
     }
     if (!TVKAppLevelTypeHelper::sharedInstance()) {
@@ -118,7 +126,7 @@ void TVKAppDelegate::applicationWillFinishLaunching()
     platform::widgets::BlockedClose::setHandler([](QWidget *window) {
         platform::Alerts::beep();
         if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(window)) {
-            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close, false);
+            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close);
         } else if (QWidget *modal = QApplication::activeModalWidget()) {
             modal->raise();
             modal->activateWindow();
@@ -261,20 +269,24 @@ void TVKAppDelegate::applicationOpenFiles(const QStringList &paths)
 
 QWidget *TVKAppDelegate::windowHoldingTermination() const
 {
-    // The active library window's sheet first: that is where the user looks.
+    // The active library window's sheet first: that is where the user looks. While work holds
+    // the quit, only a sheet that shows work can say so: a sheet waiting for its answer in another
+    // library does not hold it.
+    const bool working = disallowTermination();
     QList<QWidget *> sheets;
     if (const TVKAppLevelOpenLibrariesHelper *openSet
         = TVKAppLevelOpenLibrariesHelper::sharedInstance()) {
         for (const TVKLibraryWindowController *controller :
              openSet->allLibraryWindowControllers()) {
             QWidget *window = controller->isClosed() ? nullptr : controller->window();
-            if (QDialog *sheet
-                = window ? platform::widgets::Sheet::attachedSheet(window) : nullptr) {
-                if (window->isActiveWindow() || sheet->isActiveWindow()) {
-                    sheets.prepend(sheet);
-                } else {
-                    sheets.append(sheet);
-                }
+            QDialog *sheet = window ? platform::widgets::Sheet::attachedSheet(window) : nullptr;
+            if (!sheet || (working && !TVKLibraryBusyNotice::showsWork(sheet))) {
+                continue;
+            }
+            if (window->isActiveWindow() || sheet->isActiveWindow()) {
+                sheets.prepend(sheet);
+            } else {
+                sheets.append(sheet);
             }
         }
     }
@@ -283,7 +295,7 @@ QWidget *TVKAppDelegate::windowHoldingTermination() const
     }
     // The migration runs in a window of its own.
     const TVKAppLevelMigrationWindowHelper *migration
-        = disallowTermination() ? TVKAppLevelMigrationWindowHelper::sharedInstance() : nullptr;
+        = working ? TVKAppLevelMigrationWindowHelper::sharedInstance() : nullptr;
     const TVKOldTamselMigrationWindowController *controller
         = migration ? migration->migrationWindowController() : nullptr;
     QWidget *window = controller ? controller->window() : nullptr;
@@ -298,7 +310,7 @@ void TVKAppDelegate::quit()
     if (!disallowTermination()) {
         if (QWidget *sheet = windowHoldingTermination()) {
             platform::Alerts::beep();
-            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Quit, false);
+            TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Quit);
             return;
         }
     }
@@ -309,12 +321,11 @@ void TVKAppDelegate::quit()
 
 platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldTerminate()
 {
-    // Refused because busy: work that changes the user's files runs. Said in the sheet or window
+    // Refused because busy: work runs that a quit would cut short. Said in the sheet or window
     // that shows the work.
     if (disallowTermination()) {
         platform::Alerts::beep();
-        TVKLibraryBusyNotice::tell(windowHoldingTermination(), TVKLibraryBusyNotice::Refused::Quit,
-                                   true);
+        TVKLibraryBusyNotice::tell(windowHoldingTermination(), TVKLibraryBusyNotice::Refused::Quit);
         return TerminateReply::Cancel;
     }
     // Each window's close drops its controller from the set: work on a copy.
@@ -328,11 +339,46 @@ platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldT
             }
             return guarded;
         }();
+        // Every window goes at once, before the libraries are saved one after another: the
+        // libraries' (a value being edited committed first), then the others (the welcome
+        // window, the preferences).
+        QList<QPointer<TVKLibraryWindowController>> hidden;
+        QSet<const QWidget *> libraryWindows;
+        for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
+            if (controller && controller->window()) {
+                libraryWindows.insert(controller->window());
+            }
+            if (controller && controller->hasWrittenOpenStatus() && controller->window()
+                && controller->window()->isVisible()) {
+                controller->hideWindowForGracefulClose();
+                hidden.append(controller);
+            }
+        }
+        QList<QPointer<QWidget>> hiddenOthers;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = window->windowType();
+            if (window->isVisible() && !libraryWindows.contains(window)
+                && (type == Qt::Window || type == Qt::Dialog)) {
+                window->hide();
+                hiddenOthers.append(window);
+            }
+        }
         for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
             // A library that could not be saved and that the user keeps open stops the quit:
-            // the libraries closed before it stay closed, saved, and the others stay open.
+            // the libraries closed before it stay closed, saved, and the others stay open, in
+            // their windows.
             if (controller && !controller->closeLibraryGracefullyAndSetOpenStatusToNo()) {
                 m_closingLibrariesForTermination = false;
+                for (const QPointer<QWidget> &other : hiddenOthers) {
+                    if (other) {
+                        other->show();
+                    }
+                }
+                for (const QPointer<TVKLibraryWindowController> &other : hidden) {
+                    if (other && !other->isClosed()) {
+                        other->showWindow();
+                    }
+                }
                 return TerminateReply::Cancel;
             }
         }

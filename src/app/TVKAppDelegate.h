@@ -76,8 +76,8 @@ public:
     // decides). A quit from outside (a signal, the session's end) is not held by a sheet.
     void quit();
     // What keeps a quit from going on, to be brought to the front: the sheet of a library window
-    // (the active one's first), else the migration window while termination is disallowed; null
-    // when nothing shows it.
+    // (the active one's first). While termination is disallowed, only a sheet that shows work
+    // counts, else the migration window; null when nothing shows it.
     QWidget *windowHoldingTermination() const;
 
 private:

@@ -42,10 +42,10 @@ void TVKAppLevelOpenLibrariesGlobal::openLibrariesAtUrls(const QStringList &urls
                 platform::FileSystem::pathExtension(path))) {
             QLM_WARNING(u"Invalid extension for file: "_s + path);
             ++failures;
-            untold.append(
-                path + u": "_s
-                + u"It is not a library: the name of a library ends in \u201C.%1\u201D."_s.arg(
-                    platform::FileSystem::libraryExtensions().value(0)));
+            untold.append(path + u": "_s
+                          + u"It is not a library: the name of a library ends in %1."_s.arg(
+                              AlertCustom::quoted(
+                                  u'.' + platform::FileSystem::libraryExtensions().value(0))));
             continue;
         }
         // A library that must be refused (a damaged file, a link or a pipe in a file's place, a

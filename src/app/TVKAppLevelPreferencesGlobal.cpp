@@ -28,11 +28,14 @@ bool TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup()
     }
 }
 
-void TVKAppLevelPreferencesGlobal::setShowWelcomeWindowAtStartup(bool show)
+bool TVKAppLevelPreferencesGlobal::setShowWelcomeWindowAtStartup(bool show, platform::Error *error)
 {
-    platform::Error error;
-    if (!platform::UserDefaults::standardUserDefaults()->setBool(show, key(), &error)) {
+    platform::Error failure;
+    if (!platform::UserDefaults::standardUserDefaults()->setBool(show, key(), &failure)) {
         QLM_ERROR(QStringLiteral("Unable to save the welcome window preference. Error: %1")
-                      .arg(error.description()));
+                      .arg(failure.description()));
+        platform::setError(error, failure);
+        return false;
     }
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/WindowHelpers.h"
 #include "services/TVKAppLevelTerminationHolder.h"
+#include "storage/AlertCustom.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -129,10 +130,10 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
     connect(giveAccessButton, &QPushButton::clicked, this, [this] { giveAccess(); });
     m_giveAccessView = stateView(
         QStringLiteral("giveAccessView"), QStringLiteral("Data of Tamsel 0.9x found"),
-        QStringLiteral("Tamsel 0.9x kept its data in the folder “%1”. To move it into a new "
+        QStringLiteral("Tamsel 0.9x kept its data in the folder %1. To move it into a new "
                        "library, Tamsel needs your permission to read that folder: choose it in "
                        "the panel that opens. The folder itself stays as it is.")
-            .arg(folder),
+            .arg(AlertCustom::quoted(folder)),
         {}, {cancel, giveAccessButton});
 
     auto *close = new QPushButton(QStringLiteral("Close"));
@@ -141,9 +142,9 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
     connect(close, &QPushButton::clicked, this, [this] { closeOrCancel(); });
     m_noOldDataView = stateView(
         QStringLiteral("noOldDataView"), QStringLiteral("No data of Tamsel 0.9x"),
-        QStringLiteral("There is no data of Tamsel 0.9x to migrate: the folder “%1” does not "
+        QStringLiteral("There is no data of Tamsel 0.9x to migrate: the folder %1 does not "
                        "exist.")
-            .arg(folder),
+            .arg(AlertCustom::quoted(folder)),
         {}, {close});
 
     m_progressIndicator = new TVKKvProgressIndicator;
@@ -162,9 +163,9 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
     m_errorView = stateView(
         QStringLiteral("errorView"), QStringLiteral("The data could not be migrated"),
         QStringLiteral("An error occurred while migrating the data of Tamsel 0.9x, and no library "
-                       "was made. The folder “%1” is unchanged. The system journal tells what "
+                       "was made. The folder %1 is unchanged. The system journal tells what "
                        "went wrong.")
-            .arg(folder),
+            .arg(AlertCustom::quoted(folder)),
         {}, {errorClose});
 
     m_iUnderstandCheckBox = new QCheckBox(
@@ -180,9 +181,10 @@ void TVKOldTamselMigrationWindowController::buildMigrationWindow()
     connect(m_successViewCloseButton, &QPushButton::clicked, this, [this] { closeOrCancel(); });
     m_successView = stateView(
         QStringLiteral("successView"), QStringLiteral("The data was migrated"),
-        QStringLiteral("The data of Tamsel 0.9x is now in the library “Tamsel Library”, which the "
-                       "File menu lists. Its items do not know where their files are yet: Tamsel "
-                       "0.9x kept them in a form that this version cannot follow."),
+        QStringLiteral("The data of Tamsel 0.9x is now in %1, which the File menu lists. Its "
+                       "items do not know where their files are yet: Tamsel 0.9x kept them in a "
+                       "form that this version cannot follow.")
+            .arg(AlertCustom::theLibrary(QStringLiteral("Tamsel Library"))),
         {m_iUnderstandCheckBox}, {m_successViewCloseButton}, Qt::AlignLeft);
 
     m_box = new QStackedWidget(m_window);

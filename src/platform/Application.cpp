@@ -69,7 +69,8 @@ QList<RunningApplication> Application::runningApplications() const
 {
     QList<RunningApplication> running{{m_bundleIdentifier, processIdentifier()}};
     if (m_otherInstanceRuns) {
-        running.append({m_bundleIdentifier, m_otherProcessIdentifier, m_otherInstanceAnswers});
+        running.append({m_bundleIdentifier, m_otherProcessIdentifier, m_otherInstanceAnswers,
+                        m_otherInstanceRefusedFiles});
     }
     return running;
 }
@@ -88,9 +89,12 @@ int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
     Error error;
     switch (application.m_instance->claim(&error)) {
     case SingleInstance::Role::Secondary:
-        // 0 when the running instance was too busy to tell its process id.
         application.m_otherInstanceRuns = true;
         application.m_otherProcessIdentifier = application.m_instance->primaryProcessIdentifier();
+        // One too busy to greet this launch (stuck for good, perhaps) is told as one that does
+        // not answer, whether or not files were named: it holds the single-instance socket until
+        // it ends, and the user must learn which process that is.
+        application.m_otherInstanceAnswers = application.m_instance->primaryAnswered();
         if (!filesToOpen.isEmpty()) {
             if (application.m_instance->sendOpenFiles(filesToOpen, &error)) {
                 return 0;
@@ -100,6 +104,7 @@ int Application::run(QCoreApplication &app, ApplicationDelegate &delegate,
             // learns that it runs and does not answer.
             QLM_ERROR(u"Could not hand the files to the running instance: " + error.description());
             application.m_otherInstanceAnswers = false;
+            application.m_otherInstanceRefusedFiles = true;
             application.m_otherProcessIdentifier
                 = application.m_instance->primaryProcessIdentifier();
         }

@@ -37,10 +37,13 @@ struct RunningApplication
 {
     QString bundleIdentifier;
     qint64 processIdentifier = 0;
-    // False for an instance that took the connection but answered nothing in time, not even the
-    // files this launch was to hand it (its main thread is stuck): the user must be told, since
-    // it holds the single-instance socket until it ends.
+    // False for an instance that took the connection but answered nothing in time: not its
+    // greeting, or not the files this launch was to hand it (its main thread is stuck). The user
+    // must be told, since it holds the single-instance socket until it ends; its process id is
+    // then the kernel's.
     bool answers = true;
+    // True when this launch named files that the instance did not take.
+    bool refusedFiles = false;
 };
 
 // The application object: the single-instance rule, the launch phases, the event loop and the
@@ -61,10 +64,10 @@ public:
     //     and `filesToOpen` is not empty, hands the files to it as open-file requests and
     //     returns 0; when one runs and no file is named, or it does not take the files in time
     //     (each wait is bounded by the reply timeout), the delegate's launch steps see it in
-    //     runningApplications(), with `answers` false in the second case (the program shows
-    //     its alert and terminates); otherwise this process becomes the instance that later
-    //     launches talk to, or, when the runtime folder or the socket cannot be used, runs without
-    //     the rule;
+    //     runningApplications(), with `answers` false in the second case and whenever it did
+    //     not answer the greeting (the program shows its alert and terminates); otherwise this
+    //     process becomes the instance that later launches talk to, or, when the runtime folder
+    //     or the socket cannot be used, runs without the rule;
     //  3. applicationWillFinishLaunching; a terminate() there returns its exit code at once;
     //  4. on the first turn of the event loop: applicationOpenFiles with `filesToOpen` (when
     //     any), then applicationDidFinishLaunching;
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<SingleInstance> m_instance;
     bool m_otherInstanceRuns = false;
     bool m_otherInstanceAnswers = true;
+    bool m_otherInstanceRefusedFiles = false;
     qint64 m_otherProcessIdentifier = 0;
     bool m_terminating = false;
     // False while a termination requested from outside may still get its exit code from the

@@ -59,6 +59,11 @@ void warning(const char *signature, const QString &message)
     error(signature, u"Warning: " + message);
 }
 
+void info(const char *signature, const QString &message)
+{
+    write(u"Info(" + QString::fromUtf8(signature) + u"): " + message);
+}
+
 void unlikelyContinue(const char *signature, const QString &message)
 {
     write(u"UnlikelyContinue(" + QString::fromUtf8(signature) + u"): " + message);

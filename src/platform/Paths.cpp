@@ -82,6 +82,12 @@ bool makePrivateFolder(const QString &path, Error *error)
 
 } // namespace
 
+QString Paths::applicationSupportFolderPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return folder.isEmpty() ? QString() : standardizedPath(folder);
+}
+
 QString Paths::applicationSupportFolder(Error *error)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

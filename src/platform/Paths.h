@@ -16,6 +16,8 @@ public:
     // The per-user data folder ($XDG_DATA_HOME, else ~/.local/share), created owner-only when it
     // is missing; the program keeps its folder "Tamsel" in it. Empty on failure.
     static QString applicationSupportFolder(Error *error);
+    // Its path, without making it: for naming a place in a text. Empty when there is none.
+    static QString applicationSupportFolderPath();
 
     // The home folder of the user running the program, from the password database. A user
     // without an entry (a container started with an arbitrary uid) gets $HOME; that is logged

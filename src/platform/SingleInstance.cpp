@@ -294,10 +294,12 @@ private:
 
 } // namespace
 
-qint64 peerUserId(qintptr socketDescriptor)
+namespace {
+
+std::optional<struct ucred> peerCredentials(qintptr socketDescriptor)
 {
     if (socketDescriptor < 0) {
-        return -1;
+        return std::nullopt;
     }
     struct ucred credentials
     {
@@ -305,9 +307,23 @@ qint64 peerUserId(qintptr socketDescriptor)
     socklen_t size = sizeof(credentials);
     if (::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
         || size != sizeof(credentials)) {
-        return -1;
+        return std::nullopt;
     }
-    return credentials.uid;
+    return credentials;
+}
+
+} // namespace
+
+qint64 peerUserId(qintptr socketDescriptor)
+{
+    const std::optional<struct ucred> credentials = peerCredentials(socketDescriptor);
+    return credentials ? qint64(credentials->uid) : -1;
+}
+
+qint64 peerProcessIdentifier(qintptr socketDescriptor)
+{
+    const std::optional<struct ucred> credentials = peerCredentials(socketDescriptor);
+    return credentials ? qint64(credentials->pid) : 0;
 }
 
 SingleInstance::SingleInstance(const QString &bundleIdentifier, const QString &runtimeFolder,
@@ -396,6 +412,7 @@ SingleInstance::Attempt SingleInstance::claimOnce(Role *role, Error *error)
         }
         if (reply && reply->kind == Kind::HelloReply) {
             m_primaryPid = reply->pid;
+            m_primaryAnswered = true;
             m_client = std::move(client);
             *role = Role::Secondary;
             return Attempt::Done;
@@ -404,10 +421,13 @@ SingleInstance::Attempt SingleInstance::claimOnce(Role *role, Error *error)
             // The kernel accepts for a primary whose main thread is busy (a modal alert, a long
             // load), which then answers late or not at all. It runs all the same, and a second
             // full instance beside it would work on the same libraries: this launch is its
-            // secondary, without its process id.
-            QLM_ERROR(u"The instance listening on " + m_socketPath + u" did not answer: " + reason
+            // secondary, and the kernel names the process, so that the user can be told which
+            // one to end.
+            m_primaryPid = peerProcessIdentifier(client->socketDescriptor());
+            QLM_ERROR(u"The instance listening on " + m_socketPath + u" (process "
+                      + QString::number(m_primaryPid) + u") did not answer: " + reason
                       + u". Taking it as running.");
-            m_primaryPid = 0;
+            m_primaryAnswered = false;
             m_client = std::move(client);
             *role = Role::Secondary;
             return Attempt::Done;
@@ -484,8 +504,9 @@ bool SingleInstance::sendOpenFiles(const QStringList &absolutePaths, Error *erro
             reply = readReplyBlocking(*m_client, m_replyTimeout, &reason);
             // A primary that was too busy to greet us during the claim answers the greeting
             // first once it gets to us.
-            if (reply && reply->kind == Kind::HelloReply && m_primaryPid == 0) {
+            if (reply && reply->kind == Kind::HelloReply && !m_primaryAnswered) {
                 m_primaryPid = reply->pid;
+                m_primaryAnswered = true;
                 reply = readReplyBlocking(*m_client, m_replyTimeout, &reason);
             }
         } else {

@@ -52,15 +52,19 @@ public:
 
     // Connects to an instance that runs already, or becomes the primary one. A peer of this
     // user that keeps the connection but does not answer the greeting in time (its main thread
-    // is busy) runs all the same: Secondary, with the primary's process id unknown. Failed only
-    // when neither works (the folder or the socket cannot be used, the peer is another user or
-    // answers with something else than a greeting, it closes on every attempt); the program
-    // then runs on without the rule.
+    // is busy or stuck) runs all the same: Secondary, not answering, with the process id that the
+    // kernel gives for the peer (SO_PEERCRED). Failed only when neither works (the folder or the
+    // socket cannot be used, the peer is another user or answers with something else than a
+    // greeting, it closes on every attempt); the program then runs on without the rule.
     Role claim(Error *error = nullptr);
     Role role() const { return m_role; }
 
-    // Secondary: the primary's process id; 0 while it has not answered the greeting.
+    // Secondary: the primary's process id, as its greeting tells it, or as the kernel gives it
+    // for the peer while it has not answered; 0 when neither is known.
     qint64 primaryProcessIdentifier() const { return m_primaryPid; }
+    // Secondary: whether the primary answered the greeting (during the claim, or late, before the
+    // receipt of files).
+    bool primaryAnswered() const { return m_primaryAnswered; }
     // Secondary: hands the absolute paths to the primary and waits for its receipt (at most the
     // reply timeout per message; long lists go in several messages). A greeting answered late
     // comes first and is taken on the way.
@@ -88,6 +92,7 @@ private:
     QString m_lockPath;
     Role m_role = Role::Failed;
     qint64 m_primaryPid = 0;
+    bool m_primaryAnswered = false;
     int m_replyTimeout = DefaultReplyTimeoutMs;
     int m_connectionCount = 0;
     QLocalServer *m_server = nullptr;
@@ -96,5 +101,8 @@ private:
 
 // The uid of the process at the other end of a connected local socket, or -1.
 qint64 peerUserId(qintptr socketDescriptor);
+// The process id of the process at the other end of a connected local socket (for a client, the
+// process that listens), or 0.
+qint64 peerProcessIdentifier(qintptr socketDescriptor);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/RefusedLocations.h"
 #include "platform/widgets/OpenPanel.h"
+#include "storage/AlertCustom.h"
 
 #include <QHash>
 
@@ -31,10 +32,7 @@ QString cannot(TVKRefusedLocationText::Use use)
     return {};
 }
 
-QString quoted(const QString &path)
-{
-    return u"\u201C"_s + path + u"\u201D"_s;
-}
+using AlertCustom::quoted;
 
 // The refusal of `paths` (at least one), all within the virtual file system `place`.
 QString virtualFileSystemText(const QStringList &paths, const QString &place,

@@ -106,6 +106,38 @@ void setSheetHeightKeepingTopEdge(QDialog *sheet, double height)
     sheet->update();
 }
 
+bool moveFocusRoundLoop(QWidget *sheet, QScrollArea *scrollView, const QList<QWidget *> &loop,
+                        bool next, bool enterFromOutside)
+{
+    const QWidget *focus = sheet->focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < loop.size() && at < 0 && focus; ++i) {
+        if (loop.at(i) == focus || loop.at(i)->isAncestorOf(focus)) {
+            at = i;
+        }
+    }
+    if (at < 0) {
+        if (!enterFromOutside || loop.isEmpty()) {
+            return false;
+        }
+        // Just before the first control, or just after the last.
+        at = next ? loop.size() - 1 : 0;
+    }
+    for (qsizetype step = 1; step <= loop.size(); ++step) {
+        QWidget *candidate = loop.at((at + (next ? step : loop.size() - step)) % loop.size());
+        if (candidate->isEnabled() && candidate->isVisibleTo(sheet)
+            && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (scrollView && scrollView->widget()
+                && scrollView->widget()->isAncestorOf(candidate)) {
+                scrollView->ensureWidgetVisible(candidate);
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
 bool postedInSheet(const platform::Notification &notification, const QWidget *sheet)
 {
     auto *widget = qobject_cast<QWidget *>(notification.sender.data());

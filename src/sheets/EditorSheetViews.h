@@ -3,6 +3,7 @@
 #include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "platform/NotificationCenter.h"
 
+#include <QList>
 #include <QString>
 
 class QDialog;
@@ -62,6 +63,15 @@ Row *rowPostedInSheet(const platform::Notification &notification, const QWidget 
     }
     return row;
 }
+
+// Tab and Shift+Tab in a sheet whose key loop is `loop` (its controls in the order the user meets
+// them): the focus goes from the control that holds it (or a widget inside it, such as the field
+// of an editable pop-up) to the next one, or the previous one, that is enabled, shown and takes
+// Tab, round from the last to the first; a control out of sight is scrolled into `scrollView`'s
+// view. With the focus outside the loop the loop is entered at its first (or last) control when
+// `enterFromOutside`, and nothing happens otherwise. True when the key was taken.
+bool moveFocusRoundLoop(QWidget *sheet, QScrollArea *scrollView, const QList<QWidget *> &loop,
+                        bool next, bool enterFromOutside);
 
 // Whether the widget that posted `notification` lies in `sheet`'s window.
 bool postedInSheet(const platform::Notification &notification, const QWidget *sheet);

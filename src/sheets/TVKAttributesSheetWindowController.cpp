@@ -291,21 +291,8 @@ bool TVKAttributesSheetWindowController::focusNextPrevChild(bool next)
 {
     // Qt's chain also runs through the scroll view and the title, and past the sheet's edge; the
     // loop holds the controls only and wraps round.
-    const QList<QWidget *> loop = keyViewLoop();
-    const qsizetype at = loop.indexOf(focusWidget());
-    if (at < 0) {
-        return QDialog::focusNextPrevChild(next);
-    }
-    for (qsizetype step = 1; step < loop.size(); ++step) {
-        QWidget *candidate = loop.at((at + (next ? step : loop.size() - step)) % loop.size());
-        if (candidate->isEnabled() && candidate->isVisibleTo(this)
-            && (candidate->focusPolicy() & Qt::TabFocus)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            m_scrollView->ensureWidgetVisible(candidate);
-            return true;
-        }
-    }
-    return true;
+    return EditorSheetViews::moveFocusRoundLoop(this, m_scrollView, keyViewLoop(), next, false)
+        || QDialog::focusNextPrevChild(next);
 }
 
 void TVKAttributesSheetWindowController::giveFocusToFirstTextField()
@@ -509,7 +496,8 @@ void TVKAttributesSheetWindowController::ok(QObject *sender)
         for (const QString &title : kBuiltInColumnTitles) {
             if (ArrayQLMContainStrings::containsStringCaseInsensitiveAfterTrimming(names, title,
                                                                                    &index)) {
-                showNameCheckFailure(u"Attribute names cannot be \u201c"_s + title + u"\u201d."_s,
+                showNameCheckFailure(u"Attribute names cannot be "_s + AlertCustom::quoted(title)
+                                         + u'.',
                                      rows.at(index));
                 return;
             }

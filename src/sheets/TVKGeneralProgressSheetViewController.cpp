@@ -52,9 +52,16 @@ void TVKGeneralProgressSheetViewController::reserveWidthForText(const QString &t
     if (missing <= 0) {
         return;
     }
+    if (!isVisible()) {
+        // A place set before the sheet is shown would be kept (Qt takes it as the user's), and
+        // the sheet would open where a hidden window stands, at the screen's corner, instead of
+        // over its window: only its size changes.
+        resize(width() + missing, height());
+        layout()->activate();
+        return;
+    }
     const QRect frame = geometry();
-    setGeometry(frame.x() - (isVisible() ? missing / 2 : 0), frame.y(), frame.width() + missing,
-                frame.height());
+    setGeometry(frame.x() - missing / 2, frame.y(), frame.width() + missing, frame.height());
     layout()->activate();
 }
 

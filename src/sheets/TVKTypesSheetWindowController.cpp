@@ -16,6 +16,7 @@
 #include "sheets/EditorSheetViews.h"
 #include "sheets/TVKTypesSheetNotificationObserver.h"
 #include "sheets/TVKTypesSheetRowViewController.h"
+#include "storage/AlertCustom.h"
 #include "storage/ArrayArray.h"
 #include "storage/filesystem/FileManagerTVKEnumerate.h"
 #include "storage/widgets/WindowQLMSheetScreenFit.h"
@@ -312,8 +313,16 @@ QWidget *TVKTypesSheetWindowController::sheetParent() const
     return EditorSheetViews::sheetParent(this);
 }
 
+void TVKTypesSheetWindowController::setSaver(Saver saver)
+{
+    m_saver = std::move(saver);
+}
+
 void TVKTypesSheetWindowController::endSheetWithReturnCode(int returnCode)
 {
+    if (returnCode == 0 && m_saver && !m_saver(typesSheetInfo())) {
+        return;
+    }
     EditorSheetViews::endSheet(this, returnCode);
 }
 
@@ -742,7 +751,7 @@ bool TVKTypesSheetWindowController::showProblemWithTypeGroupsIfAny()
         }
         const qsizetype i = names.indexOf(comparableName(reserved));
         if (i >= 0) {
-            message = u"Group names cannot be “%1”."_s.arg(reserved);
+            message = u"Group names cannot be %1."_s.arg(AlertCustom::quoted(reserved));
             problemRow = i;
         }
     }
@@ -754,6 +763,22 @@ bool TVKTypesSheetWindowController::showProblemWithTypeGroupsIfAny()
     }
     if (problemRow < 0 && ArrayArray::arraysOverlap(comparableExtensionsArrays, &index)) {
         message = u"You cannot use the same extension in more than one group."_s;
+        const QStringList typed = rows.at(index)->tokenTextField()->objectValue();
+        const QStringList first = comparableExtensionsArrays.at(index).toStringList();
+        for (qsizetype j = index + 1; j < rows.size(); ++j) {
+            const QStringList other = comparableExtensionsArrays.at(j).toStringList();
+            const qsizetype shared = std::distance(
+                first.begin(), std::ranges::find_if(first, [&other](const QString &extension) {
+                    return other.contains(extension);
+                }));
+            if (shared < first.size()) {
+                message += u" %1 is in both %2."_s.arg(
+                    AlertCustom::quoted(typed.at(shared)),
+                    AlertCustom::quotedNames(
+                        {rows.at(index)->groupName(), rows.at(j)->groupName()}));
+                break;
+            }
+        }
         problemRow = index;
         nameField = false;
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,8 +26,9 @@ struct Notification;
 }
 
 // The file types sheet ("TypesSheetWindow"): the library's type mode, allowed extensions and type
-// groups. It writes nothing: it ends through its sheet parent with 0 after OK and 1 after Cancel,
-// and the caller then takes typesSheetInfo(). Escape and the window's close button act as Cancel.
+// groups. It writes nothing itself: OK hands the settings to the caller's saver, and the sheet ends
+// through its sheet parent with 0 once they are saved (1 after Cancel); the caller then takes
+// typesSheetInfo(). Escape and the window's close button act as Cancel.
 //
 // Two modes, shown by the mode box (outlet "modeViewBox") as one of two views:
 // - file extensions ("fileExtensionsModeView"): a checkbox that shows or hides the list of allowed
@@ -64,6 +66,12 @@ public:
         const std::optional<QList<QUuid>> &typeGroupUuidsInUseInSmartLists,
         bool otherTypeGroupIsReferredToInAtLeastOneSmartList, QWidget *parent = nullptr);
     ~TVKTypesSheetWindowController() override;
+
+    // Saves the settings OK ends with, before the sheet ends: false keeps the sheet open with the
+    // user's edits (the saver has told why), so that OK can be pressed again. Without a saver OK
+    // ends at once.
+    using Saver = std::function<bool(const TVKTypesSheetInfo &typesSheetInfo)>;
+    void setSaver(Saver saver);
 
     // The settings the sheet's controls show now, as a new record. In type-groups mode every row
     // must have a name and extensions (OK has checked them), otherwise a broken invariant.
@@ -207,4 +215,5 @@ private:
     QList<TVKTypesSheetRowViewController *> m_typeGroupsModeRowViewControllers;
     TVKRowsContainer *m_typeGroupsModeRowsContainer = nullptr;
     QWidget *m_boxContentView = nullptr;
+    Saver m_saver;
 };

@@ -68,17 +68,22 @@ void genericShouldNotHaveOccurredTerminateModalAlert()
     terminateModalAlertWithMessage(genericMessageText(), genericInformativeText());
 }
 
+QString failureText(const QString &what, const QString &cause, const QString &advice)
+{
+    QStringList parts;
+    for (const QString &part : {what, cause, advice}) {
+        if (!part.isEmpty()) {
+            parts.append(part);
+        }
+    }
+    return parts.join(u' ');
+}
+
 QString failureInformativeText(const Failure &failure)
 {
-    const QString cause
-        = ErrorCustom::causeSentence(failure.error, failure.subject, failure.access);
-    if (cause.isEmpty()) {
-        return failure.advice;
-    }
-    if (failure.advice.isEmpty()) {
-        return cause;
-    }
-    return cause + u' ' + failure.advice;
+    return failureText({},
+                       ErrorCustom::causeSentence(failure.error, failure.subject, failure.access),
+                       failure.advice);
 }
 
 platform::Alert rawFailureAlert(const Failure &failure)

@@ -44,8 +44,12 @@ struct Failure
     // What the user can do, and what became of the work: "Your changes are kept; …".
     QString advice;
 };
-// The cause as a sentence, then the advice, in one paragraph; the advice alone when the error
-// names no cause Tamsel knows.
+// How every failure text is put together: what failed, its cause (ErrorCustom::causeSentence, empty
+// when the error names none Tamsel knows) and the advice, each one or more sentences; the parts
+// that are not empty, in that order, one space apart.
+QString failureText(const QString &what, const QString &cause, const QString &advice = {});
+// The failure's cause, then its advice (failureText); the advice alone when the error names no
+// cause Tamsel knows.
 QString failureInformativeText(const Failure &failure);
 // A critical alert with the failure's texts and the button "OK", laid out and not shown.
 platform::Alert rawFailureAlert(const Failure &failure);
@@ -76,7 +80,7 @@ Failure typesFileFailure(const QString &libraryName, const platform::Error &erro
 // start of a sentence.
 QString theLibrary(const QString &libraryName, bool atSentenceStart = false);
 
-// “name”: how alerts name a library, a file, a list or an attribute.
+// “name”: how every text names a library, a file, a folder, a list or an attribute.
 QString quoted(const QString &name);
 // “A”, “B” and “C”: names in a sentence, the first `limit` of them and then "and 7 more".
 QString quotedNames(const QStringList &names, qsizetype limit = 10);

@@ -1,6 +1,7 @@
 #include "storage/ErrorCustom.h"
 
 #include "platform/PropertyList.h"
+#include "storage/AlertCustom.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,26 +14,26 @@
 
 namespace ErrorCustom {
 
-platform::Error specificErrorWithCode(qint64 code)
+platform::Error specificErrorWithCode(SpecificCode code)
 {
     return specificErrorWithCode(code, {});
 }
 
-platform::Error specificErrorWithCode(qint64 code, const QVariantMap &userInfo)
+platform::Error specificErrorWithCode(SpecificCode code, const QVariantMap &userInfo)
 {
     platform::Error error;
     error.domain = kSpecificErrorDomain;
-    error.code = code;
+    error.code = qint64(code);
     error.message = QStringLiteral("The operation couldn't be completed. (%1 error %2.)")
                         .arg(kSpecificErrorDomain)
-                        .arg(code);
+                        .arg(error.code);
     error.userInfo = userInfo;
     return error;
 }
 
-bool isSpecificWithCode(const platform::Error *error, qint64 code)
+bool isSpecificWithCode(const platform::Error *error, SpecificCode code)
 {
-    return error && error->domain == kSpecificErrorDomain && error->code == code;
+    return error && error->domain == kSpecificErrorDomain && error->code == qint64(code);
 }
 
 namespace {
@@ -44,27 +45,23 @@ int conditionCode(const platform::Error &error)
     if (const int code = platform::posixCodeOf(error); code != 0) {
         return code;
     }
-    if (error.domain == kSpecificErrorDomain) {
-        if (error.code == 1) {
-            return EACCES;
-        }
-        if (error.code == 2) {
-            return ENOSPC;
-        }
+    if (isSpecificWithCode(error, SpecificCode::DatabaseReadOnly)) {
+        return EACCES;
+    }
+    if (isSpecificWithCode(error, SpecificCode::DatabaseFull)) {
+        return ENOSPC;
     }
     return 0;
 }
 
-// A file whose content Tamsel cannot read: a property list that does not parse or holds another
-// shape than the library's, or a database that SQLite finds damaged or foreign.
+} // namespace
+
 bool isDamagedOrForeign(const platform::Error &error)
 {
     return (error.domain == platform::ErrorDomain::Platform
             && error.code == platform::PropertyList::MalformedError)
-        || (error.domain == kSpecificErrorDomain && error.code == 3);
+        || isSpecificWithCode(error, SpecificCode::DatabaseDamaged);
 }
-
-} // namespace
 
 QString causeSentence(const platform::Error &error, const QString &subject, Access access)
 {
@@ -78,6 +75,14 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
     switch (code) {
     case 0:
         if (isDamagedOrForeign(error)) {
+            // A library has several files: the one that is damaged is named. A subject that
+            // names the file already says which.
+            if (const QString file = error.userInfo.value(kDamagedFileNameKey).toString();
+                !file.isEmpty() && subject == QStringLiteral("library")) {
+                return QStringLiteral(
+                           "The file %1 of the %2 is damaged, or is not a file Tamsel can read.")
+                    .arg(AlertCustom::quoted(file), subject);
+            }
             return QStringLiteral("The %1 is damaged, or is not a file Tamsel can read.")
                 .arg(subject);
         }
@@ -115,6 +120,12 @@ QString causeSentence(const platform::Error &error, const QString &subject, Acce
 bool isCauseOutsideProgram(const platform::Error &error)
 {
     return conditionCode(error) != 0 || isDamagedOrForeign(error);
+}
+
+bool isDiskFull(const platform::Error &error)
+{
+    const int code = conditionCode(error);
+    return code == ENOSPC || code == EDQUOT;
 }
 
 bool isWriteRefusedByTheDisk(const platform::Error &error)

@@ -34,7 +34,9 @@ enum class Kind {
     FolderList, // folders.plist: an array of valid entries
     ItemsDatabase,
     BookmarksDatabase, // its damage is left to its readers; another program's database is not
-    KindOnly, // types.plist and the databases' journals: a regular file, whatever it holds
+    // preferences.plist, types.plist and the databases' journals: a regular file, whatever it
+    // holds
+    KindOnly,
 };
 
 struct PackageFile
@@ -64,7 +66,8 @@ const std::vector<PackageFile> &packageFiles()
         const QString bookmarks = TVKInnerLibrarySQLiteBookmarksFileWeakHelper::kBookmarksFileName;
         std::vector<PackageFile> list{
             {TVKLibraryInfoFileFacade::kInfoFileName, Kind::Dictionary},
-            {TVKLibraryPreferencesFileFacade::kPreferencesFileName, Kind::Dictionary},
+            // Window settings only: the defaults stand in for a file that cannot be read.
+            {TVKLibraryPreferencesFileFacade::kPreferencesFileName, Kind::KindOnly},
             {TVKInnerLibraryAttributesFileWeakHelper::kAttributesFileName, Kind::Array},
             {items, Kind::ItemsDatabase},
         };
@@ -78,6 +81,10 @@ const std::vector<PackageFile> &packageFiles()
         for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
             list.push_back({bookmarks + suffix, Kind::KindOnly});
         }
+        // Read by the opening when a deletion was left unfinished; one that cannot be read is
+        // dropped there.
+        list.push_back({TVKInnerLibrarySQLiteItemsFileWeakHelper::kUnfinishedDeletionFileName,
+                        Kind::KindOnly});
         return list;
     }();
     return files;
@@ -147,13 +154,60 @@ bool readKept(const QString &path, std::optional<QByteArray> *bytes)
     return file.error() == QFileDevice::NoError;
 }
 
+// The refusal for what stands at `path` when it is there as anything but a regular file
+// (lstat's view, nothing is opened); Reason::None otherwise, also when nothing is there.
+Refusal kindRefusal(const QString &libraryFolder, const QString &name)
+{
+    const QString path = pathIn(libraryFolder, name);
+    platform::Error error;
+    const std::optional<platform::FileFacts> facts
+        = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, &error);
+    // Not there: the opening makes it. Anything else that keeps lstat from answering (no
+    // access) the reading meets as it would have.
+    if (!facts || facts->isRegular()) {
+        return {};
+    }
+    Refusal refusal;
+    refusal.file = name;
+    refusal.reason = Refusal::Reason::NotARegularFile;
+    refusal.what = platform::FileSystem::kindOfItem(facts->type);
+    QLM_ERROR(u"Library file is "_s + refusal.what + u", not a regular file: "_s + path);
+    return refusal;
+}
+
+// The first refusal for the kind of one of `names` in `libraryFolder`.
+Refusal kindRefusalOfAny(const QString &libraryFolder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (Refusal refusal = kindRefusal(libraryFolder, name)) {
+            return refusal;
+        }
+    }
+    return {};
+}
+
+QStringList databaseAndCompanions(const QString &name)
+{
+    QStringList names{name};
+    for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
+        names.append(name + suffix);
+    }
+    return names;
+}
+
 } // namespace
 
 Refusal deepRefusalOfItems(const QString &libraryFolder)
 {
+    const QString name = TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName;
+    // Looked at again: this look runs on its own, later than the quick one, and SQLite would open
+    // a pipe in a journal's place and wait on it for ever.
+    if (Refusal refusal = kindRefusalOfAny(libraryFolder, databaseAndCompanions(name))) {
+        return refusal;
+    }
     Refusal refusal;
-    refusal.file = TVKInnerLibrarySQLiteItemsFileWeakHelper::kItemsFileName;
-    const QString path = pathIn(libraryFolder, refusal.file);
+    refusal.file = name;
+    const QString path = pathIn(libraryFolder, name);
     if (platform::FileSystem::exists(path) && TVKSQLiteFile::isDamagedDatabaseFile(path, true)) {
         QLM_ERROR(u"Unable to read library file: "_s + path);
         refusal.reason = Refusal::Reason::Damaged;
@@ -163,24 +217,22 @@ Refusal deepRefusalOfItems(const QString &libraryFolder)
 
 Refusal refusalOfLibrary(const QString &libraryFolder, Look look)
 {
+    // Every file's kind first, with nothing opened: reading a database opens the companions beside
+    // it (a journal to play back), whose kinds must be known before.
+    QStringList names;
+    for (const PackageFile &file : packageFiles()) {
+        names.append(file.name);
+    }
+    if (Refusal refusal = kindRefusalOfAny(libraryFolder, names)) {
+        return refusal;
+    }
     for (const PackageFile &file : packageFiles()) {
         const QString path = pathIn(libraryFolder, file.name);
-        platform::Error error;
-        const std::optional<platform::FileFacts> facts
-            = platform::FileSystem::facts(path, platform::FileSystem::Links::DontFollow, &error);
-        if (!facts) {
-            // Not there: the opening makes it. Anything else that keeps lstat from answering
-            // (no access) the reading meets as it would have.
+        if (!platform::FileSystem::exists(path)) {
             continue;
         }
         Refusal refusal;
         refusal.file = file.name;
-        if (!facts->isRegular()) {
-            refusal.reason = Refusal::Reason::NotARegularFile;
-            refusal.what = platform::FileSystem::kindOfItem(facts->type);
-            QLM_ERROR(u"Library file is "_s + refusal.what + u", not a regular file: "_s + path);
-            return refusal;
-        }
         refusal.reason = contentRefusal(path, file.kind, look);
         if (refusal) {
             QLM_ERROR((refusal.reason == Refusal::Reason::OfAnotherProgram
@@ -232,33 +284,50 @@ Refusal refusalOfError(const platform::Error &error)
 
 QString libraryNotOpenedText(const QString &libraryFolder, const Refusal &refusal)
 {
-    const QString unchanged = u" Nothing in the library was changed."_s;
+    const QString library = AlertCustom::quoted(libraryFolder);
+    const QString file = AlertCustom::quoted(refusal.file);
+    const QString unchanged = u"Nothing in the library was changed."_s;
     switch (refusal.reason) {
     case Refusal::Reason::None:
     case Refusal::Reason::Damaged:
         break;
-    case Refusal::Reason::NotARegularFile:
-        return u"The library “%1” was not opened because its file “%2” is %3, not a regular file. "
-               u"Tamsel reads and writes only the files inside a library, never a file that a "
-               u"link leads to."_s.arg(libraryFolder, refusal.file, refusal.what)
-            + unchanged;
+    case Refusal::Reason::NotARegularFile: {
+        using Type = platform::FileFacts::Type;
+        // Why such a thing is never opened, as it is for the thing that is there.
+        QString why = u"Tamsel reads and writes only regular files inside a library."_s;
+        if (refusal.what == platform::FileSystem::kindOfItem(Type::SymbolicLink)) {
+            why = u"Tamsel reads and writes only the files inside a library, never a file that a "
+                  u"link leads to."_s;
+        } else if (refusal.what == platform::FileSystem::kindOfItem(Type::Fifo)) {
+            why = u"Reading from a pipe waits until another program writes into it, so Tamsel "
+                  u"never opens one."_s;
+        }
+        return AlertCustom::failureText(
+            u"The library %1 was not opened because its file %2 is %3, not a regular file. "_s.arg(
+                library, file, refusal.what)
+                + why,
+            {}, unchanged);
+    }
     case Refusal::Reason::OfAnotherProgram:
-        return u"The library “%1” was not opened because its file “%2” is a database of another "
-               u"program, which Tamsel does not write into."_s.arg(libraryFolder, refusal.file)
-            + unchanged;
+        return AlertCustom::failureText(
+            u"The library %1 was not opened because its file %2 is a database of another "
+            u"program, which Tamsel does not write into."_s.arg(library, file),
+            {}, unchanged);
     case Refusal::Reason::CannotBeWritten: {
         QString cause
             = ErrorCustom::causeSentence(refusal.cause, u"library"_s, ErrorCustom::Access::Write);
         if (cause.isEmpty()) {
             cause = u"The library cannot be written."_s;
         }
-        return u"The library “%1” was not opened. "_s.arg(libraryFolder) + cause
-            + u" Tamsel needs to write to a library while it is open."_s + unchanged;
+        return AlertCustom::failureText(u"The library %1 was not opened."_s.arg(library), cause,
+                                        u"Tamsel needs to write to a library while it is open. "_s
+                                            + unchanged);
     }
     }
-    return u"The library “%1” was not opened because its file “%2” could not be read; the file "
-           u"may be damaged."_s.arg(libraryFolder, refusal.file)
-        + unchanged;
+    return AlertCustom::failureText(
+        u"The library %1 was not opened because its file %2 could not be read; the file may be "
+        u"damaged."_s.arg(library, file),
+        {}, unchanged);
 }
 
 void runLibraryNotOpenedModalAlert(const QString &libraryFolder, const Refusal &refusal)

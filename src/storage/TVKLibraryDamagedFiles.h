@@ -26,9 +26,14 @@
 // later: the opening then looks again and refuses the library the same way, putting back what it
 // had written (KeptFiles).
 //
-// types.plist and bookmarks.sqlite3 are looked at for their kind only: a library opens without
-// them being readable (the default types stand in, and their reader tells the user; bookmarks are
-// read when used), and they are left as they are.
+// The kind of every file is looked at before any file is read: SQLite opens the companions of a
+// database (a journal to play back) as it reads it, and a pipe in a companion's place would make
+// the look wait for ever.
+//
+// preferences.plist, types.plist and bookmarks.sqlite3 are looked at for their kind only (and the
+// last for another program's tables): a library opens without them being readable (the default
+// settings and types stand in, and the window tells the user; bookmarks are read when used, and
+// their readers name the file when it is damaged), and they are left as they are.
 namespace TVKLibraryDamagedFiles {
 
 enum class Look {

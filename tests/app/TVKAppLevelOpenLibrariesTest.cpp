@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -215,13 +216,30 @@ TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
         return platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList().size();
     };
 
-    presenter.modalAnswer
-        = [](const platform::Alert &) { return platform::AlertThirdButtonReturn; };
+    // The quit hides every window first, a library's or another (here a plain window); the one
+    // whose library could not be saved comes back with its question, and the others that stay
+    // open after Cancel come back too.
+    QWidget other;
+    other.show();
+    bool shownWithItsQuestion = false;
+    bool otherHidden = false;
+    presenter.modalAnswer = [&](const platform::Alert &) {
+        shownWithItsQuestion = kept && kept->window()->isVisible();
+        otherHidden = !other.isVisible();
+        return platform::AlertThirdButtonReturn;
+    };
     EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
               platform::ApplicationDelegate::TerminateReply::Cancel);
     ASSERT_EQ(presenter.modalMessages(),
               QStringList{u"The library \u201cQuitFull\u201d could not be saved."_s});
     ASSERT_TRUE(kept);
+    EXPECT_TRUE(shownWithItsQuestion);
+    EXPECT_TRUE(otherHidden);
+    EXPECT_TRUE(other.isVisible());
+    for (TVKLibraryWindowController *controller : openControllers()) {
+        EXPECT_TRUE(controller->window()->isVisible())
+            << qPrintable(controller->window()->windowTitle());
+    }
     EXPECT_FALSE(kept->isClosed());
     EXPECT_TRUE(openControllers().contains(kept.data()));
     EXPECT_EQ(isOpenOf(full), u"YES"_s);
@@ -306,7 +324,8 @@ void writeForeignDatabase(const QString &path)
 // one alert that says why, and nothing in the package, or where its links lead, is written: a
 // damaged file, a link, a pipe or a folder in a file's place (packages travel, so this is outside
 // input), another program's database in the place of one of its own. Damage that the opening goes
-// on without (types, bookmarks) lets the library open. Either way what was there stays as it was.
+// on without (window settings, types, bookmarks) lets the library open. Either way what was there
+// stays as it was.
 TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOrIsLeftAlone)
 {
     SheetPresenter presenter;
@@ -345,9 +364,15 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
               u"changed."_s;
     };
     const auto notAFile = [](const QString &file, const QString &what) -> QString {
+        const QString why = what == u"a symbolic link"_s
+            ? u"Tamsel reads and writes only the files inside a library, never a file that a "
+              u"link leads to."_s
+            : what == u"a pipe"_s
+            ? u"Reading from a pipe waits until another program writes into it, so Tamsel never "
+              u"opens one."_s
+            : u"Tamsel reads and writes only regular files inside a library."_s;
         return u"” was not opened because its file “"_s + file + u"” is "_s + what
-            + u", not a regular file. Tamsel reads and writes only the files inside a library, "
-              u"never a file that a link leads to. Nothing in the library was changed."_s;
+            + u", not a regular file. "_s + why + u" Nothing in the library was changed."_s;
     };
     struct Case
     {
@@ -358,8 +383,6 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
     };
     const Case cases[] = {
         {"info.plist", u"info.plist"_s, bytes(garbage), damaged(u"info.plist"_s)},
-        {"preferences.plist", u"preferences.plist"_s, bytes(garbage),
-         damaged(u"preferences.plist"_s)},
         {"attributes.plist", u"attributes.plist"_s, bytes(garbage), damaged(u"attributes.plist"_s)},
         {"attributes.plist, no array", u"attributes.plist"_s,
          bytes(platform::PropertyList::writeXml(QVariantMap{{u"a"_s, 1}})),
@@ -389,6 +412,11 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
          linkTo(outsideDatabase), notAFile(u"items.sqlite3"_s, u"a symbolic link"_s)},
         {"the journal of items.sqlite3, a link", u"items.sqlite3-journal"_s, linkTo(outsidePlist),
          notAFile(u"items.sqlite3-journal"_s, u"a symbolic link"_s)},
+        // SQLite would open these as it reads the database, and wait on the pipe for ever.
+        {"the journal of items.sqlite3, a pipe", u"items.sqlite3-journal"_s, pipe,
+         notAFile(u"items.sqlite3-journal"_s, u"a pipe"_s)},
+        {"the log of bookmarks.sqlite3, a pipe", u"bookmarks.sqlite3-wal"_s, pipe,
+         notAFile(u"bookmarks.sqlite3-wal"_s, u"a pipe"_s)},
         {"items.sqlite3, another program's database", u"items.sqlite3"_s,
          [&](const QString &path) { ASSERT_TRUE(QFile::copy(outsideDatabase, path)); },
          u"” was not opened because its file “items.sqlite3” is a database of another program, "
@@ -398,6 +426,7 @@ TEST(TVKAppLevelOpenLibrariesGlobal, ADamagedLibraryFileRefusesTheLibraryWholeOr
          u"” was not opened because its file “bookmarks.sqlite3” is a database of another "
          u"program, which Tamsel does not write into. Nothing in the library was changed."_s},
         {"types.plist", u"types.plist"_s, bytes(garbage), {}},
+        {"preferences.plist", u"preferences.plist"_s, bytes(garbage), {}},
         {"bookmarks.sqlite3", u"bookmarks.sqlite3"_s, bytes(garbage), {}},
     };
     int index = 0;
@@ -669,6 +698,28 @@ TEST(TVKAppDelegate, NewLibraryMakesNamesAndPlacesALibrary)
     EXPECT_EQ(readInfo(libraries + u"/New Library 2.tqlib"_s).value(u"name"_s).toString(),
               u"New Library"_s);
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// A New Library that the disk refuses names the folder it was to be made in, and the cause.
+TEST(TVKAppDelegate, NewLibraryOnADiskThatCannotBeWrittenNamesTheFolder)
+{
+    SheetPresenter presenter;
+    LaunchedInterface ui;
+    const QString libraries
+        = FileManagerAppSupportFolder::appSupportLibrariesFolderWithError(nullptr);
+    ASSERT_FALSE(libraries.isEmpty());
+    const QString temporary = QDir::cleanPath(libraries + u"/../Temporary"_s);
+    const auto cleanUp = qScopeGuard([&] { QDir(temporary).removeRecursively(); });
+    RefusingDisk disk(temporary, EROFS);
+
+    ui.delegate->newLibrary();
+    EXPECT_TRUE(openControllers().isEmpty());
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"A new library could not be made in the folder \u201c"_s + libraries + u"\u201d."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The folder is on a disk that cannot be written. Try again once the cause is "
+              u"mended."_s);
 }
 
 TEST(TVKNewLibraryCreator, MakesAnEmptyFolderNamedWithAUuidBesideTheLibraries)

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class Launch
@@ -72,7 +74,9 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
-    void terminate() { ::kill(pid_t(m_process.processId()), SIGTERM); }
+    void terminate() { signal(SIGTERM); }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
@@ -151,6 +155,40 @@ TEST(TVKLaunch, SecondLaunchWithoutFilesIsRefusedAndOneWithFilesHandsThemOver)
     first.terminate();
     EXPECT_EQ(first.waitForExit(), 0);
     EXPECT_EQ(isOpen(library), u"NO") << "quitting closes the library";
+}
+
+// A first instance whose main thread is stuck (here stopped) keeps the single-instance socket,
+// and the kernel still accepts for it. A later launch, with files or without, gives up after its
+// bounded waits, names that process so that the user can end it, and fails: nothing it was asked
+// to do was done.
+TEST(TVKLaunch, LaunchBesideAStuckFirstOneNamesItsProcessAndFails)
+{
+    const QString runtime = freshRuntimeFolder();
+    Launch first(runtime, {});
+    ASSERT_TRUE(first.waitFor(QStringLiteral("did-finish"))) << qPrintable(first.errors());
+    first.signal(SIGSTOP);
+
+    const QString library = makeLibrary(QStringLiteral("Stuck"));
+    ASSERT_FALSE(library.isEmpty());
+    Launch withoutFiles(runtime, {});
+    Launch withFiles(runtime, {library});
+    const QString process = u"another instance of Tamsel (process "_s + QString::number(first.pid())
+        + u") is running but does not answer."_s;
+    for (Launch *launch : {&withoutFiles, &withFiles}) {
+        SCOPED_TRACE(launch == &withFiles ? "with files" : "without files");
+        EXPECT_EQ(launch->waitForExit(), 1) << qPrintable(launch->errors());
+        const QString output = launch->output();
+        EXPECT_TRUE(output.contains(QStringLiteral("alert Tamsel Is Already Running")))
+            << qPrintable(output);
+        EXPECT_TRUE(output.contains(process)) << qPrintable(output);
+        EXPECT_FALSE(output.contains(QStringLiteral("did-finish")));
+    }
+    EXPECT_TRUE(withFiles.output().contains(QStringLiteral("The files could not be opened")));
+    EXPECT_TRUE(withoutFiles.output().contains(QStringLiteral("You cannot run Tamsel")));
+
+    first.signal(SIGCONT);
+    first.terminate();
+    EXPECT_EQ(first.waitForExit(), 0);
 }
 
 // An installation whose TypePlugIns folder holds a bundle that cannot be read: the program's

@@ -5,10 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +87,30 @@ TEST_F(LibraryBackupWeakHelperTest, ABackupCopiesTheDataFilesThatExistIntoADated
     // The real birth times (or, where the file system keeps none, the names) say both are young.
     ASSERT_TRUE(helper.deleteOldBackupsWithError(&error));
     EXPECT_EQ(entries(backups()).size(), 2);
+}
+
+// A file that cannot be copied fails the backup, which is removed whole: no dated folder with the
+// files copied before it stays among the backups.
+TEST_F(LibraryBackupWeakHelperTest, AFailedBackupIsRemovedWhole)
+{
+    write(folder + u"/items.sqlite3"_s, "items");
+    // A socket cannot be copied (ENOTSUP), whoever runs the test.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    const auto closeSocket = qScopeGuard([socket] { ::close(socket); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(folder + u"/attributes.plist"_s);
+    ASSERT_LT(std::size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+
+    TVKLibraryBackupWeakHelper helper(controller.get());
+    platform::Error error;
+    EXPECT_FALSE(helper.performBackupWithWhenString(u"beforeChangingAttributes"_s, &error));
+    EXPECT_FALSE(error.isNull());
+    EXPECT_TRUE(QFileInfo(backups()).isDir());
+    EXPECT_TRUE(entries(backups()).isEmpty()) << qPrintable(entries(backups()).join(u", "_s));
 }
 
 TEST_F(LibraryBackupWeakHelperTest, ABackupsEntryThatIsNoRealFolderIsRefused)

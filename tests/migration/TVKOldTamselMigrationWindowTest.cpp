@@ -103,10 +103,9 @@ TEST(TVKOldTamselMigrationWindowController, TheAccessPanelTakesOnlyTheOldFolder)
         }
         QFileDialog *dialog = panel->dialog();
         EXPECT_EQ(dialog->directory().absolutePath(), folder);
-        QPushButton *giveAccess
-            = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+        QPushButton *giveAccess = panel->acceptButton();
         ASSERT_TRUE(giveAccess);
-        EXPECT_EQ(giveAccess->text(), u"Give Access"_s);
+        EXPECT_EQ(giveAccess->text(), u"&Give Access"_s);
         EXPECT_TRUE(giveAccess->isEnabled()) << "showing the old folder";
         dialog->setDirectory(folder + u"/Sub"_s);
         EXPECT_FALSE(giveAccess->isEnabled()) << "showing a subfolder";

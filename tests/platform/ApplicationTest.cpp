@@ -387,9 +387,9 @@ TEST(ApplicationInstances, ALaterLaunchHandsItsFilesToTheFirstAndEnds)
 
 // The first one's main thread busy (a long load, a modal alert) or stuck for good: the kernel
 // still accepts, and no answer comes. A later launch must see it running all the same, not become
-// a second one; one with files must neither wait on it for ever nor end without a word: once the
-// bounded waits are over its launch steps see it, marked as not answering, so that the program
-// tells the user.
+// a second one, and neither wait on it for ever nor end without a word: once the bounded waits
+// are over its launch steps see it, marked as not answering and named by the kernel's process id,
+// with files or without, so that the program tells the user which process to end.
 TEST(ApplicationInstances, ALaunchBesideAFirstOneThatDoesNotAnswerSeesItRunning)
 {
     const QString folder = runtimeFolder(QStringLiteral("busy"));
@@ -403,12 +403,9 @@ TEST(ApplicationInstances, ALaunchBesideAFirstOneThatDoesNotAnswerSeesItRunning)
     {
         const char *name;
         QStringList files;
-        QString seen; // after "running <pid> 0"
     } cases[] = {
-        {"without files", {}, {}},
-        {"with files",
-         {QStringLiteral("--"), QStringLiteral("/tmp/a.tqlib")},
-         QStringLiteral(" not-answering")},
+        {"without files", {}},
+        {"with files", {QStringLiteral("--"), QStringLiteral("/tmp/a.tqlib")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,7 +417,8 @@ TEST(ApplicationInstances, ALaunchBesideAFirstOneThatDoesNotAnswerSeesItRunning)
         EXPECT_EQ(later.waitForExit(), 2);
         const QString errors = later.errors();
         EXPECT_EQ(later.lines(),
-                  (QStringList{u"running " + later.pid() + u" 0" + c.seen,
+                  (QStringList{u"running " + later.pid() + u' ' + QString::number(firstPid)
+                                   + u" not-answering",
                                QStringLiteral("should-terminate")}))
             << qPrintable(errors);
         if (!c.files.isEmpty()) {

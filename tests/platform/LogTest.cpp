@@ -19,9 +19,10 @@ TEST(Log, LineFormatsCarryTheSignatureAndMessage)
     QLM_WARNING(QStringLiteral("Invalid window frame read."));
     QLM_UNLIKELY_CONTINUE(QStringLiteral("skipping entry"));
     qlm_log(QStringLiteral("hello"));
+    QLM_INFO(QStringLiteral("Recovery successful."));
 
     const QStringList lines = log.lines();
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0],
               QStringLiteral("Error(void {anonymous}::failingOperation()): Unable to open file"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Error(")));
@@ -30,6 +31,8 @@ TEST(Log, LineFormatsCarryTheSignatureAndMessage)
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("): skipping entry")));
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("qlm_log(LogTest.cpp:")));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("): hello")));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Info(")));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("): Recovery successful.")));
 }
 
 TEST(LogDeathTest, BrokenInvariantsEndTheProgramWithTheirLine)

@@ -576,14 +576,16 @@ TEST(SingleInstance, SecondaryFailsOnAPrimaryThatDoesNotAnswerAsItShould)
     };
     const QByteArray twoFilesTaken
         = frame(payload(OpenReply, [](QDataStream &out) { out << quint32(2); }));
+    // The fake primary listens in this process: the kernel names this process.
+    const qint64 kernels = QCoreApplication::applicationPid();
     const Case cases[] = {
-        // Still connected: a primary whose main thread is busy; it runs, its pid unknown.
+        // Still connected: a primary whose main thread is busy; it runs, named by the kernel.
         {"silent on hello",
          [](int fd) {
              FakePrimary::readMessage(fd);
              FakePrimary::readMessage(fd); // the files, then it closes
          },
-         Role::Secondary, 0, false, 0},
+         Role::Secondary, kernels, false, kernels},
         {"greets late, once the files came",
          [&twoFilesTaken](int fd) {
              FakePrimary::readMessage(fd);
@@ -592,7 +594,7 @@ TEST(SingleInstance, SecondaryFailsOnAPrimaryThatDoesNotAnswerAsItShould)
              FakePrimary::write(fd, twoFilesTaken);
              FakePrimary::readMessage(fd);
          },
-         Role::Secondary, 0, true, 77},
+         Role::Secondary, kernels, true, 77},
         {"hello answered with the wrong kind",
          [](int fd) {
              FakePrimary::readMessage(fd);
@@ -648,6 +650,7 @@ TEST(SingleInstance, SecondaryFailsOnAPrimaryThatDoesNotAnswerAsItShould)
                 << qPrintable(error.message);
         }
         EXPECT_EQ(instance.primaryProcessIdentifier(), c.pidAfterFiles);
+        EXPECT_EQ(instance.primaryAnswered(), c.pidAfterFiles != kernels);
     }
 }
 
@@ -666,9 +669,12 @@ TEST(SingleInstance, APeerTooBusyToAnswerCountsAsRunning)
     instance.setReplyTimeout(200);
     platform::Error error;
     EXPECT_EQ(instance.claim(&error), Role::Secondary) << qPrintable(error.description());
-    EXPECT_EQ(instance.primaryProcessIdentifier(), 0) << "not told";
-    EXPECT_TRUE(log.contains(u"The instance listening on " + path
-                             + u" did not answer: no answer in time. Taking it as running."))
+    EXPECT_FALSE(instance.primaryAnswered());
+    const qint64 listening = QCoreApplication::applicationPid();
+    EXPECT_EQ(instance.primaryProcessIdentifier(), listening) << "named by the kernel";
+    EXPECT_TRUE(log.contains(u"The instance listening on " + path + u" (process "
+                             + QString::number(listening)
+                             + u") did not answer: no answer in time. Taking it as running."))
         << qPrintable(log.lines().join(u'\n'));
     EXPECT_TRUE(QFileInfo::exists(path)) << "its socket is left alone";
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAbstractProxyModel>
+#include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <optional>
 
+using namespace Qt::StringLiterals;
 using platform::widgets::OpenPanel;
 using testsupport::waitUntil;
 
@@ -361,9 +364,8 @@ TEST(OpenPanel, ADisabledItemTypedInIsRefusedWithTheValidateHooksReason)
 }
 
 // Return on a folder typed into the name field goes into it, in an import-style panel as in one
-// that cannot choose folders; there the button keeps saying the prompt (Qt says "Open" for a
-// folder) and a click on it takes the folder. Return on a package, by name or by path, chooses
-// the package alone.
+// that cannot choose folders; there a click on the button takes the folder. Return on a package, by
+// name or by path, chooses the package alone.
 TEST(OpenPanel, ReturnOnATypedFolderEntersItAndTheButtonTakesIt)
 {
     Folder folder;
@@ -419,11 +421,9 @@ TEST(OpenPanel, ReturnOnATypedFolderEntersItAndTheButtonTakesIt)
         // Back out, select the folder as a click would, and take it with the button.
         dialog->setDirectory(folder.root);
         dialog->selectFile(plain);
-        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        ASSERT_NE(buttons, nullptr);
-        QPushButton *accept = buttons->button(QDialogButtonBox::Open);
+        QPushButton *accept = panel.acceptButton();
         ASSERT_NE(accept, nullptr);
-        EXPECT_EQ(accept->text(), QStringLiteral("Import"));
+        EXPECT_EQ(accept->text(), QStringLiteral("&Import"));
         accept->click();
         ASSERT_EQ(outcome.result, 1);
         EXPECT_EQ(outcome.paths, QStringList{plain});
@@ -449,4 +449,126 @@ TEST(OpenPanel, APanelOfItsOwnReportsWhenItIsDismissed)
     panel.begin(again.completion());
     dialog->reject();
     EXPECT_EQ(again.result, 0);
+}
+
+namespace {
+
+// The view of the dialog's rows that shows, and the row of `path` in it once its folder was read.
+QModelIndex shownRow(QFileDialog *dialog, QAbstractItemView **view, const QString &path)
+{
+    *view = nullptr;
+    for (const QString &name : {u"listView"_s, u"treeView"_s}) {
+        auto *candidate = dialog->findChild<QAbstractItemView *>(name);
+        if (candidate && candidate->isVisible()) {
+            *view = candidate;
+        }
+    }
+    auto *model = qobject_cast<QFileSystemModel *>(dialog->proxyModel()->sourceModel());
+    if (!*view || !model) {
+        return {};
+    }
+    return dialog->proxyModel()->mapFromSource(model->index(path));
+}
+
+QString withoutMnemonic(QString text)
+{
+    return text.remove(u'&');
+}
+
+} // namespace
+
+// Every chooser's button says its prompt, whatever Qt does to its own: after a click on a folder
+// row, after the completion list of a typed path closes, after a folder was entered. It carries a
+// mnemonic that takes what the field names, a typed folder included (Return enters that folder).
+// The title says what the panel is for; a panel of folders alone offers no file types.
+TEST(OpenPanel, TheButtonAlwaysSaysThePrompt)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    const QString plain = folder.path(QStringLiteral("Plain"));
+    struct Case
+    {
+        const char *name;
+        bool canChooseFiles;
+        bool canChooseDirectories;
+        QString prompt; // empty: the default
+        QString shown;
+    };
+    const Case cases[] = {
+        {"import", true, true, QStringLiteral("Import"), QStringLiteral("Import")},
+        {"folder access", false, true, QStringLiteral("Give Access"),
+         QStringLiteral("Give Access")},
+        {"folders, default prompt", false, true, QString(), QStringLiteral("Choose")},
+        {"files, default prompt", true, false, QString(), QStringLiteral("Open")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel::Options options;
+        options.canChooseFiles = c.canChooseFiles;
+        options.canChooseDirectories = c.canChooseDirectories;
+        options.allowsMultipleSelection = c.canChooseFiles;
+        options.directory = folder.root;
+        options.prompt = c.prompt;
+        OpenPanel panel(options);
+        Outcome outcome;
+        panel.beginSheetModalForWindow(&shown.window, outcome.completion());
+        QFileDialog *dialog = panel.dialog();
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+        EXPECT_EQ(dialog->windowTitle(), c.shown);
+        auto *fileTypes = dialog->findChild<QWidget *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(fileTypes, nullptr);
+        EXPECT_EQ(fileTypes->isVisible(), c.canChooseFiles);
+        QPushButton *accept = panel.acceptButton();
+        ASSERT_NE(accept, nullptr);
+        EXPECT_TRUE(accept->isVisible());
+        const QString title = accept->text();
+        EXPECT_EQ(withoutMnemonic(title), c.shown);
+        const qsizetype amp = title.indexOf(u'&');
+        ASSERT_GE(amp, 0) << "a mnemonic";
+        const QChar mnemonic = title.at(amp + 1);
+        const auto saysPrompt = [&] { return accept->text() == title && accept->isVisible(); };
+
+        QAbstractItemView *view = nullptr;
+        QModelIndex row;
+        ASSERT_TRUE(waitUntil([&] {
+            row = shownRow(dialog, &view, plain);
+            return row.isValid() && !view->visualRect(row).isEmpty();
+        }));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->selectedFiles(), QStringList{plain});
+        EXPECT_TRUE(saysPrompt()) << "a folder row clicked: " << qPrintable(accept->text());
+
+        // A folder's path typed in, its completion list shown and closed.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, folder.root + u"/Pl"_s);
+        QCompleter *completer = name->completer();
+        ASSERT_NE(completer, nullptr);
+        if (waitUntil([&] { return completer->popup()->isVisible(); }, 2000)) {
+            QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        }
+        QTest::keyClicks(name, u"ain"_s);
+        completer->popup()->hide();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(saysPrompt()) << "the completion list closed: " << qPrintable(accept->text());
+
+        // The mnemonic takes the typed folder where folders may be chosen, and enters it where
+        // they may not.
+        QTest::keyClick(name, mnemonic.toLatin1(), Qt::AltModifier);
+        if (c.canChooseDirectories) {
+            ASSERT_TRUE(waitUntil([&] { return outcome.result.has_value(); }));
+            EXPECT_EQ(outcome.result, 1);
+            EXPECT_EQ(outcome.paths, QStringList{plain});
+            continue;
+        }
+        // A button pressed by its mnemonic clicks a moment later.
+        EXPECT_TRUE(waitUntil([&] { return QDir(dialog->directory()).absolutePath() == plain; }));
+        EXPECT_FALSE(outcome.result);
+        EXPECT_TRUE(saysPrompt()) << "a folder entered: " << qPrintable(accept->text());
+        dialog->reject();
+    }
 }

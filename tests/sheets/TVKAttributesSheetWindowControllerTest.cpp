@@ -599,6 +599,35 @@ TEST_F(AttributesSheetTest, ACommitFailingAtAnyStepLeavesALibraryThatReloadsAndA
     }
 }
 
+// A column that a read-only items database refuses is told with its cause, and the sheet keeps
+// the new attribute for the next OK.
+TEST_F(AttributesSheetTest, AColumnTheLibraryRefusesIsToldWithItsCause)
+{
+    open(u"AttributesReadOnly"_s);
+    begin();
+    rows().constLast()->plusButton()->click();
+    const QString added = QLMUuid::canonicalString(rows().constLast()->uuid());
+    {
+        librarytest::RefusingDisk disk(opened.folder, EACCES, /*databases=*/true,
+                                       /*propertyLists=*/false);
+        presenter.modalAlerts.clear();
+        sheet->okButton()->click();
+    }
+    EXPECT_FALSE(returnCode.has_value());
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"The attributes of the library \u201CAttributesReadOnly\u201D could not be "
+              u"changed."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The library cannot be written. Your edits stay in the sheet; press OK again once "
+              u"the library can be written."_s);
+    EXPECT_FALSE(columns().contains(added));
+    sheet->okButton()->click();
+    EXPECT_EQ(returnCode, 0);
+    EXPECT_TRUE(columns().contains(added));
+    delete sheet;
+}
+
 TEST_F(AttributesSheetTest, CancelAfterAnOkThatWroteTheAttributesFileEndsAsOk)
 {
     using Step = TVKAttributesSheetWindowController::CommitStep;

@@ -93,9 +93,11 @@ protected:
     TVKFoldersSheetWindowController *
     openSheet(const QString &name, const std::function<void(const QString &folder)> &prepare = {})
     {
-        if (!openLibrary(name, prepare)) {
-            return nullptr;
-        }
+        return openLibrary(name, prepare) ? beginSheet() : nullptr;
+    }
+    // Begins the sheet on the open library's window; null when it fails.
+    TVKFoldersSheetWindowController *beginSheet()
+    {
         platform::Error error;
         sheet
             = TVKFoldersSheetWindowController::initWithInnerLibraryViewController(inner(), &error);
@@ -516,14 +518,20 @@ TEST_F(TVKFoldersSheet, EndingTheSheet)
 }
 
 // A folders.plist that cannot be read gives no sheet: Library > Folders… says which file of which
-// library could not be read and why, and the file stays as it was.
+// library could not be read and why, and the file stays as it was. Only a damaged file is worth
+// replacing or removing; the advice to do so is given for nothing else.
 TEST_F(TVKFoldersSheet, AnUnreadableFoldersFileGivesNoSheetAndIsToldWithItsCause)
 {
+    const QString damaged
+        = u"The library folders file is damaged, or is not a file Tamsel can read."_s;
+    const QString keeps = u" Tamsel keeps the file as it is."_s;
+    const QString removal = u" Put back a good copy of folders.plist, or remove it to start "
+                            u"again with no library folders."_s;
     struct Case
     {
         const char *name;
         std::function<void(const QString &path)> spoil;
-        QString cause;
+        QString informative;
     };
     const Case cases[] = {
         {"damaged",
@@ -532,13 +540,18 @@ TEST_F(TVKFoldersSheet, AnUnreadableFoldersFileGivesNoSheetAndIsToldWithItsCause
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write("<?xml version=\"1.0\"?><plist><array><data>");
          },
-         u"The library folders file is damaged, or is not a file Tamsel can read."_s},
+         damaged + keeps + removal},
+        {"a dictionary",
+         [](const QString &path) {
+             ASSERT_TRUE(platform::PropertyList::writeFile(path, QVariantMap{{u"a"_s, 1}}));
+         },
+         damaged + keeps + removal},
         {"a folder in its place",
          [](const QString &path) {
              ASSERT_TRUE(QFile::remove(path));
              ASSERT_TRUE(QDir().mkpath(path));
          },
-         u"A folder stands where the library folders file should be."_s},
+         u"A folder stands where the library folders file should be."_s + keeps},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -556,12 +569,51 @@ TEST_F(TVKFoldersSheet, AnUnreadableFoldersFileGivesNoSheetAndIsToldWithItsCause
         EXPECT_EQ(presenter.modalAlerts.front().messageText,
                   u"The library folders of the library \u201C"_s + name
                       + u"\u201D could not be read."_s);
-        EXPECT_EQ(presenter.modalAlerts.front().informativeText,
-                  c.cause
-                      + u" Tamsel keeps the file as it is. Put back a good copy of folders.plist, "
-                        u"or remove it to start again with no library folders."_s)
-            << qPrintable(presenter.modalAlerts.front().informativeText);
+        EXPECT_EQ(presenter.modalAlerts.front().informativeText, c.informative);
         EXPECT_EQ(contentsOf(foldersFile()), spoilt);
+        library.controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// On a full or read-only disk the sheet still opens with the stored folders, since opening it
+// only reads; an add is then told as a write that failed, with its cause, and changes nothing.
+TEST_F(TVKFoldersSheet, ARefusingDiskOpensTheSheetAndTellsAFailedAddAsAWrite)
+{
+    struct Case
+    {
+        const char *name;
+        int code;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"full disk", ENOSPC, u"The disk is full."_s},
+        {"read-only library", EACCES, u"The library folders file cannot be written."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        ASSERT_TRUE(openLibrary(name, [&](const QString &libraryFolder) {
+            writeFolders(libraryFolder, {folder(u"Books"_s)});
+        }));
+        const QByteArray stored = contentsOf(foldersFile());
+        RefusingDisk disk(library.folder, c.code);
+        presenter.modalAlerts.clear();
+        ASSERT_NE(beginSheet(), nullptr);
+        EXPECT_TRUE(presenter.modalAlerts.empty())
+            << qPrintable(presenter.modalMessages().join(u'\n'));
+        EXPECT_EQ(shownPaths(), QStringList{folder(u"Books"_s)});
+
+        chooseInPanel(folderRows().value(0)->plusButton(), folder(u"Papers"_s));
+        ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+        EXPECT_EQ(presenter.modalAlerts.front().messageText,
+                  u"The library folders of the library \u201C"_s + name
+                      + u"\u201D could not be saved."_s);
+        EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+                  c.cause + u" The library folders are as they were."_s);
+        EXPECT_EQ(shownPaths(), QStringList{folder(u"Books"_s)});
+        EXPECT_EQ(contentsOf(foldersFile()), stored);
+        sheet.reset();
         library.controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

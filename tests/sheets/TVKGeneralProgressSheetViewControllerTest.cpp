@@ -3,9 +3,11 @@
 #include "platform/widgets/Sheet.h"
 #include "support/TestSupport.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,4 +129,28 @@ TEST(GeneralProgressSheetTest, TheTextIsShownWhole)
     shown.sheet->setText(u"Done"_s);
     EXPECT_EQ(shown.sheet->width(), widened);
     platform::widgets::Sheet::end(&shown.window, 0);
+}
+
+// A sheet widened for its text before it is shown, as the list actions widen theirs, still opens
+// over its window, not where the widening left it.
+TEST(GeneralProgressSheetTest, ASheetWidenedBeforeItShowsSitsOverItsWindow)
+{
+    // Off the screen's centre, and on the screen: Qt keeps a sheet inside the screen.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QMainWindow window;
+    window.setGeometry(screen.x() + 20, screen.y() + 60, screen.width() * 3 / 4, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *sheet = new TVKGeneralProgressSheetViewController;
+    sheet->resize(400, 62);
+    sheet->reserveWidthForText(u"Refreshing file system attributes\u2026 (450,000 of 450,000)"_s);
+    ASSERT_GT(sheet->width(), 400);
+    ASSERT_LT(sheet->width(), window.width()) << "a sheet wider than its window is kept on screen";
+    platform::widgets::Sheet::begin(&window, sheet, [](int) {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const QRect over = window.frameGeometry();
+    EXPECT_LE(std::abs(sheet->frameGeometry().center().x() - over.center().x()), 1)
+        << "sheet at " << sheet->frameGeometry().x() << ", window at " << over.x();
+    EXPECT_TRUE(over.contains(sheet->frameGeometry().topLeft()));
+    platform::widgets::Sheet::end(&window, 0);
 }

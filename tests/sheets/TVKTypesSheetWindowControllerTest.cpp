@@ -202,7 +202,8 @@ TEST(TypesSheet, AllowedExtensionsList)
 // The group checks, first failure first: a warning on the sheet, the sheet left open and the
 // focus on the field named. Names are trimmed and tokens normalised before the checks, so blank
 // tokens never reach the settings and JPG meets jpg; extensions compare in the form the program
-// compares them everywhere, so é typed precomposed and decomposed is one extension.
+// compares them everywhere, so é typed precomposed and decomposed is one extension. A shared
+// extension is named with the first two groups that hold it.
 TEST(TypesSheet, GroupChecks)
 {
     const QString precomposed = u"caf\u00e9"_s;
@@ -249,11 +250,17 @@ TEST(TypesSheet, GroupChecks)
         {"JPG and jpg",
          {u"A"_s, u"B"_s, u"C"_s},
          {u"pdf"_s, u"JPG, png"_s, u"tiff, jpg"_s},
-         overlap,
+         overlap + u" “jpg” is in both “B” and “C”."_s,
          1,
          false,
          {}},
-        {"both forms of é", {u"A"_s, u"B"_s}, {precomposed, decomposed}, overlap, 0, false, {}},
+        {"both forms of é, named as the first group has it",
+         {u"A"_s, u"Bee "_s, u"C"_s},
+         {u"x"_s, u"%1, %2"_s.arg(u"y"_s, precomposed), u"z, %1"_s.arg(decomposed)},
+         overlap + u" “%1” is in both “Bee” and “C”."_s.arg(precomposed),
+         1,
+         false,
+         {}},
         {"passes, normalised",
          {u"A"_s, u"B"_s},
          {u"JPG, jpg, , png,"_s, u"%1, %2, PDF"_s.arg(precomposed, decomposed)},

@@ -14,26 +14,32 @@ using namespace Qt::StringLiterals;
 
 TEST(ErrorCustom, SpecificCodesAreTestedByDomainAndCode)
 {
-    const platform::Error notResolved = ErrorCustom::specificErrorWithCode(0);
-    const platform::Error readOnly = ErrorCustom::specificErrorWithCode(1);
+    using Code = ErrorCustom::SpecificCode;
+    const platform::Error notResolved
+        = ErrorCustom::specificErrorWithCode(Code::BookmarkNotResolved);
+    const platform::Error readOnly = ErrorCustom::specificErrorWithCode(Code::DatabaseReadOnly);
     platform::Error otherDomain = notResolved;
     otherDomain.domain = QStringLiteral("com.quillmarsh.error.specifi");
 
+    // The numbers callers and logs have always seen.
     EXPECT_EQ(notResolved.domain, QStringLiteral("com.quillmarsh.error.specific"));
-    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(notResolved, 0));
-    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(notResolved, 1));
-    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(readOnly, 1));
-    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(readOnly, 0));
-    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(otherDomain, 0));
-    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(nullptr, 0));
-    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(platform::Error{}, 0));
+    EXPECT_EQ(notResolved.code, 0);
+    EXPECT_EQ(readOnly.code, 1);
+    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(notResolved, Code::BookmarkNotResolved));
+    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(notResolved, Code::DatabaseReadOnly));
+    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(readOnly, Code::DatabaseReadOnly));
+    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(readOnly, Code::BookmarkNotResolved));
+    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(otherDomain, Code::BookmarkNotResolved));
+    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(nullptr, Code::BookmarkNotResolved));
+    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(platform::Error{}, Code::BookmarkNotResolved));
 }
 
 TEST(ErrorCustom, UserInfoTravelsWithTheError)
 {
     const QVariantMap info{{ErrorCustom::kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey,
                             QStringLiteral("no such file")}};
-    const platform::Error error = ErrorCustom::specificErrorWithCode(0, info);
+    const platform::Error error
+        = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::BookmarkNotResolved, info);
     EXPECT_EQ(error.userInfo, info);
     EXPECT_EQ(ErrorCustom::kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey,
               QStringLiteral("kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey"));
@@ -59,10 +65,11 @@ TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
         {"quota", platform::posixError(EDQUOT, u"write"_s), Access::Write, u"The disk is full."_s},
         {"full, wrapped", platform::withPosixCode(fileError, ENOSPC), Access::Write,
          u"The disk is full."_s},
-        {"SQLite full", ErrorCustom::specificErrorWithCode(2), Access::Write,
-         u"The disk is full."_s},
-        {"SQLite read-only", ErrorCustom::specificErrorWithCode(1), Access::Write,
-         u"The library cannot be written."_s},
+        {"SQLite full", ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseFull),
+         Access::Write, u"The disk is full."_s},
+        {"SQLite read-only",
+         ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseReadOnly),
+         Access::Write, u"The library cannot be written."_s},
         {"read-only disk", platform::posixError(EROFS, u"open"_s), Access::Write,
          u"The library is on a disk that cannot be written."_s},
         {"refused write", platform::posixError(EACCES, u"open"_s), Access::Write,
@@ -90,8 +97,9 @@ TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
     const Case fileCases[] = {
         {"damaged property list", damagedList, Access::Read,
          u"The types file is damaged, or is not a file Tamsel can read."_s},
-        {"damaged database", ErrorCustom::specificErrorWithCode(3), Access::Write,
-         u"The types file is damaged, or is not a file Tamsel can read."_s},
+        {"damaged database",
+         ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseDamaged),
+         Access::Write, u"The types file is damaged, or is not a file Tamsel can read."_s},
         {"folder in its place", platform::posixError(EISDIR, u"open"_s), Access::Read,
          u"A folder stands where the types file should be."_s},
         {"pipe in its place",
@@ -110,26 +118,29 @@ TEST(ErrorCustom, CausesOutsideTheProgramReadAsSentences)
     }
 
     const platform::Error none[]
-        = {platform::Error{}, fileError, ErrorCustom::specificErrorWithCode(0)};
+        = {platform::Error{}, fileError,
+           ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseInputOutput)};
     for (const platform::Error &error : none) {
         EXPECT_FALSE(ErrorCustom::isCauseOutsideProgram(error));
         EXPECT_TRUE(ErrorCustom::causeSentence(error, u"library"_s, Access::Write).isEmpty());
     }
 }
 
-// A write refused by the disk: its errno, or the SQLite steps' read-only (1) and full (2)
-// conditions; a missing or damaged file, or no condition, is none.
+// A write refused by the disk: its errno, or the SQLite steps' read-only and full conditions; a
+// missing or damaged file, or no condition, is none.
 TEST(ErrorCustom, WritesRefusedByTheDisk)
 {
     for (const platform::Error &error :
          {platform::posixError(ENOSPC, u"write"_s), platform::posixError(EROFS, u"open"_s),
-          platform::posixError(EACCES, u"open"_s), ErrorCustom::specificErrorWithCode(1),
-          ErrorCustom::specificErrorWithCode(2)}) {
+          platform::posixError(EACCES, u"open"_s),
+          ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseReadOnly),
+          ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseFull)}) {
         EXPECT_TRUE(ErrorCustom::isWriteRefusedByTheDisk(error))
             << error.description().toStdString();
     }
-    for (const platform::Error &error : {platform::Error{}, platform::posixError(ENOENT, u"open"_s),
-                                         ErrorCustom::specificErrorWithCode(3)}) {
+    for (const platform::Error &error :
+         {platform::Error{}, platform::posixError(ENOENT, u"open"_s),
+          ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseDamaged)}) {
         EXPECT_FALSE(ErrorCustom::isWriteRefusedByTheDisk(error))
             << error.description().toStdString();
     }

@@ -258,10 +258,17 @@ void storeRepresentation(TVKInnerLibraryViewControllerInterface *controller, Rea
     }
     QVariantMap updated = dictionary.value_or(QVariantMap());
     updated.insert(key, representation);
+    // A change the file refuses stays with the preferences, unsaved, and is written when the
+    // library closes; it is told once, not at every move of a column while the disk refuses.
+    const bool toldAlready = preferences->hasUnsavedPreferences();
     if (!(preferences->*write)(updated, &error)) {
         QLM_ERROR(writeFailure + error.description());
-        AlertCustom::failureModalAlert(AlertCustom::settingsFailure(
-            controller->libraryName(), error, ErrorCustom::Access::Write));
+        if (!toldAlready) {
+            AlertCustom::Failure failure = AlertCustom::settingsFailure(
+                controller->libraryName(), error, ErrorCustom::Access::Write);
+            failure.advice = u"The change stays and is saved when the library closes."_s;
+            AlertCustom::failureModalAlert(failure);
+        }
     }
 }
 

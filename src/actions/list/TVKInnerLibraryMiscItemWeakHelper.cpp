@@ -10,6 +10,7 @@
 #include "platform/widgets/Workspace.h"
 #include "services/TVKAppLevelFolderAccessSecurityScopedBookmarksHelper.h"
 #include "services/TVKAppLevelUuidHelper.h"
+#include "storage/AlertCustom.h"
 #include "storage/ErrorCustom.h"
 #include "storage/bookmarks/UrlBookmarkData.h"
 #include "storage/database/TVKInnerLibrarySQLiteBookmarksFileWeakHelper.h"
@@ -125,7 +126,7 @@ TVKInnerLibraryMiscItemWeakHelper::bookmarkDatasForItems(Items items, platform::
     QHash<quint64, QByteArray> datas;
     for (const std::shared_ptr<TVKItem> &item : items) {
         QByteArray data;
-        if (!bookmarks.bookmarkData(&data, m_appLevelBookmarksUuid, item->itemId())) {
+        if (!bookmarks.bookmarkData(&data, m_appLevelBookmarksUuid, item->itemId(), error)) {
             QLM_ERROR(u"Unable to obtain bookmark data."_s);
             bookmarks.closeAfterGettingBookmarks();
             return std::nullopt;
@@ -189,7 +190,8 @@ bool TVKInnerLibraryMiscItemWeakHelper::loopThroughItems(
                     record(index, url, renewed);
                     return;
                 }
-                if (!ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+                if (!ErrorCustom::isSpecificWithCode(
+                        resolveError, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
                     QLM_ERROR(u"Unable to resolve URL from bookmark data."_s);
                     resolutions.fail(resolveError);
                     return;
@@ -218,7 +220,8 @@ bool TVKInnerLibraryMiscItemWeakHelper::loopThroughItems(
                               u"(Brand-new magic.)"_s);
                 }
                 record(index, url, renewed.isNull() ? made : renewed);
-            } else if (ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+            } else if (ErrorCustom::isSpecificWithCode(
+                           resolveError, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
                 QLM_ERROR(u"Warning: Weird. Unable to resolve URL from newly created bookmark data "
                           u"(brand-new magic)."_s);
             } else {
@@ -397,8 +400,9 @@ platform::Alert TVKInnerLibraryMiscItemWeakHelper::filesNotReachedAlert(
     alert.style = platform::Alert::Style::Warning;
     const QString done = reach == Reach::Open ? u"opened"_s : u"shown in the file manager"_s;
     alert.messageText = files.size() == 1
-        ? u"The file \u201C%1\u201D could not be %2"_s.arg(
-            platform::FileSystem::lastPathComponent(files.constFirst().path), done)
+        ? u"The file %1 could not be %2"_s.arg(
+            AlertCustom::quoted(platform::FileSystem::lastPathComponent(files.constFirst().path)),
+            done)
         : u"%1 files could not be %2"_s.arg(files.size()).arg(done);
     QStringList lines;
     for (qsizetype i = 0; i < files.size() && i < kNamedFilesLimit; ++i) {

@@ -184,14 +184,13 @@ std::optional<AlertTexts> keptNamesTexts(const Tally &tally, const QString &libr
     if (notStored > 0) {
         const QString cause = ErrorCustom::causeSentence(tally.storingError(), u"library"_s,
                                                          ErrorCustom::Access::Write);
-        paragraphs.append(
-            (notStored == 1 ? u"The new name of 1 renamed file could not be recorded in %1."_s.arg(
-                 AlertCustom::theLibrary(libraryName))
-                            : u"The new names of %1 renamed files could not be recorded in %2."_s
-                                  .arg(notStored)
-                                  .arg(AlertCustom::theLibrary(libraryName)))
-            + (cause.isEmpty() ? QString() : u' ' + cause)
-            + u" Tamsel looks for them by their old records until they are recorded again."_s);
+        paragraphs.append(AlertCustom::failureText(
+            notStored == 1
+                ? u"The new name of 1 renamed file could not be recorded in %1."_s.arg(
+                    AlertCustom::theLibrary(libraryName))
+                : u"The new names of %1 renamed files could not be recorded in %2."_s.arg(notStored)
+                      .arg(AlertCustom::theLibrary(libraryName)),
+            cause, u"Tamsel looks for them by their old records until they are recorded again."_s));
     }
     if (notReached > 0) {
         paragraphs.append(
@@ -366,9 +365,10 @@ TVKBatchOperation syncBatchBlock(QObject *innerLibraryController, std::shared_pt
                 if (moveBack(moved, source)) {
                     tally->movedBack.fetch_add(1);
                     tally->add(source,
-                               u"Tamsel could not read it under its new name, so it was put back "
-                               u"under its old one."_s
-                                   + (cause.isEmpty() ? QString() : u' ' + cause));
+                               AlertCustom::failureText(
+                                   u"Tamsel could not read it under its new name, so it "
+                                   u"was put back under its old one."_s,
+                                   cause));
                 } else {
                     // The file stays under its new name: its item follows it there rather than
                     // name a file that is gone, with the file's bookmark when there is one.

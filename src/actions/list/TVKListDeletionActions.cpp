@@ -199,13 +199,20 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             if (!succeeded) {
                 QLM_ERROR(u"Unable to prepare for item deletion. Error: "_s
                           + runError.description());
-            } else {
+            }
+            qsizetype deleted = 0;
+            if (succeeded) {
                 succeeded = TVKListActionBatchRunner::runBatchLoop(
                     std::size_t(itemIds.size()), kBatchSize, title,
-                    [&helper, &itemIds](std::size_t start, std::size_t length,
-                                        std::function<void()> *, platform::Error *sliceError) {
-                        return helper.deleteItemsWithIds(
-                            itemIds.mid(qsizetype(start), qsizetype(length)), sliceError);
+                    [&helper, &itemIds, &deleted](std::size_t start, std::size_t length,
+                                                  std::function<void()> *,
+                                                  platform::Error *sliceError) {
+                        if (!helper.deleteItemsWithIds(
+                                itemIds.mid(qsizetype(start), qsizetype(length)), sliceError)) {
+                            return false;
+                        }
+                        deleted += qsizetype(length);
+                        return true;
                     },
                     &progress, u"Unable to delete items. Error: "_s, &runError);
                 if (!helper.finalizeItemDeletion()) {
@@ -217,11 +224,22 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
             outcome->leftInTrash = helper.filesLeftInTrash();
             outcome->noLongerExisting = helper.filesNoLongerExisting();
             if (!succeeded) {
+                // "Not every" only when some were deleted: the first batch failing leaves them all.
                 AlertCustom::Failure failure;
-                failure.message = u"Not every item could be deleted from %1."_s.arg(
-                    AlertCustom::theLibrary(libraryName));
+                const QString library = AlertCustom::theLibrary(libraryName);
+                if (deleted == 0) {
+                    failure.message
+                        = (itemIds.size() == 1 ? u"The item could not be deleted from %1."_s
+                                               : u"The items could not be deleted from %1."_s)
+                              .arg(library);
+                    failure.advice = u"Nothing was deleted."_s;
+                } else {
+                    failure.message = u"Not every item could be deleted from %1."_s.arg(library);
+                    failure.advice = u"%1 of the %2 items were deleted; the items that are still "
+                                     u"listed are still in the library."_s.arg(deleted)
+                                         .arg(itemIds.size());
+                }
                 failure.error = runError;
-                failure.advice = u"The items that are still listed are still in the library."_s;
                 progress.onMainThread([failure] { AlertCustom::failureModalAlert(failure); });
             }
         },

@@ -254,6 +254,49 @@ QString TVKListSyncAndRelocationActions::ambiguousNamesMessage(quint64 count)
           u"date."_s.arg(count);
 }
 
+platform::Alert TVKListSyncAndRelocationActions::relocationByNameResultAlert(quint64 total,
+                                                                             quint64 relocated,
+                                                                             quint64 ambiguous,
+                                                                             const QString &folder)
+{
+    QString message;
+    if (total == 1) {
+        message = relocated == 1 ? u"The item was relocated."_s : u"The item was not relocated."_s;
+    } else if (relocated == total) {
+        message = u"All %1 items were relocated."_s.arg(total);
+    } else if (relocated == 0) {
+        message = u"None of the %1 items were relocated."_s.arg(total);
+    } else {
+        message = (relocated == 1 ? u"%1 of the %2 items was relocated."_s
+                                  : u"%1 of the %2 items were relocated."_s)
+                      .arg(relocated)
+                      .arg(total);
+    }
+    // The ambiguous items were found, under several files.
+    const quint64 found = std::min(total, relocated + ambiguous);
+    const quint64 notFound = total - found;
+    const QString place = AlertCustom::quoted(folder);
+    QString finding;
+    if (total == 1) {
+        finding = (found == 1 ? u"It was found by its last known file name in the folder %1."_s
+                              : u"It was not found by its last known file name in the folder %1."_s)
+                      .arg(place);
+    } else if (notFound == 0) {
+        finding = u"All were found by their last known file names in the folder %1."_s.arg(place);
+    } else if (found == 0) {
+        finding = u"None was found by its last known file name in the folder %1."_s.arg(place);
+    } else {
+        finding = (found == 1 ? u"1 item was found"_s : u"%1 items were found"_s.arg(found))
+            + u" by their last known file names in the folder %1; "_s.arg(place)
+            + (notFound == 1 ? u"1 was not."_s : u"%1 were not."_s.arg(notFound));
+    }
+    return AlertCustom::rawInformationalAlertWithMessage(
+        message,
+        AlertCustom::failureText(finding, ambiguous ? ambiguousNamesMessage(ambiguous) : QString(),
+                                 {}),
+        u"OK"_s);
+}
+
 QString TVKListSyncAndRelocationActions::libraryName() const
 {
     const QWidget *window = m_library->window();
@@ -480,6 +523,8 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
+    // A window setting never stops a command: without the stored folder the panel opens at its
+    // own place.
     QString storedFolder;
     platform::Error error;
     if (!m_library->openPanelDirectoryPath(panel, &storedFolder, &error)) {
@@ -488,9 +533,7 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
                            : u"Unable to get relocate based on last known file name open panel "
                              u"directory path from preferences. Error: "_s)
                   + error.description());
-        AlertCustom::failureModalAlert(
-            AlertCustom::settingsFailure(libraryName(), error, ErrorCustom::Access::Read));
-        return;
+        storedFolder.clear();
     }
     QWidget *window = m_library->window();
     if (!hasWindowWithoutSheet(window)) {
@@ -554,6 +597,8 @@ void TVKListSyncAndRelocationActions::relocationPanelEnded(Panel panel, int resu
         return;
     }
     TVKAppLevelOpenDialogCount::sharedInstance()->addToOpenDialogCount(quint64(paths.size()));
+    // The folder is only where the next panel opens: a disk that refuses it does not stop the
+    // relocation, which tells its own result.
     platform::Error error;
     if (!m_library->setOpenPanelDirectoryPath(panel, platform::Paths::standardizedPath(shownFolder),
                                               &error)) {
@@ -563,9 +608,6 @@ void TVKListSyncAndRelocationActions::relocationPanelEnded(Panel panel, int resu
                        : u"Unable to save relocate based on last known file name open panel "
                          u"directory path into preferences. Error: "_s)
                   + error.description());
-        AlertCustom::failureModalAlert(
-            AlertCustom::settingsFailure(libraryName(), error, ErrorCustom::Access::Write));
-        return;
     }
     if (panel == Panel::RelocateFile) {
         relocateToFile(paths.first());
@@ -640,22 +682,32 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
     // or the window gone first) is destroyed, and the hold with it.
     const auto hold = std::make_shared<const RelocationQuitHold>();
     const std::weak_ptr<bool> alive = m_alive;
-    auto ambiguous = std::make_shared<std::atomic<quint64>>(0);
-    platform::widgets::Sheet::begin(window, sheet, [this, alive, sheet, ambiguous, hold](int) {
-        sheet->deleteLater();
-        if (alive.expired()) {
-            return;
-        }
-        m_context.refreshViewsAfterItemChanges();
-        if (const quint64 count = ambiguous->load()) {
+    // The worker's counts, once it ran to its end; a cancelled or failed run tells nothing more.
+    struct Result
+    {
+        std::atomic<bool> done{false};
+        std::atomic<quint64> relocated{0};
+        std::atomic<quint64> ambiguous{0};
+    };
+    auto result = std::make_shared<Result>();
+    const quint64 total = items.size();
+    platform::widgets::Sheet::begin(
+        window, sheet, [this, alive, sheet, result, total, folder, hold](int) {
+            sheet->deleteLater();
+            if (alive.expired()) {
+                return;
+            }
+            m_context.refreshViewsAfterItemChanges();
+            if (!result->done.load()) {
+                return;
+            }
             if (QWidget *shownOn = m_library->window()) {
                 platform::Alerts::beginSheet(
-                    AlertCustom::rawInformationalAlertWithMessage(
-                        u"Some items were not relocated"_s, ambiguousNamesMessage(count), u"OK"_s),
+                    relocationByNameResultAlert(total, result->relocated.load(),
+                                                result->ambiguous.load(), folder),
                     shownOn, [](int) {});
             }
-        }
-    });
+        });
     sheet->progressIndicator()->show();
     sheet->progressIndicator()->startAnimation();
     sheet->cancelButton()->setEnabled(true);
@@ -684,13 +736,15 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
     auto worker = std::make_shared<TVKRelocationByNameWorker>(
         m_library->innerLibraryController(), folder, std::move(items), sheet->canceledFlag(),
         std::move(callbacks));
-    platform::Dispatch::globalAsync([worker, guard, ambiguous, hold, name = libraryName(),
+    platform::Dispatch::globalAsync([worker, guard, result, hold, name = libraryName(),
                                      started = relocationWorkerStartHook()]() mutable {
         if (started) {
             started();
         }
         const TVKRelocationByNameWorker::Outcome outcome = worker->run();
-        ambiguous->store(worker->ambiguousCount());
+        result->relocated.store(worker->relocatedCount());
+        result->ambiguous.store(worker->ambiguousCount());
+        result->done.store(outcome == TVKRelocationByNameWorker::Outcome::Done);
         platform::Dispatch::mainAsync([guard, outcome, failure = worker->failure(), name, hold] {
             if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
                 AlertCustom::failureModalAlert(relocationByNameFailure(failure, name));

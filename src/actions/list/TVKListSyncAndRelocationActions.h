@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Alert.h"
 #include "platform/Error.h"
 
 #include <QList>
@@ -76,8 +77,14 @@ public:
     // While a relocation by name runs: its sheet.
     TVKGeneralProgressSheetViewController *progressSheet() const;
 
-    // The informational alert after a relocation by name that left items alone.
+    // What the informational alert after a relocation by name adds for the items it left alone
+    // because their names were ambiguous.
     static QString ambiguousNamesMessage(quint64 count);
+    // The informational alert after a relocation by name in `folder` that ran to its end: how many
+    // of the `total` items were relocated, how many were found by their last known file names and
+    // how many were not, and why found ones were left alone.
+    static platform::Alert relocationByNameResultAlert(quint64 total, quint64 relocated,
+                                                       quint64 ambiguous, const QString &folder);
     // The text of "Please restart Tamsel" in place of a relocation panel, where the file chooser
     // has selection limits.
     static QString restartMessage();

@@ -152,7 +152,7 @@ struct TVKRelocationByNameWorker::Private
                       + error.description());
             return false;
         }
-        QLM_ERROR(u"Recovery from moved/renamed .tqlib successful."_s);
+        QLM_INFO(u"Recovery from moved/renamed .tqlib successful."_s);
         return true;
     }
 };

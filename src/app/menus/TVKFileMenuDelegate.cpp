@@ -335,7 +335,8 @@ bool TVKFileMenuDelegate::addMenuItemsForLibrariesNotManagedByTamselWithNumberOf
             = UrlBookmarkData::urlFromBookmarkData(library.data, nullptr, &resolveError);
         if (!url.isNull()) {
             library.path = platform::Paths::standardizedPath(url);
-        } else if (!ErrorCustom::isSpecificWithCode(resolveError, 0)) {
+        } else if (!ErrorCustom::isSpecificWithCode(
+                       resolveError, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
             QLM_ERROR(QStringLiteral("failed to get URL from bookmark data."));
             platform::setError(error, resolveError);
             return false;
@@ -384,16 +385,17 @@ void TVKFileMenuDelegate::menuItemClicked(QObject *sender)
         TVKLibraryRegistryFile::stopAccessingLibrary(url);
         return;
     }
-    if (!ErrorCustom::isSpecificWithCode(error, 0)) {
+    if (!ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
         QLM_ERROR(u"failed to get URL from bookmark data. Error: " + error.description());
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
     platform::Alert alert;
     alert.messageText = QStringLiteral("Library not found");
-    alert.informativeText = QStringLiteral("The library “%1” could not be found. Would you like to "
-                                           "delete the reference to it from the File menu?")
-                                .arg(item->property(kLibraryNameProperty).toString());
+    alert.informativeText
+        = QStringLiteral("The library %1 could not be found. Would you like to delete the "
+                         "reference to it from the File menu?")
+              .arg(AlertCustom::quoted(item->property(kLibraryNameProperty).toString()));
     alert.buttonTitles = {QStringLiteral("Cancel"), QStringLiteral("Delete Reference")};
     if (platform::Alerts::runModalNestedEventLoop(alert) != platform::AlertSecondButtonReturn) {
         return;
@@ -410,9 +412,10 @@ void TVKFileMenuDelegate::menuItemClicked(QObject *sender)
         }
         AlertCustom::modalAlertWithMessage(
             QStringLiteral("Reference not deleted"),
-            QStringLiteral("The reference to “%1” could not be deleted from the File menu. %2")
-                .arg(item->property(kLibraryNameProperty).toString(),
-                     ErrorCustom::causeSentence(removeError, QStringLiteral("list of libraries"),
-                                                ErrorCustom::Access::Write)));
+            AlertCustom::failureText(
+                QStringLiteral("The reference to %1 could not be deleted from the File menu.")
+                    .arg(AlertCustom::quoted(item->property(kLibraryNameProperty).toString())),
+                ErrorCustom::causeSentence(removeError, QStringLiteral("list of libraries"),
+                                           ErrorCustom::Access::Write)));
     }
 }

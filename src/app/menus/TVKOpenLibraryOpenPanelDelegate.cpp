@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/widgets/OpenPanel.h"
+#include "storage/AlertCustom.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,14 +11,14 @@ namespace {
 QString quotedName(const QString &path)
 {
     const QString name = platform::FileSystem::lastPathComponent(path);
-    return u"\u201C"_s + (name.isEmpty() ? path : name) + u"\u201D"_s;
+    return AlertCustom::quoted(name.isEmpty() ? path : name);
 }
 
 QString whatALibraryIs()
 {
     QStringList endings;
     for (const QString &extension : platform::FileSystem::libraryExtensions()) {
-        endings.append(u"\u201C."_s + extension + u"\u201D"_s);
+        endings.append(AlertCustom::quoted(u'.' + extension));
     }
     const QString last = endings.takeLast();
     return u"A Tamsel library is a folder whose name ends in "_s + endings.join(u", "_s) + u" or "_s

@@ -10,10 +10,13 @@
 #include "migration/TVKAppLevelMigrationWindowHelper.h"
 #include "migration/TVKOldTamselFacade.h"
 #include "migration/TVKOldTamselPreferencesFacade.h"
+#include "platform/UserDefaults.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Modifiers.h"
 #include "platform/widgets/WindowEvents.h"
 #include "platform/widgets/Workspace.h"
+#include "storage/AlertCustom.h"
+#include "storage/ErrorCustom.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -141,7 +144,8 @@ void TVKWelcomeToTamselWindowViewController::buildView()
     m_showAtTamselStartupCheckbox
         = new QCheckBox(QStringLiteral("Show this window when Tamsel starts"), m_view);
     m_showAtTamselStartupCheckbox->setObjectName(QStringLiteral("showAtTamselStartupCheckbox"));
-    connect(m_showAtTamselStartupCheckbox, &QCheckBox::toggled, this,
+    // Only the user's own change is saved: setting the box from the stored choice writes nothing.
+    connect(m_showAtTamselStartupCheckbox, &QCheckBox::clicked, this,
             [this] { showAtTamselStartup(m_showAtTamselStartupCheckbox); });
 
     m_migrateDataFrom09xButton
@@ -183,7 +187,23 @@ void TVKWelcomeToTamselWindowViewController::buildView()
 void TVKWelcomeToTamselWindowViewController::showAtTamselStartup(QObject *sender)
 {
     auto *checkbox = qobject_cast<QCheckBox *>(sender);
-    TVKAppLevelPreferencesGlobal::setShowWelcomeWindowAtStartup(checkbox && checkbox->isChecked());
+    platform::Error error;
+    if (TVKAppLevelPreferencesGlobal::setShowWelcomeWindowAtStartup(
+            checkbox && checkbox->isChecked(), &error)) {
+        return;
+    }
+    // The choice holds for this run; the user learns that the next start will not know it, and
+    // which file refused it.
+    const QString path = platform::UserDefaults::standardFilePath();
+    AlertCustom::Failure failure;
+    failure.message = QStringLiteral("The choice to show this window when Tamsel starts could not "
+                                     "be saved in the file %1.")
+                          .arg(AlertCustom::quoted(path));
+    failure.error = ErrorCustom::withConditionOfPath(error, path, ErrorCustom::Access::Write);
+    failure.subject = QStringLiteral("file");
+    failure.access = ErrorCustom::Access::Write;
+    failure.advice = QStringLiteral("It holds until Tamsel quits.");
+    AlertCustom::failureModalAlert(failure);
 }
 
 void TVKWelcomeToTamselWindowViewController::watchScreencasts()

@@ -81,7 +81,7 @@ QLMDateTextField::QLMDateTextField(QWidget *parent)
 QLMDateTextField::QLMDateTextField(Format format, Parse parse, QWidget *parent)
     : QLMObjectValueTextField(std::move(format), std::move(parse), parent)
 {
-    setRefusalMessage(u"\u201c%1\u201d is not a date."_s);
+    setRefusalMessage(refusalMessage(QLocale()));
     setPlaceholderText(stringFromDay(QDate(2024, 12, 31), QLocale()));
     QAction *button = addAction(calendarIcon(palette()), QLineEdit::TrailingPosition);
     button->setObjectName(u"calendarButton"_s);
@@ -175,6 +175,32 @@ QString QLMDateTextField::stringFromDay(const QDate &day, const QLocale &locale)
         return {};
     }
     return locale.toString(day, shortFormatWithFullYear(locale));
+}
+
+QString QLMDateTextField::refusalMessage(const QLocale &locale)
+{
+    // A day past the 12th, so that the example tells the day from the month.
+    const QString example = stringFromDay(QDate(2024, 12, 31), locale);
+    // The order of the parts, as the format gives them: quoted text is none of them.
+    const QString format = shortFormatWithFullYear(locale);
+    QStringList order;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        const QString part = quoted ? QString()
+            : c == u'd'             ? u"day"_s
+            : c == u'M'             ? u"month"_s
+            : c == u'y'             ? u"year"_s
+                                    : QString();
+        if (!part.isEmpty() && !order.contains(part)) {
+            order.append(part);
+        }
+    }
+    return u"\u201c%1\u201d is not a date. Type it like "_s + example
+        + (order.size() == 3 ? u" ("_s + order.join(u", "_s) + u')' : QString()) + u'.';
 }
 
 std::optional<QDate> QLMDateTextField::dayFromString(const QString &string, const QLocale &locale)

@@ -45,6 +45,9 @@ public:
     // The day `string` gives in `locale`: an invalid QDate for a blank text, nothing for a text
     // that names no day of the range.
     static std::optional<QDate> dayFromString(const QString &string, const QLocale &locale);
+    // The refusal of a text that names no day, "%1" standing for the text, with the form the
+    // field takes in `locale`: "“%1” is not a date. Type it like 12/31/2024 (month, day, year)."
+    static QString refusalMessage(const QLocale &locale);
 
 private:
     void makeAttachedWindow();

@@ -11,6 +11,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,6 +28,24 @@ QString appendingPathComponent(const QString &path, const QString &component)
         return component;
     }
     return path.endsWith(u'/') ? QString(path + component) : QString(path + u'/' + component);
+}
+
+// The folder nearest above `path` that exists: where whether a file that is not there may be
+// looked at is decided.
+QString nearestExistingFolder(const QString &path)
+{
+    QString folder = path;
+    while (folder.size() > 1) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0) {
+            return path;
+        }
+        folder.truncate(std::max<qsizetype>(slash, 1));
+        if (platform::FileSystem::isDirectory(folder)) {
+            return folder;
+        }
+    }
+    return folder;
 }
 
 } // namespace
@@ -67,9 +87,16 @@ TVKInnerLibraryQuickLookPanelDataSourceHelper::previewItemAtIndex(qsizetype inde
         = appendingPathComponent(item.lastResolvedFilePath(), item.lastResolvedFileName());
     TVKAppLevelFolderAccessSecurityScopedBookmarksHelper *folderAccess
         = TVKAppLevelFolderAccessSecurityScopedBookmarksHelper::sharedInstance();
-    if (folderAccess && folderAccess->weHaveSandboxAccessToPath(path)) {
-        // What the file system finds there, a link followed (a dangling link is no file).
-        if (platform::FileSystem::facts(path, platform::FileSystem::Links::Follow, nullptr)) {
+    // What the file system finds there, a link followed (a dangling link is no file).
+    const bool exists
+        = platform::FileSystem::facts(path, platform::FileSystem::Links::Follow, nullptr)
+              .has_value();
+    // A file that is not there can be neither read nor refused: access is decided on the
+    // nearest folder that is, so that a missing file is told as missing and not sent to the
+    // folder-access preferences, which cannot bring it back.
+    if (folderAccess
+        && folderAccess->weHaveSandboxAccessToPath(exists ? path : nearestExistingFolder(path))) {
+        if (exists) {
             return TVKQuickLookPreviewItem(QUrl::fromLocalFile(path), item.lastResolvedFileName());
         }
         return placeholderItem(kCannotLocateResourceName, item.lastResolvedFileName(),

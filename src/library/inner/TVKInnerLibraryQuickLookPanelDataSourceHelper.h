@@ -11,10 +11,10 @@ class TVKItem;
 
 // The preview panel's data source for one library: one preview per item selected in the item
 // list. An item's file is previewed when the folder-access store grants its path and the file
-// exists; a granted path whose file is gone previews the placeholder "InnerLibraryCannotLocate-1.1"
-// and a path outside every grant (whether or not the file exists) the placeholder
-// "InnerLibraryNoPermission-1.1", both titled with the item's last known file name. An index out
-// of range gives an item without file titled "Error".
+// exists; a file that is gone previews the placeholder "InnerLibraryCannotLocate-1.1" when the
+// store grants the nearest folder above it that exists, and a path the store does not grant the
+// placeholder "InnerLibraryNoPermission-1.1", both titled with the item's last known file name. An
+// index out of range gives an item without file titled "Error".
 //
 // The selection is fetched from the inner library controller on the panel's first question and
 // kept, even when the list's selection changes, until setShouldRecalculateSelectedItems.

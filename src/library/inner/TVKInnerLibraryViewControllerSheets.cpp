@@ -215,10 +215,14 @@ void TVKInnerLibraryViewController::showFoldersSheet()
         = TVKFoldersSheetWindowController::initWithInnerLibraryViewController(this, &error);
     if (!sheet) {
         QLM_ERROR(u"Unable to initialize window controller. Error: "_s + error.description());
+        // Only a file that is damaged is worth replacing: one that cannot be reached now (a
+        // refused permission, a library folder gone) holds every library folder still.
         AlertCustom::failureModalAlert(AlertCustom::foldersFileFailure(
             libraryName(), error, ErrorCustom::Access::Read,
-            u"Tamsel keeps the file as it is. Put back a good copy of folders.plist, or remove it "
-            u"to start again with no library folders."_s));
+            ErrorCustom::isDamagedOrForeign(error)
+                ? u"Tamsel keeps the file as it is. Put back a good copy of folders.plist, or "
+                  u"remove it to start again with no library folders."_s
+                : u"Tamsel keeps the file as it is."_s));
         return;
     }
     // The sheet has written folders.plist itself by the time it ends.
@@ -309,6 +313,11 @@ void TVKInnerLibraryViewController::showTypesSheet()
     auto *sheet = new TVKTypesSheetWindowController(info, uuidsInUse, otherIsReferredTo);
     const QPointer<TVKInnerLibraryViewController> self(this);
     const QPointer<TVKTypesSheetWindowController> typesSheet(sheet);
+    // Saved before the sheet ends, so that a disk that refuses the file leaves the user's edits in
+    // the sheet, as the attributes sheet does.
+    sheet->setSaver([self](const TVKTypesSheetInfo &typesSheetInfo) {
+        return self && self->saveTypesSheetInfo(typesSheetInfo);
+    });
     beginEditorSheet(sheet, [self, typesSheet](int returnCode) {
         if (!self || returnCode != 0 || !typesSheet) {
             return;
@@ -317,18 +326,28 @@ void TVKInnerLibraryViewController::showTypesSheet()
     });
 }
 
+bool TVKInnerLibraryViewController::saveTypesSheetInfo(const TVKTypesSheetInfo &typesSheetInfo)
+{
+    if (!m_innerLibraryTypesHelper) {
+        return false;
+    }
+    platform::Error error;
+    if (!m_innerLibraryTypesHelper->saveTypesSheetInfo(typesSheetInfo, &error)) {
+        QLM_ERROR(u"Unable to save types sheet info. Error: "_s + error.description());
+        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
+            libraryName(), error, ErrorCustom::Access::Write,
+            u"Your edits stay in the sheet; press OK again once the library can be written."_s));
+        return false;
+    }
+    return true;
+}
+
 void TVKInnerLibraryViewController::typesSheetEndedWithInfo(const TVKTypesSheetInfo &typesSheetInfo)
 {
     if (!m_innerLibraryTypesHelper) {
         return;
     }
     platform::Error error;
-    if (!m_innerLibraryTypesHelper->saveTypesSheetInfo(typesSheetInfo, &error)) {
-        QLM_ERROR(u"Unable to save types sheet info. Error: "_s + error.description());
-        AlertCustom::failureModalAlert(AlertCustom::typesFileFailure(
-            libraryName(), error, ErrorCustom::Access::Write, u"The types are as they were."_s));
-        return;
-    }
     // Reading the saved file again refreshes the helper's caches.
     if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(nullptr, &error)) {
         QLM_ERROR(u"Unable to load and cache types sheet info. Error: "_s + error.description());
@@ -597,8 +616,8 @@ void TVKInnerLibraryViewController::deleteLibraryMovingToTrash(bool trash)
                 // removed lies in a hidden folder that nothing else would ever show the user.
                 platform::Alerts::runModalNestedEventLoop(AlertCustom::rawAlertWithMessage(
                     u"The library was deleted, but some of its files could not be removed."_s,
-                    u"They are in the hidden folder \u201c%1\u201d, which you can remove "
-                    u"yourself."_s.arg(leftOver),
+                    u"They are in the hidden folder %1, which you can remove yourself."_s.arg(
+                        AlertCustom::quoted(leftOver)),
                     u"OK"_s, platform::Alert::Style::Warning));
             }
             return;

@@ -467,15 +467,16 @@ void TVKLibraryLocationWindowController::moveEnded(const QString &finalUrl,
                            u"its new place."_s;
     listsFailure.error = listsError;
     listsFailure.subject = u"list of libraries"_s;
-    listsFailure.advice = u"The library is open at \u201C%1\u201D; Library > Open at Startup "
-                          u"and Library > Show in File Menu list it there again."_s.arg(finalUrl);
+    listsFailure.advice
+        = u"The library is open at %1; Library > Open at Startup and Library > "
+          u"Show in File Menu list it there again."_s.arg(AlertCustom::quoted(finalUrl));
     if (!leftOver.isEmpty()) {
         stopAndEnd([&] {
             AlertCustom::modalAlertWithMessage(
                 u"The library could not be removed whole from where it was"_s,
-                u"The whole library is now at “%1” and stays open from there. What is left of "
-                u"the original, which Tamsel no longer uses, is at “%2”."_s.arg(finalUrl,
-                                                                                leftOver));
+                u"The whole library is now at %1 and stays open from there. What is left of the "
+                u"original, which Tamsel no longer uses, is at %2."_s.arg(
+                    AlertCustom::quoted(finalUrl), AlertCustom::quoted(leftOver)));
             if (!listsFollowed) {
                 AlertCustom::failureModalAlert(listsFailure);
             }

@@ -3,6 +3,7 @@
 #include "controls/TVKKvProgressIndicator.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@ TVKLibrarySearchToolbarItem::TVKLibrarySearchToolbarItem(const QString &identifi
     m_searchField->setPlaceholderText(u"Filter"_s);
     m_searchField->setMinimumWidth(kFieldMinimumWidth);
     m_searchField->setMaximumWidth(kFieldMaximumWidth);
+    m_searchField->installEventFilter(this);
     m_label = new QLabel(u"Filter"_s, m_container);
     m_label->setObjectName(u"searchFieldLabel"_s);
     m_label->setAlignment(Qt::AlignCenter);
@@ -50,6 +52,24 @@ TVKLibrarySearchToolbarItem::TVKLibrarySearchToolbarItem(const QString &identifi
 }
 
 TVKLibrarySearchToolbarItem::~TVKLibrarySearchToolbarItem() = default;
+
+bool TVKLibrarySearchToolbarItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
+            && !m_searchField->text().isEmpty()) {
+            // Taken before any shortcut of the window: the field's own key while it has text.
+            if (event->type() == QEvent::KeyPress) {
+                m_searchField->clear();
+            }
+            event->accept();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
+    return QWidgetAction::eventFilter(watched, event);
+}
 
 void TVKLibrarySearchToolbarItem::validate()
 {

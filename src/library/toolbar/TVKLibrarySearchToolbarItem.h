@@ -9,7 +9,8 @@ class TVKKvProgressIndicator;
 class TVKLibraryToolbarHelper;
 
 // The toolbar item of the filter field: a search field with the label "Filter" under it where
-// the toolbar shows labels. It enables itself from its helper's state (validate).
+// the toolbar shows labels. It enables itself from its helper's state (validate). Escape in the
+// field clears it, as in search fields; in an empty field Escape goes on to the window.
 class TVKLibrarySearchToolbarItem final : public QWidgetAction
 {
     Q_OBJECT
@@ -36,6 +37,9 @@ public:
     bool showsWorkUnderWay() const { return m_workIndicator != nullptr; }
     // Called by the helper as it goes.
     void detachToolbarHelper() { m_toolbarHelper = nullptr; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TVKLibraryToolbarHelper *m_toolbarHelper;

@@ -38,7 +38,9 @@
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
+#include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "storage/widgets/WindowYUpFrame.h"
 #include "views/list/TVKBottomBarCountLabel.h"
 
@@ -568,6 +570,28 @@ bool TVKLibraryWindowController::prepareInnerLibraryViewControllerWithError(plat
     return true;
 }
 
+void TVKLibraryWindowController::prepareInnerLibraryViewControllerInBackground(
+    std::function<void(bool prepared, const platform::Error &error)> done)
+{
+    if (!m_innerLibraryViewController) {
+        QLM_ERROR(u"actual preparation failed"_s);
+        done(false, {});
+        return;
+    }
+    m_loading = true;
+    const QPointer<TVKLibraryWindowController> guard(this);
+    m_innerLibraryViewController->performActualPreparationInBackground(
+        [guard, done = std::move(done)](bool prepared, const platform::Error &error) {
+            if (guard) {
+                guard->m_loading = false;
+            }
+            if (!prepared) {
+                QLM_ERROR(u"actual preparation failed"_s);
+            }
+            done(prepared, error);
+        });
+}
+
 bool TVKLibraryWindowController::finalMainThreadPrepareInnerLibraryViewControllerWithError(
     platform::Error *error)
 {
@@ -772,16 +796,30 @@ void TVKLibraryWindowController::performFullOpening()
         return;
     }
 
-    enableBottomBarAndToolbar();
-
     if (!preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
+        enableBottomBarAndToolbar();
         QLM_ERROR(u"Unable to preliminary prepare. Error: "_s + error.description());
         if (!refuseLibraryWithUnreadableFile(&error)) {
             showGenericAlertAndCheckStillOpen();
         }
         return;
     }
-    if (!prepareInnerLibraryViewControllerWithError(&error)) {
+    // A million items take a second and more to read: the window answers meanwhile, and the
+    // opening goes on once they are in memory.
+    const QPointer<TVKLibraryWindowController> guard(this);
+    prepareInnerLibraryViewControllerInBackground(
+        [guard](bool prepared, const platform::Error &preparationError) {
+            if (guard && !guard->m_closed) {
+                guard->finishFullOpeningAfterLoading(prepared, preparationError);
+            }
+        });
+}
+
+void TVKLibraryWindowController::finishFullOpeningAfterLoading(bool prepared, platform::Error error)
+{
+    // The buttons and the toolbar reach the library's content: enabled once it is there.
+    enableBottomBarAndToolbar();
+    if (!prepared) {
         QLM_ERROR(u"Error occurred when preparing inner library view controller. Error: "_s
                   + error.description());
         if (!refuseLibraryWithUnreadableFile(&error)) {
@@ -805,8 +843,10 @@ void TVKLibraryWindowController::performFullOpening()
         return;
     }
     m_filesBeforeOpening = {};
-    // The reading's temporaries lie freed between the items.
-    platform::HeapGrowth::returnFreeMemory();
+    // The reading's temporaries lie freed between the items. Given back on a worker: at a
+    // million items the allocator walks over a million freed blocks for 0.1-0.3 s, and the
+    // arenas it walks are the reading threads' own, which the main thread does not allocate from.
+    platform::Dispatch::globalAsync([] { platform::HeapGrowth::returnFreeMemory(); });
 
     const QString marker = urlForFile(kMigratedMarkerFileName, &error);
     if (marker.isEmpty()) {
@@ -815,11 +855,10 @@ void TVKLibraryWindowController::performFullOpening()
         return;
     }
     const bool migrated = platform::FileSystem::exists(marker);
-    const TVKInnerLibraryTypesHelper *types
-        = m_innerLibraryViewController->innerLibraryTypesHelper();
-    if (types && types->typesFileCouldNotBeRead()) {
-        afterSheetDelay([this, migrated] {
-            showTypesNotReadSheetThen([this, migrated] {
+    std::vector<platform::Alert> notes = notesOfFilesNotRead();
+    if (!notes.empty()) {
+        afterSheetDelay([this, migrated, notes = std::move(notes)]() mutable {
+            showSheetsThen(std::move(notes), [this, migrated] {
                 if (migrated) {
                     showLibraryMigratedSheet();
                 }
@@ -830,23 +869,69 @@ void TVKLibraryWindowController::performFullOpening()
     }
 }
 
-void TVKLibraryWindowController::showTypesNotReadSheetThen(std::function<void()> next)
+std::vector<platform::Alert> TVKLibraryWindowController::notesOfFilesNotRead()
 {
-    platform::Error error;
-    const QString typesFile = urlForFile(TVKInnerLibraryTypesHelper::kTypesFileName, &error);
-    const QPointer<TVKLibraryWindowController> guard(this);
-    platform::Alerts::beginSheet(
-        AlertCustom::rawInformationalAlertWithMessage(
+    const auto pathOf = [this](const QString &name) {
+        platform::Error error;
+        const QString path = urlForFile(name, &error);
+        return AlertCustom::quoted(path.isEmpty() ? name : path);
+    };
+    std::vector<platform::Alert> notes;
+    const TVKInnerLibraryTypesHelper *types
+        = m_innerLibraryViewController->innerLibraryTypesHelper();
+    if (types && types->typesFileCouldNotBeRead()) {
+        notes.push_back(AlertCustom::rawInformationalAlertWithMessage(
             u"File types not read"_s,
-            u"The file types of this library could not be read from its file “%1”; the file may "
+            u"The file types of this library could not be read from its file %1; the file may "
             u"be damaged. Tamsel uses the default file types (every file can be imported, "
             u"without type groups) and leaves the file as it is until you change the file "
-            u"types."_s.arg(typesFile.isEmpty() ? TVKInnerLibraryTypesHelper::kTypesFileName
-                                                : typesFile),
-            u"OK"_s),
-        m_window, [guard, next = std::move(next)](int) {
-            if (guard && !guard->m_closed && next) {
-                next();
+            u"types."_s.arg(pathOf(TVKInnerLibraryTypesHelper::kTypesFileName)),
+            u"OK"_s));
+    }
+    if (m_libraryPreferencesFileFacade->fileCouldNotBeRead()) {
+        notes.push_back(AlertCustom::rawInformationalAlertWithMessage(
+            u"Window settings not read"_s,
+            u"The window settings of this library (its size, columns, widths and toolbar) could "
+            u"not be read from its file %1; the file may be damaged. Tamsel uses the default "
+            u"settings and leaves the file as it is until you change a setting."_s.arg(
+                pathOf(TVKLibraryPreferencesFileFacade::kPreferencesFileName)),
+            u"OK"_s));
+    }
+    const TVKInnerLibraryStoredSidebarItemsHelper *lists
+        = m_innerLibraryViewController->innerLibraryStoredSidebarItemsHelper();
+    if (lists && lists->unreadEntryCount() > 0) {
+        const QString file = pathOf(TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName);
+        notes.push_back(AlertCustom::rawInformationalAlertWithMessage(
+            u"Lists not read"_s,
+            (lists->allStoredSidebarItems().empty()
+                 ? u"The lists of this library could not be read from its file %1: they are "
+                   u"stored in a form that this version of Tamsel does not read. No list is "
+                   u"shown, and Tamsel keeps them in the file as they are."_s
+                 : u"Some lists of this library could not be read from its file %1: they are "
+                   u"stored in a form that this version of Tamsel does not read. They are not "
+                   u"shown, and Tamsel keeps them in the file as they are."_s)
+                .arg(file),
+            u"OK"_s));
+    }
+    return notes;
+}
+
+void TVKLibraryWindowController::showSheetsThen(std::vector<platform::Alert> sheets,
+                                                std::function<void()> next)
+{
+    if (sheets.empty()) {
+        if (next) {
+            next();
+        }
+        return;
+    }
+    const platform::Alert first = sheets.front();
+    sheets.erase(sheets.begin());
+    const QPointer<TVKLibraryWindowController> guard(this);
+    platform::Alerts::beginSheet(
+        first, m_window, [guard, rest = std::move(sheets), next = std::move(next)](int) mutable {
+            if (guard && !guard->m_closed) {
+                guard->showSheetsThen(std::move(rest), std::move(next));
             }
         });
 }

@@ -64,12 +64,7 @@ bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
         closeLibrary();
         return true;
     }
-    // A move or resize still in its debounce interval is saved while the library is open.
-    WindowEvents::flushPendingNotifications(m_window);
-    // Commits a value being edited.
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
-        focus->clearFocus();
-    }
+    hideWindowForGracefulClose();
     const QPointer<TVKLibraryWindowController> guard(this);
     for (;;) {
         platform::Error error;
@@ -77,6 +72,8 @@ bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
             closeLibrary();
             return true;
         }
+        // The library stays open: its window comes back, with the question.
+        showWindow();
         const int answer = platform::Alerts::runModalNestedEventLoop(failedSaveAlert(error));
         if (!guard || m_closed) {
             return true;
@@ -97,6 +94,20 @@ bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
             return false;
         }
     }
+}
+
+void TVKLibraryWindowController::hideWindowForGracefulClose()
+{
+    if (m_closed || !m_window || m_window->isHidden()) {
+        return;
+    }
+    // A move or resize still in its debounce interval is saved while the library is open.
+    WindowEvents::flushPendingNotifications(m_window);
+    // Commits a value being edited.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
+        focus->clearFocus();
+    }
+    m_window->hide();
 }
 
 bool TVKLibraryWindowController::saveLibraryAndSetOpenStatusToNoWithError(platform::Error *error)
@@ -134,13 +145,23 @@ QString TVKLibraryWindowController::causeOfFailedWrite(const platform::Error &er
 
 platform::Alert TVKLibraryWindowController::failedSaveAlert(const platform::Error &error)
 {
-    platform::Alert alert;
-    alert.style = platform::Alert::Style::Critical;
-    alert.messageText = u"The library \u201c%1\u201d could not be saved."_s.arg(
-        m_window ? m_window->windowTitle() : QString());
-    alert.informativeText = causeOfFailedWrite(error)
-        + u"\n\nTry Again saves it once more, for example once space has been freed. Don't "
-          u"Save closes it without the changes that could not be saved. Cancel keeps it open."_s;
+    // The cause, then what each button does, as a paragraph of its own. Try Again's example is
+    // what would let the save succeed, and is given only where the cause shows one.
+    QString tryAgain = u"Try Again saves it once more."_s;
+    if (ErrorCustom::isDiskFull(error)) {
+        tryAgain = u"Try Again saves it once more, for example once space has been freed."_s;
+    } else if (ErrorCustom::isWriteRefusedByTheDisk(error)) {
+        tryAgain = u"Try Again saves it once more, for example once the library can be written."_s;
+    }
+    platform::Alert alert = AlertCustom::rawCriticalAlertWithMessage(
+        AlertCustom::theLibrary(m_window ? m_window->windowTitle() : QString(), true)
+            + u" could not be saved."_s,
+        causeOfFailedWrite(error) + u"\n\n"_s
+            + AlertCustom::failureText(tryAgain,
+                                       u"Don't Save closes it without the changes that could not "
+                                       u"be saved."_s,
+                                       u"Cancel keeps it open."_s),
+        u"Try Again"_s);
     alert.buttonTitles = {u"Try Again"_s, u"Don't Save"_s, u"Cancel"_s};
     return alert;
 }
@@ -161,11 +182,12 @@ void TVKLibraryWindowController::closeLibraryAndSetOpenStatusToNo()
         if (checkLibraryFolderExistence()) {
             const QPointer<TVKLibraryWindowController> guard(this);
             AlertCustom::modalAlertWithMessage(
-                u"The library \u201c%1\u201d could not be marked as closed."_s.arg(
-                    m_window ? m_window->windowTitle() : QString()),
-                causeOfFailedWrite(error)
-                    + u" The next time it is opened, Tamsel will ask whether it is still open on "
-                      u"another computer."_s);
+                AlertCustom::theLibrary(m_window ? m_window->windowTitle() : QString(), true)
+                    + u" could not be marked as closed."_s,
+                AlertCustom::failureText(
+                    {}, causeOfFailedWrite(error),
+                    u"The next time it is opened, Tamsel will ask whether it is still open on "
+                    u"another computer."_s));
             if (!guard || m_closed) {
                 return;
             }
@@ -372,6 +394,7 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
         }
     });
     if (recovered) {
+        QLM_INFO(u"Recovery successful."_s);
         return finalUrl;
     }
     QLM_ERROR(u"Recovery unsuccessful."_s);

@@ -12,7 +12,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/PropertyList.h"
 #include "platform/widgets/OpenPanel.h"
 #include "platform/widgets/Sheet.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
@@ -128,7 +127,9 @@ void TVKLibraryWindowController::libraryImportFiles()
 void TVKLibraryWindowController::importFilesAfterPotentiallyAskingForLibraryFolder(
     const QStringList &urls)
 {
-    if (m_closed) {
+    // While the items load, nothing shows the Library row that takes the drops, and the import
+    // menu item is disabled.
+    if (m_closed || m_loading) {
         return;
     }
     platform::Error error;
@@ -243,11 +244,9 @@ TVKLibraryWindowController::securityScopedBookmarksArrayHelperFromCurrentFolders
         QLM_ERROR(u"Unable to obtain URL."_s);
         return std::nullopt;
     }
-    if (!platform::FileSystem::exists(url)
-        && !platform::PropertyList::writeFile(url, QVariantList(), error)) {
-        QLM_ERROR(u"Unable to write empty array to URL: "_s + url);
-        return std::nullopt;
-    }
+    // A read never writes: an absent file is a library without folders, and only the changes of
+    // the folders sheet write the file, so that a full or read-only disk never turns Import or
+    // Library > Folders… into a failure.
     std::optional<QLMSecurityScopedBookmarksArrayHelper> helper
         = QLMSecurityScopedBookmarksArrayHelper::readFromFile(url, error);
     if (!helper) {
@@ -255,17 +254,11 @@ TVKLibraryWindowController::securityScopedBookmarksArrayHelperFromCurrentFolders
         return std::nullopt;
     }
     if (helper->isRejected()) {
-        // Writing the list back would erase every library folder for one malformed entry: the
-        // file stays as it was, and callers see a library without folders until it is repaired.
+        // The folders sheet refuses to store such a list, which would erase every library folder
+        // for one malformed entry: callers see a library without folders until it is repaired.
         QLM_WARNING(u"The library folders file holds a malformed entry and is left as it is; "
                     u"the library is treated as having no library folders: "_s
                     + url);
-        return helper;
-    }
-    // So that the file always holds a well-formed list.
-    if (!helper->writeToFile(url, error)) {
-        QLM_ERROR(u"Unable to write array back to URL: "_s + url);
-        return std::nullopt;
     }
     return helper;
 }

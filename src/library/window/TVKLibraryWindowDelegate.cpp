@@ -26,7 +26,7 @@ bool TVKLibraryWindowDelegate::windowShouldClose(QWidget *window)
     // A sheet waits for its answer, or for its work to end: closing now would drop what it holds.
     if (QDialog *sheet = platform::widgets::Sheet::attachedSheet(window)) {
         platform::Alerts::beep();
-        TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close, false);
+        TVKLibraryBusyNotice::tell(sheet, TVKLibraryBusyNotice::Refused::Close);
         return false;
     }
     TVKAppLevelQuickLookHelper *quickLook = TVKAppLevelQuickLookHelper::sharedInstance();

@@ -13,7 +13,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <dlfcn.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace platform::widgets::BlockedClose {
 
@@ -36,51 +39,15 @@ bool blocked(const QWidget *window)
 
 #if QT_CONFIG(xcb)
 
-// The parts of the X11 protocol read here: a client message event, as the xcb library delivers
-// it, and the two calls that look an atom up. The library is the one the Qt platform plugin has
-// already loaded; it is looked up at run time so that building needs none of its headers.
-constexpr std::uint8_t kClientMessage = 33;
-
-struct ClientMessageEvent
+xcb_atom_t atomNamed(xcb_connection_t *connection, const QByteArray &name)
 {
-    std::uint8_t responseType;
-    std::uint8_t format;
-    std::uint16_t sequence;
-    std::uint32_t window;
-    std::uint32_t type;
-    std::uint32_t data32[5];
-};
-
-struct InternAtomCookie
-{
-    unsigned int sequence;
-};
-
-struct InternAtomReply
-{
-    std::uint8_t responseType;
-    std::uint8_t pad;
-    std::uint16_t sequence;
-    std::uint32_t length;
-    std::uint32_t atom;
-};
-
-using InternAtom = InternAtomCookie (*)(void *connection, std::uint8_t onlyIfExists,
-                                        std::uint16_t nameLength, const char *name);
-using InternAtomReplyOf
-    = InternAtomReply *(*)(void *connection, InternAtomCookie cookie, void **error);
-
-std::uint32_t atomNamed(void *connection, const QByteArray &name)
-{
-    static const auto intern = reinterpret_cast<InternAtom>(dlsym(RTLD_DEFAULT, "xcb_intern_atom"));
-    static const auto replyOf
-        = reinterpret_cast<InternAtomReplyOf>(dlsym(RTLD_DEFAULT, "xcb_intern_atom_reply"));
-    if (!intern || !replyOf || !connection) {
-        return 0;
+    if (!connection) {
+        return XCB_ATOM_NONE;
     }
-    InternAtomReply *reply = replyOf(
-        connection, intern(connection, 0, std::uint16_t(name.size()), name.constData()), nullptr);
-    const std::uint32_t atom = reply ? reply->atom : 0;
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(name.size()), name.constData()),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
 }
@@ -88,7 +55,7 @@ std::uint32_t atomNamed(void *connection, const QByteArray &name)
 class DeleteWindowFilter final : public QAbstractNativeEventFilter
 {
 public:
-    explicit DeleteWindowFilter(void *connection)
+    explicit DeleteWindowFilter(xcb_connection_t *connection)
         : m_protocols(atomNamed(connection, QByteArrayLiteral("WM_PROTOCOLS")))
         , m_deleteWindow(atomNamed(connection, QByteArrayLiteral("WM_DELETE_WINDOW")))
     {
@@ -99,9 +66,14 @@ public:
         if (eventType != "xcb_generic_event_t" || !m_protocols || !m_deleteWindow) {
             return false;
         }
-        const auto *event = static_cast<const ClientMessageEvent *>(message);
-        if ((event->responseType & 0x7f) != kClientMessage || event->format != 32
-            || event->type != m_protocols || event->data32[0] != m_deleteWindow) {
+        // The high bit tells an event sent by another client (the window manager's are).
+        if ((static_cast<const xcb_generic_event_t *>(message)->response_type & 0x7f)
+            != XCB_CLIENT_MESSAGE) {
+            return false;
+        }
+        const auto *event = static_cast<const xcb_client_message_event_t *>(message);
+        if (event->format != 32 || event->type != m_protocols
+            || event->data.data32[0] != m_deleteWindow) {
             return false;
         }
         const WId id = event->window;
@@ -120,8 +92,8 @@ public:
     }
 
 private:
-    std::uint32_t m_protocols;
-    std::uint32_t m_deleteWindow;
+    xcb_atom_t m_protocols;
+    xcb_atom_t m_deleteWindow;
 };
 
 void watch()

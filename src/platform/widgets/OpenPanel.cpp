@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/widgets/Sheet.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
@@ -191,15 +193,44 @@ OpenPanel::OpenPanel(Options options, QObject *parent)
         if (QCompleter *completer = fileName->completer()) {
             completer->popup()->installEventFilter(this);
         }
-        if (m_options.canChooseDirectories) {
-            // Connected after the dialog's own handlers, which retitle the button first.
-            connect(fileName, &QLineEdit::textChanged, this, &OpenPanel::keepPromptOnAcceptButton);
-            connect(dialog, &QFileDialog::currentChanged, this,
-                    &OpenPanel::keepPromptOnAcceptButton);
-            connect(dialog, &QFileDialog::directoryEntered, this,
-                    &OpenPanel::keepPromptOnAcceptButton);
+    }
+    if (!m_options.canChooseFiles) {
+        // Only folders are chosen: a list of file types would offer a choice that is none.
+        for (const QString &name : {u"fileTypeCombo"_s, u"fileTypeLabel"_s}) {
+            if (auto *widget = dialog->findChild<QWidget *>(name)) {
+                widget->hide();
+            }
         }
     }
+    installAcceptButton();
+    dialog->setWindowTitle(m_options.title.isEmpty() ? prompt() : m_options.title);
+}
+
+void OpenPanel::installAcceptButton()
+{
+    auto *buttons = m_dialog->findChild<QDialogButtonBox *>(u"buttonBox"_s);
+    QPushButton *qtButton = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (!qtButton) {
+        return;
+    }
+    m_qtAcceptButton = qtButton;
+    auto *button = new QPushButton(promptWithMnemonic(), buttons);
+    button->setObjectName(u"acceptButton"_s);
+    m_acceptButton = button;
+    // The accept role makes the box's accepted(), which Qt's dialog answers with accept(); the
+    // box shows every button it lays out, so Qt's is hidden after, and again whenever it is shown.
+    buttons->addButton(button, QDialogButtonBox::AcceptRole);
+    qtButton->setAutoDefault(false);
+    qtButton->setDefault(false);
+    button->setDefault(true);
+    qtButton->hide();
+    qtButton->installEventFilter(this);
+    button->setEnabled(!qtButton->testAttribute(Qt::WA_ForceDisabled));
+}
+
+QPushButton *OpenPanel::acceptButton() const
+{
+    return qobject_cast<QPushButton *>(m_acceptButton.data());
 }
 
 QString OpenPanel::typedPath() const
@@ -238,21 +269,61 @@ QStringList OpenPanel::chosenInDialog() const
 
 QString OpenPanel::prompt() const
 {
-    return m_options.prompt.isEmpty() ? QStringLiteral("Open") : m_options.prompt;
+    if (!m_options.prompt.isEmpty()) {
+        return m_options.prompt;
+    }
+    return m_options.canChooseDirectories ? u"Choose"_s : u"Open"_s;
 }
 
-void OpenPanel::keepPromptOnAcceptButton()
+QString OpenPanel::promptWithMnemonic() const
 {
-    const auto *buttons
-        = m_dialog ? m_dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")) : nullptr;
-    QPushButton *accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-    if (accept && accept->text() != prompt()) {
-        accept->setText(prompt());
+    const QString text = prompt();
+    if (text.contains(u'&')) {
+        return text;
     }
+    QSet<QChar> taken;
+    const auto takeMnemonicOf = [&taken](const QString &title) {
+        for (qsizetype i = title.indexOf(u'&'); i >= 0 && i + 1 < title.size();
+             i = title.indexOf(u'&', i + 2)) {
+            if (title.at(i + 1) != u'&') {
+                taken.insert(title.at(i + 1).toLower());
+            }
+        }
+    };
+    for (const QLabel *label : m_dialog->findChildren<QLabel *>()) {
+        takeMnemonicOf(label->text());
+    }
+    for (const QAbstractButton *button : m_dialog->findChildren<QAbstractButton *>()) {
+        if (button != m_qtAcceptButton) {
+            takeMnemonicOf(button->text());
+        }
+    }
+    const auto isFree
+        = [&taken](QChar c) { return c.isLetterOrNumber() && !taken.contains(c.toLower()); };
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i) {
+        if ((i == 0 || text.at(i - 1).isSpace()) && isFree(text.at(i))) {
+            at = i;
+        }
+    }
+    for (qsizetype i = 0; i < text.size() && at < 0; ++i) {
+        if (isFree(text.at(i))) {
+            at = i;
+        }
+    }
+    return at < 0 ? text : QString(text.left(at) + u'&' + text.mid(at));
 }
 
 bool OpenPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_qtAcceptButton && m_qtAcceptButton) {
+        if (event->type() == QEvent::EnabledChange && m_acceptButton) {
+            m_acceptButton->setEnabled(!m_qtAcceptButton->testAttribute(Qt::WA_ForceDisabled));
+        } else if (event->type() == QEvent::ShowToParent) {
+            m_qtAcceptButton->hide();
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress || !m_dialog) {
         return QObject::eventFilter(watched, event);
     }

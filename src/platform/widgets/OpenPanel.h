@@ -10,6 +10,7 @@
 #include <functional>
 
 class QFileDialog;
+class QPushButton;
 class QWidget;
 
 namespace platform::widgets {
@@ -21,8 +22,14 @@ namespace platform::widgets {
 //   folders may be chosen, and enters it otherwise; a double click always enters a folder.
 // - Return on a folder typed in enters it, whether or not folders may be chosen: Qt would take
 //   the folder while its button says "Open", and a whole folder taken for one file is a costly
-//   surprise. Where folders may be chosen, the button keeps the panel's prompt, and a click on
-//   it chooses the folder.
+//   surprise. Where folders may be chosen, a click on the button (or its mnemonic) chooses it.
+// - The accept button always reads the panel's prompt, with a mnemonic: Qt retitles its own
+//   button "Open" whenever a folder is selected (a click on a folder row, the completion list
+//   closing, a path typed in), in private slots no signal tells of, and a button that says "Open"
+//   while it imports a whole folder misleads. So Qt's button stays hidden and gives only whether
+//   it is enabled; the panel's own button, which Qt never touches, accepts. The window title says
+//   what the panel is for (the prompt, unless the caller sets another); a panel that chooses only
+//   folders shows no file types.
 // - Packages (platform::FileSystem's package rule: a folder with a library or plug-in extension)
 //   are shown and chosen as files unless treatsPackagesAsDirectories: the panel never enters one.
 // - Rows that cannot be chosen are shown disabled: files when only folders may be chosen, files
@@ -51,7 +58,9 @@ public:
         bool treatsPackagesAsDirectories = false; // false: packages are shown and chosen as files
         QStringList allowedFileTypes; // extensions without the dot, case-sensitive; empty: all
         QString directory; // start folder; empty: the user's home
-        QString prompt; // title of the OK button; empty: "Open"
+        QString prompt; // title of the OK button; empty: "Choose" where folders may be chosen,
+                        // "Open" otherwise
+        QString title; // the window's title; empty: the prompt
         QString message; // text above the list; may be empty
     };
 
@@ -88,6 +97,8 @@ public:
     // While the validate hook runs: every path the user is confirming at once, in order.
     QStringList urlsBeingConfirmed() const { return m_urlsBeingConfirmed; }
     QFileDialog *dialog() const;
+    // The button that accepts: it says the prompt, with a mnemonic (an "&" before one letter).
+    QPushButton *acceptButton() const;
 
     // The panel's rules, for its dialog: whether the item at `path` is shown enabled, and whether
     // it counts as a folder that the panel can enter.
@@ -95,15 +106,18 @@ public:
     bool isEnterableFolder(const QString &path) const;
 
 protected:
-    // Return on a folder in the dialog's file-name field (or its completion list) enters it.
+    // Return on a folder in the dialog's file-name field (or its completion list) enters it; Qt's
+    // own accept button stays hidden and lends the panel's button its enabled state.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class OpenPanelDialog;
-    // Qt retitles the accept button "Open" whenever a folder is selected; where folders may be
-    // chosen the button chooses it, and says the prompt.
-    void keepPromptOnAcceptButton();
+    // Puts the panel's own accept button in place of Qt's.
+    void installAcceptButton();
     QString prompt() const;
+    // The prompt with an "&" before its first letter (a word's first, where one is free) that no
+    // other label or button of the dialog uses as its mnemonic.
+    QString promptWithMnemonic() const;
     // The existing item that the file-name field names by itself (a name in the shown folder, a
     // path, "~/…"), or empty.
     QString typedPath() const;
@@ -119,6 +133,10 @@ private:
     std::function<bool(const QString &path)> m_shouldEnableUrl;
     std::function<bool(const QString &path, platform::Error *error)> m_validateUrl;
     QPointer<QFileDialog> m_dialog;
+    // Widgets, not buttons: events reach the filter while a button is being destroyed.
+    QPointer<QWidget> m_acceptButton;
+    // Qt's accept button, hidden.
+    QPointer<QWidget> m_qtAcceptButton;
     QStringList m_urls;
     QStringList m_urlsBeingConfirmed;
     // begin()'s, until the panel is dismissed.

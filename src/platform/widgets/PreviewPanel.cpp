@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPdfDocument>
@@ -14,6 +15,10 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace platform::widgets {
 
@@ -48,6 +53,33 @@ QIcon iconFor(const PreviewPanelContent &content)
         fallback = QIcon::fromTheme(content.genericIconName, fallback);
     }
     return content.iconName.isEmpty() ? fallback : QIcon::fromTheme(content.iconName, fallback);
+}
+
+// On X11 a window manager keeps a tool window above its transient parent only, and Qt names
+// the application's client leader as the parent of one that has none, which window managers
+// such as openbox do not take for the application: the panel fell behind the library window at
+// every click in its list. WM_TRANSIENT_FOR set to the root window is the convention for a window
+// transient for its whole group (ICCCM 4.1.2.6, EWMH): the panel then floats above every window
+// of the program, and under other programs' windows. Qt writes the property as it maps the
+// window, so this follows each show.
+void floatAboveTheProgramsWindows(QWidget *panel)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !panel->windowHandle()) {
+        return;
+    }
+    const auto window = xcb_window_t(panel->winId());
+    xcb_query_tree_reply_t *tree
+        = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (!tree) {
+        return;
+    }
+    const xcb_window_t root = tree->root;
+    std::free(tree);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &root);
+    xcb_flush(connection);
 }
 
 } // namespace
@@ -264,6 +296,14 @@ void PreviewPanel::controllerWillGoAway(PreviewPanelController *controller)
         m_controller = nullptr;
         m_controllerWindow = nullptr;
     }
+}
+
+void PreviewPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the show, which writes the window's parent for the window manager.
+    QMetaObject::invokeMethod(
+        this, [this] { floatAboveTheProgramsWindows(this); }, Qt::QueuedConnection);
 }
 
 void PreviewPanel::hideEvent(QHideEvent *event)

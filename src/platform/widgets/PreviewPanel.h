@@ -54,7 +54,8 @@ public:
 };
 
 // The application's one preview panel (Quick Look): a tool window that is shown without taking
-// the focus, and that previews the items of its data source one at a time. The current index
+// the focus, floats above the program's windows (on X11 as a window transient for the program's
+// whole group), and previews the items of its data source one at a time. The current index
 // starts at 0; the arrow keys step it while the panel has the focus.
 //
 // Control: while the panel is visible it belongs to the controller of the main window
@@ -119,6 +120,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -29,12 +29,12 @@
 #include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -105,20 +105,18 @@ TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
         if (attributes->readFailed) {
             const QString cause = ErrorCustom::causeSentence(
                 attributes->readError, u"attributes file"_s, ErrorCustom::Access::Read);
-            causes.append(
-                u"Its custom attributes could not be read."_s
-                + (cause.isEmpty() ? QString() : u' ' + cause)
-                + u" Conditions on attributes cannot be shown, so the smart list cannot be changed "
-                  u"here until the file can be read."_s);
+            causes.append(AlertCustom::failureText(
+                u"Its custom attributes could not be read."_s, cause,
+                u"Conditions on attributes cannot be shown, so the smart list cannot be changed "
+                u"here until the file can be read."_s));
         }
         if (typesReadFailed) {
             const QString cause = ErrorCustom::causeSentence(
                 types->typesFileReadError(), u"types file"_s, ErrorCustom::Access::Read);
-            causes.append(
-                u"Its file types could not be read."_s
-                + (cause.isEmpty() ? QString() : u' ' + cause)
-                + u" Conditions on type groups keep their groups, shown as unknown; Tamsel "
-                  u"keeps the file as it is."_s);
+            causes.append(AlertCustom::failureText(
+                u"Its file types could not be read."_s, cause,
+                u"Conditions on type groups keep their groups, shown as unknown; Tamsel keeps the "
+                u"file as it is."_s));
         }
         platform::Alerts::runModalNestedEventLoop(AlertCustom::rawCriticalAlertWithMessage(
             u"Part of %1 could not be read."_s.arg(library), causes.join(u"\n\n"_s), u"OK"_s));
@@ -154,14 +152,11 @@ void TVKSmartListSheetWindowController::buildWindow()
     m_rowsContainer->setAutoFillBackground(false);
     m_scrollView
         = EditorSheetViews::makeRowsScrollView(u"scrollView"_s, m_rowsContainer, m_contentView);
-    // The Tab loop runs through the rows' fields only.
+    // The Tab loop runs through the rows' controls and the buttons, not the scroll view.
     m_scrollView->setFocusPolicy(Qt::NoFocus);
     m_cancelButton = EditorSheetViews::makeButton(u"Cancel"_s, u"cancelButton"_s, m_contentView);
     m_okButton = EditorSheetViews::makeButton(u"OK"_s, u"okButton"_s, m_contentView);
     m_okButton->setDefault(true);
-    for (QPushButton *button : {m_cancelButton, m_okButton}) {
-        button->setFocusPolicy(Qt::ClickFocus);
-    }
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(m_okButton, &QPushButton::clicked, this, [this] { ok(); });
     auto *buttons = new QHBoxLayout;
@@ -302,27 +297,70 @@ QList<QWidget *> TVKSmartListSheetWindowController::keyViews() const
     return views;
 }
 
+namespace {
+
+// The controls of `widget` that take the focus, in the order its layouts show them (left to right
+// in a row), a control's own parts left out.
+void appendControlsInLayoutOrder(QWidget *widget, QList<QWidget *> *controls);
+
+void appendControlsOfLayout(QLayout *layout, QList<QWidget *> *controls)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *child = item->widget()) {
+            appendControlsInLayoutOrder(child, controls);
+        } else if (QLayout *inner = item->layout()) {
+            appendControlsOfLayout(inner, controls);
+        }
+    }
+}
+
+void appendControlsInLayoutOrder(QWidget *widget, QList<QWidget *> *controls)
+{
+    if (widget->isWindow()) {
+        return;
+    }
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        controls->append(widget);
+        return;
+    }
+    if (QLayout *layout = widget->layout()) {
+        appendControlsOfLayout(layout, controls);
+        return;
+    }
+    for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        appendControlsInLayoutOrder(child, controls);
+    }
+}
+
+} // namespace
+
+QList<QWidget *> TVKSmartListSheetWindowController::keyViewLoop() const
+{
+    QList<QWidget *> loop;
+    for (const Row *row : m_rowViewControllers) {
+        if (row->view()) {
+            appendControlsInLayoutOrder(row->view(), &loop);
+        }
+    }
+    loop << m_cancelButton << m_okButton;
+    return loop;
+}
+
 void TVKSmartListSheetWindowController::updateKeyViewLoop()
 {
-    if (m_rowViewControllers.isEmpty()) {
-        return;
+    // Qt's own chain in the same order, for whatever walks it without this sheet.
+    const QList<QWidget *> loop = keyViewLoop();
+    QWidget::setTabOrder(m_contentView, loop.constFirst());
+    for (qsizetype i = 0; i + 1 < loop.size(); ++i) {
+        QWidget::setTabOrder(loop.at(i), loop.at(i + 1));
     }
-    // Pop-ups and buttons are reached by click, as on the platform the sheet comes from; Tab
-    // cycles through the fields in row order (Qt's focus chain closes the loop).
-    for (QComboBox *popUp : findChildren<QComboBox *>()) {
-        popUp->setFocusPolicy(Qt::ClickFocus);
-    }
-    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
-        button->setFocusPolicy(Qt::ClickFocus);
-    }
-    const QList<QWidget *> views = keyViews();
-    if (views.isEmpty()) {
-        return;
-    }
-    QWidget::setTabOrder(m_contentView, views.constFirst());
-    for (qsizetype i = 0; i + 1 < views.size(); ++i) {
-        QWidget::setTabOrder(views.at(i), views.at(i + 1));
-    }
+}
+
+bool TVKSmartListSheetWindowController::focusNextPrevChild(bool next)
+{
+    // From the sheet's background (a click there, Escape out of a calendar) Tab enters the loop.
+    return EditorSheetViews::moveFocusRoundLoop(this, m_scrollView, keyViewLoop(), next, true);
 }
 
 void TVKSmartListSheetWindowController::makeFirstKeyViewFirstResponder()

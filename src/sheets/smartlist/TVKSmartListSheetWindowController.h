@@ -96,7 +96,12 @@ public:
     TVKSmartListSheetRowViewController *newCompoundRowViewControllerWithDepthLevel(quint64 depth);
     TVKSmartListSheetRowViewController *newComparisonRowViewControllerWithDepthLevel(quint64 depth);
     void updateColorsOfRowViewControllers();
+    // The sheet's key loop, so that the whole sheet works without a mouse: each row's controls
+    // as the row shows them (a group's mode; a condition's field, operator, values and units),
+    // its - and + buttons, then Cancel and OK, and from OK back to the first row; Shift+Tab the
+    // other way round. Controls that are hidden or disabled (the root's -) are passed over.
     void updateKeyViewLoop();
+    QList<QWidget *> keyViewLoop() const;
     double selfWindowFullHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight) const;
     void setSelfWindowWindowHeightCorrespondingToRowsContainerHeight(double rowsContainerHeight);
 
@@ -124,6 +129,8 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab and Shift+Tab go round the key loop (updateKeyViewLoop).
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -41,7 +41,11 @@ QLMSecurityScopedBookmarksArrayHelper::QLMSecurityScopedBookmarksArrayHelper(con
         m_array = array.toList();
         return;
     }
-    m_storedList = array.isValid() ? StoredList::Rejected : StoredList::Absent;
+    if (!array.isValid()) {
+        m_storedList = StoredList::Absent;
+        return;
+    }
+    m_storedList = StoredList::Rejected;
     QLM_ERROR(QStringLiteral("Invalid array passed in. Gracefully skipping."));
 }
 
@@ -101,7 +105,8 @@ void QLMSecurityScopedBookmarksArrayHelper::refreshArray()
                 entry(newData.isNull() ? data : newData, Bookmark::standardizedPath(url))));
             continue;
         }
-        if (!ErrorCustom::isSpecificWithCode(error, 0)) {
+        if (!ErrorCustom::isSpecificWithCode(error,
+                                             ErrorCustom::SpecificCode::BookmarkNotResolved)) {
             // Stale data whose renewal failed. The data still leads to the folder, so the entry
             // stays: dropping it would lose the folder for good once the list is stored, and
             // would shift every later entry against the rows that show the list by index.
@@ -162,9 +167,11 @@ QLMSecurityScopedBookmarksArrayHelper::readFromFile(const QString &path, platfor
         return std::nullopt;
     }
     if (value.metaType().id() != QMetaType::QVariantList) {
+        // A property list of another shape than a folder list: damaged, as a file that does not
+        // parse is.
         platform::setError(error,
-                           platform::Error{ErrorDomain,
-                                           NotAnArrayError,
+                           platform::Error{platform::ErrorDomain::Platform,
+                                           platform::PropertyList::MalformedError,
                                            u"The root of \"" + path + u"\" is not an array.",
                                            {}});
         return std::nullopt;

@@ -32,9 +32,9 @@ public:
         Rejected, // a value that is not a valid list: empty here, and never stored back
     };
 
-    // initWithArray: a copy of `array` when it is a valid list; otherwise (an invalid QVariant
-    // for an absent value included) an empty list, with "Invalid array passed in. Gracefully
-    // skipping." logged.
+    // initWithArray: a copy of `array` when it is a valid list; otherwise an empty list. Only a
+    // value that is there but not a valid list logs "Invalid array passed in. Gracefully
+    // skipping."; an absent value (no folder granted yet) is the normal road and logs nothing.
     explicit QLMSecurityScopedBookmarksArrayHelper(const QVariant &array);
     // init is forbidden: a list always comes from a stored value.
     QLMSecurityScopedBookmarksArrayHelper() = delete;
@@ -68,8 +68,8 @@ public:
     const QVariantList &entries() const { return m_array; }
 
     // Reads a folder-list file (such as folders.plist) without changing it: a missing file is a
-    // valid empty list; a file that cannot be read or whose root is not an array gives nothing,
-    // with the error.
+    // valid empty list; a file that cannot be read gives nothing, with the error (a file whose
+    // root is not an array counts as damaged: platform::PropertyList::MalformedError).
     static std::optional<QLMSecurityScopedBookmarksArrayHelper>
     readFromFile(const QString &path, platform::Error *error);
     // Writes array() to the file atomically. Refused (false, RejectedListError, the file left as
@@ -84,7 +84,6 @@ public:
     static const QString ErrorDomain;
     enum ErrorCode : qint64 {
         RejectedListError = 1,
-        NotAnArrayError = 2,
     };
 
 private:

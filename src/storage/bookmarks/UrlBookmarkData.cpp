@@ -59,7 +59,7 @@ QString urlFromBookmarkData(const QByteArray &bookmarkData, QByteArray *newDataA
     if (!resolution) {
         platform::setError(error,
                            ErrorCustom::specificErrorWithCode(
-                               0,
+                               ErrorCustom::SpecificCode::BookmarkNotResolved,
                                {{ErrorCustom::kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey,
                                  QVariant::fromValue(failure)}}));
         return {};

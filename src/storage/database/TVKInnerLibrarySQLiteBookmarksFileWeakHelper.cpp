@@ -72,7 +72,7 @@ TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksFileHandleWithError(platf
         u"primary key ("_s + kItemId + u',' + kAppLevelBookmarksUuid + u") on conflict replace"_s,
     };
     std::unique_ptr<TVKSQLiteFile> handle = TVKSQLiteFile::initWithSQLiteFileUrl(
-        url, kTableName, columnStrings, {{kItemIdIndex, {kItemId}}});
+        url, kTableName, columnStrings, {{kItemIdIndex, {kItemId}}}, error);
     if (!handle) {
         QLM_ERROR(u"Unable to obtain bookmarks SQL file: "_s + url);
         return nullptr;
@@ -205,24 +205,33 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::openForGettingBookmarksWithEr
 }
 
 bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarkData(
-    QByteArray *bookmarkData, const QString &appLevelBookmarksUuid, quint64 itemId)
+    QByteArray *bookmarkData, const QString &appLevelBookmarksUuid, quint64 itemId,
+    platform::Error *error)
 {
     QLM_ASSERT(appLevelBookmarksUuid.size() >= kShortestUuidLength, u"invalid parameters"_s);
     QLM_ASSERT(bookmarkData, u"pointer expected"_s);
     *bookmarkData = QByteArray();
+    platform::setError(error, {});
+    // The cause of a failure, which names the file when it is damaged.
+    const auto failed = [this, error] {
+        if (m_sqliteFileHandle) {
+            platform::setError(error, m_sqliteFileHandle->lastError());
+        }
+        return false;
+    };
     const QString id = QString::number(itemId);
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !m_selectStatement
         || !m_sqliteFileHandle->bindDataArray(
             {qint64(itemId), appLevelBookmarksUuid},
             {TVKSQLiteFile::IntegerColumn, TVKSQLiteFile::TextColumn}, m_selectStatement)) {
         QLM_ERROR(u"unable to bind: ("_s + id + u',' + appLevelBookmarksUuid + u')');
-        return false;
+        return failed();
     }
     TVKSQLiteFile &file = *m_sqliteFileHandle;
     bool gotResults = false;
     if (!file.executeNext(nullptr, &gotResults, nullptr, m_selectStatement)) {
         QLM_ERROR(u"unable to get data"_s);
-        return false;
+        return failed();
     }
     if (gotResults) {
         // Another installation or version may have written anything here; a value that is not
@@ -236,7 +245,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarkData(
         }
         if (!file.executeNext(nullptr, &gotResults, nullptr, m_selectStatement)) {
             QLM_ERROR(u"unable to get data second time"_s);
-            return false;
+            return failed();
         }
         if (gotResults) {
             QLM_ERROR(u"WARNING: More than one bookmark data found with itemId="_s + id
@@ -249,7 +258,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarkData(
     if (!file.resetPreparedStatement(m_selectStatement)) {
         *bookmarkData = QByteArray();
         QLM_ERROR(u"Unable to reset where clause"_s);
-        return false;
+        return failed();
     }
     return true;
 }
@@ -292,25 +301,32 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::openForDeletingBookmarksWithE
 }
 
 bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::deleteBookmarksWithItemIds(
-    const QList<quint64> &itemIds)
+    const QList<quint64> &itemIds, platform::Error *error)
 {
+    platform::setError(error, {});
     if (itemIds.isEmpty()) {
         return true;
     }
+    const auto failed = [this, error] {
+        if (m_sqliteFileHandle) {
+            platform::setError(error, m_sqliteFileHandle->lastError());
+        }
+        return false;
+    };
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
         || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
-        return false;
+        return failed();
     }
     for (const quint64 itemId : itemIds) {
         if (!privateDeleteBookmarkWithId(itemId)) {
             QLM_ERROR(u"Unable to private delete"_s);
-            return false;
+            return failed();
         }
     }
-    if (!m_sqliteFileHandle->endTransaction()) {
+    if (!m_sqliteFileHandle->endTransaction(error)) {
         QLM_ERROR(u"Unable to end transaction."_s);
-        return false;
+        return failed();
     }
     return true;
 }
@@ -372,6 +388,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
     quint64 total = 0;
     if (!file.rowCount(&total)) {
         QLM_ERROR(u"unable to count rows"_s);
+        platform::setError(error, file.lastError());
         return false;
     }
     const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kAppLevelBookmarksUuid)
@@ -379,6 +396,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
         + TVKSQLiteFile::quotedIdentifier(kBookmark) + u" from "_s + kTableName + u';';
     if (!file.prepareQuery(query, &m_selectStatement)) {
         QLM_ERROR(u"unable to prepare for getting all rows"_s);
+        platform::setError(error, file.lastError());
         return false;
     }
     BookmarksDictionary dictionary;
@@ -405,6 +423,7 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
         bool gotResults = false;
         if (!file.executeNext(nullptr, &gotResults, nullptr, m_selectStatement)) {
             QLM_ERROR(u"unable to get data array"_s);
+            platform::setError(error, file.lastError());
             return false;
         }
         if (!gotResults) {

@@ -63,16 +63,19 @@ public:
     bool closeAfterInsertingNewBookmarks();
 
     // Lookup group: `bookmarkData` (required) becomes the installation's bookmark of the item,
-    // or a null QByteArray when it has none (or only one that is not usable data).
+    // or a null QByteArray when it has none (or only one that is not usable data). A failure's
+    // cause goes to `error` (may be null): a damaged file is named there (ErrorCustom).
     bool openForGettingBookmarksWithError(platform::Error *error);
     bool bookmarkData(QByteArray *bookmarkData, const QString &appLevelBookmarksUuid,
-                      quint64 itemId);
+                      quint64 itemId, platform::Error *error = nullptr);
     // Succeeds when no group is open, as the items file's closes do.
     bool closeAfterGettingBookmarks();
 
     // Delete group: removes the rows of every installation for each item.
     bool openForDeletingBookmarksWithError(platform::Error *error);
-    bool deleteBookmarksWithItemIds(const QList<quint64> &itemIds);
+    // `error`, when given, gets the cause of a failure.
+    bool deleteBookmarksWithItemIds(const QList<quint64> &itemIds,
+                                    platform::Error *error = nullptr);
     bool closeAfterDeletingBookmarks();
 
     // Reads every row of every installation. `bookmarksDictionary` (required) is set to nothing

@@ -494,25 +494,34 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForDeletingItemsWithError(pla
     return true;
 }
 
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::deleteItemsWithIds(const QList<quint64> &itemIds)
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::deleteItemsWithIds(const QList<quint64> &itemIds,
+                                                                  platform::Error *error)
 {
+    platform::setError(error, {});
     if (itemIds.isEmpty()) {
         return true;
     }
+    // The cause goes up: a read-only library refuses the first row, a full disk the commit.
+    const auto failed = [&] {
+        if (m_sqliteFileHandle) {
+            platform::setError(error, m_sqliteFileHandle->lastError());
+        }
+        return false;
+    };
     if (!m_sqliteFileHandle || !m_sqliteFileHandle->isOpen()
         || !m_sqliteFileHandle->beginTransaction()) {
         QLM_ERROR(u"Unable to begin transaction"_s);
-        return false;
+        return failed();
     }
     for (const quint64 itemId : itemIds) {
         if (!privateDeleteItemWithId(itemId)) {
             QLM_ERROR(u"Unable to private delete"_s);
-            return false;
+            return failed();
         }
     }
     if (!m_sqliteFileHandle->endTransaction()) {
         QLM_ERROR(u"Unable to end transaction."_s);
-        return false;
+        return failed();
     }
     return true;
 }
@@ -576,7 +585,7 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::addNewBlobColumnWithName(const QS
     if (!openHandle(error)) {
         return false;
     }
-    if (!m_sqliteFileHandle->addNewBlobColumnWithName(columnName)) {
+    if (!m_sqliteFileHandle->addNewBlobColumnWithName(columnName, error)) {
         QLM_ERROR(u"Unable to add BLOB column with name '"_s + columnName + u'\'');
         return false;
     }
@@ -633,6 +642,49 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::onlyOpenWithError(platform::Error
     platform::setError(error, {});
     if (!openHandle(error)) {
         return false;
+    }
+    return closeOneShotHandle();
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::existingItemIds(const QList<quint64> &itemIds,
+                                                               QSet<quint64> *existing,
+                                                               platform::Error *error)
+{
+    QLM_ASSERT(existing, u"pointer expected"_s);
+    existing->clear();
+    platform::setError(error, {});
+    if (itemIds.isEmpty()) {
+        return true;
+    }
+    if (!openHandle(error)) {
+        return false;
+    }
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    const auto failed = [&file, error](const QString &message) {
+        QLM_ERROR(message);
+        platform::setError(error, file.lastError());
+        return false;
+    };
+    sqlite3_stmt *statement = nullptr;
+    if (!file.prepareQuery(u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u" from "_s
+                               + kTableName + u" where "_s
+                               + TVKSQLiteFile::quotedIdentifier(kItemId) + u" = ?1;"_s,
+                           &statement)) {
+        return failed(u"unable to prepare looking for items"_s);
+    }
+    for (const quint64 itemId : itemIds) {
+        bool gotResults = false;
+        if (!file.bindInteger(qint64(itemId), 1, statement)
+            || !file.executeNext(nullptr, &gotResults, nullptr, statement)
+            || !file.resetPreparedStatement(statement)) {
+            return failed(u"unable to look for item "_s + QString::number(itemId));
+        }
+        if (gotResults) {
+            existing->insert(itemId);
+        }
+    }
+    if (!file.finalizePreparedStatement(statement)) {
+        return failed(u"unable to finalize looking for items"_s);
     }
     return closeOneShotHandle();
 }

@@ -11,11 +11,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,6 +56,11 @@ class TVKInnerLibrarySQLiteItemsFileWeakHelper final : public TVKInnerLibraryHel
 public:
     static inline const QString kItemsFileName = QStringLiteral("items.sqlite3");
     static inline const QString kTableName = QStringLiteral("Item");
+    // Beside the databases while a batch of a deletion is under way: what the batch is about to
+    // change in both databases and the Trash, so that a batch the program did not finish is
+    // settled at the next opening (TVKInnerLibraryDeleteItemsWeakHelper).
+    static inline const QString kUnfinishedDeletionFileName
+        = QStringLiteral(".unfinished-deletion.plist");
     // The fixed columns, in table order.
     static inline const QString kItemId = QStringLiteral("itemId");
     static inline const QString kName = QStringLiteral("name");
@@ -149,11 +156,20 @@ public:
 
     // Delete group. An id without a row deletes nothing; an empty list begins no transaction.
     bool openForDeletingItemsWithError(platform::Error *error);
-    bool deleteItemsWithIds(const QList<quint64> &itemIds);
+    // `error`, when given, gets the cause of a failure.
+    bool deleteItemsWithIds(const QList<quint64> &itemIds, platform::Error *error = nullptr);
     bool closeAfterDeletingItems();
 
     // One-shot operations.
     bool itemCount(quint64 *count, platform::Error *error);
+    // Every row's stored location in table order, read from the id, folder and file name
+    // columns alone (what an import compares its files with, a tenth of a full read): `each`
+    // gets the id, the folder and the file name, as itemAvailable() reads them. A row whose
+    // itemId is not an integer is skipped, as there. Stops early, true, once `cancel` is true.
+    using StoredLocationBlock
+        = std::function<void(quint64 itemId, const QString &folder, const QString &fileName)>;
+    bool storedLocations(const StoredLocationBlock &each, const std::atomic<bool> *cancel,
+                         platform::Error *error);
     // The table's column names in table order; nothing on failure.
     std::optional<QStringList> columnNamesWithError(platform::Error *error);
     bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error);
@@ -169,6 +185,9 @@ public:
                                     platform::Error *error);
     // Makes sure that the file and its table exist.
     bool onlyOpenWithError(platform::Error *error);
+    // Which of `itemIds` have a row (`existing`, required, cleared first).
+    bool existingItemIds(const QList<quint64> &itemIds, QSet<quint64> *existing,
+                         platform::Error *error);
 
     // The handle of the current group (null before the first opening and after a successful
     // close); after a failure it is the closed handle.

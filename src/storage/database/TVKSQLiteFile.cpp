@@ -93,28 +93,23 @@ bool isRegularFileOrAbsent(const QString &path, QString *what, mode_t *mode = nu
 // else), otherwise.
 bool databaseFilesAreRegular(const QString &fileUrl, platform::Error *error)
 {
-    QStringList paths{fileUrl};
-    for (const QString &suffix : TVKSQLiteFile::companionFileSuffixes()) {
-        paths.append(fileUrl + suffix);
+    mode_t mode = 0;
+    const std::optional<TVKSQLiteFile::NotARegularFile> found
+        = TVKSQLiteFile::firstNotRegularDatabaseFile(fileUrl, &mode);
+    if (!found) {
+        return true;
     }
-    for (const QString &path : std::as_const(paths)) {
-        QString what;
-        mode_t mode = 0;
-        if (!isRegularFileOrAbsent(path, &what, &mode)) {
-            const QString message
-                = path + u" is " + what + u", not a regular file; it is neither read nor written.";
-            QLM_ERROR(u"SQLite error: " + message);
-            platform::setError(
-                error,
-                platform::withPosixCode(platform::Error{TVKSQLiteFile::kSQLiteErrorDomain,
-                                                        SQLITE_CANTOPEN,
-                                                        message,
-                                                        {{platform::kKindOfItemKey, what}}},
-                                        S_ISDIR(mode) ? EISDIR : EPERM));
-            return false;
-        }
-    }
-    return true;
+    const QString message = found->path + u" is " + found->what
+        + u", not a regular file; it is neither read nor written.";
+    QLM_ERROR(u"SQLite error: " + message);
+    platform::setError(
+        error,
+        platform::withPosixCode(platform::Error{TVKSQLiteFile::kSQLiteErrorDomain,
+                                                SQLITE_CANTOPEN,
+                                                message,
+                                                {{platform::kKindOfItemKey, found->what}}},
+                                S_ISDIR(mode) ? EISDIR : EPERM));
+    return false;
 }
 
 } // namespace
@@ -122,6 +117,23 @@ bool databaseFilesAreRegular(const QString &fileUrl, platform::Error *error)
 QStringList TVKSQLiteFile::companionFileSuffixes()
 {
     return {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+}
+
+std::optional<TVKSQLiteFile::NotARegularFile>
+TVKSQLiteFile::firstNotRegularDatabaseFile(const QString &fileUrl, mode_t *mode)
+{
+    QStringList paths{fileUrl};
+    for (const QString &suffix : companionFileSuffixes()) {
+        paths.append(fileUrl + suffix);
+    }
+    for (const QString &path : std::as_const(paths)) {
+        NotARegularFile found;
+        if (!isRegularFileOrAbsent(path, &found.what, mode)) {
+            found.path = path;
+            return found;
+        }
+    }
+    return std::nullopt;
 }
 
 QString TVKSQLiteFile::quotedIdentifier(const QString &name)
@@ -245,8 +257,9 @@ TVKSQLiteFile::initWithSQLiteFileUrl(const QString &fileUrl, const QString &tabl
 
 bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl, bool everyPage)
 {
-    // Opening a FIFO for reading waits for a writer.
-    if (QString what; !isRegularFileOrAbsent(fileUrl, &what)) {
+    // Opening a FIFO for reading waits for a writer, and SQLite opens a journal beside the file to
+    // play it back before it reads the first page.
+    if (firstNotRegularDatabaseFile(fileUrl)) {
         return true;
     }
     sqlite3 *db = nullptr;
@@ -280,7 +293,7 @@ bool TVKSQLiteFile::isDamagedDatabaseFile(const QString &fileUrl, bool everyPage
 
 bool TVKSQLiteFile::holdsObjectsOfAnotherProgram(const QString &fileUrl, const QString &tableName)
 {
-    if (QString what; !isRegularFileOrAbsent(fileUrl, &what) || !QFile::exists(fileUrl)) {
+    if (firstNotRegularDatabaseFile(fileUrl) || !QFile::exists(fileUrl)) {
         return false;
     }
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
@@ -334,9 +347,17 @@ TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(const QString &fileUrl, const
     QLM_ASSERT(!tableName.isEmpty(), QStringLiteral("non-nil table name expected"));
     std::unique_ptr<TVKSQLiteFile> file(new TVKSQLiteFile(fileUrl, tableName));
     // The data of another program may be a link to where it keeps it, but a FIFO would keep the
-    // reader waiting for ever.
-    if (!QFileInfo(fileUrl).isFile()) {
+    // reader waiting for ever, the file's own or one in the place of a journal beside it, which
+    // SQLite opens to play it back (beside the file that the link leads to).
+    const QFileInfo info(fileUrl);
+    if (!info.isFile()) {
         QLM_ERROR(u"SQLite error: " + fileUrl + u" is not a regular file.");
+        return nullptr;
+    }
+    if (const std::optional<NotARegularFile> found
+        = firstNotRegularDatabaseFile(info.canonicalFilePath())) {
+        QLM_ERROR(u"SQLite error: " + found->path + u" is " + found->what
+                  + u", not a regular file; it is neither read nor written.");
         return nullptr;
     }
     sqlite3 *db = nullptr;
@@ -770,13 +791,15 @@ std::optional<QStringList> TVKSQLiteFile::columnNames()
     return names;
 }
 
-bool TVKSQLiteFile::addNewBlobColumnWithName(const QString &columnName)
+bool TVKSQLiteFile::addNewBlobColumnWithName(const QString &columnName, platform::Error *error)
 {
     QLM_ASSERT(!m_tableName.isEmpty(), QStringLiteral("table name expected"));
     QLM_ASSERT(!columnName.isEmpty(), QStringLiteral("column name expected"));
+    platform::setError(error, {});
     if (!executeSingleNoResultQuery(u"alter table " + m_tableName + u" add column "
                                     + quotedIdentifier(columnName) + u" blob")) {
         QLM_ERROR(u"could not add new blob column with name '" + columnName + u'\'');
+        platform::setError(error, lastError());
         return false;
     }
     return true;

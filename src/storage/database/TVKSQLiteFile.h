@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/types.h>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -82,17 +84,31 @@ public:
     // once (the opening runs it on a worker beside its other work). Any other outcome (a busy file,
     // a journal left to roll back, no access) answers false: the opening that follows then meets it
     // as it would have.
-    // A file that is not a regular one (a link, a pipe, a folder) answers true without being
-    // opened.
+    // A file that is not a regular one (a link, a pipe, a folder), or one with a companion that is
+    // not (firstNotRegularDatabaseFile), answers true without being opened.
     static bool isDamagedDatabaseFile(const QString &fileUrl, bool everyPage = false);
     // Whether the database at `fileUrl` holds tables other than `tableName` and SQLite's own
     // (sqlite_sequence, sqlite_stat1...), by a read-only look: another program's
     // database in the place of one of the library's. False when there is no such file, or it
-    // cannot be read (isDamagedDatabaseFile tells that).
+    // cannot be read (isDamagedDatabaseFile tells that), or it or a companion is not a regular
+    // file.
     static bool holdsObjectsOfAnotherProgram(const QString &fileUrl, const QString &tableName);
     // The files beside a database that SQLite reads and writes with it: its rollback journal,
     // its write-ahead log and the log's index.
     static QStringList companionFileSuffixes();
+    // The first of the database at `fileUrl` and its companions that is there as anything but a
+    // regular file (lstat: a link is not followed), with what it is ("a pipe", "a symbolic
+    // link"); nothing when each is a regular file or absent. SQLite opens the companions without
+    // asking (a journal to play back, even on a read-only connection), and opening a pipe for
+    // reading waits for a writer for ever: every opening here looks first, with no SQLite call.
+    // `mode` (may be null) receives the st_mode of what was found.
+    struct NotARegularFile
+    {
+        QString path;
+        QString what;
+    };
+    static std::optional<NotARegularFile> firstNotRegularDatabaseFile(const QString &fileUrl,
+                                                                      mode_t *mode = nullptr);
 
     // A table or column name between double quotes; one inside it is doubled, so that a name read
     // back from a library file can never end the identifier early.
@@ -128,10 +144,10 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString tableName() const { return m_tableName; }
     // The failure that closed the connection, for callers that hand its cause up: the program's
-    // specific error 0 for an I/O error, 1 for a read-only database, 2 for a full disk
-    // (ErrorCustom), or an error of kSQLiteErrorDomain with SQLite's result code and message for
-    // any other; with the system's errno under platform::kPosixCodeKey where the system refused
-    // (an I/O error, a file that cannot be opened). Empty while nothing failed.
+    // specific error (ErrorCustom::SpecificCode) for an I/O error, a read-only database, a full
+    // disk or a damaged file, or an error of kSQLiteErrorDomain with SQLite's result code and
+    // message for any other; with the system's errno under platform::kPosixCodeKey where the system
+    // refused (an I/O error, a file that cannot be opened). Empty while nothing failed.
     const platform::Error &lastError() const { return m_lastError; }
 
     // Whole statements run at once. The statement must produce no row.
@@ -145,8 +161,8 @@ public:
     // Runs of inserts ("insert or replace") on the cross-method statement.
     bool prepareMultipleInsertsWithColumnNames(const QStringList &columnNames,
                                                const ColumnTypes &columnTypes);
-    // Only a failed step sets `error`: the specific error 0 for an I/O error, 1 for a read-only
-    // database, 2 for a full disk; it is cleared first. lastError() has every other cause.
+    // Only a failed step sets `error`: the specific error of an I/O error, a read-only database,
+    // a full disk or a damaged file; it is cleared first. lastError() has every other cause.
     bool insertData(const QVariantList &dataArray, platform::Error *error);
     bool insertData(const QVariantList &dataArray, const ColumnTypes &columnTypes,
                     platform::Error *error);
@@ -182,7 +198,8 @@ public:
     // They are listed with an empty type, which no column of ours has.
     bool columnNames(QStringList *names, QStringList *types);
     std::optional<QStringList> columnNames();
-    bool addNewBlobColumnWithName(const QString &columnName);
+    // `error`, when given, gets the cause of a failure (lastError()).
+    bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error = nullptr);
     // Drops the named columns in one transaction (names are matched as SQLite matches them,
     // ignoring the case of ASCII letters; one that is no column is ignored). Every other column
     // stays as it was declared, with its values, and so do the rows, their ids, the indexes and

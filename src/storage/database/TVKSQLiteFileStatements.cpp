@@ -8,6 +8,7 @@
 #include "storage/database/SQLiteColumnText.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QMutex>
 #include <QThread>
 
@@ -455,18 +456,21 @@ const platform::Error &TVKSQLiteFile::recordFailure(int resultCode)
     platform::Error error;
     switch (primary) {
     case SQLITE_IOERR:
-        error = ErrorCustom::specificErrorWithCode(0);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseInputOutput);
         break;
     case SQLITE_READONLY:
-        error = ErrorCustom::specificErrorWithCode(1);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseReadOnly);
         break;
     case SQLITE_FULL:
-        error = ErrorCustom::specificErrorWithCode(2);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseFull);
         break;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        // A damaged file, or one that is no SQLite database: told as such, not as SQLite's code.
-        error = ErrorCustom::specificErrorWithCode(3);
+        // A damaged file, or one that is no SQLite database: told as such, not as SQLite's code,
+        // and named, since a library has two databases.
+        error = ErrorCustom::specificErrorWithCode(
+            ErrorCustom::SpecificCode::DatabaseDamaged,
+            {{ErrorCustom::kDamagedFileNameKey, QFileInfo(m_currentUrl).fileName()}});
         break;
     default:
         error = platform::Error{kSQLiteErrorDomain, resultCode, errorString(), {}};

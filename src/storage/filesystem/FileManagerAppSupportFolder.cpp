@@ -63,6 +63,14 @@ QString appSupportLibrariesFolderWithError(platform::Error *error)
     return folder;
 }
 
+QString appSupportLibrariesFolderPath()
+{
+    const QString root = platform::Paths::applicationSupportFolderPath();
+    return root.isEmpty() ? QString()
+                          : platform::Paths::standardizedPath(root + u'/' + kAppSupportFolderName
+                                                              + u'/' + kLibrariesSubfolderName);
+}
+
 bool url(const QString &url, bool *isWithinAppSupportLibrariesFolder, platform::Error *error)
 {
     QLM_ASSERT(isWithinAppSupportLibrariesFolder, QStringLiteral("pointer expected"));

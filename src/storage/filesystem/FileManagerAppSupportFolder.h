@@ -18,6 +18,9 @@ QString appSupportFolderWithError(platform::Error *error);
 QString appSupportFolderSubfolder(const QString &subfolder, platform::Error *error);
 QString appSupportAppLevelFolderWithError(platform::Error *error);
 QString appSupportLibrariesFolderWithError(platform::Error *error);
+// The path of the "Libraries" folder, without making anything: for naming the folder in a text
+// when it or a library in it could not be made. Empty when there is no per-user data folder.
+QString appSupportLibrariesFolderPath();
 
 // Answers whether the check could be made; the answer goes to `isWithinAppSupportLibrariesFolder`
 // (which must be given): true when `url`'s standardized path is the "Libraries" folder or lies

@@ -126,7 +126,9 @@ allFileUrlsInFolder(const QString &folder, const QSet<QString> *skipFilePaths,
                 const QString extension = lowercaseAndDecomposedExtension(
                     platform::FileSystem::pathExtension(standardized));
                 if (validateBlock && !validateBlock(url)) {
-                    platform::setError(error, ErrorCustom::specificErrorWithCode(0));
+                    platform::setError(error,
+                                       ErrorCustom::specificErrorWithCode(
+                                           ErrorCustom::SpecificCode::EnumerationStopped));
                     return std::nullopt;
                 }
                 if (!lowercaseAndDecomposedAllowedImportExtensions

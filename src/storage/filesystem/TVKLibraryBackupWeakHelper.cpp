@@ -152,6 +152,12 @@ bool TVKLibraryBackupWeakHelper::performBackupWithWhenString(const QString &when
         if (!platform::FileSystem::copyItem(source, destination, error)) {
             QLM_ERROR(u"Unable to copy file from '"_s + source + u"' to '"_s + destination
                       + u"'"_s);
+            // A backup that lacks files restores nothing whole: it goes, rather than stay among
+            // the good ones looking like one (the folder was made above, so all in it is ours).
+            if (platform::Error removal; !platform::FileSystem::removeItem(backup, &removal)) {
+                QLM_ERROR(u"Unable to remove the failed backup: "_s + backup + u"\nError: "_s
+                          + removal.description());
+            }
             return false;
         }
     }

@@ -47,7 +47,7 @@ QString capitalizedString(const QString &text)
 
 QString changeActionName(const QString &name)
 {
-    return u"\u201C"_s + name + u"\u201D Change"_s;
+    return AlertCustom::quoted(name) + u" Change"_s;
 }
 
 } // namespace

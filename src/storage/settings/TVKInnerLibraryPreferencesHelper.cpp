@@ -37,6 +37,10 @@ bool TVKInnerLibraryPreferencesHelper::preference(QVariant *value, const QString
 {
     QLM_ASSERT(value, u"value pointer expected"_s);
     platform::setError(error, {});
+    if (const auto unsaved = m_unsaved.constFind(key); unsaved != m_unsaved.cend()) {
+        *value = unsaved.value();
+        return true;
+    }
     const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
     return facade && facade->value(value, key, error);
 }
@@ -46,7 +50,39 @@ bool TVKInnerLibraryPreferencesHelper::setPreference(const QVariant &value, cons
 {
     platform::setError(error, {});
     const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
-    return facade && facade->setValue(value, key, error);
+    if (!facade) {
+        return false;
+    }
+    if (!facade->setValue(value, key, error)) {
+        m_unsaved.insert(key, value);
+        return false;
+    }
+    m_unsaved.remove(key);
+    // The file takes writes again: what it refused before goes along now.
+    if (!m_unsaved.isEmpty()) {
+        platform::Error ignored;
+        saveUnsavedPreferencesWithError(&ignored);
+    }
+    return true;
+}
+
+bool TVKInnerLibraryPreferencesHelper::saveUnsavedPreferencesWithError(platform::Error *error) const
+{
+    platform::setError(error, {});
+    if (m_unsaved.isEmpty()) {
+        return true;
+    }
+    const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
+    if (!facade) {
+        return false;
+    }
+    for (auto unsaved = m_unsaved.begin(); unsaved != m_unsaved.end();) {
+        if (!facade->setValue(unsaved.value(), unsaved.key(), error)) {
+            return false;
+        }
+        unsaved = m_unsaved.erase(unsaved);
+    }
+    return true;
 }
 
 bool TVKInnerLibraryPreferencesHelper::readRealPreference(std::optional<double> *number,

@@ -16,7 +16,12 @@ class TVKLibraryPreferencesFileFacade;
 // keys of this installation's inner dictionary in the library's preferences.plist (the keys and
 // their absent values are listed at TVKLibraryPreferencesFileFacade). Every call goes through the
 // preferences facade of the library's window controller, reached through the inner library
-// controller, so it reads or rewrites the file then and there; nothing is kept here.
+// controller, so it reads or rewrites the file then and there.
+//
+// A setting that the file does not take (a full or read-only disk) is kept here, unsaved: the
+// getters answer it, the next write that succeeds writes it along, and
+// saveUnsavedPreferencesWithError writes it when the library closes (and on the close's Try
+// Again), so that a window setting is lost only when the user closes without saving.
 //
 // The typed getters answer "absent" for a key that is not there, and also, with a warning, for a
 // stored value of the wrong type; the callers then use their defaults. When the controllers are
@@ -34,6 +39,12 @@ public:
     // value; `*value` is invalid when the key is absent.
     bool preference(QVariant *value, const QString &key, platform::Error *error) const;
     bool setPreference(const QVariant &value, const QString &key, platform::Error *error) const;
+
+    // Settings that a write failed to store and that are kept here until one succeeds.
+    bool hasUnsavedPreferences() const { return !m_unsaved.isEmpty(); }
+    // Writes every unsaved setting; false with the first error, the ones not written still
+    // unsaved.
+    bool saveUnsavedPreferencesWithError(platform::Error *error) const;
 
     // Widths in points: finite and not negative, else absent.
     bool mainSplitViewLeftViewWidth(std::optional<double> *width, platform::Error *error) const;
@@ -74,4 +85,8 @@ private:
     bool readDictionaryPreference(std::optional<QVariantMap> *dictionary, const QString &key,
                                   platform::Error *error) const;
     bool readPathPreference(QString *path, const QString &key, platform::Error *error) const;
+
+    // Key -> value of the settings the file has not taken yet. The setters are const (the file is
+    // the preferences' state); this is what the file still lacks of it.
+    mutable QVariantMap m_unsaved;
 };

@@ -22,12 +22,32 @@ bool isAcceptableWindowFrame(const QRectF &frame)
         && frame.height() <= limit && std::abs(frame.x()) <= limit && std::abs(frame.y()) <= limit;
 }
 
+// The values the readers take for absent keys, as the writers store them: a write of one of these
+// into a file that cannot be read changes nothing.
+QVariantMap absentValues()
+{
+    using Facade = TVKLibraryPreferencesFileFacade;
+    return {
+        {Facade::kMainToolbarDisplayMode, qint64(Facade::kAbsentMainToolbarDisplayMode)},
+        {Facade::kMainToolbarIsHidden, qint64(Facade::kAbsentMainToolbarIsHidden ? 1 : 0)},
+        {Facade::kMainToolbarUsesSmallSize,
+         qint64(Facade::kAbsentMainToolbarUsesSmallSize ? 1 : 0)},
+        {Facade::kMainSplitViewLeftViewWidth, Facade::kAbsentMainSplitViewLeftViewWidth},
+        {Facade::kMainSplitViewRightViewWidth, Facade::kAbsentMainSplitViewRightViewWidth},
+        {Facade::kMainSplitViewRightViewIsCollapsed,
+         Facade::kAbsentMainSplitViewRightViewIsCollapsed},
+        {Facade::kSidebarExpandedItems, QVariantList()},
+        {Facade::kRightPaneBottomViewIsCollapsed, Facade::kAbsentRightPaneBottomViewIsCollapsed},
+    };
+}
+
 } // namespace
 
 TVKLibraryPreferencesFileFacade::TVKLibraryPreferencesFileFacade(
     QObject *libraryWindowController, const QString &appLevelPreferencesUuid)
     : TVKInnerDictionaryFileFacade(libraryWindowController, kPreferencesFileName,
-                                   appLevelPreferencesUuid)
+                                   appLevelPreferencesUuid, UnreadableFile::StandIn, absentValues(),
+                                   {kMainWindowFrame})
 {
 }
 

@@ -34,6 +34,10 @@
 // The typed readers here and in TVKInnerLibraryPreferencesHelper treat a stored value of the
 // wrong type as damaged: they log a warning and answer "absent", so the default is used and the
 // library still opens; the next write of the key replaces it.
+//
+// The file holds only window and view settings: one that cannot be read at all (empty, damaged)
+// keeps no library from opening. The defaults stand in for it (UnreadableFile::StandIn), the file
+// is kept as it is until a setting changes, and fileCouldNotBeRead() tells the window to say so.
 class TVKLibraryPreferencesFileFacade final : public TVKInnerDictionaryFileFacade
 {
 public:

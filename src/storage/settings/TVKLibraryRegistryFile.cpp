@@ -113,7 +113,7 @@ Resolution resolve(const QByteArray &data, bool renewStaleData, const QString &f
         resolution.url = url;
         return resolution;
     }
-    if (ErrorCustom::isSpecificWithCode(error, 0)) {
+    if (ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::BookmarkNotResolved)) {
         return resolution;
     }
     if (renewStaleData) {

@@ -48,6 +48,17 @@ public:
     // fails, and the array keeps its previous value (none on a first load). Elements that are no
     // list, smart list or folder have no row; they are kept, with a warning, and written back.
     bool loadStoredSidebarItemsFromDiskWithError(platform::Error *error);
+    // The load's two halves, for a load whose reading runs on a worker thread: the reading, which
+    // changes nothing and may run on any thread (the library's files are located through the
+    // window controller), and the putting in place, on the main thread.
+    struct ReadStoredSidebarItems
+    {
+        Children items;
+        TVKInnerLibraryUnreadSidebarEntries unread;
+    };
+    std::optional<ReadStoredSidebarItems>
+    readStoredSidebarItemsFromDiskWithError(platform::Error *error) const;
+    void putReadStoredSidebarItemsInPlace(ReadStoredSidebarItems read);
     // Writes storedSidebarItems() (an empty array when there is none yet), with the elements
     // kept unread in their places, whole and atomically.
     bool saveStoredSidebarItemsToDiskWithError(platform::Error *error);
@@ -57,6 +68,9 @@ public:
     // Whether the file holds top-level entries of another writer's layout, kept unread: they
     // have no row, yet they are the library's content all the same.
     bool hasUnreadEntries() const { return !m_unreadEntries.isEmpty(); }
+    // The entries kept unread at any depth (at the top and in folders), as the last load found
+    // them: the lists that the library window tells the user it could not read.
+    std::size_t unreadEntryCount() const { return m_unreadEntryCountAtLoad; }
     // Every stored item, depth first in pre-order (a folder before its children).
     Children allStoredSidebarItems() const;
 
@@ -142,6 +156,7 @@ private:
 
     ChildrenPointer m_storedSidebarItems;
     TVKInnerLibraryUnreadSidebarEntries m_unreadEntries;
+    std::size_t m_unreadEntryCountAtLoad = 0;
     // The smart-list editor's end block holds it weakly: a sheet that ends after this helper is
     // gone adds nothing.
     std::shared_ptr<int> m_lifeToken = std::make_shared<int>(0);

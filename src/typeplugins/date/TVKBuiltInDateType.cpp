@@ -183,7 +183,7 @@ QLineEdit *TVKBuiltInDateType::attributesPaneViewController(QWidget *parent) con
         [this](const QString &string) { return tableCellObjectValueForString(string, QLocale()); },
         parent);
     // The words the date fields of the smart-list sheet use, for the list's cells too.
-    field->setRefusalMessage(u"\u201c%1\u201d is not a date."_s);
+    field->setRefusalMessage(QLMDateTextField::refusalMessage(QLocale()));
     return field;
 }
 

@@ -125,6 +125,23 @@ std::shared_ptr<TVKItem> TVKListDataSource::itemAtRow(int row) const
     return (*shown)[row];
 }
 
+int TVKListDataSource::rowOfItemId(quint64 itemId, int likelyRow) const
+{
+    const Items *shown = shownItems();
+    if (!shown) {
+        return -1;
+    }
+    const auto showsIt = [itemId](const std::shared_ptr<TVKItem> &item) {
+        return item && item->itemId() == itemId;
+    };
+    // A reload that kept the order (an import adds rows at the end) finds it at once.
+    if (likelyRow >= 0 && likelyRow < int(shown->size()) && showsIt((*shown)[likelyRow])) {
+        return likelyRow;
+    }
+    const auto found = std::find_if(shown->cbegin(), shown->cend(), showsIt);
+    return found == shown->cend() ? -1 : int(found - shown->cbegin());
+}
+
 void TVKListDataSource::reloadTableView()
 {
     beginResetModel();

@@ -70,6 +70,8 @@ public:
     QVariant cellValue(int row, int column) const;
     // The shown item of a row, or null.
     std::shared_ptr<TVKItem> itemAtRow(int row) const;
+    // The row that shows the item `itemId`, looked for at `likelyRow` first; -1 when none does.
+    int rowOfItemId(quint64 itemId, int likelyRow) const;
 
     void reloadTableView();
     void reloadTableViewPreservingSelection();

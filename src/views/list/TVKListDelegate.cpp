@@ -4,7 +4,6 @@
 #include "views/list/TVKListCellEditor.h"
 #include "views/list/TVKListDataSource.h"
 #include "views/list/TVKListTableColumnSet.h"
-#include "views/list/TVKListWidestTextSearch.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -31,6 +30,21 @@ QString valueText(const QLocale &locale, const QVariant &value)
         return locale.toString(value.toDateTime().toLocalTime(), QLocale::ShortFormat);
     }
     return value.toString();
+}
+
+// The widest of `texts` in `font`, the first of equally wide ones.
+QString widestOf(const QStringList &texts, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    QString widest;
+    double widestWidth = -1;
+    for (const QString &text : texts) {
+        if (const double width = metrics.horizontalAdvance(text); width > widestWidth) {
+            widest = text;
+            widestWidth = width;
+        }
+    }
+    return widest;
 }
 
 bool isDateColumn(const QString &identifier)
@@ -107,22 +121,23 @@ QString TVKListDelegate::usualTextOfColumn(const QString &identifier, const QFon
     }
     if (identifier == TVKItemKeys::lastResolvedFileSize) {
         // Just below a unit the formatter rounds up to four digits ("1,000.0 kB").
-        const QFontMetricsF metrics(font);
-        QString widest;
-        double widestWidth = -1;
+        QStringList sizes;
         for (const qint64 size :
              {qint64(999), qint64(999999), qint64(999999999), qint64(999999999999)}) {
-            const QString text = sizeText(m_locale, size);
-            if (const double width = metrics.horizontalAdvance(text); width > widestWidth) {
-                widest = text;
-                widestWidth = width;
-            }
+            sizes.append(sizeText(m_locale, size));
         }
-        return widest;
+        return widestOf(sizes, font);
     }
     if (isDateColumn(identifier)) {
-        return TVKListWidestTextSearch::widestDateTextOfYear(m_locale, font,
-                                                             QDate::currentDate().year());
+        // Late in the evening of the 28th of every month of this year: every month's name, two
+        // digits of day, hour, minute and second.
+        QStringList dates;
+        const int year = QDate::currentDate().year();
+        for (int month = 1; month <= 12; ++month) {
+            dates.append(valueText(
+                m_locale, QDateTime(QDate(year, month, 28), QTime(22, 58, 58), Qt::LocalTime)));
+        }
+        return widestOf(dates, font);
     }
     return TVKListCellsDelegate::usualTextOfColumn(identifier, font);
 }

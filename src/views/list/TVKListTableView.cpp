@@ -124,6 +124,10 @@ TVKListTableView::TVKListTableView(QWidget *parent)
     // A line of text with 3 pixels above and below, as a list row of the file manager.
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Tab leaves the list, as it leaves the desktop's other lists: Qt's table walks its cells
+    // with it, so that the focus never reached the right pane by the keyboard. An edited cell's
+    // Tab still goes on to the next value (the delegate's editor ends with EditNextItem).
+    setTabKeyNavigation(false);
     // Rows are dragged onto the sidebar's lists; nothing is dropped onto the list itself.
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
@@ -158,6 +162,13 @@ TVKListTableView::~TVKListTableView()
 void TVKListTableView::setSelectionModel(QItemSelectionModel *selectionModel)
 {
     QTableView::setSelectionModel(selectionModel);
+    // After the selection model's own handling of the reset, which clears the current index.
+    disconnect(m_modelReset);
+    m_currentCell = {};
+    if (selectionModel && selectionModel->model()) {
+        m_modelReset = connect(selectionModel->model(), &QAbstractItemModel::modelReset, this,
+                               &TVKListTableView::restoreCurrentCell);
+    }
     // The header shows no selection (its sections are not highlighted), yet to paint a section
     // Qt's header asks its selection model whether the columns beside it are selected whole,
     // which walks every row once all are selected: a million calls of flags() per column after
@@ -542,6 +553,67 @@ bool TVKListTableView::edit(const QModelIndex &index, EditTrigger trigger, QEven
         }
     }
     return QTableView::edit(index, trigger, event);
+}
+
+QModelIndex TVKListTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action != MoveHome && action != MoveEnd) {
+        return QTableView::moveCursor(action, modifiers);
+    }
+    // Qt's Home and End go along the current row's cells, which changes nothing to see while rows
+    // are selected whole. The column stays, so that F2 edits what it edited before.
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column()
+                                                                              : firstShownColumn();
+    if (rows == 0 || column < 0) {
+        return {};
+    }
+    return model()->index(action == MoveHome ? 0 : rows - 1, column, rootIndex());
+}
+
+int TVKListTableView::firstShownColumn() const
+{
+    const QHeaderView *header = horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        if (const int logical = header->logicalIndex(visual); !isColumnHidden(logical)) {
+            return logical;
+        }
+    }
+    return -1;
+}
+
+void TVKListTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    m_currentCell = {};
+    if (current.isValid()) {
+        const QVariant itemId = current.data(TVKListDataSource::kItemIdRole);
+        m_currentCell = {itemId.isValid() ? std::optional(itemId.toULongLong()) : std::nullopt,
+                         current.row(), current.column()};
+    }
+}
+
+void TVKListTableView::restoreCurrentCell()
+{
+    const auto *dataSource = qobject_cast<const TVKListDataSource *>(model());
+    // Without rows nothing is current, and the item is looked for again when rows come back (a
+    // filter that left nothing, cleared).
+    if (!dataSource || !selectionModel() || dataSource->rowCount() == 0) {
+        return;
+    }
+    const CurrentCell was = std::exchange(m_currentCell, {});
+    if (!was.itemId || was.column < 0 || was.column >= dataSource->columnCount()) {
+        return;
+    }
+    int row = dataSource->rowOfItemId(*was.itemId, was.row);
+    // Deleted or filtered out: the row that took its place, the last one when it stood below.
+    if (row < 0) {
+        row = std::min(was.row, dataSource->rowCount() - 1);
+    }
+    // The selection is the caller's to put back; only the current cell moves.
+    selectionModel()->setCurrentIndex(dataSource->index(row, was.column),
+                                      QItemSelectionModel::NoUpdate);
 }
 
 bool TVKListTableView::selectionHoldsSeveralRows() const

@@ -58,6 +58,13 @@ inline const QString kTVKListTableViewBackspaceOrDeleteKeyNotification
 // opens: it selects the row and posts kTVKListTableViewRowDoubleClickedNotification, and never
 // begins an edit.
 //
+// Keys, as in the desktop's other lists: Home and End go to the first and last row (Shift extends
+// the selection; Ctrl moves the current row alone, as with the arrows), in the current cell's
+// column; Tab and Shift+Tab go on to the window's next or previous widget, except in an edited
+// cell, where they go on to the next or previous value. A reload of the rows (a reset of the
+// model: a sort, a filter, an import, a Delete) keeps the current row on its item, wherever the
+// item is now; when the item is no longer shown, the row that took its place is current.
+//
 // Fast drawing: while the window is resized live or the right pane slides, every cell that has
 // a snapshot (cachedCellViews) is painted as that snapshot instead of being drawn again. A live
 // resize begins with the first resize of the window in a burst and ends with the window's
@@ -220,6 +227,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     // The column-drag rules of the existence column; the header has moved the column already.
@@ -232,6 +241,10 @@ private:
     // The delegate of a column's cells: its own (attribute columns) or the table's.
     const TVKListCellsDelegate *cellsDelegateForColumn(int column) const;
     void beginSizeToFit(const QString &identifier);
+    // After a reset of the rows: the cell of m_currentCell's item is current again.
+    void restoreCurrentCell();
+    // The logical index of the first shown column in table order, -1 when none is shown.
+    int firstShownColumn() const;
 
     // Declared first: the column set works on the header.
     TVKListTableHeaderView *m_header;
@@ -253,6 +266,16 @@ private:
     QPointer<QWidget> m_followedWindow;
     platform::NotificationToken m_liveResizeEnd;
     bool m_inLiveResize = false;
+    // The current cell as it was last set: a reset clears the current index without a word, and
+    // the rows are replaced before the reset, so the item is known only from here.
+    struct CurrentCell
+    {
+        std::optional<quint64> itemId;
+        int row = -1;
+        int column = -1;
+    };
+    CurrentCell m_currentCell;
+    QMetaObject::Connection m_modelReset;
     // By column identifier.
     QHash<QString, QPointer<TVKListWidestTextSearch>> m_sizeToFitSearches;
     mutable QHash<QString, int> m_defaultWidths;

@@ -6,19 +6,15 @@
 #include "views/list/TVKListTableColumnSet.h"
 
 #include <QAbstractItemModel>
-#include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <QTextLayout>
 #include <QTextOption>
-#include <QTime>
 
 #include <atomic>
 #include <bit>
-#include <cmath>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
@@ -30,7 +26,8 @@ using Kind = TVKListCellsDelegate::ColumnTexts::Kind;
 
 namespace {
 
-// Rows read between two looks at the clock.
+// Rows read between two looks at the clock, when none of them had its text made and measured
+// on the main thread (after such a row the clock is looked at at once).
 constexpr int kRowsPerClockCheck = 256;
 // Rows measured between two looks at the cancel flag.
 constexpr size_t kRowsPerCancelCheck = 4096;
@@ -166,88 +163,6 @@ QDateTime utcDateTime(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
-
-// The first character of `text` and its last one (a surrogate pair is one character).
-QString firstCharacter(const QString &text)
-{
-    return text.left(text.size() > 1 && text.at(0).isHighSurrogate() ? 2 : 1);
-}
-
-QString lastCharacter(const QString &text)
-{
-    return text.right(text.size() > 1 && text.back().isLowSurrogate() ? 2 : 1);
-}
-
-// What kerning adds between `left` and `right`: the pair as one text against the two alone.
-double kerning(const TextWidths &widths, const QString &left, const QString &right)
-{
-    if (left.isEmpty() || right.isEmpty()) {
-        return 0;
-    }
-    return widths(left + right) - widths(left) - widths(right);
-}
-
-// QLocale's short date and time, split: every text is the date's text, the joiner and the time's
-// text (QLocale joins the date and the time format with a space). The time's text depends on the
-// time of day in steps of `granularity` milliseconds (a minute unless the format shows seconds or
-// milliseconds).
-struct DateSplit
-{
-    QString joiner;
-    qint64 granularity = 60000;
-
-    // The width of a day's text in a whole text: its advance and the kerning with the joiner.
-    double dayWidth(const TextWidths &widths, const QString &date) const
-    {
-        return widths(date) + kerning(widths, lastCharacter(date), firstCharacter(joiner));
-    }
-    // The width of the joiner and a time's text in a whole text.
-    double timeWidth(const TextWidths &widths, const QString &time) const
-    {
-        return widths(joiner + time);
-    }
-
-    // The split of `locale`'s texts when `textOfLocal` writes the local dates and times of
-    // `samples` as date, joiner and time; nothing when it does not, or when the time's text
-    // names a time zone (which a time of day does not tell).
-    template<typename TextOfLocal>
-    static std::optional<DateSplit> of(const QLocale &locale, const std::vector<QDateTime> &samples,
-                                       TextOfLocal textOfLocal)
-    {
-        const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-        if (timeFormat.contains(u't')) {
-            return std::nullopt;
-        }
-        DateSplit split{{}, 60000};
-        // A letter inside quoted text only makes the steps finer than they need be.
-        if (timeFormat.contains(u'z')) {
-            split.granularity = 1;
-        } else if (timeFormat.contains(u's')) {
-            split.granularity = 1000;
-        }
-        std::optional<QString> joiner;
-        for (const QDateTime &local : samples) {
-            const QString whole = textOfLocal(local);
-            const QString date = locale.toString(local.date(), QLocale::ShortFormat);
-            const QString time = locale.toString(local.time(), QLocale::ShortFormat);
-            if (whole.size() <= date.size() + time.size() || !whole.startsWith(date)
-                || !whole.endsWith(time)) {
-                return std::nullopt;
-            }
-            const QString between
-                = whole.mid(date.size(), whole.size() - date.size() - time.size());
-            if (joiner && *joiner != between) {
-                return std::nullopt;
-            }
-            joiner = between;
-        }
-        if (!joiner) {
-            return std::nullopt;
-        }
-        split.joiner = *joiner;
-        return split;
-    }
-};
 
 struct Cancelled
 {
@@ -416,13 +331,15 @@ struct TVKListWidestTextSearch::Rows
         }
     }
 
-    void read(const QAbstractItemModel &model, int column, const TVKListCellsDelegate &delegate,
+    // Reads the cell of `row`; true when its text was made and measured here, which takes far
+    // longer than reading a raw value (a long note: a fraction of a millisecond).
+    bool read(const QAbstractItemModel &model, int column, const TVKListCellsDelegate &delegate,
               int row)
     {
         const QModelIndex index = model.index(row, column);
         if (!rawValues) {
             best.consider(cellText(delegate, index));
-            return;
+            return true;
         }
         QVariant value = index.data(TVKListDataSource::kCellValueRole);
         switch (texts.kind) {
@@ -431,10 +348,10 @@ struct TVKListWidestTextSearch::Rows
                 if (QString text = value.toString(); !text.isEmpty()) {
                     strings.push_back(std::move(text));
                 }
-                return;
+                return false;
             }
             if (!value.isValid()) {
-                return;
+                return false;
             }
             break;
         case Kind::Dates:
@@ -442,28 +359,29 @@ struct TVKListWidestTextSearch::Rows
                 if (const QDateTime date = value.toDateTime(); date.isValid()) {
                     msecs.push_back(date.toMSecsSinceEpoch());
                 }
-                return;
+                return false;
             }
             if (!value.isValid()) {
-                return;
+                return false;
             }
             break;
         case Kind::Values:
             if (value.isValid()) {
                 values.push_back(std::move(value));
             }
-            return;
+            return false;
         case Kind::Cells:
             break;
         }
         // The rest is the delegate's text of the cell, once per raw value.
         if (const std::optional<RawKey> key = rawKeyOf(value)) {
             if (seen.contains(*key)) {
-                return;
+                return false;
             }
             seen.insert(*key);
         }
         best.consider(cellText(delegate, index));
+        return true;
     }
 
     Best cellText(const TVKListCellsDelegate &delegate, const QModelIndex &index) const
@@ -596,9 +514,10 @@ void TVKListWidestTextSearch::readSlice()
     slice.start();
     const int rowCount = model->rowCount();
     while (m_nextRow < rowCount) {
-        m_rows->read(*model, m_column, *delegate, m_nextRow);
+        const bool measured = m_rows->read(*model, m_column, *delegate, m_nextRow);
         ++m_nextRow;
-        if (m_nextRow % kRowsPerClockCheck == 0 && slice.elapsed() >= kSliceMilliseconds) {
+        if ((measured || m_nextRow % kRowsPerClockCheck == 0)
+            && slice.elapsed() >= kSliceMilliseconds) {
             platform::Dispatch::mainAsync(this, [this] { readSlice(); });
             return;
         }
@@ -630,68 +549,4 @@ void TVKListWidestTextSearch::invalidate()
     m_running = false;
     m_shared->cancelled = true;
     emit invalidated();
-}
-
-QString TVKListWidestTextSearch::widestDateTextOfYear(const QLocale &locale, const QFont &font,
-                                                      int year)
-{
-    static QMutex mutex;
-    static QHash<QString, QString> widest;
-    const QString key = locale.name() + u'|' + locale.dateTimeFormat(QLocale::ShortFormat) + u'|'
-        + font.key() + u'|' + QString::number(year);
-    {
-        const QMutexLocker locker(&mutex);
-        if (const auto found = widest.constFind(key); found != widest.constEnd()) {
-            return *found;
-        }
-    }
-    const TextWidths widths(font);
-    const QDate first(year, 1, 1);
-    const auto textOfLocal = [&locale](const QDateTime &local) {
-        return locale.toString(local, QLocale::ShortFormat);
-    };
-    QString text;
-    if (const std::optional<DateSplit> split
-        = DateSplit::of(locale,
-                        {QDateTime(first, QTime(10, 10), Qt::LocalTime),
-                         QDateTime(QDate(year, 9, 28), QTime(22, 58, 58), Qt::LocalTime)},
-                        textOfLocal)) {
-        Best date;
-        for (QDate day = first; day.year() == year; day = day.addDays(1)) {
-            const QString dateText = locale.toString(day, QLocale::ShortFormat);
-            date.consider(split->dayWidth(widths, dateText), dateText);
-        }
-        // Every minute of the day, at the widest second of one minute when seconds are shown.
-        const auto timeText
-            = [&locale](const QTime &time) { return locale.toString(time, QLocale::ShortFormat); };
-        int widestSecond = 0;
-        if (split->granularity < 60000) {
-            double widestSecondWidth = -1;
-            for (int second = 0; second < 60; ++second) {
-                const double width = split->timeWidth(widths, timeText(QTime(10, 10, second, 888)));
-                if (width > widestSecondWidth) {
-                    widestSecondWidth = width;
-                    widestSecond = second;
-                }
-            }
-        }
-        Best time;
-        for (int minute = 0; minute < 24 * 60; ++minute) {
-            const QString candidate = timeText(QTime(minute / 60, minute % 60, widestSecond, 888));
-            time.consider(split->timeWidth(widths, candidate), candidate);
-        }
-        text = date.text + split->joiner + time.text;
-    } else {
-        // Texts that are not a date and a time: the 28th of every month late in the evening.
-        Best whole;
-        for (int month = 1; month <= 12; ++month) {
-            const QString candidate
-                = textOfLocal(QDateTime(QDate(year, month, 28), QTime(22, 58, 58), Qt::LocalTime));
-            whole.consider(widths(candidate), candidate);
-        }
-        text = whole.text;
-    }
-    const QMutexLocker locker(&mutex);
-    widest.insert(key, text);
-    return text;
 }

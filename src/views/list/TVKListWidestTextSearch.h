@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QLocale>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -56,11 +55,6 @@ public:
     ~TVKListWidestTextSearch() override;
 
     void start();
-
-    // The widest text that `locale` writes for a local date and time of `year` in its short
-    // format, in `font`: the widest day of the year with the widest time of day. Kept per locale,
-    // font and year for the rest of the run.
-    static QString widestDateTextOfYear(const QLocale &locale, const QFont &font, int year);
 
 signals:
     void finished(const TVKListWidestTextSearch::Result &result);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace listactiontest {
 
 inline QByteArray contentsOf(const QString &path)
@@ -108,19 +110,29 @@ public:
         }
     }
     bool openPanelDirectoryPath(TVKListSyncAndRelocationActions::Panel panel, QString *path,
-                                platform::Error *) const override
+                                platform::Error *error) const override
     {
+        if (refusedSettings) {
+            platform::setError(error, *refusedSettings);
+            return false;
+        }
         *path = folders.value(int(panel));
         return true;
     }
     bool setOpenPanelDirectoryPath(TVKListSyncAndRelocationActions::Panel panel,
-                                   const QString &path, platform::Error *) const override
+                                   const QString &path, platform::Error *error) const override
     {
+        if (refusedSettings) {
+            platform::setError(error, *refusedSettings);
+            return false;
+        }
         folders.insert(int(panel), path);
         return true;
     }
 
     mutable QHash<int, QString> folders;
+    // The error with which the preferences refuse the panels' folders, read and written.
+    std::optional<platform::Error> refusedSettings;
     int nameSetterCalls = 0;
 
 private:

@@ -56,4 +56,73 @@ TEST(InnerLibraryListNotificationObserverTest, LayoutAndSortOrderAreSavedForTheS
     EXPECT_EQ(shownColumnsOf(list), layout);
 }
 
+// The column layouts stored in preferences.plist, whichever installation stored them.
+QVariantMap storedLayoutsOf(const QString &folder)
+{
+    const QVariantMap file
+        = platform::PropertyList::readFile(folder + u"/preferences.plist"_s).toMap();
+    for (const QVariant &inner : file) {
+        if (const QVariant layouts = inner.toMap().value(u"mainTableViewLayouts"_s);
+            layouts.isValid()) {
+            return layouts.toMap();
+        }
+    }
+    return {};
+}
+
+// A column change that the disk refuses stays in memory: told once, however often the columns
+// move meanwhile, given back when its row is selected again, and written with the library at its
+// close, once Try Again finds the disk taking it.
+TEST(InnerLibraryListNotificationObserverTest, ALayoutTheDiskRefusesIsKeptAndSavedAtTheClose)
+{
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+    librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Refused layouts"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    TVKListViewController *list = listOf(inner);
+    auto *center = platform::NotificationCenter::defaultCenter();
+    const auto layoutOfWidth = [](qint64 width) {
+        return QVariantList{QVariantMap{{u"identifier"_s, u"lastResolvedFileName"_s},
+                                        {u"hidden"_s, false},
+                                        {u"width"_s, width}}};
+    };
+
+    auto disk = std::make_unique<librarytest::RefusingDisk>(opened.folder, ENOSPC);
+    for (const qint64 width : {90, 120}) {
+        list->setTableColumnLayoutWithPropertyListRepresentation(layoutOfWidth(width));
+        center->post(kTVKListTableColumnLayoutChangedByUserNotification,
+                     static_cast<QObject *>(list), {});
+    }
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"The window settings of the library \u201CRefused layouts\u201D could not be "
+              u"saved."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The disk is full. The change stays and is saved when the library closes."_s);
+    EXPECT_TRUE(storedLayoutsOf(opened.folder).isEmpty());
+
+    list->setTableColumnLayoutWithPropertyListRepresentation({});
+    center->post(kTVKSidebarViewControllerSidebarSelectionChangedNotification,
+                 static_cast<QObject *>(inner->sidebarViewController()),
+                 {{TVKSidebarViewControllerInterface::kItemKey,
+                   QVariant::fromValue(inner->sidebarViewController()->selectedItem())}});
+    EXPECT_EQ(shownColumnsOf(list), layoutOfWidth(120));
+
+    // The close cannot save while the disk is full; space is freed and Try Again saves it all.
+    presenter.modalAlerts.clear();
+    presenter.modalAnswer = [&disk](const platform::Alert &) {
+        disk.reset();
+        return platform::AlertFirstButtonReturn;
+    };
+    EXPECT_TRUE(opened.controller->closeLibraryGracefullyAndSetOpenStatusToNo());
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_TRUE(opened.controller->isClosed());
+    const QVariantList stored
+        = storedLayoutsOf(opened.folder).value(u"librarySidebarItem"_s).toList();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.constFirst().toMap().value(u"identifier"_s), u"lastResolvedFileName"_s);
+    EXPECT_EQ(stored.constFirst().toMap().value(u"width"_s).toDouble(), 120.0);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "actions/list/TVKInnerLibraryMiscItemWeakHelper.h"
 
+#include "actions/list/TVKListActionBatchRunner.h"
+
 #include "platform/Bookmark.h"
 #include "platform/Error.h"
 #include "platform/Sandbox.h"
@@ -239,6 +241,34 @@ TEST_F(MiscItemWeakHelperTest, AResolutionErrorFailsAndStoresNothing)
     EXPECT_FALSE(called);
     EXPECT_TRUE(m_log.contains(u"Error occurred during dispatch_apply."_s));
     EXPECT_EQ(storedBookmark(5), data);
+}
+
+// A bookmarks file whose first page reads but whose table does not: the loop fails, and the alert
+// of the run names that file, for a library has two databases and only one of them is damaged.
+TEST_F(MiscItemWeakHelperTest, ABookmarksFileDamagedPastItsFirstPageIsNamed)
+{
+    const QByteArray data
+        = UrlBookmarkData::bookmarkDataWithError(makeFile(filePath(u"files/a.txt"_s)), nullptr);
+    for (quint64 itemId = 1; itemId <= 40; ++itemId) {
+        storeBookmark(itemId, data);
+    }
+    {
+        QFile file(filePath(u"bookmarks.sqlite3"_s));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 3 * 4096) << "the rows must reach past the first pages";
+        ASSERT_TRUE(file.seek(4096));
+        file.write(QByteArray(int(file.size() - 4096), '\x5a'));
+    }
+
+    const auto item = itemAt(7, filePath(u"files"_s), u"a.txt"_s);
+    TVKInnerLibraryMiscItemWeakHelper helper(controller(), kOurs);
+    platform::Error error;
+    EXPECT_FALSE(helper.loopThroughItems(
+        {&item, 1}, [](const QStringList &) {}, {}, &error));
+    const platform::Alert alert = TVKListActionBatchRunner::failedRunAlert(
+        u"Refreshing file system attributes\u2026"_s, u"Books"_s, error);
+    EXPECT_TRUE(alert.informativeText.contains(u"\u201Cbookmarks.sqlite3\u201D"_s))
+        << qPrintable(alert.informativeText);
 }
 
 } // namespace

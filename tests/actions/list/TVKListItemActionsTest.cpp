@@ -545,6 +545,69 @@ INSTANTIATE_TEST_SUITE_P(Buttons, LibraryDeletionTest,
                              return std::string(info.param.name);
                          });
 
+// A Delete that the library refuses says what became of the chosen items and why: on a read-only
+// library not one was deleted, and the cause is named; a batch refused after others went says how
+// many went.
+TEST_F(ListItemActionsTest, ARefusedDeleteTellsHowManyWentAndWhy)
+{
+    addItems(55);
+    struct Case
+    {
+        const char *name;
+        int selected;
+        QString trigger;
+        QString message;
+        QString informative;
+        std::size_t left;
+    };
+    const Case cases[] = {
+        {"one item of a read-only library",
+         1,
+         {},
+         u"The item could not be deleted from the library \u201CItem Actions\u201D."_s,
+         u"The library cannot be written. Nothing was deleted."_s,
+         55},
+        {"the second batch refused", 55,
+         u"create trigger refuseDelete before delete on Item when old.itemId = %1 "
+         u"begin select raise(abort, 'refused'); end;"_s,
+         u"Not every item could be deleted from the library \u201CItem Actions\u201D."_s,
+         u"50 of the 55 items were deleted; the items that are still listed are still in the "
+         u"library."_s,
+         5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<librarytest::RefusingDisk> disk;
+        if (c.trigger.isEmpty()) {
+            disk = std::make_unique<librarytest::RefusingDisk>(opened.folder, EACCES, true, false);
+        } else {
+            std::unique_ptr<TVKSQLiteFile> file
+                = TVKInnerLibrarySQLiteItemsFileWeakHelper::itemsFileHandleForUrl(
+                    opened.folder + u"/items.sqlite3"_s, nullptr);
+            ASSERT_TRUE(file);
+            ASSERT_TRUE(file->executeSingleNoResultQuery(
+                c.trigger.arg(inner->innerLibraryItemsHelper()
+                                  ->filteredAndSortedItemsPossiblySearchFiltered()
+                                  .at(52)
+                                  ->itemId())));
+            file->close();
+        }
+        presenter.modalAlerts.clear();
+        selectFirst(c.selected);
+        post(kTVKListViewControllerRequestingItemDeletionNotification);
+        librarytest::clickButton(
+            librarytest::waitForAlertSheet(
+                window(), c.selected == 1 ? u"Delete this item?"_s : u"Delete these items?"_s),
+            u"Delete"_s);
+        progressSheetShown();
+        EXPECT_TRUE(waitForNoSheet());
+        ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+        EXPECT_EQ(presenter.modalAlerts.front().messageText, c.message);
+        EXPECT_EQ(presenter.modalAlerts.front().informativeText, c.informative);
+        EXPECT_EQ(libraryItemCount(), c.left);
+    }
+}
+
 // A new sort order keeps the same items selected at their new rows, whether the list sorts at
 // once or in the background: a few rows apart, or every row.
 TEST_F(ListItemActionsTest, ASortKeepsTheSelectedItemsSelected)
@@ -661,11 +724,9 @@ TEST_F(ListItemActionsTest, FilesLeftOutOfTheTrashAreNamedAndFailedRowsBringFile
     progressSheetShown();
     EXPECT_TRUE(waitForNoSheet());
     ASSERT_EQ(presenter.modalAlerts.size(), 1u);
-    EXPECT_TRUE(presenter.modalAlerts.front().messageText.startsWith(
-        u"Not every item could be deleted from the library"_s))
-        << presenter.modalAlerts.front().messageText.toStdString();
-    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
-              u"The items that are still listed are still in the library."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"The item could not be deleted from the library \u201CItem Actions\u201D."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText, u"Nothing was deleted."_s);
     EXPECT_EQ(libraryItemCount(), 1u);
     EXPECT_TRUE(QFileInfo::exists(last)) << "put back from the Trash";
 }

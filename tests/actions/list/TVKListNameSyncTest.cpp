@@ -343,7 +343,8 @@ TEST(TVKInnerLibraryNameSync, KeptNamesTexts)
     EXPECT_FALSE(NameSync::keptNamesTexts(nothing, u"Books"_s));
 
     NameSync::Tally full;
-    full.setStoringFailure(ErrorCustom::specificErrorWithCode(2), 3);
+    full.setStoringFailure(
+        ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::DatabaseFull), 3);
     const auto fullTexts = NameSync::keptNamesTexts(full, u"Books"_s);
     ASSERT_TRUE(fullTexts);
     EXPECT_EQ(fullTexts->messageText, u"Some renamed files could not be recorded"_s);

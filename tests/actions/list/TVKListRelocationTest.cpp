@@ -284,7 +284,7 @@ TEST_F(TVKListRelocation, CancelWhileReadingAndBetweenBatches)
 }
 
 // The library folder renamed while the run goes on: the failed insert is tried once more with the
-// file located again.
+// file located again, and its success logged as information.
 TEST_F(TVKListRelocation, InsertRetriedAfterALibraryRename)
 {
     TVKRelocationByNameWorker::setInsertRetryDelayForTesting(0);
@@ -301,7 +301,9 @@ TEST_F(TVKListRelocation, InsertRetriedAfterALibraryRename)
         }
     });
     EXPECT_EQ(outcome.outcome, TVKRelocationByNameWorker::Outcome::Done);
-    EXPECT_TRUE(m_log.contains(u"Recovery from moved/renamed .tqlib successful."_s));
+    const QStringList recovery = m_log.lines().filter(u"Recovery from moved/renamed .tqlib"_s);
+    ASSERT_EQ(recovery.size(), 1);
+    EXPECT_TRUE(recovery.first().startsWith(u"Info("_s)) << "a recovery is no error";
     libraryfolder::RawDatabase database(renamed + u"/bookmarks.sqlite3"_s);
     EXPECT_EQ(database.rows(u"select count(*) from Bookmark"_s), QStringList{u"60"_s});
 }
@@ -350,6 +352,31 @@ TEST_F(TVKListRelocation, RelocateFileThroughThePanel)
     EXPECT_EQ(m_context.viewRefreshes, 1);
 }
 
+// The panel's folder is a window setting: preferences that can be neither read nor written open
+// the panel at its own place, and the relocation runs all the same, without a word of the
+// setting.
+TEST_F(TVKListRelocation, RelocateFileRunsWhenItsFolderCannotBeKept)
+{
+    const QString file = makeFile(u"Elsewhere/found.pdf"_s);
+    const auto item = missingItem(7, u"found.pdf"_s);
+    m_context.selected = {item};
+    const auto actions = makeActions();
+    m_library->refusedSettings = platform::posixError(ENOSPC, u"write"_s);
+    actions->relocateFile();
+    platform::widgets::OpenPanel *panel = actions->openPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->dialog()->setDirectory(path(u"Elsewhere"_s));
+    panel->dialog()->selectFile(file);
+    static_cast<QDialog *>(panel->dialog())->accept();
+
+    EXPECT_TRUE(item->lastResolvedExistenceStatus());
+    EXPECT_EQ(bookmarkedItemIds(), QStringList{u"7"_s});
+    EXPECT_EQ(m_context.viewRefreshes, 1);
+    EXPECT_TRUE(m_alerts.alerts.empty()) << qPrintable(m_alerts.alerts.front().messageText);
+    EXPECT_TRUE(m_log.contains(
+        u"Unable to save relocate file open panel directory path into preferences."_s));
+}
+
 // With the chooser's limits on, the 1001st file asks for a restart instead of a panel, worded as
 // the import's; without them the panel opens whatever the count.
 TEST_F(TVKListRelocation, RestartAlertOnlyWithSelectionLimits)
@@ -381,7 +408,8 @@ TEST_F(TVKListRelocation, ByNameBehindTheSheet)
     makeFile(u"Tree/unique.txt"_s);
     const auto unique = missingItem(1, u"unique.txt"_s);
     const auto ambiguous = missingItem(2, u"a.txt"_s);
-    m_context.selected = {unique, ambiguous};
+    const auto absent = missingItem(3, u"absent.txt"_s);
+    m_context.selected = {unique, ambiguous, absent};
     const auto actions = makeActions();
     relocateByNameIn(*actions, path(u"Tree"_s));
     ASSERT_NE(actions->progressSheet(), nullptr);
@@ -393,10 +421,45 @@ TEST_F(TVKListRelocation, ByNameBehindTheSheet)
     EXPECT_TRUE(unique->lastResolvedExistenceStatus());
     EXPECT_FALSE(ambiguous->lastResolvedExistenceStatus());
     EXPECT_FALSE(platform::widgets::Sheet::hasAttachedSheet(&m_window));
+    EXPECT_FALSE(absent->lastResolvedExistenceStatus());
     ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_TRUE(m_alerts.shownAsSheet.at(0));
     EXPECT_EQ(m_alerts.alerts[0].style, platform::Alert::Style::Informational);
+    EXPECT_EQ(m_alerts.alerts[0].messageText, u"1 of the 3 items was relocated."_s);
     EXPECT_EQ(m_alerts.alerts[0].informativeText,
-              TVKListSyncAndRelocationActions::ambiguousNamesMessage(1));
+              u"2 items were found by their last known file names in the folder \u201c"_s
+                  + path(u"Tree"_s) + u"\u201d; 1 was not. "_s
+                  + TVKListSyncAndRelocationActions::ambiguousNamesMessage(1));
+}
+
+// The result's counts as the alert gives them, for one item, for all and for none.
+TEST(TVKListRelocationResult, TellsHowManyWereFoundAndRelocated)
+{
+    struct Case
+    {
+        quint64 total, relocated, ambiguous;
+        QString message, finding;
+    };
+    const Case cases[] = {
+        {1, 1, 0, u"The item was relocated."_s,
+         u"It was found by its last known file name in the folder \u201c/f\u201d."_s},
+        {1, 0, 0, u"The item was not relocated."_s,
+         u"It was not found by its last known file name in the folder \u201c/f\u201d."_s},
+        {3, 3, 0, u"All 3 items were relocated."_s,
+         u"All were found by their last known file names in the folder \u201c/f\u201d."_s},
+        {2, 0, 0, u"None of the 2 items were relocated."_s,
+         u"None was found by its last known file name in the folder \u201c/f\u201d."_s},
+        {5, 2, 0, u"2 of the 5 items were relocated."_s,
+         u"2 items were found by their last known file names in the folder \u201c/f\u201d; 3 "
+         u"were not."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        const platform::Alert alert = TVKListSyncAndRelocationActions::relocationByNameResultAlert(
+            c.total, c.relocated, c.ambiguous, u"/f"_s);
+        EXPECT_EQ(alert.messageText, c.message);
+        EXPECT_EQ(alert.informativeText, c.finding);
+    }
 }
 
 // The sheet's dialog goes while the worker still runs (its window closing under it, say): the

@@ -1,6 +1,7 @@
 // The program's own launch (main interface, application delegate, platform::Application) with
 // alerts answered by their first button and printed on standard output, one line each:
 //   alert <message text>
+//   informative <informative text>   (when the alert has one)
 // "open <paths>" for each request to open files, and "did-finish" once launching has finished.
 // Used by the launch tests, which start it twice.
 // With TAMSEL_LAUNCH_HELPER_ALERTS=wait in the environment an alert is printed and then waits,
@@ -31,6 +32,9 @@ public:
     int runModalNestedEventLoop(const platform::Alert &alert) override
     {
         say(u"alert " + alert.messageText);
+        if (!alert.informativeText.isEmpty()) {
+            say(u"informative " + alert.informativeText);
+        }
         if (qEnvironmentVariable("TAMSEL_LAUNCH_HELPER_ALERTS") == u"wait") {
             QEventLoop nobodyClicks;
             nobodyClicks.exec();

@@ -14,6 +14,7 @@
 #include "migration/TVKOldTamselMigrationWindowController.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MainMenu.h"
 #include "platform/widgets/Modifiers.h"
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -185,6 +187,31 @@ TEST_F(TVKWelcomeWindow, AClosedWindowIsReplacedByANewOne)
     EXPECT_FALSE(viewController()->showAtTamselStartupCheckbox()->isChecked());
     viewController()->showAtTamselStartupCheckbox()->click();
     EXPECT_TRUE(TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup());
+}
+
+// Showing the window with the choice on by default writes nothing; a check box change that the
+// settings file refuses is told, naming the file and the cause, and the choice holds for the run.
+TEST_F(TVKWelcomeWindow, ACheckBoxChangeTheSettingsRefuseIsTold)
+{
+    const QString path = platform::UserDefaults::standardFilePath();
+    platform::PropertyList::setWriteFailureForTesting(
+        [path](const QString &written) { return written == path ? EACCES : 0; });
+    const auto restore = qScopeGuard([] { platform::PropertyList::setWriteFailureForTesting({}); });
+    testsupport::RecordingAlertPresenter alerts;
+    TVKWelcomeToTamselWindow *window = show();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(viewController()->showAtTamselStartupCheckbox()->isChecked());
+    EXPECT_TRUE(alerts.alerts.empty());
+
+    viewController()->showAtTamselStartupCheckbox()->click();
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts.front().messageText,
+              u"The choice to show this window when Tamsel starts could not be saved in the file "
+              u"\u201c"_s
+                  + path + u"\u201d."_s);
+    EXPECT_EQ(alerts.alerts.front().informativeText,
+              u"The file cannot be written. It holds until Tamsel quits."_s);
+    EXPECT_FALSE(TVKAppLevelPreferencesGlobal::showWelcomeWindowAtStartup());
 }
 
 // The standard close command (Ctrl+W) closes the welcome window, which has no close button of

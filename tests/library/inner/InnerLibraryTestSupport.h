@@ -4,6 +4,8 @@
 
 #include "LibraryTestSupport.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
+#include "storage/items/TVKFileSystemAttributes.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
 #include "storage/widgets/TVKInnerLibraryStoredSidebarItemsHelper.h"
 #include "views/list/TVKListViewController.h"
@@ -82,6 +84,28 @@ inline void showStoredItems(TVKInnerLibraryViewController *inner)
     sidebar->refreshListsGroupVisibility();
     sidebar->reloadSidebar();
     sidebar->expandGroupItems();
+}
+
+// Adds items for `files` to the library's items file, loads every item again and shows the Library
+// row; the new ids in `itemIds` (may be null). False when the file or the load fails.
+inline bool addItemsAndShowLibraryItem(TVKInnerLibraryViewController *inner,
+                                       const QList<TVKFileSystemAttributes> &files,
+                                       QList<quint64> *itemIds = nullptr)
+{
+    platform::Error error;
+    TVKInnerLibrarySQLiteItemsFileWeakHelper items(inner);
+    QList<quint64> ids;
+    if (!items.openForInsertingNewItemsWithError(&error)
+        || !items.insertNewItemsWithFileSystemAttributesObjects(files, &ids, &error)
+        || !items.closeAfterInsertingNewItems() || !inner->loadAllItemsFromDiskWithError(&error)) {
+        return false;
+    }
+    if (itemIds) {
+        *itemIds = ids;
+    }
+    inner->sidebarViewController()->selectLibraryItem();
+    inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
+    return true;
 }
 
 } // namespace innerlibrarytest

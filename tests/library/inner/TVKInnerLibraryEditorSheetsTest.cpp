@@ -5,9 +5,12 @@
 #include "companion/TVKCompoundItemFilter.h"
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKStringItemFilter.h"
+#include "companion/widgets/QLMTokenTextField.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/Sheet.h"
+#include "sheets/TVKTypesSheetRowViewController.h"
+#include "sheets/TVKTypesSheetWindowController.h"
 #include "storage/database/TVKInnerLibrarySQLiteItemsFileWeakHelper.h"
 #include "storage/types/TVKInnerLibraryAttributesFileWeakHelper.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
@@ -107,6 +110,18 @@ protected:
         EXPECT_EQ(inner->windowController(), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(sheet.isNull());
+    }
+
+    // OK of the types sheet shown now, which ends it once the types are saved.
+    void pressTypesSheetOk()
+    {
+        auto *sheet = qobject_cast<TVKTypesSheetWindowController *>(shownSheet());
+        ASSERT_NE(sheet, nullptr);
+        const QPointer<QDialog> guard(sheet);
+        sheet->okButton()->click();
+        EXPECT_EQ(inner->windowController(), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull());
     }
 
     librarytest::SheetPresenter presenter;
@@ -234,7 +249,11 @@ TEST_F(EditorSheetsTest, TheTypesSheetsOkSavesPrunesAndRefiltersASelectedSmartLi
         ASSERT_NE(shownSheet(), nullptr);
         // Changed behind the sheet's back: OK writes the sheet's settings over it.
         ASSERT_TRUE(types->saveTypesSheetInfo(extensions, nullptr));
-        endSheet(c.returnCode);
+        if (c.returnCode == 0) {
+            pressTypesSheetOk();
+        } else {
+            endSheet(c.returnCode);
+        }
 
         TVKTypesSheetInfo onDisk;
         ASSERT_TRUE(types->loadAndCacheTypesSheetInfo(&onDisk, nullptr));
@@ -249,6 +268,45 @@ TEST_F(EditorSheetsTest, TheTypesSheetsOkSavesPrunesAndRefiltersASelectedSmartLi
         showStoredItems(inner);
     }
     EXPECT_TRUE(presenter.modalAlerts.empty());
+}
+
+// A types.plist that the disk refuses keeps the types sheet open with the user's edits, told as a
+// write with its cause; OK saves them once the disk takes the file again.
+TEST_F(EditorSheetsTest, TheTypesSheetStaysOpenWithItsEditsWhenTheFileCannotBeWritten)
+{
+    TVKInnerLibraryTypesHelper *types = inner->innerLibraryTypesHelper();
+    const QString file = opened.folder + u"/types.plist"_s;
+    QFile::remove(file);
+    inner->showTypesSheet();
+    auto *sheet = qobject_cast<TVKTypesSheetWindowController *>(shownSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->typeGroupsRadioButton()->click();
+    ASSERT_EQ(sheet->typeGroupsModeRowViewControllers().size(), 1);
+    TVKTypesSheetRowViewController *row = sheet->typeGroupsModeRowViewControllers().constFirst();
+    row->groupNameTextField()->setText(u"Papers"_s);
+    row->tokenTextField()->setObjectValue(QStringList{u"pdf"_s});
+
+    {
+        librarytest::RefusingDisk disk(opened.folder, ENOSPC);
+        sheet->okButton()->click();
+    }
+    ASSERT_EQ(presenter.modalAlerts.size(), 1u);
+    EXPECT_EQ(presenter.modalAlerts.front().messageText,
+              u"The file types of the library \u201CEditor Sheets\u201D could not be saved."_s);
+    EXPECT_EQ(presenter.modalAlerts.front().informativeText,
+              u"The disk is full. Your edits stay in the sheet; press OK again once the library "
+              u"can be written."_s);
+    EXPECT_EQ(shownSheet(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(row->groupName(), u"Papers"_s);
+    EXPECT_FALSE(QFile::exists(file));
+
+    pressTypesSheetOk();
+    TVKTypesSheetInfo onDisk;
+    ASSERT_TRUE(types->loadAndCacheTypesSheetInfo(&onDisk, nullptr));
+    EXPECT_FALSE(onDisk.extensionsMode);
+    EXPECT_EQ(onDisk.groupNames, QStringList{u"Papers"_s});
+    EXPECT_EQ(presenter.modalAlerts.size(), 1u);
 }
 
 // The editor's filter goes to the list: a selected list is refiltered in place, another one is

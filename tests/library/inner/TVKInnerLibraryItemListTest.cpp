@@ -37,14 +37,7 @@ protected:
                 QDateTime::fromSecsSinceEpoch(1700000000 + i * 3600, QTimeZone::utc()), QDateTime(),
                 u"pdf"_s, name + u".pdf"_s, u"/home/user/Reports"_s, i * 20000));
         }
-        platform::Error error;
-        TVKInnerLibrarySQLiteItemsFileWeakHelper items(inner);
-        ASSERT_TRUE(items.openForInsertingNewItemsWithError(&error));
-        ASSERT_TRUE(items.insertNewItemsWithFileSystemAttributesObjects(files, &itemIds, &error));
-        ASSERT_TRUE(items.closeAfterInsertingNewItems());
-        ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
-        inner->sidebarViewController()->selectLibraryItem();
-        inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
+        ASSERT_TRUE(addItemsAndShowLibraryItem(inner, files, &itemIds));
     }
 
     QStringList shownNames() const

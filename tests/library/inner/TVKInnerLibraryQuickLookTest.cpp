@@ -122,15 +122,7 @@ protected:
             files.append(TVKFileSystemAttributes(QDateTime::currentDateTimeUtc(), QDateTime(),
                                                  u"txt"_s, name, folder, 16));
         }
-        platform::Error error;
-        TVKInnerLibrarySQLiteItemsFileWeakHelper items(inner);
-        QList<quint64> ids;
-        ASSERT_TRUE(items.openForInsertingNewItemsWithError(&error));
-        ASSERT_TRUE(items.insertNewItemsWithFileSystemAttributesObjects(files, &ids, &error));
-        ASSERT_TRUE(items.closeAfterInsertingNewItems());
-        ASSERT_TRUE(inner->loadAllItemsFromDiskWithError(&error));
-        inner->sidebarViewController()->selectLibraryItem();
-        inner->refreshListForSidebarItem(inner->sidebarViewController()->selectedItem());
+        ASSERT_TRUE(addItemsAndShowLibraryItem(inner, files));
         ASSERT_EQ(list->numberOfRowsInTableView(), 4u);
         dataSource = inner->innerLibraryQuickLookPanelDataSourceHelper();
         ASSERT_NE(dataSource, nullptr);
@@ -192,6 +184,32 @@ TEST_F(QuickLookDataSourceTest, EachSelectedItemPreviewsItsFileOrAPlaceholder)
     EXPECT_EQ(contentsOf(noPermission),
               contentsOf(platform::Bundle::mainBundle()->pathForResource(
                   DataSource::kNoPermissionResourceName, u"pdf"_s)));
+}
+
+// As for users, with no sandbox to enforce: a file that is not there is told as not found, in a
+// folder the user can reach as in one that is itself gone; never as a file without permission,
+// which the folder-access preferences could not mend.
+TEST_F(QuickLookDataSourceTest, AMissingFileCannotBeLocatedWhereverItWas)
+{
+    platform::Sandbox::setEnforcedForTesting(false);
+    ASSERT_TRUE(QDir(outside).removeRecursively()) << "the item's folder is gone too";
+    list->selectTableViewRowIndexes({0, 1, 2, 3});
+    dataSource->setShouldRecalculateSelectedItems();
+    ASSERT_EQ(dataSource->numberOfPreviewItems(), 4);
+    const QString cannotLocate = cachedPlaceholder(DataSource::kCannotLocateResourceName);
+    const QHash<QString, QString> expected = {
+        {u"here.txt"_s, granted + u"/here.txt"_s},
+        {u"gone.txt"_s, cannotLocate},
+        {u"here-outside.txt"_s, cannotLocate},
+        {u"gone-outside.txt"_s, cannotLocate},
+    };
+    const std::vector<std::shared_ptr<TVKItem>> selected = inner->selectedItems();
+    for (qsizetype index = 0; index < 4; ++index) {
+        const QString name = selected.at(std::size_t(index))->lastResolvedFileName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(dataSource->previewItemAtIndex(index).previewItemURL(),
+                  QUrl::fromLocalFile(expected.value(name)));
+    }
 }
 
 TEST_F(QuickLookDataSourceTest, AnIndexOutOfRangeGivesTheErrorItem)

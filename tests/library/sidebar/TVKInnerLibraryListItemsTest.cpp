@@ -505,9 +505,17 @@ TEST(TVKInnerLibraryListItems, ASmartListWithUnreadConditionsShowsNothingAndSays
     partial->setMode(TVKCompoundItemFilter::Mode::AnyOf);
     partial->subfilters() = {nameContains(u"Item 1"_s)->subfilters().front(),
                              std::make_shared<TVKUnreadItemFilter>(foreign)};
-    // The whole filter unread says so; a filter with one unread condition says "Some".
+    // A group whose only condition is of another writer, inside a group of its own.
+    const auto onlyUnread = std::make_shared<TVKCompoundItemFilter>();
+    const auto inner = std::make_shared<TVKCompoundItemFilter>();
+    inner->subfilters() = {std::make_shared<TVKUnreadItemFilter>(foreign)};
+    onlyUnread->subfilters() = {inner};
+    // The whole filter unread, or every condition of it, says so; a filter with one unread
+    // condition beside a readable one says "Some".
     const std::pair<std::shared_ptr<TVKInnerLibrarySmartListItem>, QString> lists[] = {
         {withFilter(foreign), u"The conditions of this smart list could not be read."_s},
+        {withFilter(Chef::variantFromObject(onlyUnread)),
+         u"The conditions of this smart list could not be read."_s},
         {withFilter(Chef::variantFromObject(partial)),
          u"Some conditions of this smart list could not be read."_s},
     };

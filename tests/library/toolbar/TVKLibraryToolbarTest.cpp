@@ -189,8 +189,11 @@ TEST_F(LibraryToolbarTest, TypingFiltersOnlyItsOwnLibrary)
     EXPECT_EQ(firstInner->innerLibraryItemsHelper()->searchFilterString(), u"pa"_s);
     EXPECT_EQ(counts, 2);
     EXPECT_TRUE(secondInner->innerLibraryItemsHelper()->searchFilterString().isEmpty());
-    field->clear();
+    // Escape clears the field, as in search fields, and the list shows everything again.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(firstInner->innerLibraryItemsHelper()->searchFilterString().isEmpty());
+    EXPECT_EQ(counts, 3);
 }
 
 std::vector<quint64> shownIds(const TVKInnerLibraryItemsHelper *items)

@@ -399,8 +399,8 @@ TEST(TVKLibraryWindowControllerClosing, MoveToAnotherFileSystemMakesANewTracker)
 }
 
 // A move on a background thread (the location sheet's move to another volume): the new tracker is
-// made on the main thread, and a frame saved while the folder is copied is written into the
-// folder once the move has ended.
+// made on the main thread, the recovery is logged as information, and a frame saved while the
+// folder is copied is written into the folder once the move has ended.
 TEST(TVKLibraryWindowControllerClosing,
      BackgroundMoveKeepsTheFrameAndMakesTheTrackerOnTheMainThread)
 {
@@ -435,6 +435,7 @@ TEST(TVKLibraryWindowControllerClosing,
     platform::FileSystem::setTestHooks(hooks);
     const auto restore = qScopeGuard([] { platform::FileSystem::setTestHooks({}); });
 
+    testsupport::LogCapture log;
     std::atomic<bool> done{false};
     QString moved;
     QThread *movingThread = nullptr;
@@ -449,6 +450,9 @@ TEST(TVKLibraryWindowControllerClosing,
     EXPECT_NE(movingThread, QThread::currentThread());
     EXPECT_EQ(c->libraryFolderTracker()->thread(), QThread::currentThread());
     EXPECT_EQ(c->urlForFile(u"info.plist"_s, nullptr), moved + u"/info.plist"_s);
+    const QStringList recovery = log.lines().filter(u"Recovery successful."_s);
+    ASSERT_EQ(recovery.size(), 1);
+    EXPECT_TRUE(recovery.first().startsWith(u"Info("_s)) << recovery.first().toStdString();
 
     const auto storedFrame = [&]() -> std::optional<QRectF> {
         const QVariant all = platform::PropertyList::readFile(moved + u"/preferences.plist"_s);

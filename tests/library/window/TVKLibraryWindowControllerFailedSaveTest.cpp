@@ -99,10 +99,13 @@ TEST(TVKLibraryWindowControllerFailedSave, KeepsTheWindowAndItsEditsUntilTheyCan
         const char *name;
         int code;
         QString cause;
+        QString tryAgain;
     };
     const Case cases[] = {
-        {"full disk", ENOSPC, u"The disk is full."_s},
-        {"read-only library", EACCES, u"The library cannot be written."_s},
+        {"full disk", ENOSPC, u"The disk is full."_s,
+         u"Try Again saves it once more, for example once space has been freed."_s},
+        {"read-only library", EACCES, u"The library cannot be written."_s,
+         u"Try Again saves it once more, for example once the library can be written."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +122,7 @@ TEST(TVKLibraryWindowControllerFailedSave, KeepsTheWindowAndItsEditsUntilTheyCan
         ASSERT_EQ(presenter.modalAlerts.size(), 1u);
         const platform::Alert &alert = presenter.modalAlerts.front();
         EXPECT_EQ(alert.messageText, u"The library \u201cRefused\u201d could not be saved."_s);
-        EXPECT_TRUE(alert.informativeText.startsWith(c.cause + u"\n\n"_s))
+        EXPECT_TRUE(alert.informativeText.startsWith(c.cause + u"\n\n"_s + c.tryAgain + u' '))
             << qPrintable(alert.informativeText);
         EXPECT_EQ(alert.buttonTitles, (QStringList{u"Try Again"_s, u"Don't Save"_s, u"Cancel"_s}));
         EXPECT_FALSE(controller->isClosed());

@@ -4,6 +4,8 @@
 
 #include "library/LibraryTestSupport.h"
 
+#include "controls/LibraryBottomBarPlusButton.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
@@ -11,7 +13,9 @@
 #include "storage/AlertCustom.h"
 #include "storage/TVKLibraryDamagedFiles.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/widgets/WindowYUpFrame.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QCheckBox>
@@ -294,6 +298,119 @@ TEST(TVKLibraryWindowControllerOpening, TheOpeningWaitsForTheDeepLookWithoutHold
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
 }
 
+namespace {
+
+// Holds the reading of the loading phase on its worker until released, or until the reading is
+// told to stop.
+struct HeldLoading
+{
+    HeldLoading()
+    {
+        TVKInnerLibraryViewController::setLoadingHookForTesting(
+            [released = released, held = held](const std::atomic<bool> &cancel) {
+                held->store(true);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+                while (!cancel && std::chrono::steady_clock::now() < end
+                       && released.wait_for(std::chrono::milliseconds(1))
+                           == std::future_status::timeout) { }
+            });
+    }
+    ~HeldLoading()
+    {
+        release();
+        TVKInnerLibraryViewController::setLoadingHookForTesting({});
+    }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+    std::promise<void> m_release;
+    std::shared_future<void> released = m_release.get_future().share();
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
+    bool m_released = false;
+};
+
+} // namespace
+
+// The items are read on a worker: meanwhile the window answers, the phases after the loading wait,
+// and the commands that reach the library's content are disabled (those that leave it alone
+// serve). Once the reading has ended the phases follow in their order.
+TEST(TVKLibraryWindowControllerOpening, TheLoadingRunsBesideTheWindowAndThePhasesFollowIt)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    HeldLoading loading;
+    const QString folder = makeLibrary(u"Loading.tqlib"_s, namedInfo(u"Loading"_s));
+    std::unique_ptr<TVKLibraryWindowController> controller = openShownWhileLoading(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return loading.held->load(); }));
+    EXPECT_TRUE(testsupport::drainEventLoop());
+
+    auto *inner
+        = qobject_cast<TVKInnerLibraryViewController *>(controller->innerLibraryViewController());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(controller->isLoading());
+    EXPECT_FALSE(controller->isReady());
+    EXPECT_EQ(isOpenOf(folder), u"YES"_s);
+    EXPECT_NE(inner->sidebarViewController(), nullptr) << "the preliminary phase ran";
+    EXPECT_EQ(inner->listViewController(), nullptr) << "the final phase waits";
+    EXPECT_FALSE(inner->itemsAreACompleteLoad());
+    for (const QString &action :
+         {u"libraryImportFiles"_s, u"libraryShowAttributesSheet"_s, u"libraryLocation"_s,
+          u"libraryName"_s, u"libraryDelete"_s, u"performFindPanelAction"_s}) {
+        EXPECT_FALSE(controller->validateAction(action, nullptr)) << qPrintable(action);
+    }
+    EXPECT_TRUE(controller->validateAction(u"libraryRevealInFinder"_s, nullptr));
+    EXPECT_FALSE(controller->bottomLeftPlusButton()->isEnabled());
+
+    loading.release();
+    EXPECT_TRUE(waitUntil([&] { return controller->isReady(); }));
+    EXPECT_FALSE(controller->isLoading());
+    EXPECT_TRUE(inner->itemsAreACompleteLoad());
+    ASSERT_NE(inner->listViewController(), nullptr);
+    EXPECT_NE(inner->sidebarViewController()->selectedItem(), nullptr)
+        << "the view-ready phase selected the Library row";
+    EXPECT_TRUE(controller->validateAction(u"libraryImportFiles"_s, nullptr));
+    EXPECT_TRUE(controller->bottomLeftPlusButton()->isEnabled());
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+}
+
+// A window closed while its library loads has nothing to save: it closes at once, clears the open
+// mark, and its reading ends unseen, whether the controller goes while the reading runs (it
+// stops the reading and waits for its end: the reading finds the files through it) or after.
+TEST(TVKLibraryWindowControllerOpening, AWindowClosedWhileItsLibraryLoadsSavesNothing)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    for (const bool readingEndsFirst : {false, true}) {
+        SCOPED_TRACE(readingEndsFirst ? "the reading ends first" : "the controller goes first");
+        HeldLoading loading;
+        const QString folder = makeLibrary(u"Closed.tqlib"_s, namedInfo(u"Closed"_s));
+        std::unique_ptr<TVKLibraryWindowController> controller = openShownWhileLoading(folder);
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return loading.held->load(); }));
+
+        EXPECT_TRUE(controller->closeLibraryGracefullyAndSetOpenStatusToNo());
+        EXPECT_TRUE(controller->isClosed());
+        EXPECT_FALSE(controller->window()->isVisible());
+        EXPECT_EQ(isOpenOf(folder), u"NO"_s);
+        if (readingEndsFirst) {
+            loading.release();
+            EXPECT_TRUE(testsupport::drainEventLoop());
+        }
+        controller.reset();
+        EXPECT_TRUE(testsupport::drainEventLoop());
+        EXPECT_FALSE(QFileInfo::exists(folder + u"/sidebar-items.plist"_s));
+        EXPECT_EQ(isOpenOf(folder), u"NO"_s);
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+    }
+}
+
 // The toolbar takes the stored display mode, visibility and size.
 TEST(TVKLibraryWindowControllerOpening, ToolbarStateComesFromThePreferences)
 {
@@ -328,10 +445,9 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
 {
     SheetPresenter presenter;
     const QString nameless = makeLibrary(u"Nameless.tqlib"_s, {{u"dataVersion"_s, 1}});
-    const QString badPreferences = makeLibrary(u"BadPreferences.tqlib"_s, namedInfo(u"Bad"_s));
-    // A preferences.plist that is not a dictionary cannot be read, and is never written over.
-    ASSERT_TRUE(platform::PropertyList::writeFile(badPreferences + u"/preferences.plist"_s,
-                                                  QVariantList{1, 2}));
+    const QString badInfo = makeLibrary(u"BadInfo.tqlib"_s, namedInfo(u"Bad"_s));
+    // An info.plist that is not a dictionary cannot be read, and is never written over.
+    ASSERT_TRUE(platform::PropertyList::writeFile(badInfo + u"/info.plist"_s, QVariantList{1, 2}));
     struct Case
     {
         QString folder;
@@ -340,8 +456,7 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
     const Case cases[] = {
         {nameless, u"Name not found in info file."_s},
         // Refused by the look before the window reads anything; the error says why.
-        {badPreferences,
-         u"Unable to read library file: "_s + badPreferences + u"/preferences.plist"_s},
+        {badInfo, u"Unable to read library file: "_s + badInfo + u"/info.plist"_s},
         {librariesRoot() + u"/Missing.tqlib"_s, u"Unable to create library folder tracker"_s},
     };
     for (const Case &c : cases) {
@@ -352,9 +467,9 @@ TEST(TVKLibraryWindowControllerOpening, CreationFailures)
                   nullptr);
         EXPECT_TRUE(log.contains(c.message)) << qPrintable(log.lines().join(u'\n'));
         EXPECT_EQ(TVKLibraryDamagedFiles::refusalOfError(error).file,
-                  c.folder == badPreferences ? u"preferences.plist"_s : QString());
+                  c.folder == badInfo ? u"info.plist"_s : QString());
     }
-    EXPECT_EQ(platform::PropertyList::readFile(badPreferences + u"/preferences.plist"_s),
+    EXPECT_EQ(platform::PropertyList::readFile(badInfo + u"/info.plist"_s),
               QVariant(QVariantList{1, 2}));
 }
 
@@ -464,6 +579,66 @@ TEST(TVKLibraryWindowControllerOpening, UnreadableTypesAreToldOnceAndKept)
     EXPECT_TRUE(presenter.modalAlerts.empty());
 }
 
+// Window settings that cannot be read (an empty preferences.plist) and lists stored in a form
+// this version does not read keep no library from opening: the defaults stand in, or the lists
+// are not shown, the user is told once, and the file is kept as it stood through the opening and
+// a close that changed nothing.
+TEST(TVKLibraryWindowControllerOpening, UnreadSettingsAndListsAreToldOnceAndKept)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    const QVariantList theirLists{
+        QVariantMap{{u"kind"_s, u"list"_s}, {u"name"_s, u"Reading"_s}},
+        QVariantMap{{u"kind"_s, u"folder"_s}, {u"name"_s, u"Archive"_s}},
+    };
+    const struct
+    {
+        const char *name;
+        QString file;
+        QByteArray bytes;
+        QString title;
+        QString text; // after the file's path
+    } cases[] = {
+        {"an empty preferences.plist", u"preferences.plist"_s, QByteArray(),
+         u"Window settings not read"_s,
+         u"”; the file may be damaged. Tamsel uses the default settings and leaves the file as it "
+         u"is until you change a setting."_s},
+        {"lists of another layout", u"sidebar-items.plist"_s,
+         platform::PropertyList::writeXml(theirLists), u"Lists not read"_s,
+         u"”: they are stored in a form that this version of Tamsel does not read. No list is "
+         u"shown, and Tamsel keeps them in the file as they are."_s},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Unread "_s + QString::number(++index);
+        const QString folder = makeLibrary(name + u".tqlib"_s, namedInfo(name));
+        QFile file(folder + u'/' + c.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        presenter.sheets.clear();
+
+        std::unique_ptr<TVKLibraryWindowController> controller = openShown(folder);
+        ASSERT_NE(controller, nullptr);
+        QMessageBox *told = waitForAlertSheet(controller->window(), c.title);
+        ASSERT_NE(told, nullptr);
+        EXPECT_TRUE(controller->isReady());
+        EXPECT_TRUE(told->informativeText().endsWith(folder + u'/' + c.file + c.text))
+            << qPrintable(told->informativeText());
+        clickButton(told, u"OK"_s);
+        controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+        file.close();
+        EXPECT_EQ(std::count_if(
+                      presenter.sheets.begin(), presenter.sheets.end(),
+                      [&](const platform::Alert &alert) { return alert.messageText == c.title; }),
+                  1);
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+    }
+}
+
 // A migrated library shows its notice once: it ends only through Dismiss, which the checkbox
 // enables, and then the marker goes.
 TEST(TVKLibraryWindowControllerOpening, MigrationNoticeIsShownOnce)
@@ -556,7 +731,7 @@ TEST(TVKLibraryWindowControllerOpening, SheetsAndAlertsDoNotRestartTheOpening)
     settle();
     EXPECT_EQ(presenter.sheets.size(), 1u) << "one question, however often activation comes";
     clickButton(sheet, u"Proceed"_s);
-    ASSERT_TRUE(controller->isReady());
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
     EXPECT_EQ(presenter.sheets.size(), 1u);
     EXPECT_TRUE(platform::widgets::WindowEvents::isMainWindow(controller->window()));
 }

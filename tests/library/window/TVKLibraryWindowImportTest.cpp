@@ -220,7 +220,8 @@ TEST(TVKLibraryImportOpenPanelDelegate, EnableAndValidateRules)
     }
 }
 
-// folders.plist absent, valid, rejected for one malformed entry, and unreadable.
+// folders.plist absent, valid, rejected for one malformed entry, and unreadable. Reading never
+// writes the file.
 TEST_F(TVKLibraryWindowImport, FoldersFileIsReadAndNeverErasedWhenRejected)
 {
     TVKLibraryWindowController *opened = open(u"Folders file"_s);
@@ -228,14 +229,14 @@ TEST_F(TVKLibraryWindowImport, FoldersFileIsReadAndNeverErasedWhenRejected)
     TVKLibraryWindowController &controller = *opened;
     const QString file = foldersFile(library.folder);
 
-    // Absent: written as an empty list.
+    // Absent: an empty list, and still absent.
     QFile::remove(file);
     platform::Error error;
     std::optional<QLMSecurityScopedBookmarksArrayHelper> helper
         = controller.securityScopedBookmarksArrayHelperFromCurrentFoldersPlistFileWithError(&error);
     ASSERT_TRUE(helper);
     EXPECT_EQ(helper->numberOfUrls(), 0);
-    EXPECT_EQ(platform::PropertyList::readFile(file), QVariant(QVariantList()));
+    EXPECT_FALSE(QFile::exists(file));
 
     // Valid: kept whole.
     writeFolders(library.folder, {folder.path(u"Library folder A"_s)});
@@ -274,7 +275,7 @@ TEST_F(TVKLibraryWindowImport, FoldersFileIsReadAndNeverErasedWhenRejected)
     QDir(file).removeRecursively();
 }
 
-// In place without a sheet: no folders.plist (made empty then), a folder among the files, a
+// In place without a sheet: no folders.plist (none is made), a folder among the files, a
 // rejected folders.plist (the file left as it was).
 TEST_F(TVKLibraryWindowImport, ImportsInPlaceWithoutAsking)
 {
@@ -286,7 +287,7 @@ TEST_F(TVKLibraryWindowImport, ImportsInPlaceWithoutAsking)
 
     QFile::remove(file);
     controller.importFilesAfterPotentiallyAskingForLibraryFolder(files);
-    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_FALSE(QFile::exists(file));
 
     writeFolders(library.folder, {folder.path(u"Library folder A"_s)});
     const QStringList withFolder{folder.path(u"A.PDF"_s), folder.path(u"Folder"_s)};
@@ -400,6 +401,31 @@ TEST_F(TVKLibraryWindowImport, TheLeaveMoveCopySheetDecides)
     sheet->import(nullptr);
     ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.calls.size() == 1; }));
     EXPECT_FALSE(recorder.calls[0].folderAndCopy);
+}
+
+// A disk that refuses writes does not keep an import from reading the library folders: the
+// sheet asks with them, nothing is told, and folders.plist stays as it was.
+TEST_F(TVKLibraryWindowImport, ARefusingDiskStillOffersTheLibraryFolders)
+{
+    TVKLibraryWindowController *opened = open(u"Refusing disk"_s);
+    ASSERT_NE(opened, nullptr);
+    TVKLibraryWindowController &controller = *opened;
+    const QString folderA = folder.path(u"Library folder A"_s);
+    writeFolders(library.folder, {folderA});
+    const QByteArray before = contentsOf(foldersFile(library.folder));
+    for (const int code : {ENOSPC, EACCES}) {
+        SCOPED_TRACE(code);
+        RefusingDisk disk(library.folder, code);
+        controller.importFilesAfterPotentiallyAskingForLibraryFolder({folder.path(u"A.PDF"_s)});
+        TVKLeaveMoveCopyWindowController *sheet = waitForLeaveMoveCopySheet(&controller);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->folderUrls(), QStringList{folderA});
+        sheet->cancel(nullptr);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !platform::widgets::Sheet::hasAttachedSheet(controller.window()); }));
+    }
+    EXPECT_TRUE(presenter.modalAlerts.empty()) << qPrintable(presenter.modalMessages().join(u'\n'));
+    EXPECT_EQ(contentsOf(foldersFile(library.folder)), before);
 }
 
 // Import: the panel counts what it gives and hands it on; once 1001 files were chosen in this

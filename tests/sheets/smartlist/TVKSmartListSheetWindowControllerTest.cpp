@@ -21,6 +21,8 @@
 #include "storage/widgets/sidebar/TVKInnerLibrarySmartListItem.h"
 #include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -28,6 +30,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace smartlisttest;
@@ -114,27 +118,83 @@ TEST_F(SmartListSheetWindowTest, EndsWithOkOrCancel)
         testsupport::waitUntil([this] { return sheet->focusWidget() == sheet->contentView(); }));
 }
 
-// Tab runs through the rows' fields in order and round; a row without a field (groups, "has no
-// extension") is left out.
-TEST_F(SmartListSheetWindowTest, TabCyclesThroughTheFields)
+namespace {
+
+// Every control a row shows, left to right as the user sees it (a control's own parts, such as
+// an editable pop-up's field, left out).
+QList<QWidget *> controlsShownIn(QWidget *rowView, const QWidget *sheet)
+{
+    QList<QWidget *> controls;
+    for (QWidget *widget : rowView->findChildren<QWidget *>()) {
+        bool partOfAnother = false;
+        for (QWidget *above = widget->parentWidget(); above && above != rowView;
+             above = above->parentWidget()) {
+            partOfAnother = partOfAnother || (above->focusPolicy() & Qt::TabFocus);
+        }
+        if (!partOfAnother && !widget->isWindow() && widget->isVisibleTo(sheet)
+            && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) {
+            controls.append(widget);
+        }
+    }
+    std::sort(controls.begin(), controls.end(), [rowView](QWidget *a, QWidget *b) {
+        return a->mapTo(rowView, QPoint()).x() < b->mapTo(rowView, QPoint()).x();
+    });
+    return controls;
+}
+
+} // namespace
+
+// The whole sheet works without a mouse: Tab goes through each row's controls as the row shows
+// them (a group's mode; a condition's field, operator, value and unit; its - and +), then Cancel
+// and OK, and round again; Shift+Tab the other way. The root's hidden - is passed over, and a
+// focused + takes Space.
+TEST_F(SmartListSheetWindowTest, TabReachesEveryControlOfTheSheet)
 {
     open(u"Tab"_s);
     auto none = std::make_shared<TVKTypeItemFilter>(u"lastResolvedFileExtension"_s);
     none->setOperator(4);
     begin(group({nameContains(u"a"_s), group({numberAbove(kRating, 1), none}),
                  std::make_shared<TVKFileSizeItemFilter>(u"lastResolvedFileSize"_s)}));
-    const QList<QWidget *> fields
-        = {comparison(1)->keyView(), comparison(3)->keyView(), comparison(5)->keyView()};
-    for (QWidget *field : fields) {
-        ASSERT_NE(field, nullptr);
+    ASSERT_EQ(sheet->rowViewControllers().size(), 6);
+    QList<QWidget *> loop;
+    for (TVKSmartListSheetRowViewController *shown : sheet->rowViewControllers()) {
+        const QList<QWidget *> controls = controlsShownIn(shown->view(), sheet);
+        EXPECT_EQ(controls.contains(shown->minusButton()), shown != row(0));
+        EXPECT_TRUE(controls.contains(shown->plusButton()));
+        loop << controls;
     }
-    EXPECT_EQ(comparison(4)->keyView(), nullptr);
+    loop << sheet->cancelButton() << sheet->okButton();
+    const QWidget *sizeUnit = row(5)->view()->findChild<QComboBox *>(u"sizeUnitPopUpButton"_s);
+    ASSERT_NE(sizeUnit, nullptr);
+    EXPECT_TRUE(loop.contains(sizeUnit));
+    EXPECT_GE(loop.size(), 2 + 6 * 2 + 5 * 2) << "each condition's field and operator";
+
     sheet->makeFirstKeyViewFirstResponder();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::focusWidget() == fields[0]; }));
-    for (int step = 1; step <= 3; ++step) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), fields[step % 3]) << step;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return QApplication::focusWidget() == comparison(1)->keyView(); }));
+    const qsizetype first = loop.indexOf(comparison(1)->keyView());
+    ASSERT_GE(first, 0);
+    const auto focused = [] { return QApplication::focusWidget(); };
+    for (qsizetype step = 1; step <= loop.size(); ++step) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), loop.at((first + step) % loop.size()))
+            << "Tab " << step << ": " << qPrintable(focused()->objectName());
     }
+    for (qsizetype step = 1; step <= loop.size(); ++step) {
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        ASSERT_EQ(focused(), loop.at((first + loop.size() - step) % loop.size()))
+            << "Shift+Tab " << step;
+    }
+
+    // A click on the background takes the focus out of the fields; Tab comes back in.
+    sheet->contentView()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_EQ(focused(), loop.constFirst());
+
+    row(5)->plusButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_TRUE(testsupport::waitUntil([this] { return sheet->rowViewControllers().size() == 7; }))
+        << "Space on a focused + adds a condition";
 }
 
 // Plus, dots and minus edit the rows through their buttons, the sheet grows and shrinks with
@@ -237,7 +297,9 @@ TEST_F(SmartListSheetWindowTest, RefusesValuesTheLocaleDoesNotRead)
         } else {
             const QString message = c.field == u"Size"_s ? u"\u201c%1\u201d is not a size."_s
                 : c.field == u"Rating"_s                 ? u"\u201c%1\u201d is not a number."_s
-                                                         : u"\u201c%1\u201d is not a date."_s;
+                                                         : u"\u201c%1\u201d is not a date. Type "
+                                           u"it like 31.12.2024 (day, month, "
+                                           u"year)."_s;
             expectRefusal(message.arg(c.text), field);
             sheet->cancel();
         }

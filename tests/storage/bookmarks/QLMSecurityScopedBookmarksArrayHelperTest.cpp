@@ -47,6 +47,8 @@ protected:
     QString root;
 };
 
+// A value that is there but not a valid list is rejected whole, with a line in the log; an absent
+// one (no folder granted yet) is an empty list and logs nothing.
 TEST_F(FolderListTest, ValidatesTheWholeStoredList)
 {
     const QVariant one = entryFor(root + u"/one");
@@ -83,7 +85,8 @@ TEST_F(FolderListTest, ValidatesTheWholeStoredList)
         const Helper helper(c.stored);
         EXPECT_EQ(helper.storedList(), c.expected);
         EXPECT_EQ(helper.numberOfUrls(), c.count);
-        EXPECT_EQ(log.contains(kInvalidArrayLine), c.expected != Helper::StoredList::Valid);
+        EXPECT_EQ(log.contains(kInvalidArrayLine), c.expected == Helper::StoredList::Rejected);
+        EXPECT_EQ(log.lines().isEmpty(), c.expected != Helper::StoredList::Rejected);
         EXPECT_EQ(helper.array().has_value(), c.expected != Helper::StoredList::Rejected);
     }
 }

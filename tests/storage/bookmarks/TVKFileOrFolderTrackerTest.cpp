@@ -108,7 +108,7 @@ TEST_F(TVKFileOrFolderTrackerTest, FollowsALibraryRenamedThenMovedAndReportsItsD
         expectAccessBalanced({library, renamed, moved});
 
         testsupport::LogCapture log;
-        error = ErrorCustom::specificErrorWithCode(0);
+        error = ErrorCustom::specificErrorWithCode(ErrorCustom::SpecificCode::BookmarkNotResolved);
         EXPECT_TRUE(tracker->currentUrlAfterUpdatingWithError(&error).isNull());
         EXPECT_TRUE(error.isNull());
         EXPECT_TRUE(log.contains(QStringLiteral("URL is already nil")));
@@ -341,7 +341,8 @@ TEST_F(TVKFileOrFolderTrackerTest, CreationFailsForAnItemThatCannotBeReached)
     QByteArray forged = UrlBookmarkData::bookmarkDataWithError(library, nullptr);
     forged[forged.size() - 1] = char(forged[forged.size() - 1] ^ 1);
     EXPECT_FALSE(TVKFileOrFolderTracker::initWithBookmarkData(forged, nullptr, &error));
-    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, 0));
+    EXPECT_TRUE(
+        ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::BookmarkNotResolved));
     EXPECT_TRUE(log.contains(QStringLiteral("Unable to update current URL")));
     expectAccessBalanced({library});
 }

@@ -92,7 +92,8 @@ TEST_F(UrlBookmarkDataTest, EveryFailedResolutionIsTheSpecificErrorZero)
         platform::Error error;
         EXPECT_TRUE(UrlBookmarkData::urlFromBookmarkData(data, &newData, &error).isNull());
         EXPECT_TRUE(newData.isNull());
-        EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, 0));
+        EXPECT_TRUE(
+            ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::BookmarkNotResolved));
         const QVariant actual
             = error.userInfo.value(ErrorCustom::kTVKNSUrlBookmarkDataUrlNotResolvedActualErrorKey);
         ASSERT_TRUE(actual.canConvert<platform::Error>());
@@ -113,7 +114,8 @@ TEST_F(UrlBookmarkDataTest, FailedRenewalIsARealFailureAndIsLogged)
     platform::Error error;
     EXPECT_TRUE(UrlBookmarkData::urlFromBookmarkData(data, &newData, &error).isNull());
     EXPECT_FALSE(error.isNull());
-    EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 0));
+    EXPECT_FALSE(
+        ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::BookmarkNotResolved));
     EXPECT_TRUE(log.contains(u"Unable to create bookmark data from URL(self): " + renamed));
     EXPECT_TRUE(log.contains(u"Unable to create bookmark data. URL: " + renamed));
     EXPECT_TRUE(log.contains(
@@ -171,7 +173,8 @@ TEST_F(UrlBookmarkDataTest, WrapperRenewsAndReportsItsData)
         const QByteArray before = wrapper.bookmarkData();
         platform::Error error;
         EXPECT_TRUE(wrapper.resolveUrlWithError(&error).isNull());
-        EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, 0));
+        EXPECT_TRUE(
+            ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::BookmarkNotResolved));
         EXPECT_EQ(wrapper.bookmarkData(), before);
         EXPECT_EQ(reported.size(), c.callbacksWhenFresh + c.callbacksWhenStale);
     }

@@ -290,7 +290,7 @@ TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, AFailedInsertLeavesTheF
         const char *name;
         QString trigger;
         QString pragma;
-        std::optional<qint64> specificCode;
+        std::optional<ErrorCustom::SpecificCode> specificCode;
     };
     const Case cases[] = {
         {"refused by the file",
@@ -298,7 +298,10 @@ TEST_F(TVKInnerLibrarySQLiteBookmarksFileWeakHelperTest, AFailedInsertLeavesTheF
          u"begin select raise(abort, 'refused'); end;"_s,
          {},
          std::nullopt},
-        {"read-only file", {}, u"pragma query_only = 1"_s, 1},
+        {"read-only file",
+         {},
+         u"pragma query_only = 1"_s,
+         ErrorCustom::SpecificCode::DatabaseReadOnly},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

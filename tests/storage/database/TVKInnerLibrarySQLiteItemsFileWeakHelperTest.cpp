@@ -993,7 +993,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
         std::function<bool(Helper &, platform::Error *)> work;
         std::function<bool(Helper &)> close;
         QString failure;
-        std::optional<qint64> specificCode;
+        std::optional<ErrorCustom::SpecificCode> specificCode;
     };
     const auto openInsert
         = [](Helper &h, platform::Error *e) { return h.openForInsertingNewItemsWithError(e); };
@@ -1029,7 +1029,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
          insert,
          closeInsert,
          u"Unable to insert."_s,
-         1},
+         ErrorCustom::SpecificCode::DatabaseReadOnly},
         {"save refused by the file",
          refuseName,
          {},
@@ -1045,7 +1045,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
          replace,
          closeReplace,
          u"Unable to replace"_s,
-         1},
+         ErrorCustom::SpecificCode::DatabaseReadOnly},
         {"delete refused by the file",
          u"create trigger refuseDelete before delete on Item when old.itemId = 2 "
          u"begin select raise(abort, 'refused'); end;"_s,
@@ -1077,15 +1077,17 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, AFailedBatchLeavesTheFileAs
         if (!c.pragma.isEmpty()) {
             ASSERT_TRUE(helper.sqliteFileHandle()->executeSingleNoResultQuery(c.pragma));
         }
-        error = ErrorCustom::specificErrorWithCode(99); // cleared or replaced
+        error = platform::posixError(EIO, u"earlier"_s); // cleared or replaced
         EXPECT_FALSE(c.work(helper, &error));
         EXPECT_TRUE(m_log.contains(c.failure)) << m_log.lines().join(u'\n').toStdString();
         if (c.specificCode) {
             EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, *c.specificCode));
         } else {
             // A refused statement is neither a read-only file nor a failing disk.
-            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 0));
-            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(error, 1));
+            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(
+                error, ErrorCustom::SpecificCode::DatabaseInputOutput));
+            EXPECT_FALSE(ErrorCustom::isSpecificWithCode(
+                error, ErrorCustom::SpecificCode::DatabaseReadOnly));
         }
         EXPECT_TRUE(c.close(helper));
 
@@ -1210,6 +1212,76 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RowsWithoutAnIntegerItemIdA
                                    + u"' in table 'Item'. Skipping the row."_s))
             << m_log.lines().join(u'\n').toStdString();
     }
+}
+
+// The location read gives each row's id, folder and file name as the full read does, whatever
+// folder the rows before it had (one that repeats, comes back, is empty or missing), skips the
+// rows without an integer id, and stops once cancelled.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, StoredLocationsAreTheFullReadsLocations)
+{
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.exec(u"create table Item (itemId, name text, dateAdded real, "
+                           u"lastResolvedExistenceStatus integer, "
+                           u"lastResolvedFileContentModificationDate real, "
+                           u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+                           u"lastResolvedFileName text, lastResolvedFilePath text, "
+                           u"lastResolvedFileSize integer)"_s),
+                  SQLITE_OK);
+        const QString insert = u"insert into Item (itemId, lastResolvedFilePath, "
+                               u"lastResolvedFileName) values (?1, ?2, ?3)"_s;
+        const QVariant none;
+        const QList<QVariantList> rows = {
+            {qint64(1), u"/a"_s, u"one"_s},
+            {qint64(2), u"/a"_s, u"two"_s},
+            {qint64(3), u"/b"_s, u"three"_s},
+            {u"text"_s, u"/c"_s, u"skipped"_s},
+            {qint64(4), u"/a"_s, none},
+            {qint64(5), none, u"five"_s},
+            {qint64(6), u""_s, u"\u00e9t\u00e9"_s},
+            {qint64(7), u"/b"_s, u""_s},
+        };
+        for (const QVariantList &row : rows) {
+            ASSERT_EQ(raw.run(insert, row), SQLITE_DONE);
+        }
+    }
+    struct Location
+    {
+        quint64 itemId;
+        QString folder;
+        QString fileName;
+        bool operator==(const Location &) const = default;
+    };
+    std::vector<Location> expected;
+    for (const ReadItem &item : readAll()) {
+        expected.push_back({item.itemId, item.fileSystemAttributes.filePath(),
+                            item.fileSystemAttributes.fileName()});
+    }
+    ASSERT_EQ(expected.size(), 7u);
+
+    Helper helper(controller());
+    std::vector<Location> read;
+    std::atomic<bool> cancel{false};
+    platform::Error error;
+    ASSERT_TRUE(helper.storedLocations(
+        [&](quint64 itemId, const QString &folder, const QString &fileName) {
+            read.push_back({itemId, folder, fileName});
+        },
+        &cancel, &error));
+    EXPECT_TRUE(read == expected);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].folder.isNull(), expected[i].folder.isNull()) << i;
+        EXPECT_EQ(read[i].fileName.isNull(), expected[i].fileName.isNull()) << i;
+    }
+
+    read.clear();
+    ASSERT_TRUE(helper.storedLocations(
+        [&](quint64 itemId, const QString &folder, const QString &fileName) {
+            read.push_back({itemId, folder, fileName});
+            cancel = read.size() == 2;
+        },
+        &cancel, &error));
+    EXPECT_EQ(read.size(), 2u);
 }
 
 // A save while a read group (of the same thread, in the program) still has its select open can

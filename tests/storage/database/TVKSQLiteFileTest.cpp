@@ -335,8 +335,8 @@ TEST_F(TVKSQLiteFileTest, FailedPrepareLogsTheQueryAndClosesTheHandle)
     }
 }
 
-// A failed insert step hands its cause to its caller: the specific error 1 for a read-only
-// database, 2 for a full disk. Either way the handle is closed and the open transaction gone.
+// A failed insert step hands its cause to its caller: the specific error of a read-only
+// database or of a full disk. Either way the handle is closed and the open transaction gone.
 TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
 {
     struct Case
@@ -344,7 +344,7 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
         const char *name;
         std::function<void(TVKSQLiteFile &)> breakFile;
         QString logLine;
-        qint64 specificCode;
+        ErrorCustom::SpecificCode specificCode;
         QString cause;
     };
     const Case cases[] = {
@@ -354,8 +354,8 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
          [](TVKSQLiteFile &f) {
              ASSERT_TRUE(f.executeSingleNoResultQuery(u"pragma query_only = 1"_s));
          },
-         u"Return code: 8. (%1, attempt to write a readonly database)"_s, 1,
-         u"The library cannot be written."_s},
+         u"Return code: 8. (%1, attempt to write a readonly database)"_s,
+         ErrorCustom::SpecificCode::DatabaseReadOnly, u"The library cannot be written."_s},
         {"full disk",
          // The file may not grow beyond the pages it has (the pragma answers a row).
          [](TVKSQLiteFile &f) {
@@ -365,7 +365,8 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
              ASSERT_TRUE(f.executeNext(nullptr, &gotResults, nullptr, ps));
              ASSERT_TRUE(f.finalizePreparedStatement(ps));
          },
-         u"Return code: 13. (%1, database or disk is full)"_s, 2, u"The disk is full."_s},
+         u"Return code: 13. (%1, database or disk is full)"_s,
+         ErrorCustom::SpecificCode::DatabaseFull, u"The disk is full."_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,7 +380,7 @@ TEST_F(TVKSQLiteFileTest, FailedInsertStepClosesTheHandleAndReportsItsCause)
         ASSERT_TRUE(file->insertData({u"small"_s, QVariant()}, &error));
         c.breakFile(*file);
 
-        error = ErrorCustom::specificErrorWithCode(99); // must be cleared or replaced
+        error = platform::posixError(EIO, u"earlier"_s); // must be cleared or replaced
         EXPECT_FALSE(file->insertData({u"large"_s, QByteArray(200000, 'x')}, &error));
         EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, c.specificCode));
         EXPECT_EQ(ErrorCustom::causeSentence(error, u"library"_s, ErrorCustom::Access::Write),
@@ -419,7 +420,8 @@ TEST_F(TVKSQLiteFileTest, AStepOnDamagedPagesReportsADamagedFile)
     platform::Error error;
     bool gotResults = false;
     EXPECT_FALSE(file->executeNext(nullptr, &gotResults, &error, ps));
-    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, 3)) << error.description().toStdString();
+    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::DatabaseDamaged))
+        << error.description().toStdString();
     EXPECT_EQ(ErrorCustom::causeSentence(error, u"items file"_s, ErrorCustom::Access::Read),
               u"The items file is damaged, or is not a file Tamsel can read."_s);
     EXPECT_TRUE(file->close()); // the failed step gave up its statement and the handle

@@ -113,7 +113,8 @@ TEST_F(EnumerateTest, ValidationRefusingTheThirdCandidateEndsWithTheSpecificErro
         },
         nullptr, &error);
     EXPECT_FALSE(urls);
-    EXPECT_TRUE(ErrorCustom::isSpecificWithCode(error, 0));
+    EXPECT_TRUE(
+        ErrorCustom::isSpecificWithCode(error, ErrorCustom::SpecificCode::EnumerationStopped));
     EXPECT_EQ(validated.size(), 3);
     EXPECT_EQ(progress, (QStringList{u"1 Lib.tqlib"_s, u"2 Library2/skipped.txt"_s}));
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using settingsfixture::kOtherInstallation;
 using settingsfixture::kThisInstallation;
@@ -50,22 +51,68 @@ TEST_F(LibraryPreferencesFileFacadeTest, WritingKeepsTheOtherInstallationsDictio
     EXPECT_EQ(mode, 2u);
 }
 
-TEST_F(LibraryPreferencesFileFacadeTest, AFileWhoseRootIsNotADictionaryIsRefusedAndKept)
+// A file that cannot be read holds only window settings: the defaults stand in for it, the file
+// is kept as it stands through every write that changes nothing in effect, and the first write
+// that changes a setting replaces it with that setting alone. Anything but a regular file in its
+// place is refused as before, and never written over.
+TEST_F(LibraryPreferencesFileFacadeTest, AFileThatCannotBeReadIsKeptWhileTheDefaultsStandIn)
 {
-    writePlist(kPreferences, QVariantList{QVariantMap{{kThisInstallation, QVariantMap()}}});
-    const QByteArray before = readBytes(filePath(kPreferences));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"damaged", QByteArray("<?xml version=\"1.0\"?><plist><dict><key>x")},
+        {"an array at the top",
+         platform::PropertyList::writeXml(
+             QVariantList{QVariantMap{{kThisInstallation, QVariantMap()}}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(filePath(kPreferences));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        const Facade facade(m_windowController.get(), kThisInstallation);
+
+        std::optional<QRectF> frame{QRectF(1, 1, 1, 1)};
+        ASSERT_TRUE(facade.mainWindowFrame(&frame, nullptr));
+        EXPECT_FALSE(frame.has_value());
+        std::optional<bool> hidden;
+        ASSERT_TRUE(facade.mainToolbarIsHidden(&hidden, nullptr));
+        EXPECT_EQ(hidden, Facade::kAbsentMainToolbarIsHidden);
+        EXPECT_TRUE(facade.fileCouldNotBeRead());
+        // What the window writes back as it closes, unchanged, and the frame where the window
+        // system placed the window: the file stays.
+        ASSERT_TRUE(facade.setMainToolbarIsHidden(false, nullptr));
+        ASSERT_TRUE(facade.setValue(QVariantList(), Facade::kSidebarExpandedItems, nullptr));
+        ASSERT_TRUE(facade.setRightPaneBottomViewIsCollapsed(false, nullptr));
+        const QRectF placed(40, 60, 800, 500);
+        ASSERT_TRUE(facade.setMainWindowFrame(placed, nullptr));
+        ASSERT_TRUE(facade.mainWindowFrame(&frame, nullptr));
+        EXPECT_EQ(frame, placed);
+        EXPECT_EQ(readBytes(filePath(kPreferences)), c.bytes);
+
+        // A setting changed: the file now holds it, and the frame with it.
+        ASSERT_TRUE(facade.setMainToolbarDisplayMode(2, nullptr));
+        EXPECT_FALSE(facade.fileCouldNotBeRead());
+        const Facade reread(m_windowController.get(), kThisInstallation);
+        std::optional<quint64> mode;
+        ASSERT_TRUE(reread.mainToolbarDisplayMode(&mode, nullptr));
+        EXPECT_EQ(mode, 2u);
+        ASSERT_TRUE(reread.mainWindowFrame(&frame, nullptr));
+        EXPECT_EQ(frame, placed);
+        EXPECT_EQ(readPlist(kPreferences).toMap().value(kThisInstallation).toMap().size(), 2);
+    }
+
+    ASSERT_TRUE(QFile::remove(filePath(kPreferences)));
+    ASSERT_TRUE(QDir().mkpath(filePath(kPreferences)));
     QVariant value;
-    std::optional<QRectF> frame;
-    std::optional<bool> flag;
     EXPECT_FALSE(preferences().value(&value, Facade::kMainToolbarIsHidden, nullptr));
-    EXPECT_FALSE(preferences().innerDictionaryWithError(nullptr));
-    EXPECT_FALSE(preferences().mainWindowFrame(&frame, nullptr));
-    EXPECT_TRUE(m_log.contains(QStringLiteral("Unable to obtain frame string.")));
-    EXPECT_FALSE(preferences().mainToolbarUsesSmallSize(&flag, nullptr));
-    EXPECT_FALSE(preferences().setMainWindowFrame(QRectF(0, 0, 10, 10), nullptr));
-    EXPECT_FALSE(preferences().setValue(true, Facade::kRightPaneBottomViewIsCollapsed, nullptr));
-    EXPECT_TRUE(m_log.contains(QStringLiteral("Unable to obtain inner dictionary")));
-    EXPECT_EQ(readBytes(filePath(kPreferences)), before);
+    EXPECT_FALSE(preferences().setMainToolbarDisplayMode(2, nullptr));
+    EXPECT_FALSE(preferences().fileCouldNotBeRead());
+    EXPECT_TRUE(QFileInfo(filePath(kPreferences)).isDir());
 }
 
 // Only this installation's entry is damaged: it reads as empty so that the library still opens,

@@ -477,8 +477,11 @@ TEST_F(TVKListEditingTest, ARefusedTextSaysWhyByTheCell)
          u"\u201Cabc\u201D is not a number."_s},
         {"a decimal comma in an English number, Tab", kRating, u"1,5"_s, Qt::Key_Tab,
          u"\u201C1,5\u201D is not a number."_s},
+        // The form a date takes is said, in the user's locale.
         {"a day that does not exist, Shift+Tab", kDue, u"31/02/2026"_s, Qt::Key_Backtab,
-         u"\u201C31/02/2026\u201D is not a date."_s},
+         u"\u201C31/02/2026\u201D is not a date. Type it like 12/31/2024 (month, day, year)."_s},
+        {"the day before the month, Return", kDue, u"15/03/2026"_s, Qt::Key_Return,
+         u"\u201C15/03/2026\u201D is not a date. Type it like 12/31/2024 (month, day, year)."_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,6 +506,29 @@ TEST_F(TVKListEditingTest, ARefusedTextSaysWhyByTheCell)
     }
     EXPECT_FALSE(item(2)->valueForKey(kRating).isValid());
     EXPECT_FALSE(item(2)->valueForKey(kDue).isValid());
+}
+
+// Tab in an edited cell commits it and edits the next value (Shift+Tab the previous one); the
+// list's own Tab, with no cell edited, leaves the list instead.
+TEST_F(TVKListEditingTest, TabInAnEditedCellGoesOnToTheNextValue)
+{
+    TVKListCellEditor *notes = m_list->beginEditing(1, kNotes);
+    ASSERT_NE(notes, nullptr);
+    EditedList::retype(notes, u"second"_s);
+    QTest::keyClick(notes, Qt::Key_Tab);
+    TVKListCellEditor *rating = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        rating = m_list->openEditor();
+        return rating && rating != notes;
+    }));
+    EXPECT_EQ(rating->index(), QPersistentModelIndex(m_list->cell(1, kRating)));
+    EXPECT_EQ(item(2)->valueForKey(kNotes), QVariant(u"second"_s));
+    QTest::keyClick(rating, Qt::Key_Backtab);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        TVKListCellEditor *open = m_list->openEditor();
+        return open && open->index() == QPersistentModelIndex(m_list->cell(1, kNotes));
+    }));
+    ASSERT_TRUE(m_list->endEditing(m_list->openEditor(), Qt::Key_Escape));
 }
 
 TEST_F(TVKListEditingTest, AnAttributeWithoutAvailableTypeHasEmptyCellsAndNoEditor)

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -20,9 +22,9 @@ using platform::widgets::ActionRouter;
 namespace {
 
 // A table of 1001 rows that records what it posts.
-struct Table
+struct PostingTable
 {
-    Table()
+    PostingTable()
     {
         table.setModel(&model);
         token = platform::NotificationCenter::defaultCenter()->addObserver(
@@ -52,7 +54,7 @@ struct Table
 
 TEST(TVKListTableView, ListActionsAreEnabledBySelectionSize)
 {
-    Table t;
+    PostingTable t;
     bool deleteAllowed = true;
     t.table.setItemDeleteIsAllowed([&] { return deleteAllowed; });
     QAction item(u"Open"_s);
@@ -99,7 +101,7 @@ TEST(TVKListTableView, ListActionsAreEnabledBySelectionSize)
 
 TEST(TVKListTableView, ListActionsPostOnlyWhenTheirSelectionHolds)
 {
-    Table t;
+    PostingTable t;
     t.table.performAction(u"listOpen"_s);
     t.table.performAction(u"listRelocateFile"_s);
     EXPECT_TRUE(t.posted.isEmpty());
@@ -119,7 +121,7 @@ TEST(TVKListTableView, ListActionsPostOnlyWhenTheirSelectionHolds)
 
 TEST(TVKListTableView, KeysWithModifiers)
 {
-    Table t;
+    PostingTable t;
     int quickLookToggles = 0;
     t.table.setShowOrHideQuickLookPanel([&] { ++quickLookToggles; });
     struct Case
@@ -155,7 +157,7 @@ TEST(TVKListTableView, KeysWithModifiers)
 
 TEST(TVKListTableView, ADoubleClickSelectsOnlyTheClickedRow)
 {
-    Table t;
+    PostingTable t;
     t.model.setRowCount(3);
     t.table.resize(300, 400);
     t.table.show();
@@ -179,7 +181,7 @@ TEST(TVKListTableView, ADoubleClickSelectsOnlyTheClickedRow)
 // once all are selected).
 TEST(TVKListTableView, SelectedRowsComeAsRunsAndTheHeaderKeepsNoSelection)
 {
-    Table t;
+    PostingTable t;
     for (const int row : {8, 0, 1, 2, 5, 7}) {
         t.table.selectionModel()->select(t.model.index(row, 0),
                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -199,4 +201,73 @@ TEST(TVKListTableView, SelectedRowsComeAsRunsAndTheHeaderKeepsNoSelection)
     EXPECT_EQ(header->selectionModel()->model(), &other);
     EXPECT_NE(header->selectionModel(), t.table.selectionModel());
     t.table.setModel(&t.model);
+}
+
+// Home and End go to the first and last row as in the desktop's other lists, in the current
+// cell's column: Shift extends the selection from the current row, Ctrl moves the current row
+// alone.
+TEST(TVKListTableView, HomeAndEndGoToTheFirstAndLastRow)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int currentRow;
+        QList<int> selected;
+    };
+    const Case cases[] = {
+        {"End", Qt::Key_End, Qt::NoModifier, 5, {5}},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0, {0}},
+        {"Shift+End", Qt::Key_End, Qt::ShiftModifier, 5, {2, 3, 4, 5}},
+        {"Shift+Home", Qt::Key_Home, Qt::ShiftModifier, 0, {0, 1, 2}},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 5, {2}},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PostingTable t;
+        t.model.setRowCount(6);
+        t.model.setColumnCount(3);
+        t.table.setCurrentIndex(t.model.index(2, 1));
+        ASSERT_EQ(t.table.selectedRows(), QList<int>{2});
+        QTest::keyClick(&t.table, c.key, c.modifiers);
+        EXPECT_EQ(t.table.currentIndex(), t.model.index(c.currentRow, 1));
+        EXPECT_EQ(t.table.selectedRows(), c.selected);
+    }
+
+    // With nothing current, in the first shown column; without rows, nowhere.
+    PostingTable t;
+    t.model.setRowCount(6);
+    t.model.setColumnCount(3);
+    t.table.setColumnHidden(0, true);
+    QTest::keyClick(&t.table, Qt::Key_End);
+    EXPECT_EQ(t.table.currentIndex(), t.model.index(5, 1));
+    t.model.setRowCount(0);
+    QTest::keyClick(&t.table, Qt::Key_Home);
+    EXPECT_FALSE(t.table.currentIndex().isValid());
+}
+
+// Tab leaves the list for the window's next widget, Shift+Tab for the previous one, while no cell
+// is edited.
+TEST(TVKListTableView, TabGoesOnToTheNextWidget)
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    PostingTable t;
+    t.table.setParent(&window);
+    auto *after = new QLineEdit(&window);
+    QWidget::setTabOrder(before, &t.table);
+    QWidget::setTabOrder(&t.table, after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    t.table.setCurrentIndex(t.model.index(4, 0));
+
+    t.table.setFocus();
+    QTest::keyClick(&t.table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    t.table.setFocus();
+    QTest::keyClick(&t.table, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    EXPECT_EQ(t.table.currentIndex(), t.model.index(4, 0)) << "the cells are not walked";
 }

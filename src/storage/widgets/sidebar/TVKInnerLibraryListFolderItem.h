@@ -46,6 +46,9 @@ public:
     static std::shared_ptr<TVKInnerLibraryListFolderItem>
     initWithRawPropertyListRepresentation(const QVariantMap &raw);
 
+    // The children kept unread, which have no row.
+    std::size_t unreadChildCount() const { return m_unreadChildren.count(); }
+
 protected:
     QString imageName() const override { return QStringLiteral("NSFolder"); }
 

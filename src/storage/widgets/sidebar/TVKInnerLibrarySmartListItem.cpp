@@ -8,7 +8,25 @@
 #include "storage/types/CompoundItemFilterTVKTypeItemFilter.h"
 #include "storage/types/TVKInnerLibraryTypesHelper.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Whether the tree holds a condition that could be read: a comparison anywhere in it.
+bool holdsReadCondition(const TVKItemFilter &filter)
+{
+    if (const auto *compound = dynamic_cast<const TVKCompoundItemFilter *>(&filter)) {
+        return std::any_of(compound->subfilters().cbegin(), compound->subfilters().cend(),
+                           [](const std::shared_ptr<TVKItemFilter> &subfilter) {
+                               return subfilter && holdsReadCondition(*subfilter);
+                           });
+    }
+    return !filter.holdsUnreadCondition();
+}
+
+} // namespace
 
 TVKInnerLibrarySmartListItem::TVKInnerLibrarySmartListItem(
     std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter)
@@ -49,10 +67,13 @@ QString TVKInnerLibrarySmartListItem::unreadFilterToolTip()
 
 QString TVKInnerLibrarySmartListItem::toolTip() const
 {
-    if (keepsUnreadFilter()) {
-        return unreadFilterToolTip();
+    if (!holdsUnreadConditions()) {
+        return {};
     }
-    return holdsUnreadConditions() ? unreadConditionsToolTip() : QString();
+    // "Some" only where some could be read.
+    return keepsUnreadFilter() || !holdsReadCondition(*m_compoundItemFilter)
+        ? unreadFilterToolTip()
+        : unreadConditionsToolTip();
 }
 
 TVKGeneralSidebarItemProtocol::ItemTest

@@ -32,6 +32,7 @@ public:
     QVariantList elementsWithItems(const Children &items) const;
 
     bool isEmpty() const { return m_entries.empty(); }
+    std::size_t count() const { return m_entries.size(); }
 
 private:
     struct Entry
