@@ -15,6 +15,11 @@
 //
 // runInBackground(work) runs a user's action as a sheet's run does it: on the program's pool of
 // background threads while the main thread turns its event loop.
+//
+// CompetingLoad keeps every processor that the process may use busy while it lives, as other
+// programs do on a user's machine: with TAMSEL_BENCH_COMPETING_LOAD=1 the benchmarks of a user's
+// actions run each timed action beside one (competingLoadIfAsked()), and their max_stall_ms tells
+// whether the window still answers then.
 
 #include "platform/Dispatch.h"
 
@@ -23,6 +28,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,7 +36,11 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sched.h>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace benchstall {
 
@@ -141,6 +151,59 @@ private:
     std::shared_ptr<State> d;
     std::thread m_thread;
 };
+
+// Busy threads at normal priority, one per processor in the process's affinity mask, from
+// construction to destruction.
+class CompetingLoad
+{
+public:
+    CompetingLoad()
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+            ? CPU_COUNT(&allowed)
+            : int(std::max(1u, std::thread::hardware_concurrency()));
+        for (int i = 0; i < processors; ++i) {
+            m_threads.emplace_back([this] {
+                // Work the optimiser cannot drop, touching no memory that others use.
+                std::uint64_t spin = 0;
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                    spin = spin * 6364136223846793005u + 1442695040888963407u;
+                }
+                m_sink.fetch_add(spin, std::memory_order_relaxed);
+            });
+        }
+    }
+    ~CompetingLoad()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads) {
+            thread.join();
+        }
+    }
+    CompetingLoad(const CompetingLoad &) = delete;
+    CompetingLoad &operator=(const CompetingLoad &) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_sink{0};
+    std::vector<std::thread> m_threads;
+};
+
+inline bool competingLoadAsked()
+{
+    const char *asked = std::getenv("TAMSEL_BENCH_COMPETING_LOAD");
+    return asked && *asked && std::string_view(asked) != "0";
+}
+
+// A competing load for the time an action is timed, when TAMSEL_BENCH_COMPETING_LOAD asks for one.
+inline void competingLoadIfAsked(std::optional<CompetingLoad> *load)
+{
+    if (competingLoadAsked()) {
+        load->emplace();
+    }
+}
 
 // Runs `work` on the program's pool of background threads while the main thread turns its event
 // loop; returns on the main thread once the end of `work` has reached it there.

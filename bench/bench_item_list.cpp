@@ -21,11 +21,12 @@
 // refresh of the bottom bar and the right pane included. The benchmarks of the smaller library
 // run first: the window over the larger one replaces it.
 //
-// Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there, and
-// TAMSEL_BENCH_SYNCHRONOUS_LIST=1 to have the list sort and filter on the main thread at every
-// size, as it did before its work went to the background (the figures to compare with). To see
-// where a timed action spends its time, profile only the timed part (each stall over 40 ms is
-// then printed with the span to hand `perf report --time`):
+// Set TAMSEL_BENCH_IMAGE_FOLDER to a folder to keep the last picture of each side there,
+// TAMSEL_BENCH_COMPETING_LOAD=1 to time every action beside busy threads, one per processor the
+// process may use (BenchStall.h), and TAMSEL_BENCH_SYNCHRONOUS_LIST=1 to have the list sort and
+// filter on the main thread at every size, as it did before its work went to the background (the
+// figures to compare with). To see where a timed action spends its time, profile only the timed
+// part (each stall over 40 ms is then printed with the span to hand `perf report --time`):
 //   mkfifo /tmp/perf.ctl && TAMSEL_BENCH_PERF_CONTROL=/tmp/perf.ctl perf record -k CLOCK_MONOTONIC
 //   -g -D -1 --control fifo:/tmp/perf.ctl bench_item_list --benchmark_filter=...
 
@@ -82,6 +83,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -197,6 +199,8 @@ struct ActionFigures
     template<typename Act, typename Done>
     void time(Act act, Done done)
     {
+        std::optional<benchstall::CompetingLoad> load;
+        benchstall::competingLoadIfAsked(&load);
         QElapsedTimer clock;
         clock.start();
         tellPerf("enable");
@@ -220,6 +224,9 @@ struct ActionFigures
     // The counters and the line of the benchmark `name`; the ratio when there is a baseline.
     void report(benchmark::State &state, const char *name, const Times *baseline = nullptr) const
     {
+        if (benchstall::competingLoadAsked()) {
+            state.counters["competing_load"] = 1;
+        }
         state.counters["wait_ms"] = meanWaitMs();
         state.counters["max_stall_ms"] = stalls.maxStallMs();
         if (baseline && baseline->wall > 0) {
@@ -1041,6 +1048,21 @@ void BM_DeleteToQuestion(benchmark::State &state)
     ours.report(state, lineName("delete", state).c_str(), &baseline);
 }
 
+// Presses Delete in the list and waits for its question; its "Delete" button.
+QAbstractButton *askToDelete(List &l)
+{
+    l.pressKey(Qt::Key_Delete);
+    while (!l.shownQuestion()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    for (QAbstractButton *button : l.shownQuestion()->buttons()) {
+        if (button->text() == u"Delete"_s) {
+            return button;
+        }
+    }
+    fail("the question has no Delete button");
+}
+
 // Times: with every row selected, the Delete key, then "Delete" in its question (the items leave
 // the library, their files stay), until the progress sheet has gone and the list is painted
 // empty. The library is used up: the next benchmark opens it anew. No baseline: the work is the
@@ -1055,19 +1077,7 @@ void BM_DeleteAfterAnswer(benchmark::State &state)
         state.PauseTiming();
         List &l = list(int(state.range(0)));
         l.showEverythingSelected();
-        l.pressKey(Qt::Key_Delete);
-        while (!l.shownQuestion()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        QAbstractButton *deleteButton = nullptr;
-        for (QAbstractButton *button : l.shownQuestion()->buttons()) {
-            if (button->text() == u"Delete"_s) {
-                deleteButton = button;
-            }
-        }
-        if (!deleteButton) {
-            fail("the question has no Delete button");
-        }
+        QAbstractButton *deleteButton = askToDelete(l);
         state.ResumeTiming();
         ours.time([&] { deleteButton->click(); },
                   [&] {
@@ -1082,6 +1092,54 @@ void BM_DeleteAfterAnswer(benchmark::State &state)
         state.ResumeTiming();
     }
     ours.report(state, lineName("deleteanswered", state).c_str());
+}
+
+// Times: in the Library row narrowed by the filter field to 1,111 rows (names holding "report 12"
+// at 100,000 items, "report 123" at 1,000,000: one name of three to five digits, ten of the next
+// length and so on), every row selected, the Delete key answered with "Delete", until the
+// progress sheet has gone and the list shows the rest, none of which pass the filter. Each run
+// deletes another 1,111 rows ("report 13", "report 124", ...); the library is used up for the
+// benchmarks after it, which open it anew. No baseline: the work is the library's own.
+void BM_DeleteFilteredAfterAnswer(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    List &l = list(int(state.range(0)));
+    const bool large = l.itemCount >= kLargeCount;
+    int run = 0;
+    ActionFigures ours;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString filter = u"report "_s + QString::number((large ? 123 : 12) + run++);
+        l.storeSortOrder(TVKItemKeys::dateAdded, false);
+        l.showLibraryItem();
+        l.settle();
+        l.searchField()->setText(filter);
+        l.settle();
+        const size_t chosen = l.shown().size();
+        const size_t before = l.items()->allItemsSet().size();
+        if (chosen != 1111) {
+            fail("the filter does not choose 1,111 rows");
+        }
+        l.table->setFocus();
+        l.pressKey(Qt::Key_A, Qt::ControlModifier);
+        l.settle();
+        QAbstractButton *deleteButton = askToDelete(l);
+        state.ResumeTiming();
+        ours.time([&] { deleteButton->click(); },
+                  [&] {
+                      return !platform::widgets::Sheet::attachedSheet(l.controller->window())
+                          && !l.workPending() && l.shown().empty()
+                          && l.items()->allItemsSet().size() == before - chosen;
+                  });
+        state.PauseTiming();
+        l.searchField()->clear();
+        l.settle();
+        state.ResumeTiming();
+    }
+    ours.report(state, lineName("deletefiltered", state).c_str());
+    closeList();
 }
 
 // --- Size to fit
@@ -1264,6 +1322,7 @@ void registerBenchmarks()
         registerAtSize("BM_SizeToFitName", BM_SizeToFitName, count, large ? 3 : 5);
         registerAtSize("BM_SizeToFitDateAdded", BM_SizeToFitDateAdded, count, large ? 3 : 5);
         registerAtSize("BM_Scroll", BM_Scroll, count, 3);
+        registerAtSize("BM_DeleteFilteredAfterAnswer", BM_DeleteFilteredAfterAnswer, count, 3);
         registerAtSize("BM_DeleteAfterAnswer", BM_DeleteAfterAnswer, count, 1);
     }
 }

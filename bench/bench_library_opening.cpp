@@ -24,8 +24,8 @@
 
 #include "BenchItems.h"
 #include "BenchStall.h"
+#include "BenchUserLibrary.h"
 #include "BenchWindows.h"
-#include "companion/QLMPropertyListRepresentationChef.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryWindowController.h"
 #include "platform/FileSystem.h"
@@ -63,50 +63,10 @@ using namespace benchitems;
 using benchlibrary::addTimes;
 using benchlibrary::Times;
 
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "benchmark: %s\n", what);
-    std::abort();
-}
-
-// The user's regular lists, as the program stores them in sidebar-items.plist.
-bool writeLists(const QString &folder, int itemCount)
-{
-    struct List
-    {
-        QString title;
-        int every;
-        int upTo;
-    };
-    const List lists[] = {{u"Favourites"_s, 1000, itemCount},
-                          {u"To read"_s, 50, itemCount},
-                          {u"Board papers"_s, 1, itemCount / 10}};
-    std::vector<std::shared_ptr<TVKInnerLibraryRegularListItem>> items;
-    for (const List &list : lists) {
-        QSet<quint64> ids;
-        for (int i = 0; i < list.upTo; i += list.every) {
-            ids.insert(quint64(i + 1));
-        }
-        auto item = std::make_shared<TVKInnerLibraryRegularListItem>(std::move(ids));
-        item->setTitle(list.title);
-        items.push_back(std::move(item));
-    }
-    using Chef = QLMPropertyListRepresentationChef;
-    const QVariant cooked
-        = Chef::cookedPropertyListRepresentationFromObject(Chef::variantListFromObjects(items));
-    platform::Error error;
-    const QByteArray data = platform::PropertyList::writeXml(cooked, &error);
-    return !data.isEmpty()
-        && platform::PropertyList::writeDataAtomically(
-            folder + u'/' + TVKInnerLibraryStoredSidebarItemsHelper::kSidebarItemsFileName, data,
-            &error);
-}
-
-bool writeUserLibrary(const QString &folder, int itemCount)
-{
-    return copyAsLibraryFolder(library(itemCount, kUserAttributes), folder, u"Reports"_s)
-        && writeLists(folder, itemCount);
-}
+using benchuserlibrary::closeDown;
+using benchuserlibrary::fail;
+using benchuserlibrary::openUntilListed;
+using benchuserlibrary::writeUserLibrary;
 
 // The user's library folder of `itemCount` items, made once per run.
 QString libraryFolder(int itemCount)
@@ -120,58 +80,6 @@ QString libraryFolder(int itemCount)
         }
     }
     return slot->filePath(u"Reports.tqlib"_s);
-}
-
-// Sees the paintings of item lists' tables: `painted` once a table painted while its model had
-// `rows` rows.
-struct ListPaintWatcher final : QObject
-{
-    explicit ListPaintWatcher(int count) : rows(count) { }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !painted) {
-            const auto *table = dynamic_cast<const TVKListTableView *>(watched->parent());
-            painted = table && table->viewport() == watched && table->model()
-                && table->model()->rowCount() == rows;
-        }
-        return false;
-    }
-
-    int rows;
-    bool painted = false;
-};
-
-// Opens the library at `folder` in a window and returns once its list has painted `rows` rows.
-std::unique_ptr<TVKLibraryWindowController> openUntilListed(const QString &folder, int rows)
-{
-    ListPaintWatcher watcher(rows);
-    qApp->installEventFilter(&watcher);
-    platform::Error error;
-    std::unique_ptr<TVKLibraryWindowController> controller
-        = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);
-    if (!controller) {
-        fail("the library does not open");
-    }
-    controller->showWindow();
-    QElapsedTimer waited;
-    waited.start();
-    while (!controller->isReady() || !watcher.painted) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (waited.elapsed() > 300000) {
-            fail("the library window does not list the items");
-        }
-    }
-    qApp->removeEventFilter(&watcher);
-    return controller;
-}
-
-void closeDown(std::unique_ptr<TVKLibraryWindowController> controller)
-{
-    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
-    controller.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
 }
 
 // Gives the heap's free pages back to the system: the work that follows touches fresh pages.

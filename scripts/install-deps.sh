@@ -13,6 +13,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     dbus xvfb xauth
+    libxcb1-dev # bench/window_ping
     desktop-file-utils
     ccache
     # The test command checks the formatting of the sources.

@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -41,15 +43,18 @@ void pauseBeforeRetry()
 
 // The full path of a known item: its standardized folder with its file name; null when that is
 // blank.
-QString fullPathOf(const TVKFileSystemAttributes &attributes)
+QString fullPathOf(const QString &standardizedFolder, const QString &name)
 {
-    QString path = platform::Paths::standardizedPath(attributes.filePath());
-    const QString name = attributes.fileName();
+    QString path = standardizedFolder;
     if (!name.isEmpty()) {
         path = path.endsWith(u'/') ? QString(path + name) : QString(path + u'/' + name);
     }
-    return path.trimmed().isEmpty() ? QString() : path;
+    const bool blank = std::all_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSpace(); });
+    return blank ? QString() : path;
 }
+
+// The existing items' paths are told to the progress sheet every this many rows.
+constexpr quint64 kRowsPerProgress = 4096;
 
 // `message` followed by the cause of `error` when that lies outside the program ("The disk is
 // full."), so that the user learns what to mend.
@@ -119,76 +124,77 @@ bool TVKInnerLibraryImportFilesWeakHelper::
 {
     m_filePaths.clear();
     m_bookmarkDatas.clear();
+    m_pathsWithoutBookmark.clear();
     TVKInnerLibrarySQLiteItemsFileWeakHelper items(m_innerLibraryViewController);
     quint64 count = 0;
     if (!items.itemCount(&count, error)) {
         QLM_ERROR(u"unable to get item count"_s);
         return false;
     }
-    if (!items.openForGettingAllItemsUsingAttributeUuidStrings({}, {}, error)) {
-        QLM_ERROR(u"could not open for getting all items"_s);
-        return false;
-    }
     if (progressBlock) {
         progressBlock(0, count);
     }
+    m_pathsWithoutBookmark.reserve(qsizetype(count));
+    // Only the location columns are read; a folder that the next items share is standardized
+    // once for them.
+    QString folder;
+    QString standardizedFolder = platform::Paths::standardizedPath(folder);
     quint64 rows = 0;
-    for (;;) {
-        if (isCanceled(cancelProgress)) {
-            if (!items.closeAfterGettingAllItems()) {
-                QLM_ERROR(u"unable to close upon cancel"_s);
-                return false;
+    const bool read = items.storedLocations(
+        [&](quint64 itemId, const QString &storedFolder, const QString &fileName) {
+            // The read hands the same text on for a folder that the rows share.
+            if (storedFolder.constData() != folder.constData()
+                || storedFolder.size() != folder.size()) {
+                folder = storedFolder;
+                standardizedFolder = platform::Paths::standardizedPath(folder);
             }
-            return true;
-        }
-        bool available = false;
-        quint64 itemId = 0;
-        TVKFileSystemAttributes attributes;
-        if (!items.itemAvailable(&available, &itemId, nullptr, nullptr, nullptr, &attributes,
-                                 nullptr)) {
-            QLM_ERROR(u"unable to get item"_s);
-            items.closeAfterGettingAllItems();
-            return false;
-        }
-        if (!available) {
-            break;
-        }
-        const QString path = fullPathOf(attributes);
-        QByteArray bookmark;
-        if (m_bookmarksDictionary && m_appLevelBookmarksUuid.size() > 3) {
-            bookmark = m_bookmarksDictionary->value(
-                TVKAppLevelBookmarksUuidAndItemIdPair(m_appLevelBookmarksUuid, itemId));
-        }
-        if (bookmark.isEmpty()) {
-            bookmark = QByteArray();
-        }
-        if (!path.isNull()) {
-            m_filePaths.append(path);
-            m_bookmarkDatas.append(bookmark);
-        } else if (!bookmark.isNull()) {
-            QLM_ERROR(u"WARNING: lastResolvedFilePath not found, but a corresponding bookmarkData "
-                      u"found"_s);
-            m_filePaths.append(QString());
-            m_bookmarkDatas.append(bookmark);
-        }
-        ++rows;
-        if (progressBlock) {
-            progressBlock(rows, std::max(count, rows));
-        }
-        if (rows == count + 1) {
-            QLM_ERROR(u"WARNING: More data encountered than expected. Did someone else add items "
-                      u"during this process?"_s);
-        }
+            const QString path = fullPathOf(standardizedFolder, fileName);
+            QByteArray bookmark;
+            if (m_bookmarksDictionary && !m_bookmarksDictionary->isEmpty()
+                && m_appLevelBookmarksUuid.size() > 3) {
+                bookmark = m_bookmarksDictionary->value(
+                    TVKAppLevelBookmarksUuidAndItemIdPair(m_appLevelBookmarksUuid, itemId));
+            }
+            if (bookmark.isEmpty()) {
+                if (!path.isNull()) {
+                    // Nothing to resolve: the item counts at its stored path.
+                    m_pathsWithoutBookmark.insert(path);
+                }
+            } else if (!path.isNull()) {
+                m_filePaths.append(path);
+                m_bookmarkDatas.append(bookmark);
+            } else {
+                QLM_ERROR(u"WARNING: lastResolvedFilePath not found, but a corresponding "
+                          u"bookmarkData found"_s);
+                m_filePaths.append(QString());
+                m_bookmarkDatas.append(bookmark);
+            }
+            ++rows;
+            // Told every few thousand rows: the sheet shows a few counts a second.
+            if (progressBlock && rows % kRowsPerProgress == 0) {
+                progressBlock(rows, std::max(count, rows));
+            }
+            if (rows == count + 1) {
+                QLM_ERROR(u"WARNING: More data encountered than expected. Did someone else add "
+                          u"items during this process?"_s);
+            }
+        },
+        cancelProgress, error);
+    if (!read) {
+        QLM_ERROR(u"unable to get the stored locations"_s);
+        return false;
+    }
+    if (isCanceled(cancelProgress)) {
+        return true;
+    }
+    if (progressBlock) {
+        progressBlock(rows, std::max(count, rows));
     }
     if (rows < count) {
         QLM_ERROR(u"WARNING: Less count than totalCount. Were items deleted by someone else during "
                   u"process?"_s);
     }
     QLM_ASSERT(m_filePaths.size() == m_bookmarkDatas.size(), u"count mismatch"_s);
-    if (!items.closeAfterGettingAllItems()) {
-        QLM_ERROR(u"unable to close after getting all items"_s);
-        return false;
-    }
     return true;
 }
 
@@ -207,7 +213,8 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
     QList<bool> markedForRemoval(static_cast<qsizetype>(n), false);
     // The iterations count under one atomic; only this thread, which takes part in the loop,
     // reports, so that the progress block (which throttles the sheet's texts with a timer of
-    // its own) is never called from two threads at once, and its counts only grow.
+    // its own) is never called from two threads at once, and its counts only grow; every few
+    // thousand entries, as the count it shows is made each time.
     std::atomic<quint64> handled{0};
     const std::thread::id reportingThread = std::this_thread::get_id();
     quint64 reported = 0;
@@ -218,24 +225,21 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
         const auto i = static_cast<qsizetype>(index);
         const QString &path = m_filePaths.at(i);
         const QByteArray &bookmark = m_bookmarkDatas.at(i);
-        QLM_ASSERT(!path.isNull() || !bookmark.isNull(),
-                   u"at least one of filePath and bookmarkData should be non-null"_s);
-        if (!bookmark.isNull()) {
-            platform::Error error;
-            const QString resolved
-                = UrlBookmarkData::urlFromBookmarkData(bookmark, nullptr, &error);
-            if (!resolved.isNull()) {
-                serialQueue.async(
-                    [this, i, standardized = platform::Paths::standardizedPath(resolved)] {
-                        m_filePaths[i] = standardized;
-                    });
-            } else if (path.isNull()) {
-                serialQueue.async([&markedForRemoval, i] { markedForRemoval[i] = true; });
-            }
+        QLM_ASSERT(!bookmark.isNull(), u"bookmarkData expected"_s);
+        platform::Error error;
+        const QString resolved = UrlBookmarkData::urlFromBookmarkData(bookmark, nullptr, &error);
+        if (!resolved.isNull()) {
+            serialQueue.async(
+                [this, i, standardized = platform::Paths::standardizedPath(resolved)] {
+                    m_filePaths[i] = standardized;
+                });
+        } else if (path.isNull()) {
+            serialQueue.async([&markedForRemoval, i] { markedForRemoval[i] = true; });
         }
         const quint64 done = handled.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (progressBlock && std::this_thread::get_id() == reportingThread) {
-            reported = std::max(reported, done);
+        if (progressBlock && std::this_thread::get_id() == reportingThread
+            && done >= reported + kRowsPerProgress) {
+            reported = done;
             progressBlock(reported, n);
         }
     });
@@ -257,8 +261,7 @@ void TVKInnerLibraryImportFilesWeakHelper::refreshPathsOfExistingItemsWithProgre
 
 bool TVKInnerLibraryImportFilesWeakHelper::finishPreparationWithError(platform::Error *error)
 {
-    QSet<QString> existing;
-    existing.reserve(m_filePaths.size());
+    QSet<QString> existing = std::exchange(m_pathsWithoutBookmark, {});
     for (const QString &path : std::as_const(m_filePaths)) {
         if (!path.isNull()) {
             existing.insert(path);

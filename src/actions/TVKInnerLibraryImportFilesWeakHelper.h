@@ -64,13 +64,14 @@ public:
     virtual bool prepareFileImportationWithFolderAndCopy(
         const std::optional<TVKFolderAndCopy> &folderAndCopy, const ProgressBlock &progressBlock,
         const std::atomic<bool> *cancelProgress, platform::Error *error);
-    // 2. The known items' paths, each with this installation's bookmark of it. A cancel answers
-    // true.
+    // 2. The known items' paths, each with this installation's bookmark of it, read from the
+    // items file's location columns alone. A cancel answers true.
     virtual bool prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
         const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
         platform::Error *error);
-    // 3. Resolves the bookmarks in parallel: an item counts where its bookmark resolves, at its
-    // stored path when it has none or it no longer resolves, and not at all without either.
+    // 3. Resolves the bookmarks in parallel (the progress counts them): an item counts where its
+    // bookmark resolves, at its stored path when it has none or it no longer resolves, and not at
+    // all without either.
     virtual void
     refreshPathsOfExistingItemsWithProgressBlock(const ProgressBlock &progressBlock,
                                                  const std::atomic<bool> *cancelProgress);
@@ -129,9 +130,11 @@ private:
     std::optional<TVKFolderAndCopy> m_folderAndCopy;
     std::optional<TVKInnerLibrarySQLiteBookmarksFileWeakHelper::BookmarksDictionary>
         m_bookmarksDictionary;
-    // One entry per known item (null: no path) with its bookmark (null: none); never both null.
+    // One entry per known item with a bookmark, with its stored path (null: none).
     QStringList m_filePaths;
     QList<QByteArray> m_bookmarkDatas;
+    // The stored paths of the known items without a bookmark.
+    QSet<QString> m_pathsWithoutBookmark;
     std::optional<QSet<QString>> m_existingFilePaths;
     // The names in the run's folder, listed when the first file goes there.
     std::unique_ptr<FileManagerSuffix::FolderNames> m_folderNames;

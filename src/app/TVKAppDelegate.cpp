@@ -35,6 +35,8 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 TVKAppDelegate::TVKAppDelegate(QAction *aboutTamselMenuItem, QObject *parent)
@@ -337,11 +339,46 @@ platform::ApplicationDelegate::TerminateReply TVKAppDelegate::applicationShouldT
             }
             return guarded;
         }();
+        // Every window goes at once, before the libraries are saved one after another: the
+        // libraries' (a value being edited committed first), then the others (the welcome
+        // window, the preferences).
+        QList<QPointer<TVKLibraryWindowController>> hidden;
+        QSet<const QWidget *> libraryWindows;
+        for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
+            if (controller && controller->window()) {
+                libraryWindows.insert(controller->window());
+            }
+            if (controller && controller->hasWrittenOpenStatus() && controller->window()
+                && controller->window()->isVisible()) {
+                controller->hideWindowForGracefulClose();
+                hidden.append(controller);
+            }
+        }
+        QList<QPointer<QWidget>> hiddenOthers;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = window->windowType();
+            if (window->isVisible() && !libraryWindows.contains(window)
+                && (type == Qt::Window || type == Qt::Dialog)) {
+                window->hide();
+                hiddenOthers.append(window);
+            }
+        }
         for (const QPointer<TVKLibraryWindowController> &controller : controllers) {
             // A library that could not be saved and that the user keeps open stops the quit:
-            // the libraries closed before it stay closed, saved, and the others stay open.
+            // the libraries closed before it stay closed, saved, and the others stay open, in
+            // their windows.
             if (controller && !controller->closeLibraryGracefullyAndSetOpenStatusToNo()) {
                 m_closingLibrariesForTermination = false;
+                for (const QPointer<QWidget> &other : hiddenOthers) {
+                    if (other) {
+                        other->show();
+                    }
+                }
+                for (const QPointer<TVKLibraryWindowController> &other : hidden) {
+                    if (other && !other->isClosed()) {
+                        other->showWindow();
+                    }
+                }
                 return TerminateReply::Cancel;
             }
         }

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,17 @@ public:
 
     virtual bool performPreliminaryMainThreadPreparationWithError(platform::Error *error) = 0;
     virtual bool performActualPreparationWithError(platform::Error *error) = 0;
+    // The actual phase with its reading on worker threads, the window answering meanwhile:
+    // `done` runs on the main thread once the phase has ended, with what the phase would answer
+    // and its error; it is dropped when the controller goes first. Here: the phase itself, with
+    // `done` called at once.
+    using PreparationDone = std::function<void(bool prepared, const platform::Error &error)>;
+    virtual void performActualPreparationInBackground(PreparationDone done)
+    {
+        platform::Error error;
+        const bool prepared = performActualPreparationWithError(&error);
+        done(prepared, error);
+    }
     virtual bool performFinalMainThreadPreparationWithError(platform::Error *error) = 0;
     virtual bool performFinalViewReadyMainThreadPreparation() = 0;
     virtual bool performCloseDownWithError(platform::Error *error) = 0;

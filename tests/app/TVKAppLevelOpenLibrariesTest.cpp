@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -215,13 +216,30 @@ TEST(TVKAppDelegate, QuitKeepsALibraryThatCannotBeSavedUntilItIs)
         return platform::PropertyList::readFile(folder + u"/sidebar-items.plist"_s).toList().size();
     };
 
-    presenter.modalAnswer
-        = [](const platform::Alert &) { return platform::AlertThirdButtonReturn; };
+    // The quit hides every window first, a library's or another (here a plain window); the one
+    // whose library could not be saved comes back with its question, and the others that stay
+    // open after Cancel come back too.
+    QWidget other;
+    other.show();
+    bool shownWithItsQuestion = false;
+    bool otherHidden = false;
+    presenter.modalAnswer = [&](const platform::Alert &) {
+        shownWithItsQuestion = kept && kept->window()->isVisible();
+        otherHidden = !other.isVisible();
+        return platform::AlertThirdButtonReturn;
+    };
     EXPECT_EQ(ui.delegate->applicationShouldTerminate(),
               platform::ApplicationDelegate::TerminateReply::Cancel);
     ASSERT_EQ(presenter.modalMessages(),
               QStringList{u"The library \u201cQuitFull\u201d could not be saved."_s});
     ASSERT_TRUE(kept);
+    EXPECT_TRUE(shownWithItsQuestion);
+    EXPECT_TRUE(otherHidden);
+    EXPECT_TRUE(other.isVisible());
+    for (TVKLibraryWindowController *controller : openControllers()) {
+        EXPECT_TRUE(controller->window()->isVisible())
+            << qPrintable(controller->window()->windowTitle());
+    }
     EXPECT_FALSE(kept->isClosed());
     EXPECT_TRUE(openControllers().contains(kept.data()));
     EXPECT_EQ(isOpenOf(full), u"YES"_s);

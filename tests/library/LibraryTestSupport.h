@@ -231,11 +231,12 @@ inline void confirmNameSheet(const QWidget *window)
 }
 
 // Opens the library at `folder` in a controller of its own, shows its window and waits until it
-// became main. `beforeShowing` runs between the controller's first look at the library and the
-// showing, which reads the library: damage that comes meanwhile is met only by the reading.
+// became main; its items may still be read on a worker. `beforeShowing` runs between the
+// controller's first look at the library and the showing, which reads the library: damage that
+// comes meanwhile is met only by the reading.
 inline std::unique_ptr<TVKLibraryWindowController>
-openShown(const QString &folder, bool newLibrary = false,
-          const std::function<void()> &beforeShowing = {})
+openShownWhileLoading(const QString &folder, bool newLibrary = false,
+                      const std::function<void()> &beforeShowing = {})
 {
     platform::Error error;
     std::unique_ptr<TVKLibraryWindowController> controller
@@ -254,6 +255,19 @@ openShown(const QString &folder, bool newLibrary = false,
                 [&becameMain](const platform::Notification &) { becameMain = true; });
         controller->showWindow();
         EXPECT_TRUE(testsupport::waitUntil([&] { return becameMain; }));
+    }
+    return controller;
+}
+
+// As openShownWhileLoading, then waits until the items were read and the opening went on.
+inline std::unique_ptr<TVKLibraryWindowController>
+openShown(const QString &folder, bool newLibrary = false,
+          const std::function<void()> &beforeShowing = {})
+{
+    std::unique_ptr<TVKLibraryWindowController> controller
+        = openShownWhileLoading(folder, newLibrary, beforeShowing);
+    if (controller) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !controller->isLoading(); }));
     }
     return controller;
 }

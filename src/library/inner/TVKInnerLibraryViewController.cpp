@@ -13,6 +13,7 @@
 #include "library/inner/TVKInnerLibrarySidebarSelectionNotificationObserver.h"
 #include "library/inner/TVKInnerLibraryToolsButtonNotificationObserver.h"
 #include "library/window/TVKLibraryWindowController.h"
+#include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -37,6 +38,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +48,12 @@ namespace {
 
 // A gathered selection of at least this many items is let go of on the releasing thread.
 constexpr std::size_t kSelectionReleasedInBackground = 20000;
+
+TVKInnerLibraryViewController::LoadingHook &loadingHook()
+{
+    static TVKInnerLibraryViewController::LoadingHook hook;
+    return hook;
+}
 
 QFrame *pane(const QString &boxName, QWidget *parent)
 {
@@ -133,8 +143,54 @@ TVKInnerLibraryViewController::TVKInnerLibraryViewController(
         splitter, new ListCommandsResponder(libraryWindowController, splitter));
 }
 
+// The reading of the actual phase on a worker. Its end is waited for by a controller destroyed
+// while it runs: the reading locates the library's files through the controller.
+struct TVKInnerLibraryViewController::Loading
+{
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::condition_variable endedCondition;
+    bool ended = false;
+
+    void end()
+    {
+        {
+            std::lock_guard locker(mutex);
+            ended = true;
+        }
+        endedCondition.notify_all();
+    }
+    void waitForEnd()
+    {
+        std::unique_lock locker(mutex);
+        endedCondition.wait(locker, [this] { return ended; });
+    }
+};
+
+struct TVKInnerLibraryViewController::LoadingRead
+{
+    std::optional<TVKInnerLibraryItemsHelper::ReadItems> items;
+    platform::Error itemsError;
+    std::optional<TVKInnerLibraryStoredSidebarItemsHelper::ReadStoredSidebarItems> sidebarItems;
+    platform::Error sidebarItemsError;
+};
+
 TVKInnerLibraryViewController::~TVKInnerLibraryViewController()
 {
+    if (m_loading) {
+        m_loading->cancel = true;
+        m_loading->waitForEnd();
+    }
+    // A program that ends has saved what it holds (or was told to drop it): the system takes the
+    // items' memory back at once, where letting go of a million of them one by one holds the end
+    // a quarter of a second. A build with the address sanitizer lets go of them, so that its
+    // leak check at the end sees everything else as it is.
+#if !defined(__SANITIZE_ADDRESS__)
+    if (const platform::Application *application = platform::Application::sharedApplication();
+        application && application->isTerminating() && m_innerLibraryItemsHelper) {
+        m_innerLibraryItemsHelper->keepItemsUntilTheProcessEnds();
+    }
+#endif
     // An import under way stops first and is waited for: its worker finds the library's files
     // through this controller and its window's folder tracker.
     m_innerLibraryImportFilesHelper.reset();
@@ -294,12 +350,97 @@ bool TVKInnerLibraryViewController::performActualPreparationWithError(platform::
         return false;
     }
     m_storedSidebarItemsLoaded = true;
+    return loadTypesWithError(error);
+}
+
+bool TVKInnerLibraryViewController::loadTypesWithError(platform::Error *error)
+{
     TVKTypesSheetInfo typesSheetInfo;
     if (!m_innerLibraryTypesHelper->loadAndCacheTypesSheetInfo(&typesSheetInfo, error)) {
         QLM_ERROR(u"Unable to load types from disk."_s);
         return false;
     }
     return true;
+}
+
+void TVKInnerLibraryViewController::performActualPreparationInBackground(PreparationDone done)
+{
+    if (!m_innerLibraryItemsHelper || !m_innerLibraryStoredSidebarItemsHelper
+        || !m_innerLibraryTypesHelper || m_loading) {
+        QLM_ERROR(u"Unable to load all items from disk."_s);
+        done(false, {});
+        return;
+    }
+    auto loading = std::make_shared<Loading>();
+    m_loading = loading;
+    const QPointer<TVKInnerLibraryViewController> guard(this);
+    QObject *controller = this;
+    const TVKInnerLibraryStoredSidebarItemsHelper *storedSidebarItemsHelper
+        = m_innerLibraryStoredSidebarItemsHelper.get();
+    // Until loading->end() the controller and its helpers are alive: its destruction waits.
+    platform::Dispatch::globalAsync([loading, guard, controller, storedSidebarItemsHelper,
+                                     done = std::move(done), hook = loadingHook()]() mutable {
+        if (hook) {
+            hook(loading->cancel);
+        }
+        // As in the phase on the main thread: an unfinished deletion first.
+        if (!loading->cancel) {
+            TVKInnerLibraryDeleteItemsWeakHelper::settleUnfinishedDeletion(
+                controller, TVKInnerLibraryDeleteItemsWeakHelper::Settling::AtOpening);
+        }
+        auto read = std::make_shared<LoadingRead>();
+        read->items = TVKInnerLibraryItemsHelper::readAllItemsFromDisk(
+            controller, {}, &loading->cancel, &read->itemsError);
+        if (read->items && !loading->cancel) {
+            read->sidebarItems = storedSidebarItemsHelper->readStoredSidebarItemsFromDiskWithError(
+                &read->sidebarItemsError);
+        }
+        const bool cancelled = loading->cancel;
+        if (cancelled) {
+            // Let go of here, off the main thread, and told to nobody: the controller is going.
+            read.reset();
+        }
+        loading->end();
+        if (cancelled) {
+            return;
+        }
+        platform::Dispatch::mainAsync(
+            [guard, loading, read = std::move(read), done = std::move(done)] {
+                if (guard && guard->m_loading == loading) {
+                    guard->m_loading.reset();
+                    guard->putLoadingReadInPlace(*read, done);
+                }
+            });
+    });
+}
+
+void TVKInnerLibraryViewController::setLoadingHookForTesting(LoadingHook hook)
+{
+    loadingHook() = std::move(hook);
+}
+
+void TVKInnerLibraryViewController::putLoadingReadInPlace(LoadingRead &read,
+                                                          const PreparationDone &done)
+{
+    m_itemsAreACompleteLoad = read.items.has_value();
+    if (!read.items) {
+        QLM_ERROR(u"Unable to load all items from disk."_s);
+        done(false, read.itemsError);
+        return;
+    }
+    m_innerLibraryItemsHelper->putReadItemsInPlace(std::move(*read.items));
+    m_itemsLoaded = true;
+    if (!read.sidebarItems) {
+        QLM_ERROR(u"Unable to load sidebar items from disk."_s);
+        done(false, read.sidebarItemsError);
+        return;
+    }
+    m_innerLibraryStoredSidebarItemsHelper->putReadStoredSidebarItemsInPlace(
+        std::move(*read.sidebarItems));
+    m_storedSidebarItemsLoaded = true;
+    platform::Error error;
+    const bool prepared = loadTypesWithError(&error);
+    done(prepared, error);
 }
 
 bool TVKInnerLibraryViewController::performFinalMainThreadPreparationWithError(

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,10 @@ public:
 
     bool performPreliminaryMainThreadPreparationWithError(platform::Error *error) override;
     bool performActualPreparationWithError(platform::Error *error) override;
+    // The items and the stored sidebar items are read on a worker and put in place on the main
+    // thread (a swap), the types read there after them. A controller destroyed meanwhile stops
+    // the reading and waits for its end first: the reading locates the files through it.
+    void performActualPreparationInBackground(PreparationDone done) override;
     bool performFinalMainThreadPreparationWithError(platform::Error *error) override;
     bool performFinalViewReadyMainThreadPreparation() override;
     bool performCloseDownWithError(platform::Error *error) override;
@@ -228,6 +233,10 @@ public:
     using SmartListSheetStandIn = std::function<std::shared_ptr<TVKCompoundItemFilter>(
         const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter)>;
     static void setSmartListSheetStandInForTesting(SmartListSheetStandIn standIn);
+    // Tests: called on the worker before the actual phase reads anything (tests hold it there),
+    // with the flag that stops the reading.
+    using LoadingHook = std::function<void(const std::atomic<bool> &cancel)>;
+    static void setLoadingHookForTesting(LoadingHook hook);
 
     // TVKInnerLibraryControllerInterface
     TVKLibraryWindowControllerWidgetInterface *libraryWindowControllerInterface() const override;
@@ -256,6 +265,12 @@ private:
         SharedSelectedItems items;
     };
     GatheredSelection gatherSelection() const;
+    // The reading of the actual phase on a worker, and what it read.
+    struct Loading;
+    struct LoadingRead;
+    void putLoadingReadInPlace(LoadingRead &read, const PreparationDone &done);
+    // The types, once the items and the stored sidebar items are in place; then the phase's end.
+    bool loadTypesWithError(platform::Error *error);
 
     QPointer<TVKLibraryWindowController> m_libraryWindowController;
     QPointer<TVKInnerLibraryMainSplitView> m_view;
@@ -298,6 +313,8 @@ private:
     bool m_expandedItemsRestored = false;
     // Whether the last load of the items succeeded.
     bool m_itemsAreACompleteLoad = false;
+    // The actual phase's reading while it runs on a worker.
+    std::shared_ptr<Loading> m_loading;
 };
 
 // Posted by postInnerLibraryViewControllerRequestingBottomBarCountUpdateNotification (object: the

@@ -578,6 +578,28 @@ bool TVKLibraryWindowController::prepareInnerLibraryViewControllerWithError(plat
     return true;
 }
 
+void TVKLibraryWindowController::prepareInnerLibraryViewControllerInBackground(
+    std::function<void(bool prepared, const platform::Error &error)> done)
+{
+    if (!m_innerLibraryViewController) {
+        QLM_ERROR(u"actual preparation failed"_s);
+        done(false, {});
+        return;
+    }
+    m_loading = true;
+    const QPointer<TVKLibraryWindowController> guard(this);
+    m_innerLibraryViewController->performActualPreparationInBackground(
+        [guard, done = std::move(done)](bool prepared, const platform::Error &error) {
+            if (guard) {
+                guard->m_loading = false;
+            }
+            if (!prepared) {
+                QLM_ERROR(u"actual preparation failed"_s);
+            }
+            done(prepared, error);
+        });
+}
+
 bool TVKLibraryWindowController::finalMainThreadPrepareInnerLibraryViewControllerWithError(
     platform::Error *error)
 {
@@ -784,16 +806,30 @@ void TVKLibraryWindowController::performFullOpening()
         return;
     }
 
-    enableBottomBarAndToolbar();
-
     if (!preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(&error)) {
+        enableBottomBarAndToolbar();
         QLM_ERROR(u"Unable to preliminary prepare. Error: "_s + error.description());
         if (!refuseLibraryWithUnreadableFile(&error)) {
             showGenericAlertAndCheckStillOpen();
         }
         return;
     }
-    if (!prepareInnerLibraryViewControllerWithError(&error)) {
+    // A million items take a second and more to read: the window answers meanwhile, and the
+    // opening goes on once they are in memory.
+    const QPointer<TVKLibraryWindowController> guard(this);
+    prepareInnerLibraryViewControllerInBackground(
+        [guard](bool prepared, const platform::Error &preparationError) {
+            if (guard && !guard->m_closed) {
+                guard->finishFullOpeningAfterLoading(prepared, preparationError);
+            }
+        });
+}
+
+void TVKLibraryWindowController::finishFullOpeningAfterLoading(bool prepared, platform::Error error)
+{
+    // The buttons and the toolbar reach the library's content: enabled once it is there.
+    enableBottomBarAndToolbar();
+    if (!prepared) {
         QLM_ERROR(u"Error occurred when preparing inner library view controller. Error: "_s
                   + error.description());
         if (!refuseLibraryWithUnreadableFile(&error)) {
@@ -817,8 +853,10 @@ void TVKLibraryWindowController::performFullOpening()
         return;
     }
     m_filesBeforeOpening = {};
-    // The reading's temporaries lie freed between the items.
-    platform::HeapGrowth::returnFreeMemory();
+    // The reading's temporaries lie freed between the items. Given back on a worker: at a
+    // million items the allocator walks over a million freed blocks for 0.1-0.3 s, and the
+    // arenas it walks are the reading threads' own, which the main thread does not allocate from.
+    platform::Dispatch::globalAsync([] { platform::HeapGrowth::returnFreeMemory(); });
 
     const QString marker = urlForFile(kMigratedMarkerFileName, &error);
     if (marker.isEmpty()) {

@@ -190,6 +190,13 @@ public:
     // library ready.
     bool preliminaryMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
     bool prepareInnerLibraryViewControllerWithError(platform::Error *error);
+    // The same phase with its reading on worker threads (the window answers meanwhile): `done`
+    // runs on the main thread once it has ended, unless the controller went first.
+    void prepareInnerLibraryViewControllerInBackground(
+        std::function<void(bool prepared, const platform::Error &error)> done);
+    // From the actual phase's start to its end: the library's content is not there yet, and
+    // the commands that reach it are disabled.
+    bool isLoading() const { return m_loading; }
     bool finalMainThreadPrepareInnerLibraryViewControllerWithError(platform::Error *error);
     bool finalViewReadyMainThreadPrepareInnerLibraryViewController();
     void setBoxContentViewToInnerLibraryViewControllerView();
@@ -226,6 +233,11 @@ public:
     // could not be saved, "Cancel" (Escape) keeps the window. False only after Cancel: the window
     // is open, and a quit must stop.
     bool closeLibraryGracefullyAndSetOpenStatusToNo();
+    // The graceful close's first step: a value being edited is committed, and the window goes
+    // at once, while its library is saved behind it (a million items' library takes a few tenths
+    // of a second to save); it comes back when the library could not be saved. Does nothing for
+    // a window that is hidden already or closed.
+    void hideWindowForGracefulClose();
     // Refusals and "Closing library": nothing to save. A mark that cannot be cleared is told with
     // its cause, unless the library can no longer be located, which the user was just told.
     void closeLibraryAndSetOpenStatusToNo();
@@ -365,6 +377,8 @@ private:
     // Tells them, once per opening, one sheet after the other; then `next` (the migration notice,
     // or nothing).
     void showSheetsThen(std::vector<platform::Alert> sheets, std::function<void()> next);
+    // The full opening once the loading phase has ended.
+    void finishFullOpeningAfterLoading(bool prepared, platform::Error error);
     void showRefusalSheet(const QString &message, const QString &informativeText);
     // A critical alert sheet with two buttons, each running an operation of this controller;
     // any other return code is a broken invariant.
@@ -445,6 +459,7 @@ private:
     bool m_closingItsWindow = false;
     std::atomic<bool> m_moveInProgress{false};
     bool m_bottomBarAndToolbarEnabled = false;
+    bool m_loading = false;
     bool m_frameWritePending = false;
     // The frame came from the preferences: it is fitted into the screen it is shown on.
     bool m_frameRestored = false;

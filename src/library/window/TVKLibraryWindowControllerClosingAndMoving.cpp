@@ -65,12 +65,7 @@ bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
         closeLibrary();
         return true;
     }
-    // A move or resize still in its debounce interval is saved while the library is open.
-    WindowEvents::flushPendingNotifications(m_window);
-    // Commits a value being edited.
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
-        focus->clearFocus();
-    }
+    hideWindowForGracefulClose();
     const QPointer<TVKLibraryWindowController> guard(this);
     for (;;) {
         platform::Error error;
@@ -78,6 +73,8 @@ bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
             closeLibrary();
             return true;
         }
+        // The library stays open: its window comes back, with the question.
+        showWindow();
         const int answer = platform::Alerts::runModalNestedEventLoop(failedSaveAlert(error));
         if (!guard || m_closed) {
             return true;
@@ -98,6 +95,20 @@ bool TVKLibraryWindowController::closeLibraryGracefullyAndSetOpenStatusToNo()
             return false;
         }
     }
+}
+
+void TVKLibraryWindowController::hideWindowForGracefulClose()
+{
+    if (m_closed || !m_window || m_window->isHidden()) {
+        return;
+    }
+    // A move or resize still in its debounce interval is saved while the library is open.
+    WindowEvents::flushPendingNotifications(m_window);
+    // Commits a value being edited.
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == m_window) {
+        focus->clearFocus();
+    }
+    m_window->hide();
 }
 
 bool TVKLibraryWindowController::saveLibraryAndSetOpenStatusToNoWithError(platform::Error *error)

@@ -194,6 +194,17 @@ bool isDelegatedCommand(const QString &action)
     return delegated.contains(action);
 }
 
+// The commands that leave the library's content alone, and so serve while it is being loaded.
+bool servesWhileLoading(const QString &action)
+{
+    static const QSet<QString> serving{
+        u"libraryShowInFileMenu"_s, u"libraryOpenAtStartup"_s, u"libraryRevealInFinder"_s,
+        u"iconAndTextMenuItem"_s,   u"iconOnlyMenuItem"_s,     u"textOnlyMenuItem"_s,
+        u"hideToolbarMenuItem"_s,   u"useSmallSizeMenuItem"_s,
+    };
+    return serving.contains(action);
+}
+
 } // namespace
 
 bool TVKLibraryWindowController::respondsToAction(const QString &action) const
@@ -210,6 +221,10 @@ void TVKLibraryWindowController::performAction(const QString &action)
     }
     if (m_windowDelegate && m_windowDelegate->respondsToAction(action)) {
         m_windowDelegate->performAction(action);
+        return;
+    }
+    // A shortcut's command that its menu shows disabled does nothing either.
+    if (m_loading && !servesWhileLoading(action)) {
         return;
     }
     if (const Action perform = windowActions().value(action)) {
@@ -239,7 +254,7 @@ bool TVKLibraryWindowController::validateAction(const QString &action, QAction *
                                  == TVKLibraryToolbarHelper::SizeModeSmall);
         }
     }
-    if (m_closed) {
+    if (m_closed || (m_loading && !servesWhileLoading(action))) {
         return false;
     }
     auto *self = const_cast<TVKLibraryWindowController *>(this);

@@ -127,7 +127,9 @@ void TVKLibraryWindowController::libraryImportFiles()
 void TVKLibraryWindowController::importFilesAfterPotentiallyAskingForLibraryFolder(
     const QStringList &urls)
 {
-    if (m_closed) {
+    // While the items load, nothing shows the Library row that takes the drops, and the import
+    // menu item is disabled.
+    if (m_closed || m_loading) {
         return;
     }
     platform::Error error;

@@ -17,6 +17,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -161,6 +162,14 @@ public:
 
     // One-shot operations.
     bool itemCount(quint64 *count, platform::Error *error);
+    // Every row's stored location in table order, read from the id, folder and file name
+    // columns alone (what an import compares its files with, a tenth of a full read): `each`
+    // gets the id, the folder and the file name, as itemAvailable() reads them. A row whose
+    // itemId is not an integer is skipped, as there. Stops early, true, once `cancel` is true.
+    using StoredLocationBlock
+        = std::function<void(quint64 itemId, const QString &folder, const QString &fileName)>;
+    bool storedLocations(const StoredLocationBlock &each, const std::atomic<bool> *cancel,
+                         platform::Error *error);
     // The table's column names in table order; nothing on failure.
     std::optional<QStringList> columnNamesWithError(platform::Error *error);
     bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error);

@@ -447,3 +447,62 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     m_rowCells.clear();
     return endGroup(finalized, u"could not finalize getting all rows"_s, u"unable to close"_s);
 }
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocationBlock &each,
+                                                               const std::atomic<bool> *cancel,
+                                                               platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
+        + TVKSQLiteFile::quotedIdentifier(kLastResolvedFilePath) + u','
+        + TVKSQLiteFile::quotedIdentifier(kLastResolvedFileName) + u" from "_s + kTableName + u';';
+    sqlite3_stmt *statement = nullptr;
+    if (!file.prepareQuery(query, &statement)) {
+        QLM_ERROR(u"unable to prepare getting the stored locations"_s);
+        closeOneShotHandle();
+        return false;
+    }
+    constexpr int kIdColumn = 0;
+    constexpr int kFolderColumn = 1;
+    constexpr int kFileNameColumn = 2;
+    // The items of a folder mostly follow one another: its text is made once for them.
+    QByteArray folderBytes;
+    QString folder;
+    bool read = true;
+    while (!cancel || !cancel->load(std::memory_order_relaxed)) {
+        bool gotRow = false;
+        if (!file.executeNext(nullptr, &gotRow, error, statement)) {
+            QLM_ERROR(u"unable to get data"_s);
+            read = false;
+            break;
+        }
+        if (!gotRow) {
+            break;
+        }
+        if (file.rawDataType(kIdColumn, statement) != TVKSQLiteFile::RawInteger) {
+            QLM_WARNING(u"Invalid itemId '"_s + describe(storedValue(file, kIdColumn, statement))
+                        + u"' in table '"_s + kTableName + u"'. Skipping the row."_s);
+            continue;
+        }
+        const QByteArrayView bytes = file.textBytesFromColumn(kFolderColumn, statement);
+        if (bytes != QByteArrayView(folderBytes)) {
+            bool notUtf8 = false;
+            folder = file.stringFromColumn(kFolderColumn, statement, &notUtf8);
+            folderBytes = bytes.toByteArray();
+        }
+        bool notUtf8 = false;
+        const QString fileName = file.stringFromColumn(kFileNameColumn, statement, &notUtf8);
+        each(quint64(file.integerFromColumn(kIdColumn, statement).value_or(0)), folder, fileName);
+    }
+    const bool finalized = file.finalizePreparedStatement(statement);
+    if (!read) {
+        closeOneShotHandle();
+        return false;
+    }
+    return endGroup(finalized, u"could not finalize getting the stored locations"_s,
+                    u"unable to close"_s);
+}

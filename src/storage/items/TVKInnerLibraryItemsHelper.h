@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TVKItem;
 class TVKItemsSearch;
@@ -106,6 +107,25 @@ public:
     bool loadAllItemsFromDiskWithProgressBlock(const ProgressBlock &progressBlock,
                                                const std::atomic<bool> *cancelProgress,
                                                platform::Error *error);
+    // The load's two halves, for a load whose reading runs on a worker thread: the reading,
+    // which touches nothing of a helper and may run on any thread while the main thread works
+    // with the items in memory (`controller` locates the files, and must outlive the call), and
+    // the putting in place, a swap on the main thread. Nothing, logged as the load logs it, when
+    // the load would fail.
+    struct ReadItems
+    {
+        std::shared_ptr<const Items> items;
+        ItemsDictionary dictionary;
+    };
+    static std::optional<ReadItems> readAllItemsFromDisk(QObject *controller,
+                                                         const ProgressBlock &progressBlock,
+                                                         const std::atomic<bool> *cancelProgress,
+                                                         platform::Error *error);
+    void putReadItemsInPlace(ReadItems read);
+    // Hands the items over to the end of the process, which takes their memory back at once:
+    // letting go of a million of them one by one takes a quarter of a second. For a program that
+    // ends; the helper then holds none.
+    void keepItemsUntilTheProcessEnds();
 
     // saveAllModifiedItemsToDiskWithProgressBlock:cancelProgress:error: — writes the items whose
     // modified flag is set, in transactions of `sliceSize` items, and clears the flags once all

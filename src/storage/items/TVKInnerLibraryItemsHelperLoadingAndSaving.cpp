@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 #include <thread>
+#include <utility>
 
 // Loading every item of items.sqlite3 into memory, and saving the modified ones.
 
@@ -32,9 +33,24 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
     platform::Error *error)
 {
-    platform::setError(error, {});
     QLM_ASSERT(innerLibraryViewController(), u"controller expected"_s);
-    QObject *controller = m_innerLibraryViewController.data();
+    std::optional<ReadItems> read = readAllItemsFromDisk(m_innerLibraryViewController.data(),
+                                                         progressBlock, cancelProgress, error);
+    if (!read) {
+        return false;
+    }
+    putReadItemsInPlace(std::move(*read));
+    return true;
+}
+
+std::optional<TVKInnerLibraryItemsHelper::ReadItems>
+TVKInnerLibraryItemsHelper::readAllItemsFromDisk(QObject *controller,
+                                                 const ProgressBlock &progressBlock,
+                                                 const std::atomic<bool> *cancelProgress,
+                                                 platform::Error *error)
+{
+    platform::setError(error, {});
+    QLM_ASSERT(controller, u"controller expected"_s);
 
     ItemsFile itemsFile(controller);
     // Counting the rows reads the whole table once more, a tenth of a load: done only for a
@@ -42,17 +58,17 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     quint64 total = 0;
     if (progressBlock && !itemsFile.itemCount(&total, error)) {
         QLM_ERROR(u"Unable to obtain total count"_s);
-        return false;
+        return std::nullopt;
     }
     Attributes attributes;
     if (!readAttributes(controller, &attributes, false, error)) {
         QLM_ERROR(u"Unable to obtain attribute uuids and names."_s);
-        return false;
+        return std::nullopt;
     }
     if (!itemsFile.openForGettingAllItemsUsingAttributeUuidStrings(attributes.uuidStrings,
                                                                    attributes.types, error)) {
         QLM_ERROR(u"Unable to open"_s);
-        return false;
+        return std::nullopt;
     }
     if (progressBlock) {
         progressBlock(0, total);
@@ -81,30 +97,30 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     case ItemsFile::PartsRead::Failed:
         itemsFile.closeAfterGettingAllItems();
         QLM_ERROR(u"Unable to get item."_s);
-        return false;
+        return std::nullopt;
     case ItemsFile::PartsRead::Cancelled:
         if (!itemsFile.closeAfterGettingAllItems()) {
             QLM_ERROR(u"Unable to close before cancel."_s);
-            return false;
+            return std::nullopt;
         }
         QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
-        return false;
+        return std::nullopt;
     }
     while (readRowByRow) {
         if (cancelProgress && cancelProgress->load()) {
             if (!itemsFile.closeAfterGettingAllItems()) {
                 QLM_ERROR(u"Unable to close before cancel."_s);
-                return false;
+                return std::nullopt;
             }
             QLM_ERROR(u"Loading cancelled. The items in memory stay as they were."_s);
-            return false;
+            return std::nullopt;
         }
         bool available = false;
         std::shared_ptr<TVKItem> item;
         if (!itemsFile.itemAvailable(&available, &item)) {
             // The items file has given up its database already; there is nothing to close.
             QLM_ERROR(u"Unable to get item."_s);
-            return false;
+            return std::nullopt;
         }
         if (!available) {
             break;
@@ -126,7 +142,7 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
     }
     if (!itemsFile.closeAfterGettingAllItems()) {
         QLM_ERROR(u"Unable to close at end."_s);
-        return false;
+        return std::nullopt;
     }
     auto loaded = std::make_shared<const Items>(std::move(items));
     ItemsDictionary dictionary(loaded, std::move(ids));
@@ -139,14 +155,27 @@ bool TVKInnerLibraryItemsHelper::loadAllItemsFromDiskWithProgressBlock(
         }
         QLM_ERROR(u"Count mismatch. Set count: "_s + QString::number(loaded->size())
                   + u". Dictionary count: "_s + QString::number(dictionary.size()));
-        return false;
+        return std::nullopt;
     }
+    return ReadItems{std::move(loaded), std::move(dictionary)};
+}
+
+void TVKInnerLibraryItemsHelper::keepItemsUntilTheProcessEnds()
+{
+    // Never freed, and reachable from here to the end.
+    static auto *const kept = new std::vector<ReadItems>;
+    dropListWork();
+    kept->push_back(
+        ReadItems{std::exchange(m_allItemsSet, nullptr), std::exchange(m_allItemsDictionary, {})});
+}
+
+void TVKInnerLibraryItemsHelper::putReadItemsInPlace(ReadItems read)
+{
     // The list's pending work sorts and searches the items being replaced: its result would show
     // them. Every caller filters again after loading.
     dropListWork();
-    m_allItemsSet = std::move(loaded);
-    m_allItemsDictionary = std::move(dictionary);
-    return true;
+    m_allItemsSet = std::move(read.items);
+    m_allItemsDictionary = std::move(read.dictionary);
 }
 
 bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(

@@ -106,11 +106,23 @@ TVKInnerLibraryStoredSidebarItemsHelper::sidebarItemsFileUrlWithError(platform::
 bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWithError(
     platform::Error *error)
 {
+    std::optional<ReadStoredSidebarItems> read = readStoredSidebarItemsFromDiskWithError(error);
+    if (!read) {
+        return false;
+    }
+    putReadStoredSidebarItemsInPlace(std::move(*read));
+    return true;
+}
+
+std::optional<TVKInnerLibraryStoredSidebarItemsHelper::ReadStoredSidebarItems>
+TVKInnerLibraryStoredSidebarItemsHelper::readStoredSidebarItemsFromDiskWithError(
+    platform::Error *error) const
+{
     platform::setError(error, {});
     const QString path = sidebarItemsFileUrlWithError(error);
     if (path.isEmpty()) {
         QLM_ERROR(u"Unable to obtain URL for sidebar-items file."_s);
-        return false;
+        return std::nullopt;
     }
     const QFileInfo info(path);
     Children loaded;
@@ -119,7 +131,7 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
         // A library whose lists were never saved.
     } else if (info.isDir()) {
         QLM_ERROR(u"sidebar-items is a folder: "_s + path);
-        return false;
+        return std::nullopt;
     } else if (info.isSymLink() || !info.isFile()) {
         // A link reads another file, and a pipe would wait for a writer for ever.
         platform::setError(
@@ -127,7 +139,7 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
             platform::Error{
                 platform::ErrorDomain::Platform, 0, u"The file is not a regular file."_s, {}});
         QLM_ERROR(u"sidebar-items is not a regular file: "_s + path);
-        return false;
+        return std::nullopt;
     } else {
         QFile file(path);
         QByteArray data;
@@ -142,19 +154,19 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
                                                                      : file.errorString();
             platform::setError(error, platform::Error{platform::ErrorDomain::Platform, 0, why, {}});
             QLM_ERROR(u"Unable to read data of sidebar items from file: "_s + path);
-            return false;
+            return std::nullopt;
         }
         const QVariant cooked = platform::PropertyList::read(data, error);
         if (!cooked.isValid()) {
             QLM_ERROR(u"Unable to get cooked sidebar items from file: "_s + path);
-            return false;
+            return std::nullopt;
         }
         const QVariant uncooked
             = QLMPropertyListRepresentationChef::objectFromCookedPropertyListRepresentation(
                 cooked, storedSidebarItemClasses());
         if (uncooked.typeId() != QMetaType::QVariantList) {
             QLM_ERROR(u"Uncooked sidebar items are either nil or not array: "_s + path);
-            return false;
+            return std::nullopt;
         }
         // The sidebar calls each element as a row: what is no list item (another writer's
         // layout, a damaged entry) is kept aside, unread, and written back in its place.
@@ -163,10 +175,16 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
             u"An element of the stored sidebar items is no list, smart list or list folder. "
             u"Keeping it as it stands."_s);
     }
-    m_unreadEntries = std::move(unread);
+    return ReadStoredSidebarItems{std::move(loaded), std::move(unread)};
+}
+
+void TVKInnerLibraryStoredSidebarItemsHelper::putReadStoredSidebarItemsInPlace(
+    ReadStoredSidebarItems read)
+{
+    m_unreadEntries = std::move(read.unread);
     m_unreadEntryCountAtLoad = m_unreadEntries.count();
     Children all;
-    appendFlattened(loaded, all, 0);
+    appendFlattened(read.items, all, 0);
     for (const TVKSidebarItem &item : all) {
         if (const auto *folder = dynamic_cast<const TVKInnerLibraryListFolderItem *>(item.get())) {
             m_unreadEntryCountAtLoad += folder->unreadChildCount();
@@ -174,11 +192,10 @@ bool TVKInnerLibraryStoredSidebarItemsHelper::loadStoredSidebarItemsFromDiskWith
     }
     // The sidebar's "LISTS" group may already show the array: it is filled in place.
     if (m_storedSidebarItems) {
-        *m_storedSidebarItems = std::move(loaded);
+        *m_storedSidebarItems = std::move(read.items);
     } else {
-        m_storedSidebarItems = std::make_shared<Children>(std::move(loaded));
+        m_storedSidebarItems = std::make_shared<Children>(std::move(read.items));
     }
-    return true;
 }
 
 bool TVKInnerLibraryStoredSidebarItemsHelper::saveStoredSidebarItemsToDiskWithError(

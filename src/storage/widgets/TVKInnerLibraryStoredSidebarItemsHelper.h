@@ -48,6 +48,17 @@ public:
     // fails, and the array keeps its previous value (none on a first load). Elements that are no
     // list, smart list or folder have no row; they are kept, with a warning, and written back.
     bool loadStoredSidebarItemsFromDiskWithError(platform::Error *error);
+    // The load's two halves, for a load whose reading runs on a worker thread: the reading, which
+    // changes nothing and may run on any thread (the library's files are located through the
+    // window controller), and the putting in place, on the main thread.
+    struct ReadStoredSidebarItems
+    {
+        Children items;
+        TVKInnerLibraryUnreadSidebarEntries unread;
+    };
+    std::optional<ReadStoredSidebarItems>
+    readStoredSidebarItemsFromDiskWithError(platform::Error *error) const;
+    void putReadStoredSidebarItemsInPlace(ReadStoredSidebarItems read);
     // Writes storedSidebarItems() (an empty array when there is none yet), with the elements
     // kept unread in their places, whole and atomically.
     bool saveStoredSidebarItemsToDiskWithError(platform::Error *error);

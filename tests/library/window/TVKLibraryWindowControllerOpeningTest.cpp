@@ -4,6 +4,8 @@
 
 #include "library/LibraryTestSupport.h"
 
+#include "controls/LibraryBottomBarPlusButton.h"
+#include "library/inner/TVKInnerLibraryViewController.h"
 #include "library/window/TVKLibraryMigratedWindowController.h"
 #include "library/window/TVKLibraryWindow.h"
 #include "library/window/TVKLibraryWindowDelegate.h"
@@ -11,7 +13,9 @@
 #include "storage/AlertCustom.h"
 #include "storage/TVKLibraryDamagedFiles.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/widgets/WindowYUpFrame.h"
+#include "storage/widgets/sidebar/TVKSidebarViewControllerInterface.h"
 #include "views/TVKInnerLibraryViewControllerInterface.h"
 
 #include <QCheckBox>
@@ -292,6 +296,119 @@ TEST(TVKLibraryWindowControllerOpening, TheOpeningWaitsForTheDeepLookWithoutHold
     release.set_value();
     EXPECT_TRUE(waitUntil([&] { return controller->isReady(); }));
     controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+}
+
+namespace {
+
+// Holds the reading of the loading phase on its worker until released, or until the reading is
+// told to stop.
+struct HeldLoading
+{
+    HeldLoading()
+    {
+        TVKInnerLibraryViewController::setLoadingHookForTesting(
+            [released = released, held = held](const std::atomic<bool> &cancel) {
+                held->store(true);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+                while (!cancel && std::chrono::steady_clock::now() < end
+                       && released.wait_for(std::chrono::milliseconds(1))
+                           == std::future_status::timeout) { }
+            });
+    }
+    ~HeldLoading()
+    {
+        release();
+        TVKInnerLibraryViewController::setLoadingHookForTesting({});
+    }
+    void release()
+    {
+        if (!m_released) {
+            m_released = true;
+            m_release.set_value();
+        }
+    }
+
+    std::promise<void> m_release;
+    std::shared_future<void> released = m_release.get_future().share();
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
+    bool m_released = false;
+};
+
+} // namespace
+
+// The items are read on a worker: meanwhile the window answers, the phases after the loading wait,
+// and the commands that reach the library's content are disabled (those that leave it alone
+// serve). Once the reading has ended the phases follow in their order.
+TEST(TVKLibraryWindowControllerOpening, TheLoadingRunsBesideTheWindowAndThePhasesFollowIt)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    HeldLoading loading;
+    const QString folder = makeLibrary(u"Loading.tqlib"_s, namedInfo(u"Loading"_s));
+    std::unique_ptr<TVKLibraryWindowController> controller = openShownWhileLoading(folder);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return loading.held->load(); }));
+    EXPECT_TRUE(testsupport::drainEventLoop());
+
+    auto *inner
+        = qobject_cast<TVKInnerLibraryViewController *>(controller->innerLibraryViewController());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(controller->isLoading());
+    EXPECT_FALSE(controller->isReady());
+    EXPECT_EQ(isOpenOf(folder), u"YES"_s);
+    EXPECT_NE(inner->sidebarViewController(), nullptr) << "the preliminary phase ran";
+    EXPECT_EQ(inner->listViewController(), nullptr) << "the final phase waits";
+    EXPECT_FALSE(inner->itemsAreACompleteLoad());
+    for (const QString &action :
+         {u"libraryImportFiles"_s, u"libraryShowAttributesSheet"_s, u"libraryLocation"_s,
+          u"libraryName"_s, u"libraryDelete"_s, u"performFindPanelAction"_s}) {
+        EXPECT_FALSE(controller->validateAction(action, nullptr)) << qPrintable(action);
+    }
+    EXPECT_TRUE(controller->validateAction(u"libraryRevealInFinder"_s, nullptr));
+    EXPECT_FALSE(controller->bottomLeftPlusButton()->isEnabled());
+
+    loading.release();
+    EXPECT_TRUE(waitUntil([&] { return controller->isReady(); }));
+    EXPECT_FALSE(controller->isLoading());
+    EXPECT_TRUE(inner->itemsAreACompleteLoad());
+    ASSERT_NE(inner->listViewController(), nullptr);
+    EXPECT_NE(inner->sidebarViewController()->selectedItem(), nullptr)
+        << "the view-ready phase selected the Library row";
+    EXPECT_TRUE(controller->validateAction(u"libraryImportFiles"_s, nullptr));
+    EXPECT_TRUE(controller->bottomLeftPlusButton()->isEnabled());
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+    controller->closeLibraryGracefullyAndSetOpenStatusToNo();
+}
+
+// A window closed while its library loads has nothing to save: it closes at once, clears the open
+// mark, and its reading ends unseen, whether the controller goes while the reading runs (it
+// stops the reading and waits for its end: the reading finds the files through it) or after.
+TEST(TVKLibraryWindowControllerOpening, AWindowClosedWhileItsLibraryLoadsSavesNothing)
+{
+    SheetPresenter presenter;
+    ShortDelays delays;
+    for (const bool readingEndsFirst : {false, true}) {
+        SCOPED_TRACE(readingEndsFirst ? "the reading ends first" : "the controller goes first");
+        HeldLoading loading;
+        const QString folder = makeLibrary(u"Closed.tqlib"_s, namedInfo(u"Closed"_s));
+        std::unique_ptr<TVKLibraryWindowController> controller = openShownWhileLoading(folder);
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return loading.held->load(); }));
+
+        EXPECT_TRUE(controller->closeLibraryGracefullyAndSetOpenStatusToNo());
+        EXPECT_TRUE(controller->isClosed());
+        EXPECT_FALSE(controller->window()->isVisible());
+        EXPECT_EQ(isOpenOf(folder), u"NO"_s);
+        if (readingEndsFirst) {
+            loading.release();
+            EXPECT_TRUE(testsupport::drainEventLoop());
+        }
+        controller.reset();
+        EXPECT_TRUE(testsupport::drainEventLoop());
+        EXPECT_FALSE(QFileInfo::exists(folder + u"/sidebar-items.plist"_s));
+        EXPECT_EQ(isOpenOf(folder), u"NO"_s);
+        EXPECT_TRUE(presenter.modalAlerts.empty());
+    }
 }
 
 // The toolbar takes the stored display mode, visibility and size.
@@ -615,7 +732,7 @@ TEST(TVKLibraryWindowControllerOpening, SheetsAndAlertsDoNotRestartTheOpening)
     settle();
     EXPECT_EQ(presenter.sheets.size(), 1u) << "one question, however often activation comes";
     clickButton(sheet, u"Proceed"_s);
-    ASSERT_TRUE(controller->isReady());
+    ASSERT_TRUE(waitUntil([&] { return controller->isReady(); }));
     EXPECT_EQ(presenter.sheets.size(), 1u);
     EXPECT_TRUE(platform::widgets::WindowEvents::isMainWindow(controller->window()));
 }

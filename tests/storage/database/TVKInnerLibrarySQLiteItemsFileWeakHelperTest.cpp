@@ -1214,6 +1214,76 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RowsWithoutAnIntegerItemIdA
     }
 }
 
+// The location read gives each row's id, folder and file name as the full read does, whatever
+// folder the rows before it had (one that repeats, comes back, is empty or missing), skips the
+// rows without an integer id, and stops once cancelled.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, StoredLocationsAreTheFullReadsLocations)
+{
+    {
+        RawDatabase raw(itemsPath());
+        ASSERT_EQ(raw.exec(u"create table Item (itemId, name text, dateAdded real, "
+                           u"lastResolvedExistenceStatus integer, "
+                           u"lastResolvedFileContentModificationDate real, "
+                           u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+                           u"lastResolvedFileName text, lastResolvedFilePath text, "
+                           u"lastResolvedFileSize integer)"_s),
+                  SQLITE_OK);
+        const QString insert = u"insert into Item (itemId, lastResolvedFilePath, "
+                               u"lastResolvedFileName) values (?1, ?2, ?3)"_s;
+        const QVariant none;
+        const QList<QVariantList> rows = {
+            {qint64(1), u"/a"_s, u"one"_s},
+            {qint64(2), u"/a"_s, u"two"_s},
+            {qint64(3), u"/b"_s, u"three"_s},
+            {u"text"_s, u"/c"_s, u"skipped"_s},
+            {qint64(4), u"/a"_s, none},
+            {qint64(5), none, u"five"_s},
+            {qint64(6), u""_s, u"\u00e9t\u00e9"_s},
+            {qint64(7), u"/b"_s, u""_s},
+        };
+        for (const QVariantList &row : rows) {
+            ASSERT_EQ(raw.run(insert, row), SQLITE_DONE);
+        }
+    }
+    struct Location
+    {
+        quint64 itemId;
+        QString folder;
+        QString fileName;
+        bool operator==(const Location &) const = default;
+    };
+    std::vector<Location> expected;
+    for (const ReadItem &item : readAll()) {
+        expected.push_back({item.itemId, item.fileSystemAttributes.filePath(),
+                            item.fileSystemAttributes.fileName()});
+    }
+    ASSERT_EQ(expected.size(), 7u);
+
+    Helper helper(controller());
+    std::vector<Location> read;
+    std::atomic<bool> cancel{false};
+    platform::Error error;
+    ASSERT_TRUE(helper.storedLocations(
+        [&](quint64 itemId, const QString &folder, const QString &fileName) {
+            read.push_back({itemId, folder, fileName});
+        },
+        &cancel, &error));
+    EXPECT_TRUE(read == expected);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].folder.isNull(), expected[i].folder.isNull()) << i;
+        EXPECT_EQ(read[i].fileName.isNull(), expected[i].fileName.isNull()) << i;
+    }
+
+    read.clear();
+    ASSERT_TRUE(helper.storedLocations(
+        [&](quint64 itemId, const QString &folder, const QString &fileName) {
+            read.push_back({itemId, folder, fileName});
+            cancel = read.size() == 2;
+        },
+        &cancel, &error));
+    EXPECT_EQ(read.size(), 2u);
+}
+
 // A save while a read group (of the same thread, in the program) still has its select open can
 // never get the file; it gives up when the busy timeout is over instead of waiting for ever.
 TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ASaveBesideAnUnfinishedReadGivesUp)
