@@ -127,6 +127,13 @@ Failure settingsFailure(const QString &libraryName, const platform::Error &error
                               QStringLiteral("The library's items and lists are not affected."));
 }
 
+Failure unsavedSettingsFailure(const QString &libraryName, const platform::Error &error)
+{
+    Failure failure = settingsFailure(libraryName, error, ErrorCustom::Access::Write);
+    failure.advice = QStringLiteral("The change stays and is saved when the library closes.");
+    return failure;
+}
+
 Failure attributesFileFailure(const QString &libraryName, const platform::Error &error,
                               ErrorCustom::Access access, const QString &advice)
 {

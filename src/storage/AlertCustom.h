@@ -60,6 +60,9 @@ void failureModalAlert(const Failure &failure);
 // the toolbar) could not be read or written. The library's content is not affected.
 Failure settingsFailure(const QString &libraryName, const platform::Error &error,
                         ErrorCustom::Access access);
+// A change of those window settings that the file refused: the change stays in memory and is
+// saved when the library closes.
+Failure unsavedSettingsFailure(const QString &libraryName, const platform::Error &error);
 
 // The custom attributes of the library named `libraryName` (its attributes.plist) could not be
 // read or written; `advice` says what became of the work.

@@ -13,6 +13,7 @@
 #include "platform/widgets/WidgetAlertPresenter.h"
 #include "platform/widgets/WindowEvents.h"
 #include "storage/database/TVKSQLiteFile.h"
+#include "storage/settings/TVKDictionaryFileWriter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -287,12 +288,14 @@ inline OpenedLibrary openReadyLibrary(const QString &name)
     return opened;
 }
 
-// Lets the pending delayed sheets, debounced window events and file-tracking events happen, so
-// that a test can then check that nothing else did.
+// Lets the pending delayed sheets, debounced window events, file-tracking events and settings
+// writes happen, so that a test can then check that nothing else did.
 inline void settle()
 {
-    EXPECT_TRUE(
-        testsupport::drainEventLoop(platform::widgets::WindowEvents::hasPendingNotifications));
+    EXPECT_TRUE(testsupport::drainEventLoop([] {
+        return platform::widgets::WindowEvents::hasPendingNotifications()
+            || TVKDictionaryFileWriter::anyWritesUnderWay();
+    }));
 }
 
 // Makes another window the main one.

@@ -267,15 +267,14 @@ void storeRepresentation(TVKInnerLibraryViewControllerInterface *controller, Rea
     QVariantMap updated = dictionary.value_or(QVariantMap());
     updated.insert(key, representation);
     // A change the file refuses stays with the preferences, unsaved, and is written when the
-    // library closes; it is told once, not at every move of a column while the disk refuses.
+    // library closes; it is told once, not at every move of a column while the disk refuses. A
+    // refusal met on the settings thread is told by the library window, as once.
     const bool toldAlready = preferences->hasUnsavedPreferences();
     if (!(preferences->*write)(updated, &error)) {
         QLM_ERROR(writeFailure + error.description());
         if (!toldAlready) {
-            AlertCustom::Failure failure = AlertCustom::settingsFailure(
-                controller->libraryName(), error, ErrorCustom::Access::Write);
-            failure.advice = u"The change stays and is saved when the library closes."_s;
-            AlertCustom::failureModalAlert(failure);
+            AlertCustom::failureModalAlert(
+                AlertCustom::unsavedSettingsFailure(controller->libraryName(), error));
         }
     }
 }

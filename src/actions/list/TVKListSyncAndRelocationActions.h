@@ -94,7 +94,7 @@ public:
     static void setRelocationWorkerStartHookForTesting(std::function<void()> hook);
 
 private:
-    void askPermissionAndSync(std::vector<TVKItem *> items, bool several);
+    void askPermissionAndSync(const std::vector<TVKItem *> &items, bool several);
     void runSync(std::vector<TVKItem *> items);
     void beginRelocation(Panel panel);
     void relocationPanelEnded(Panel panel, int result, const QStringList &paths,

@@ -293,6 +293,14 @@ TVKLibraryWindowController::initWithLibraryFolderUrl(const QString &libraryFolde
     c->m_libraryInfoFileFacade = std::make_unique<TVKLibraryInfoFileFacade>(c);
     c->m_libraryPreferencesFileFacade = std::make_unique<TVKLibraryPreferencesFileFacade>(
         c, uuidHelper->appLevelPreferencesUuid());
+    // Window settings are written on the settings thread; one the disk refuses there is told
+    // here, once while the disk refuses, and kept to be saved at the close.
+    c->m_libraryPreferencesFileFacade->setRefusedWriteHandler([c](const platform::Error &error) {
+        if (!c->m_closed) {
+            AlertCustom::failureModalAlert(AlertCustom::unsavedSettingsFailure(
+                c->m_window ? c->m_window->windowTitle() : QString(), error));
+        }
+    });
     c->m_libraryNameHelper = std::make_unique<TVKLibraryNameHelper>(c);
     c->m_libraryToolbarHelper = std::make_unique<TVKLibraryToolbarHelper>(c);
     c->m_libraryFolderTrackerNotificationObserver
@@ -703,6 +711,8 @@ void TVKLibraryWindowController::refuseLibrary(const QString &folder,
     // frame, the open flag) is written after them.
     m_hasWrittenOpenStatus = false;
     closeLibrary();
+    // Nor what the settings thread still writes.
+    m_libraryPreferencesFileFacade->waitForWrites();
     kept.putBack(folder, refusal.file);
     TVKLibraryDamagedFiles::runLibraryNotOpenedModalAlert(folder, refusal);
 }

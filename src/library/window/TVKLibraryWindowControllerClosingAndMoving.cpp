@@ -21,6 +21,7 @@
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
 #include "storage/filesystem/FileManagerSuffix.h"
 #include "storage/settings/TVKLibraryInfoFileFacade.h"
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -326,6 +327,9 @@ TVKLibraryWindowController::moveLibraryToUrl(const QString &url, platform::Error
             }
         }
     } moveEnd{this, guard};
+    // A settings write under way would land in the folder while it moves: in the copy's source
+    // or at a path that is gone.
+    m_libraryPreferencesFileFacade->waitForWrites();
 
     if (!checkLibraryFolderExistence()) {
         QLM_ERROR(u"Library folder not found before moving library"_s);
@@ -425,6 +429,8 @@ bool TVKLibraryWindowController::deleteLibrary(QString *leftOver)
     }
     const QString url
         = libraryFolderTracker()->currentUrlWithoutUpdatingAssumingCurrentUrlIsNotNil();
+    // A settings write under way would leave a file behind in what is removed.
+    m_libraryPreferencesFileFacade->waitForWrites();
     // Set aside first, so that a removal failing half-way never leaves a half library under the
     // library's name, where it would be listed and opened again.
     platform::Error error;

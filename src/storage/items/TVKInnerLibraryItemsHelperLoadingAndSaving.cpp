@@ -331,7 +331,7 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
             return false;
         }
         if (progressBlock) {
-            progressBlock(quint64((k + 1) * slice), total);
+            progressBlock(quint64(k + 1) * slice, total);
         }
     }
     const std::span<const TVKItem *const> remainder = all.subspan(wholeSlices * slice);

@@ -77,6 +77,14 @@ bool TVKDictionaryFileHelper::writeFile(const QString &path, const QVariant &roo
     return true;
 }
 
+std::optional<QVariantMap> TVKDictionaryFileHelper::dictionaryInFile(const QString &dictionaryFile,
+                                                                     platform::Error *error)
+{
+    platform::setError(error, {});
+    return somethingExistsAtPath(dictionaryFile) ? readDictionary(dictionaryFile, error)
+                                                 : QVariantMap();
+}
+
 bool TVKDictionaryFileHelper::somethingExistsAtPath(const QString &path)
 {
     const QFileInfo info(path);
@@ -117,7 +125,7 @@ bool TVKDictionaryFileHelper::setValue(const QVariant &value, const QString &key
         return false;
     }
     if (somethingExistsAtPath(dictionaryFile)) {
-        std::optional<QVariantMap> dictionary = readDictionary(dictionaryFile, error);
+        std::optional<QVariantMap> dictionary = dictionaryInFile(dictionaryFile, error);
         if (!dictionary) {
             QLM_ERROR(u"Unable to obtain dictionary from file at URL: " + dictionaryFile);
             return false;

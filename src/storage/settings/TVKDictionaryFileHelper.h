@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
 
 // Single keys of a small settings file whose top level is a dictionary (a library's info.plist
 // and preferences.plist). The whole file is read on every access and rewritten atomically on
@@ -45,6 +48,11 @@ public:
     // only this key. An invalid QVariant (nil) or a value that is not a property list is refused.
     static bool setValue(const QVariant &value, const QString &key, const QString &dictionaryFile,
                          platform::Error *error);
+
+    // The whole dictionary of the file; an empty one when nothing is at the path (nothing is made
+    // there), nothing when the file cannot be read as a dictionary (`error` says why).
+    static std::optional<QVariantMap> dictionaryInFile(const QString &dictionaryFile,
+                                                       platform::Error *error);
 
     // True when anything, a dangling symbolic link included, is at `path`. A link whose target is
     // gone counts, so that it is reported as unreadable rather than silently replaced.

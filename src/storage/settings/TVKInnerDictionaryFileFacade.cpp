@@ -5,6 +5,9 @@
 #include "platform/PropertyList.h"
 #include "platform/ValueEquality.h"
 #include "storage/settings/TVKDictionaryFileHelper.h"
+#include "storage/settings/TVKDictionaryFileWriter.h"
+
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -16,8 +19,10 @@ TVKInnerDictionaryFileFacade::TVKInnerDictionaryFileFacade(
     , m_unreadableFile(unreadableFile)
     , m_defaults(defaults)
     , m_heldWhileUnread(heldWhileUnread)
+    , m_writer(std::make_unique<TVKDictionaryFileWriter>())
 {
     QLM_ASSERT(uuid.size() > 2, u"fail"_s);
+    m_writer->setWritesEndedHandler([this] { tellRefusal(); });
 }
 
 TVKInnerDictionaryFileFacade::~TVKInnerDictionaryFileFacade() = default;
@@ -48,36 +53,59 @@ bool TVKInnerDictionaryFileFacade::standsUnreadable(const QString &url) const
     return true;
 }
 
+namespace {
+
+// The inner dictionary of a stored entry: empty when absent, and, with a warning, when the entry
+// is not a dictionary.
+QVariantMap innerDictionaryOf(const QVariant &entry, const QString &uuid, const QString &filename)
+{
+    if (entry.typeId() == QMetaType::QVariantMap) {
+        return entry.toMap();
+    }
+    if (entry.isValid()) {
+        QLM_WARNING(u"Invalid inner dictionary for " + uuid + u" in " + filename
+                    + u". Using an empty one.");
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<QVariantMap>
+TVKInnerDictionaryFileFacade::storedInnerDictionary(const QString &url,
+                                                    platform::Error *error) const
+{
+    // Writes that ended: what they wrote is read from the file again.
+    takeWriteOutcome();
+    QVariant entry;
+    if (const std::optional<QVariantMap> content = m_writer->contentBeingWritten()) {
+        entry = content->value(m_uuid);
+    } else if (m_unreadableFile == UnreadableFile::StandIn && standsUnreadable(url)) {
+        QVariantMap inner = m_defaults;
+        for (auto it = m_standIn.cbegin(); it != m_standIn.cend(); ++it) {
+            inner.insert(it.key(), it.value());
+        }
+        return inner;
+    } else if (!TVKDictionaryFileHelper::value(&entry, m_uuid, url, error)) {
+        return std::nullopt;
+    }
+    return innerDictionaryOf(entry, m_uuid, filename());
+}
+
 std::optional<QVariantMap>
 TVKInnerDictionaryFileFacade::innerDictionaryWithError(platform::Error *error) const
 {
-    if (m_unreadableFile == UnreadableFile::StandIn) {
-        const QString url = fileUrlWithError(error);
-        if (url.isEmpty()) {
-            return std::nullopt;
-        }
-        if (standsUnreadable(url)) {
-            QVariantMap inner = m_defaults;
-            for (auto it = m_standIn.cbegin(); it != m_standIn.cend(); ++it) {
-                inner.insert(it.key(), it.value());
-            }
-            return inner;
-        }
-    }
-    QVariant inner;
-    if (!TVKDictionaryFileFacade::value(&inner, m_uuid, error)) {
+    const QString url = fileUrlWithError(error);
+    std::optional<QVariantMap> inner
+        = url.isEmpty() ? std::nullopt : storedInnerDictionary(url, error);
+    if (!inner) {
         QLM_ERROR(u"Unable to obtain inner dictionary"_s);
         return std::nullopt;
     }
-    if (!inner.isValid()) {
-        return QVariantMap();
+    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
+        inner->insert(it.key(), it->value);
     }
-    if (inner.typeId() != QMetaType::QVariantMap) {
-        QLM_WARNING(u"Invalid inner dictionary for " + m_uuid + u" in " + filename()
-                    + u". Using an empty one.");
-        return QVariantMap();
-    }
-    return inner.toMap();
+    return inner;
 }
 
 bool TVKInnerDictionaryFileFacade::value(QVariant *value, const QString &key,
@@ -96,14 +124,34 @@ bool TVKInnerDictionaryFileFacade::value(QVariant *value, const QString &key,
 bool TVKInnerDictionaryFileFacade::setValue(const QVariant &value, const QString &key,
                                             platform::Error *error) const
 {
-    if (m_unreadableFile == UnreadableFile::StandIn && value.isValid()) {
-        const QString url = fileUrlWithError(error);
-        if (url.isEmpty()) {
-            return false;
-        }
-        if (standsUnreadable(url)) {
-            const QVariant inEffect
-                = m_standIn.contains(key) ? m_standIn.value(key) : m_defaults.value(key);
+    platform::setError(error, {});
+    // A nil value is refused before the file is touched, as the base class refuses it.
+    if (!value.isValid()) {
+        QLM_ERROR(u"Unable to store a nil value for key: " + key);
+        return false;
+    }
+    if (!writeWith(key, value, error)) {
+        keepRefused(key, value);
+        return false;
+    }
+    return true;
+}
+
+bool TVKInnerDictionaryFileFacade::writeWith(const QString &key, const QVariant &value,
+                                             platform::Error *error) const
+{
+    const QString url = fileUrlWithError(error);
+    if (url.isEmpty()) {
+        return false;
+    }
+    takeWriteOutcome();
+    std::optional<QVariantMap> root = m_writer->contentBeingWritten();
+    if (!root && m_unreadableFile == UnreadableFile::StandIn && standsUnreadable(url)) {
+        if (!key.isNull()) {
+            const auto unwritten = m_unwritten.constFind(key);
+            const QVariant inEffect = unwritten != m_unwritten.cend() ? unwritten->value
+                : m_standIn.contains(key)                             ? m_standIn.value(key)
+                                                                      : m_defaults.value(key);
             if (inEffect.isValid() && platform::ValueEquality::isEqual(inEffect, value)) {
                 // No change: the file stays as it stands.
                 return true;
@@ -112,29 +160,135 @@ bool TVKInnerDictionaryFileFacade::setValue(const QVariant &value, const QString
                 m_standIn.insert(key, value);
                 return true;
             }
-            QVariantMap written = m_standIn;
+        }
+        QVariantMap written = m_standIn;
+        for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
+            written.insert(it.key(), it->value);
+        }
+        if (!key.isNull()) {
             written.insert(key, value);
-            if (!TVKDictionaryFileHelper::writeFile(url, QVariantMap{{m_uuid, written}}, error)) {
-                QLM_ERROR(u"Unable to write new dictionary to URL: "_s + url);
-                return false;
-            }
-            QLM_WARNING(u"The file "_s + url
-                        + u" that could not be read is replaced by the settings changed since."_s);
-            m_standIn.clear();
-            m_fileCouldNotBeRead = false;
-            return true;
+        }
+        // Every value of the new file is unwritten until the file is replaced.
+        const quint64 change = ++m_changes;
+        for (auto it = written.cbegin(); it != written.cend(); ++it) {
+            m_unwritten.insert(it.key(), {it.value(), change});
+        }
+        m_standIn.clear();
+        m_fileCouldNotBeRead = false;
+        QLM_WARNING(u"The file "_s + url
+                    + u" that could not be read is replaced by the settings changed since."_s);
+        m_writer->write(url, QVariantMap{{m_uuid, written}}, change);
+        return true;
+    }
+    if (!root) {
+        root = TVKDictionaryFileHelper::dictionaryInFile(url, error);
+        if (!root) {
+            QLM_ERROR(u"Unable to obtain dictionary from file at URL: " + url);
+            return false;
         }
     }
-    std::optional<QVariantMap> inner = innerDictionaryWithError(error);
-    if (!inner) {
-        QLM_ERROR(u"Unable to obtain inner dictionary"_s);
+    // The other installations' dictionaries go back as they stand.
+    QVariantMap inner = innerDictionaryOf(root->value(m_uuid), m_uuid, filename());
+    for (auto it = m_unwritten.cbegin(); it != m_unwritten.cend(); ++it) {
+        inner.insert(it.key(), it->value);
+    }
+    const quint64 change = ++m_changes;
+    if (!key.isNull()) {
+        inner.insert(key, value);
+        m_unwritten.insert(key, {value, change});
+    }
+    root->insert(m_uuid, inner);
+    m_writer->write(url, *root, change);
+    return true;
+}
+
+void TVKInnerDictionaryFileFacade::keepRefused(const QString &key, const QVariant &value) const
+{
+    m_unwritten.insert(key, {value, ++m_changes});
+    m_refused = true;
+}
+
+platform::Error TVKInnerDictionaryFileFacade::takeWriteOutcome() const
+{
+    const std::optional<TVKDictionaryFileWriter::Outcome> outcome = m_writer->takeOutcome();
+    if (!outcome) {
+        return {};
+    }
+    if (outcome->error.isNull()) {
+        // The file holds every value set up to the last write; later ones were refused here.
+        for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+            it = it->change <= outcome->tag ? m_unwritten.erase(it) : std::next(it);
+        }
+        m_refused = !m_unwritten.isEmpty();
+        return {};
+    }
+    if (!m_refused) {
+        m_untoldRefusal = outcome->error;
+    }
+    m_refused = true;
+    return outcome->error;
+}
+
+void TVKInnerDictionaryFileFacade::tellRefusal() const
+{
+    takeWriteOutcome();
+    if (!m_untoldRefusal || !m_refusedWriteHandler) {
+        return;
+    }
+    // Copies, and nothing of this facade afterwards: telling runs an event loop, in which the
+    // library may close.
+    const platform::Error refusal = *std::exchange(m_untoldRefusal, std::nullopt);
+    const std::function<void(const platform::Error &)> handler = m_refusedWriteHandler;
+    handler(refusal);
+}
+
+bool TVKInnerDictionaryFileFacade::hasUnsavedValues() const
+{
+    takeWriteOutcome();
+    return m_refused;
+}
+
+bool TVKInnerDictionaryFileFacade::saveUnsavedValuesWithError(platform::Error *error) const
+{
+    platform::setError(error, {});
+    const auto stillWriting = [&] {
+        const platform::Error late{platform::ErrorDomain::Platform,
+                                   0,
+                                   u"The file "_s + filename() + u" is still being written after "_s
+                                       + QString::number(kWriteWaitSeconds)
+                                       + u" seconds: the disk does not answer."_s,
+                                   {}};
+        QLM_ERROR(late.message);
+        platform::setError(error, late);
+        return false;
+    };
+    if (!m_writer->waitForWrites(kWriteWaitSeconds)) {
+        return stillWriting();
+    }
+    // The caller tells what fails here.
+    const auto untold = qScopeGuard([this] { m_untoldRefusal.reset(); });
+    takeWriteOutcome();
+    if (m_unwritten.isEmpty()) {
+        return true;
+    }
+    if (!writeWith({}, {}, error)) {
         return false;
     }
-    // A nil value is refused before the file is touched, as the base class refuses it.
-    if (!value.isValid()) {
-        QLM_ERROR(u"Unable to store a nil value for key: " + key);
-        return false;
+    if (!m_writer->waitForWrites(kWriteWaitSeconds)) {
+        return stillWriting();
     }
-    inner->insert(key, value);
-    return TVKDictionaryFileFacade::setValue(*inner, m_uuid, error);
+    const platform::Error refusal = takeWriteOutcome();
+    platform::setError(error, refusal);
+    return refusal.isNull();
+}
+
+bool TVKInnerDictionaryFileFacade::waitForWrites(double seconds) const
+{
+    return m_writer->waitForWrites(seconds);
+}
+
+void TVKInnerDictionaryFileFacade::setRefusedWriteHandler(
+    std::function<void(const platform::Error &error)> handler)
+{
+    m_refusedWriteHandler = std::move(handler);
 }

@@ -37,10 +37,6 @@ bool TVKInnerLibraryPreferencesHelper::preference(QVariant *value, const QString
 {
     QLM_ASSERT(value, u"value pointer expected"_s);
     platform::setError(error, {});
-    if (const auto unsaved = m_unsaved.constFind(key); unsaved != m_unsaved.cend()) {
-        *value = unsaved.value();
-        return true;
-    }
     const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
     return facade && facade->value(value, key, error);
 }
@@ -50,39 +46,20 @@ bool TVKInnerLibraryPreferencesHelper::setPreference(const QVariant &value, cons
 {
     platform::setError(error, {});
     const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
-    if (!facade) {
-        return false;
-    }
-    if (!facade->setValue(value, key, error)) {
-        m_unsaved.insert(key, value);
-        return false;
-    }
-    m_unsaved.remove(key);
-    // The file takes writes again: what it refused before goes along now.
-    if (!m_unsaved.isEmpty()) {
-        platform::Error ignored;
-        saveUnsavedPreferencesWithError(&ignored);
-    }
-    return true;
+    return facade && facade->setValue(value, key, error);
+}
+
+bool TVKInnerLibraryPreferencesHelper::hasUnsavedPreferences() const
+{
+    const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
+    return facade && facade->hasUnsavedValues();
 }
 
 bool TVKInnerLibraryPreferencesHelper::saveUnsavedPreferencesWithError(platform::Error *error) const
 {
     platform::setError(error, {});
-    if (m_unsaved.isEmpty()) {
-        return true;
-    }
     const TVKLibraryPreferencesFileFacade *facade = preferencesFileFacade();
-    if (!facade) {
-        return false;
-    }
-    for (auto unsaved = m_unsaved.begin(); unsaved != m_unsaved.end();) {
-        if (!facade->setValue(unsaved.value(), unsaved.key(), error)) {
-            return false;
-        }
-        unsaved = m_unsaved.erase(unsaved);
-    }
-    return true;
+    return facade && facade->saveUnsavedValuesWithError(error);
 }
 
 bool TVKInnerLibraryPreferencesHelper::readRealPreference(std::optional<double> *number,

@@ -16,10 +16,10 @@ class TVKLibraryPreferencesFileFacade;
 // keys of this installation's inner dictionary in the library's preferences.plist (the keys and
 // their absent values are listed at TVKLibraryPreferencesFileFacade). Every call goes through the
 // preferences facade of the library's window controller, reached through the inner library
-// controller, so it reads or rewrites the file then and there.
+// controller: a setting is taken there at once and written to the file on the settings thread.
 //
-// A setting that the file does not take (a full or read-only disk) is kept here, unsaved: the
-// getters answer it, the next write that succeeds writes it along, and
+// A setting that the file does not take (a full or read-only disk) is kept by the facade,
+// unsaved: the getters answer it, the next write that succeeds writes it along, and
 // saveUnsavedPreferencesWithError writes it when the library closes (and on the close's Try
 // Again), so that a window setting is lost only when the user closes without saving.
 //
@@ -40,10 +40,10 @@ public:
     bool preference(QVariant *value, const QString &key, platform::Error *error) const;
     bool setPreference(const QVariant &value, const QString &key, platform::Error *error) const;
 
-    // Settings that a write failed to store and that are kept here until one succeeds.
-    bool hasUnsavedPreferences() const { return !m_unsaved.isEmpty(); }
-    // Writes every unsaved setting; false with the first error, the ones not written still
-    // unsaved.
+    // Settings that the file refused, kept until a write takes them; the refusal has been told.
+    bool hasUnsavedPreferences() const;
+    // Waits for the settings being written and writes every unsaved one; false with the error,
+    // the ones not written still unsaved.
     bool saveUnsavedPreferencesWithError(platform::Error *error) const;
 
     // Widths in points: finite and not negative, else absent.
@@ -85,8 +85,4 @@ private:
     bool readDictionaryPreference(std::optional<QVariantMap> *dictionary, const QString &key,
                                   platform::Error *error) const;
     bool readPathPreference(QString *path, const QString &key, platform::Error *error) const;
-
-    // Key -> value of the settings the file has not taken yet. The setters are const (the file is
-    // the preferences' state); this is what the file still lacks of it.
-    mutable QVariantMap m_unsaved;
 };

@@ -1,6 +1,8 @@
 #include "InnerLibraryTestSupport.h"
 
+#include "storage/settings/TVKLibraryPreferencesFileFacade.h"
 #include "storage/widgets/sidebar/TVKInnerLibraryRegularListItem.h"
+#include "support/SettingsWriteGate.h"
 #include "views/list/TVKListViewControllerInterface.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,10 @@ TEST(InnerLibraryListNotificationObserverTest, ALayoutTheDiskRefusesIsKeptAndSav
         center->post(kTVKListTableColumnLayoutChangedByUserNotification,
                      static_cast<QObject *>(list), {});
     }
+    // The writes are refused on the settings thread; the refusal comes back to be told.
+    ASSERT_TRUE(testsupport::waitUntil([&presenter] { return !presenter.modalAlerts.empty(); }));
+    ASSERT_TRUE(opened.controller->libraryPreferencesFileFacade()->waitForWrites());
+    ASSERT_TRUE(testsupport::drainEventLoop());
     ASSERT_EQ(presenter.modalAlerts.size(), 1u);
     EXPECT_EQ(presenter.modalAlerts.front().messageText,
               u"The window settings of the library \u201CRefused layouts\u201D could not be "
@@ -123,6 +129,38 @@ TEST(InnerLibraryListNotificationObserverTest, ALayoutTheDiskRefusesIsKeptAndSav
     ASSERT_FALSE(stored.isEmpty());
     EXPECT_EQ(stored.constFirst().toMap().value(u"identifier"_s), u"lastResolvedFileName"_s);
     EXPECT_EQ(stored.constFirst().toMap().value(u"width"_s).toDouble(), 120.0);
+}
+
+// The close waits for a layout still being written, so that it reports saved only what is on
+// disk.
+TEST(InnerLibraryListNotificationObserverTest, TheCloseWaitsForALayoutBeingWritten)
+{
+    librarytest::SheetPresenter presenter;
+    librarytest::ShortDelays delays;
+    librarytest::OpenedLibrary opened = librarytest::openReadyLibrary(u"Layout being written"_s);
+    TVKInnerLibraryViewController *inner = innerOf(opened.controller.get());
+    ASSERT_NE(inner, nullptr);
+    TVKListViewController *list = listOf(inner);
+
+    // The write is held on the settings thread until the close waits for it.
+    testsupport::SettingsWriteGate gate;
+    list->setTableColumnLayoutWithPropertyListRepresentation(
+        QVariantList{QVariantMap{{u"identifier"_s, u"lastResolvedFileName"_s},
+                                 {u"hidden"_s, false},
+                                 {u"width"_s, qint64(150)}}});
+    platform::NotificationCenter::defaultCenter()->post(
+        kTVKListTableColumnLayoutChangedByUserNotification, static_cast<QObject *>(list), {});
+    ASSERT_TRUE(gate.waitUntilReached(1));
+    EXPECT_TRUE(storedLayoutsOf(opened.folder).isEmpty());
+
+    EXPECT_TRUE(opened.controller->closeLibraryGracefullyAndSetOpenStatusToNo());
+    EXPECT_TRUE(gate.waitedFor());
+    EXPECT_TRUE(presenter.modalAlerts.empty());
+    EXPECT_EQ(librarytest::isOpenOf(opened.folder), u"NO"_s);
+    const QVariantList stored
+        = storedLayoutsOf(opened.folder).value(u"librarySidebarItem"_s).toList();
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.constFirst().toMap().value(u"width"_s).toDouble(), 150.0);
 }
 
 } // namespace

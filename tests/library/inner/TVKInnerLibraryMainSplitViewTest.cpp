@@ -225,7 +225,9 @@ TEST_F(InnerLibraryMainSplitViewTest, TheToggleStaysAliveAfterAFailedSave)
     ASSERT_TRUE(toggleRightPane(controller));
     ASSERT_FALSE(split->rightViewIsCollapsed());
 
-    // A folder where the preferences file belongs: the collapse's save fails.
+    // A folder where the preferences file belongs, once the expansion is written: the
+    // collapse's save fails.
+    ASSERT_TRUE(controller->libraryPreferencesFileFacade()->waitForWrites());
     const QString preferences = opened.folder + u"/preferences.plist"_s;
     ASSERT_TRUE(QFile::remove(preferences));
     ASSERT_TRUE(QDir().mkpath(preferences));

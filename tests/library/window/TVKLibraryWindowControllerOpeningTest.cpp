@@ -429,6 +429,7 @@ TEST(TVKLibraryWindowControllerOpening, ToolbarStateComesFromThePreferences)
     ASSERT_TRUE(preferences->setMainToolbarDisplayMode(2, &error));
     ASSERT_TRUE(preferences->setMainToolbarIsHidden(true, &error));
     ASSERT_TRUE(preferences->setMainToolbarUsesSmallSize(true, &error));
+    ASSERT_TRUE(preferences->waitForWrites());
     controller.reset();
 
     controller = TVKLibraryWindowController::initWithLibraryFolderUrl(folder, false, 1, &error);

@@ -85,6 +85,7 @@ TEST_F(InnerLibraryPreferencesHelperTest, EachAccessorStoresItsKeyWithItsType)
     ASSERT_TRUE(helper->setRelocateFileOpenPanelDirectoryPath(QStringLiteral("/a"), nullptr));
     ASSERT_TRUE(helper->setRelocateBasedOnLastKnownFileNameOpenPanelDirectoryPath(
         QStringLiteral("/b"), nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
 
     EXPECT_EQ(thisInstallation(),
               (QVariantMap{{Facade::kMainSplitViewLeftViewWidth, 200.5},

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/ErrorCustom.h"
 #include "storage/bookmarks/TVKFileOrFolderTracker.h"
+#include "support/SettingsWriteGate.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <vector>
 
 using settingsfixture::kOtherInstallation;
 using settingsfixture::kThisInstallation;
@@ -41,6 +47,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, WritingKeepsTheOtherInstallationsDictio
 
     ASSERT_TRUE(preferences().setMainToolbarIsHidden(true, nullptr));
     ASSERT_TRUE(preferences().setMainToolbarDisplayMode(2, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
 
     EXPECT_EQ(innerDictionaryOf(kOtherInstallation), other);
     EXPECT_EQ(innerDictionaryOf(kThisInstallation),
@@ -49,6 +56,83 @@ TEST_F(LibraryPreferencesFileFacadeTest, WritingKeepsTheOtherInstallationsDictio
     std::optional<quint64> mode;
     ASSERT_TRUE(preferences().mainToolbarDisplayMode(&mode, nullptr));
     EXPECT_EQ(mode, 2u);
+}
+
+// A value set is in effect at once: reads answer it while the file is still being written, and
+// the changes made meanwhile go into the file with the next write.
+TEST_F(LibraryPreferencesFileFacadeTest, AValueSetIsReadBackBeforeTheFileIsWritten)
+{
+    testsupport::SettingsWriteGate gate(testsupport::SettingsWriteGate::WhenWaitedFor::StaysShut);
+    ASSERT_TRUE(preferences().setMainToolbarDisplayMode(2, nullptr));
+    ASSERT_TRUE(gate.waitUntilReached(1));
+    ASSERT_TRUE(preferences().setMainToolbarIsHidden(true, nullptr));
+
+    std::optional<quint64> mode;
+    std::optional<bool> hidden;
+    ASSERT_TRUE(preferences().mainToolbarDisplayMode(&mode, nullptr));
+    ASSERT_TRUE(preferences().mainToolbarIsHidden(&hidden, nullptr));
+    EXPECT_EQ(mode, 2u);
+    EXPECT_EQ(hidden, true);
+    EXPECT_FALSE(QFile::exists(filePath(kPreferences)));
+
+    gate.open();
+    ASSERT_TRUE(preferences().waitForWrites());
+    EXPECT_EQ(innerDictionaryOf(kThisInstallation),
+              (QVariantMap{{Facade::kMainToolbarDisplayMode, qint64(2)},
+                           {Facade::kMainToolbarIsHidden, qint64(1)}}));
+    EXPECT_EQ(gate.reached(), 2);
+}
+
+// A write the disk refuses on the settings thread is told once, however many follow while the
+// disk refuses; the values stay in effect, and the next write that succeeds carries them all.
+// After that success a new refusal is told again.
+TEST_F(LibraryPreferencesFileFacadeTest, ARefusedValueIsKeptToldOnceAndWrittenWithTheNext)
+{
+    std::vector<platform::Error> told;
+    m_windowController->preferences->setRefusedWriteHandler(
+        [&told](const platform::Error &error) { told.push_back(error); });
+    const QString file = filePath(kPreferences);
+    const auto refuse = [&file](bool refusing) {
+        platform::PropertyList::setWriteFailureForTesting([file, refusing](const QString &path) {
+            return refusing && path == file ? ENOSPC : 0;
+        });
+    };
+    auto stopRefusing = qScopeGuard([] { platform::PropertyList::setWriteFailureForTesting({}); });
+    // The library's file, made by the first read as when it opens.
+    QVariant absent;
+    ASSERT_TRUE(preferences().value(&absent, Facade::kMainToolbarDisplayMode, nullptr));
+
+    refuse(true);
+    ASSERT_TRUE(preferences().setMainToolbarDisplayMode(2, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
+    ASSERT_TRUE(testsupport::waitUntil([&told] { return !told.empty(); }));
+    ASSERT_TRUE(preferences().setMainToolbarIsHidden(true, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
+    EXPECT_TRUE(preferences().hasUnsavedValues());
+    EXPECT_TRUE(testsupport::drainEventLoop());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(ErrorCustom::isDiskFull(told.front()));
+    std::optional<quint64> mode;
+    std::optional<bool> hidden;
+    ASSERT_TRUE(preferences().mainToolbarDisplayMode(&mode, nullptr));
+    ASSERT_TRUE(preferences().mainToolbarIsHidden(&hidden, nullptr));
+    EXPECT_EQ(mode, 2u);
+    EXPECT_EQ(hidden, true);
+    EXPECT_TRUE(innerDictionaryOf(kThisInstallation).isEmpty());
+
+    refuse(false);
+    ASSERT_TRUE(preferences().setMainToolbarUsesSmallSize(true, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
+    EXPECT_FALSE(preferences().hasUnsavedValues());
+    EXPECT_EQ(innerDictionaryOf(kThisInstallation),
+              (QVariantMap{{Facade::kMainToolbarDisplayMode, qint64(2)},
+                           {Facade::kMainToolbarIsHidden, qint64(1)},
+                           {Facade::kMainToolbarUsesSmallSize, qint64(1)}}));
+
+    refuse(true);
+    ASSERT_TRUE(preferences().setMainToolbarDisplayMode(3, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
+    EXPECT_TRUE(testsupport::waitUntil([&told] { return told.size() == 2; }));
 }
 
 // A file that cannot be read holds only window settings: the defaults stand in for it, the file
@@ -97,6 +181,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, AFileThatCannotBeReadIsKeptWhileTheDefa
         // A setting changed: the file now holds it, and the frame with it.
         ASSERT_TRUE(facade.setMainToolbarDisplayMode(2, nullptr));
         EXPECT_FALSE(facade.fileCouldNotBeRead());
+        ASSERT_TRUE(facade.waitForWrites());
         const Facade reread(m_windowController.get(), kThisInstallation);
         std::optional<quint64> mode;
         ASSERT_TRUE(reread.mainToolbarDisplayMode(&mode, nullptr));
@@ -129,6 +214,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, ADamagedInnerDictionaryReadsAsEmptyAndI
     EXPECT_TRUE(m_log.contains(u"Warning: Invalid inner dictionary for " + kThisInstallation));
 
     ASSERT_TRUE(preferences().setMainToolbarUsesSmallSize(true, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
     EXPECT_EQ(innerDictionaryOf(kThisInstallation),
               (QVariantMap{{Facade::kMainToolbarUsesSmallSize, qint64(1)}}));
     EXPECT_EQ(innerDictionaryOf(kOtherInstallation), other);
@@ -137,6 +223,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, ADamagedInnerDictionaryReadsAsEmptyAndI
 TEST_F(LibraryPreferencesFileFacadeTest, TheWindowFrameIsStoredAsRectangleText)
 {
     ASSERT_TRUE(preferences().setMainWindowFrame(QRectF(12, 34.5, 801, 482), nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
     EXPECT_EQ(innerDictionaryOf(kThisInstallation).value(Facade::kMainWindowFrame),
               QVariant(QStringLiteral("{{12, 34.5}, {801, 482}}")));
     std::optional<QRectF> frame;
@@ -182,6 +269,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, ToolbarAndRightPaneValues)
 {
     ASSERT_TRUE(preferences().setMainToolbarUsesSmallSize(false, nullptr));
     ASSERT_TRUE(preferences().setRightPaneBottomViewIsCollapsed(true, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
     EXPECT_EQ(innerDictionaryOf(kThisInstallation),
               (QVariantMap{{Facade::kMainToolbarUsesSmallSize, qint64(0)},
                            {Facade::kRightPaneBottomViewIsCollapsed, true}}));
@@ -227,10 +315,12 @@ TEST_F(LibraryPreferencesFileFacadeTest, ToolbarAndRightPaneValues)
 TEST_F(LibraryPreferencesFileFacadeTest, AWriteAfterTheLibraryMovedLandsAtItsNewPlace)
 {
     ASSERT_TRUE(preferences().setMainToolbarIsHidden(false, nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
     const QString moved = rootPath(QStringLiteral("Renamed.tqlib"));
     ASSERT_TRUE(QDir().rename(libraryFolder(), moved));
 
     ASSERT_TRUE(preferences().setMainWindowFrame(QRectF(0, 0, 500, 400), nullptr));
+    ASSERT_TRUE(preferences().waitForWrites());
     EXPECT_FALSE(QFile::exists(filePath(kPreferences)));
     EXPECT_EQ(platform::PropertyList::readFile(moved + u'/' + kPreferences)
                   .toMap()
@@ -266,6 +356,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, WritesFollowTheTrackedFolderThroughARen
     ASSERT_NE(controller.tracker, nullptr);
     Facade facade(&controller, kThisInstallation);
     ASSERT_TRUE(facade.setMainToolbarIsHidden(true, nullptr));
+    ASSERT_TRUE(facade.waitForWrites());
 
     const QString renamed = rootPath(QStringLiteral("Renamed.tqlib"));
     ASSERT_TRUE(QDir().rename(libraryFolder(), renamed));
@@ -280,6 +371,7 @@ TEST_F(LibraryPreferencesFileFacadeTest, WritesFollowTheTrackedFolderThroughARen
     }));
 
     ASSERT_TRUE(facade.setMainWindowFrame(QRectF(0, 0, 500, 400), nullptr));
+    ASSERT_TRUE(facade.waitForWrites());
     EXPECT_FALSE(QFile::exists(renamed + u'/' + kPreferences));
     EXPECT_EQ(platform::PropertyList::readFile(moved + u'/' + kPreferences)
                   .toMap()
