@@ -243,7 +243,7 @@ void TVKListDeletionActions::deleteFromLibrary(const TVKSidebarItem &selectedIte
                                 itemIds.mid(qsizetype(start), qsizetype(length)), sliceError)) {
                             return false;
                         }
-                        done = qsizetype(start + length);
+                        done = qsizetype(start) + qsizetype(length);
                         return true;
                     },
                     &progress, u"Unable to delete items. Error: "_s, &runError);

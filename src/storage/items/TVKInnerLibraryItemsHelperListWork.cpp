@@ -658,6 +658,7 @@ void TVKInnerLibraryItemsHelper::finishListWork()
 void TVKInnerLibraryItemsHelper::showListWork(const std::shared_ptr<ListWork> &shownWork)
 {
     // A copy: the argument may be m_listWork itself, which this clears.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<ListWork> work = shownWork;
     // A newer request may have sent the work back to reading since this was queued.
     if (work->phase != ListWork::Phase::Showing) {

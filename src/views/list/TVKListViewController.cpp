@@ -122,8 +122,8 @@ std::vector<TVKListTableColumn> TVKListViewController::builtInColumns(const TVKL
     return result;
 }
 
-TVKListDataSource::ItemsProvider
-TVKListViewController::shownItemsOf(std::function<const TVKInnerLibraryItemsHelper *()> helper)
+TVKListDataSource::ItemsProvider TVKListViewController::shownItemsOf(
+    const std::function<const TVKInnerLibraryItemsHelper *()> &helper)
 {
     return {.count = [helper]() -> std::size_t {
                 const TVKInnerLibraryItemsHelper *items = helper();

@@ -48,7 +48,7 @@ public:
 
     // The rows of the shown items of the items helper that `helper` gives (none without one).
     static TVKListDataSource::ItemsProvider
-    shownItemsOf(std::function<const TVKInnerLibraryItemsHelper *()> helper);
+    shownItemsOf(const std::function<const TVKInnerLibraryItemsHelper *()> &helper);
 
     QWidget *view() const override;
     QTableView *tableView() const override;
