@@ -1,7 +1,7 @@
 # The two set-up commands of the README. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test ci-2core build deps bench fuzz package clean
+.PHONY: run test lint ci-2core build deps bench fuzz package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -16,6 +16,11 @@ run: build
 
 test: deps
 	./scripts/test-phases.sh $(JOBS)
+
+# clang-tidy and clazy over every source of src/ (scripts/lint.sh; `make test` lints the changed
+# ones).
+lint: deps
+	./scripts/lint.sh $(JOBS)
 
 # What CI does on a 2-core machine: `make test` with two jobs on two cores, from a clean clone of
 # the committed tree (the working tree's changes are not in it), with its phase times at the end.

@@ -81,8 +81,9 @@ if(TAMSEL_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${TAMSEL_LIB_DIR})
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6dbus6, libqt6concurrent6, libqt6pdf6, libqt6pdfwidgets6, libqt6svg6, libsqlite3-0, libplist-2.0-4")
+        "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6dbus6, libqt6pdf6, libqt6pdfwidgets6, libqt6svg6, libsqlite3-0, libplist3")
 endif()
-# The platform plug-ins and the SVG icon engine are loaded at run time, not linked.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-svg-plugins")
+# The platform plug-ins are loaded at run time, not linked. (Debian 12's SVG icon engine comes with
+# libqt6svg6, which the program links.)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
 include(CPack)

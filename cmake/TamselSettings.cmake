@@ -3,6 +3,11 @@ add_library(tamsel_compile_settings INTERFACE)
 target_compile_features(tamsel_compile_settings INTERFACE cxx_std_20)
 target_compile_options(tamsel_compile_settings INTERFACE
     -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual)
+# __FILE__ (GoogleTest's messages, qlm_log) names a source relative to the clone, as ccache's
+# base_dir does for the command lines: with the absolute path, each source in a unity batch (which
+# includes it by that path) compiled anew in a clone in another folder. ccache leaves the option
+# itself out of its hash.
+target_compile_options(tamsel_compile_settings INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 target_compile_definitions(tamsel_compile_settings INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_USE_QSTRINGBUILDER
@@ -12,7 +17,9 @@ target_compile_definitions(tamsel_compile_settings INTERFACE
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(tamsel_compile_settings INTERFACE -Wno-subobject-linkage)
 endif()
-# The tree of the test command fails on any warning, so that the build stays free of them.
+# The trees the project's own people build (the dev, asan and fuzz presets) fail on any warning,
+# so that the build stays free of them; the release tree, which users and packagers build with
+# compilers of their own, does not, so that a newer compiler's new warning never stops their build.
 option(TAMSEL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 if(TAMSEL_WARNINGS_AS_ERRORS)
     target_compile_options(tamsel_compile_settings INTERFACE -Werror)

@@ -50,6 +50,7 @@ set(TAMSEL_UNITY_SKIP
 set(TAMSEL_UNITY_SKIP_TESTS
     TVKDictionaryFileHelperTest.cpp
     ArrayStringsTest.cpp
+    FileSystemTest.cpp
     KeyedArchiveTest.cpp
     SheetTest.cpp
     TVKAppLevelOpenLibrariesTest.cpp

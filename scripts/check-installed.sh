@@ -6,6 +6,20 @@
 # plug-ins and libraries from the prefix, when it logs an error (a missing resource among them),
 # or when it does not end cleanly on SIGTERM. `make test` runs it on the sanitizer build.
 set -uo pipefail
+
+# The error lines of a log of the program, and success when there is one; its warnings
+# ("Error(...): Warning: ...") are not failures. One process reads the whole log: a pipeline with
+# an early exit (grep -q) would end the grep before it with SIGPIPE once the log is long, which
+# pipefail turns into the opposite answer.
+errors_of_log() {
+    awk '/Tamsel\[[0-9]+\] Error\(/ && !/\): Warning: / { print; found = 1 } END { exit !found }' "$1"
+}
+# check-installed.sh --errors-of-log <log>: the check of the log alone, for scripts/test-checks.sh.
+if [ "${1:-}" = --errors-of-log ]; then
+    errors_of_log "${2:?usage: check-installed.sh --errors-of-log <log>}"
+    exit
+fi
+
 build=${1:?usage: check-installed.sh <build tree>}
 cd "$(dirname "$0")/.."
 build=$(realpath "$build")
@@ -25,8 +39,17 @@ trap cleanup EXIT
 fail() {
     echo "check-installed: $*" >&2
     if [ -s "$scratch/log" ]; then
-        echo "--- the program's output:" >&2
-        cat "$scratch/log" >&2
+        local lines
+        lines=$(wc -l <"$scratch/log")
+        if [ "$lines" -gt 200 ]; then
+            echo "--- the first and the last 100 of the $lines lines of the program's output:" >&2
+            head -n 100 "$scratch/log" >&2
+            echo "..." >&2
+            tail -n 100 "$scratch/log" >&2
+        else
+            echo "--- the program's output:" >&2
+            cat "$scratch/log" >&2
+        fi
     fi
     exit 1
 }
@@ -68,9 +91,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u LD_LIBRARY_PATH
     "$prefix/bin/tamsel" >"$scratch/log" 2>&1 &
 pid=$!
 
-# Errors of the program's log; its warnings ("Error(...): Warning: ...") are not failures.
-logged_errors() {
-    ! grep -E 'Tamsel\[[0-9]+\] Error\(' "$scratch/log" | grep -vqE '\): Warning: '
+no_logged_errors() {
+    ! errors_of_log "$scratch/log" >/dev/null
 }
 
 # The launch has loaded the type plug-ins once every one of them is mapped into the process.
@@ -78,7 +100,7 @@ logged_errors() {
 loaded=
 for _ in $(seq 600); do
     kill -0 "$pid" 2>/dev/null || break
-    logged_errors || fail "the program logged errors while starting"
+    no_logged_errors || fail "the program logged errors while starting"
     maps=$(cat "/proc/$pid/maps" 2>/dev/null)
     loaded=yes
     for plugin in "${plugins[@]}"; do
@@ -100,5 +122,5 @@ wait "$pid"
 rc=$?
 pid=
 [ $rc -eq 0 ] || fail "the program ended with exit code $rc on SIGTERM"
-logged_errors || fail "the program logged errors"
+no_logged_errors || fail "the program logged errors"
 echo "check-installed: the program ran from $prefix and ended cleanly"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev
+    qt6-base-dev qt6-base-dev-tools qt6-pdf-dev libqt6pdfwidgets6 qt6-svg-dev
     qt6-qpa-plugins libgl-dev libxkbcommon-dev
     libxcb1-dev
     libplist-dev libsqlite3-dev
@@ -16,8 +16,8 @@ packages=(
     libxcb1-dev # bench/window_ping
     desktop-file-utils
     ccache
-    # The test command checks the formatting of the sources.
-    clang-format
+    # The test command checks the formatting of the sources and lints them.
+    clang-format clang-tidy clazy
     # Run time: files are opened through the desktop's opener, xdg-open.
     xdg-utils
 )

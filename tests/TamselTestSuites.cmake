@@ -5,7 +5,8 @@
 # share a fixture and nothing else of their process's state relies on being alone, and every
 # suite still gets a fresh process with a private folder of its own (tests/support/TestMain.cpp).
 #
-# Set by the file that includes this one: TAMSEL_TEST_PROGRAM, TAMSEL_TEST_PREFIX.
+# Set by the file that includes this one: TAMSEL_TEST_PROGRAM, TAMSEL_TEST_PREFIX,
+# TAMSEL_TEST_RESULTS_DIR.
 if(NOT EXISTS "${TAMSEL_TEST_PROGRAM}")
     add_test("${TAMSEL_TEST_PREFIX}NOT_BUILT" "${TAMSEL_TEST_PROGRAM}")
     return()
@@ -31,6 +32,9 @@ foreach(line IN LISTS suite_lines)
     string(STRIP "${line}" suite)
     string(REGEX REPLACE "\\.$" "" suite "${suite}")
     add_test("${TAMSEL_TEST_PREFIX}${suite}" "${TAMSEL_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
+    string(REPLACE "/" "_" results_name "${TAMSEL_TEST_PREFIX}${suite}")
+    # Each suite's results in a file of its own, from which scripts/skipped-tests.sh lists the
+    # cases that skipped: ctest counts a suite whose cases all skipped as passed.
     set_tests_properties("${TAMSEL_TEST_PREFIX}${suite}" PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_OUTPUT=xml:${TAMSEL_TEST_RESULTS_DIR}/${results_name}.xml")
 endforeach()

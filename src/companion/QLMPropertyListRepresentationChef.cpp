@@ -279,7 +279,7 @@ private:
         QVariantMap result;
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (std::optional<QVariant> uncooked = uncook(it.value(), depth + 1)) {
-                result.insert(it.key(), std::move(*uncooked));
+                result.insert(it.key(), *uncooked);
             }
         }
         return result;
@@ -326,7 +326,7 @@ private:
                         + u"' from its raw property list. Keeping the object as it stands.");
             return unread(cooked);
         }
-        return QVariant::fromValue(std::move(object));
+        return QVariant::fromValue(object);
     }
 
     const QLMPropertyListRepresentationChef::Classes &m_classes;

@@ -16,7 +16,7 @@ qint64 floorDivision(qint64 value, qint64 divisor)
 
 } // namespace
 
-TVKOldTamselLocalDays::TVKOldTamselLocalDays(QTimeZone zone) : m_zone(std::move(zone)) { }
+TVKOldTamselLocalDays::TVKOldTamselLocalDays(const QTimeZone &zone) : m_zone(zone) { }
 
 double TVKOldTamselLocalDays::pureGmtSecondsOfDate(const QDateTime &date)
 {

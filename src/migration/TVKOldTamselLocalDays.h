@@ -11,7 +11,7 @@
 class TVKOldTamselLocalDays
 {
 public:
-    explicit TVKOldTamselLocalDays(QTimeZone zone);
+    explicit TVKOldTamselLocalDays(const QTimeZone &zone);
 
     double pureGmtSecondsOfDate(const QDateTime &date);
 

@@ -200,6 +200,8 @@ struct FilePresenter::State
                 const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + offset);
                 offset += ssize_t(sizeof(struct inotify_event) + event->len);
                 const bool named = event->len > 0;
+                // The equal branches stand apart for their order.
+                // NOLINTNEXTLINE(bugprone-branch-clone)
                 if (event->mask & IN_Q_OVERFLOW) {
                     relevant = true;
                 } else if (event->wd == itemWatch) {

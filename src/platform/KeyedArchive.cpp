@@ -23,7 +23,7 @@ namespace {
 constexpr qint64 kVersion = 100000;
 // Keyed archives of item ids take about 12 bytes per id; 16 MiB holds more than a million, far
 // beyond any list a person makes.
-constexpr qint64 kMaximumArchiveSize = 16 * 1024 * 1024;
+constexpr qint64 kMaximumArchiveSize = qint64(16) * 1024 * 1024;
 constexpr qint64 kHeaderSize = 8;
 constexpr qint64 kTrailerSize = 32;
 

@@ -39,7 +39,7 @@ enum ErrorCode : qint64 {
 constexpr int MaximumDepth = 512;
 
 // Largest file that readFile reads; settings files are a few kilobytes.
-constexpr qint64 MaximumFileSize = 64 * 1024 * 1024;
+constexpr qint64 MaximumFileSize = qint64(64) * 1024 * 1024;
 
 // Reads an XML or a binary ("bplist00") property list; an invalid QVariant and the error on
 // failure. `format`, when given, receives the format that was found.

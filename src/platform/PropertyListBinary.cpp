@@ -45,14 +45,14 @@ constexpr qint64 BinaryEpochSeconds = 978307200;
 
 // Binary property lists here are keyed archives of item ids, about 12 bytes per id; 16 MiB holds
 // more than a million. The graph check keeps 11 bytes per object, and an object can be a byte.
-constexpr quint64 MaximumBinarySize = 16 * 1024 * 1024;
+constexpr quint64 MaximumBinarySize = quint64(16) * 1024 * 1024;
 // Budget of the expanded tree: each value counts this much plus the bytes of its string or data,
 // and the whole may be 64 times the input, within 16 to 256 MiB. The values themselves take about
 // three times the estimate once libplist and QVariant have built them.
 constexpr quint64 ExpandedValueCost = 64;
 constexpr quint64 ExpansionFactor = 64;
-constexpr quint64 MinimumExpansionBudget = 16 * 1024 * 1024;
-constexpr quint64 MaximumExpansionBudget = 256 * 1024 * 1024;
+constexpr quint64 MinimumExpansionBudget = quint64(16) * 1024 * 1024;
+constexpr quint64 MaximumExpansionBudget = quint64(256) * 1024 * 1024;
 
 quint64 readBigEndian(const uchar *bytes, quint64 count)
 {

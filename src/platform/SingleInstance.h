@@ -38,7 +38,7 @@ class SingleInstance final : public QObject
 public:
     enum class Role { Primary, Secondary, Failed };
 
-    static constexpr qint64 MaximumMessageSize = 1024 * 1024;
+    static constexpr qint64 MaximumMessageSize = qint64(1024) * 1024;
     // A primary under load (a long load, a modal alert) answers within a few seconds.
     static constexpr int DefaultReplyTimeoutMs = 5000;
     static constexpr int MaximumPathCount = 4096;

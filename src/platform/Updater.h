@@ -33,7 +33,7 @@ public:
     };
 
     // A feed larger than this is refused.
-    static constexpr qint64 MaximumFeedSize = 256 * 1024;
+    static constexpr qint64 MaximumFeedSize = qint64(256) * 1024;
 
     Updater(const QUrl &feedUrl, const QString &currentVersion, QObject *parent = nullptr);
     ~Updater() override;

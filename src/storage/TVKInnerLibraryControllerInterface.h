@@ -63,7 +63,9 @@ public:
     // window to show it on, the editor ends as cancelled at once.
     virtual void showSmartListSheetWithCompoundItemFilter(
         const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
-        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)> endBlock)
+        // By value, as the overrides keep it; this one only calls it.
+        std::function<void(std::shared_ptr<TVKCompoundItemFilter>)>
+            endBlock) // NOLINT(performance-unnecessary-value-param)
     {
         Q_UNUSED(compoundItemFilter);
         if (endBlock) {

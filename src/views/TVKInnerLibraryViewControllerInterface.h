@@ -63,6 +63,8 @@ public:
     // and its error; it is dropped when the controller goes first. Here: the phase itself, with
     // `done` called at once.
     using PreparationDone = std::function<void(bool prepared, const platform::Error &error)>;
+    // By value, as the overrides keep it; this one only calls it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void performActualPreparationInBackground(PreparationDone done)
     {
         platform::Error error;

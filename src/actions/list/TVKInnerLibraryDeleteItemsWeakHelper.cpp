@@ -464,7 +464,7 @@ QString TVKInnerLibraryDeleteItemsWeakHelper::lastKnownFileOfItem(quint64 itemId
         }
         const QString file = item->lastResolvedFilePath() + u'/' + item->lastResolvedFileName();
         // A link counts as what is there, wherever it leads.
-        *exists = QFileInfo(file).exists() || QFileInfo(file).isSymLink();
+        *exists = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
         return file;
     }
     if (item && !item->name().isEmpty()) {

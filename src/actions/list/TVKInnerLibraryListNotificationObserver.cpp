@@ -53,7 +53,8 @@ rowsOfAddresses(const TVKInnerLibraryItemsHelper::Items &shown, const ItemAddres
     platform::Dispatch::apply((shown.size() + kPiece - 1) / kPiece, [&](std::size_t piece) {
         const std::size_t end = std::min(shown.size(), (piece + 1) * kPiece);
         for (std::size_t row = piece * kPiece; row < end; ++row) {
-            found[row] = std::binary_search(addresses.begin(), addresses.end(), shown[row].get());
+            found[row]
+                = char(std::binary_search(addresses.begin(), addresses.end(), shown[row].get()));
         }
     });
     QList<quint64> rows;

@@ -340,16 +340,16 @@ void TVKListSyncAndRelocationActions::syncNameToFileName()
                 return;
             }
             m_context.refreshFileSystemAttributesOfSelectedItemsWithCompletion(
-                [this, alive, items = std::move(items), several]() mutable {
+                [this, alive, items = std::move(items), several] {
                     if (!alive.expired()) {
-                        askPermissionAndSync(std::move(items), several);
+                        askPermissionAndSync(items, several);
                     }
                 });
         });
 }
 
 void TVKListSyncAndRelocationActions::askPermissionAndSync(
-    std::vector<std::shared_ptr<TVKItem>> items, bool several)
+    const std::vector<std::shared_ptr<TVKItem>> &items, bool several)
 {
     std::vector<std::shared_ptr<TVKItem>> kept;
     QStringList folders;
@@ -748,20 +748,19 @@ void TVKListSyncAndRelocationActions::relocateByNameInFolder(const QString &fold
         result->relocated.store(worker->relocatedCount());
         result->ambiguous.store(worker->ambiguousCount());
         result->done.store(outcome == TVKRelocationByNameWorker::Outcome::Done);
-        platform::Dispatch::mainAsync(
-            [guard, outcome, failure = worker->failure(), name, hold = std::move(hold)] {
-                if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
-                    AlertCustom::failureModalAlert(relocationByNameFailure(failure, name));
+        platform::Dispatch::mainAsync([guard, outcome, failure = worker->failure(), name, hold] {
+            if (outcome == TVKRelocationByNameWorker::Outcome::Failed) {
+                AlertCustom::failureModalAlert(relocationByNameFailure(failure, name));
+            }
+            if (!guard) {
+                return;
+            }
+            // This run's own sheet ends, whether it shows or still waits for its turn.
+            guard->progressIndicator()->stopAnimationWithBlock([guard] {
+                if (guard) {
+                    guard->done(0);
                 }
-                if (!guard) {
-                    return;
-                }
-                // This run's own sheet ends, whether it shows or still waits for its turn.
-                guard->progressIndicator()->stopAnimationWithBlock([guard] {
-                    if (guard) {
-                        guard->done(0);
-                    }
-                });
             });
+        });
     });
 }

@@ -94,7 +94,7 @@ public:
     static void setRelocationWorkerStartHookForTesting(std::function<void()> hook);
 
 private:
-    void askPermissionAndSync(std::vector<std::shared_ptr<TVKItem>> items, bool several);
+    void askPermissionAndSync(const std::vector<std::shared_ptr<TVKItem>> &items, bool several);
     void runSync(std::vector<std::shared_ptr<TVKItem>> items);
     void beginRelocation(Panel panel);
     void relocationPanelEnded(Panel panel, int result, const QStringList &paths,

@@ -339,7 +339,7 @@ void TVKFolderAccessPreferencesViewController::addFolderChosenInOpenPanel(QObjec
         AlertCustom::genericShouldNotHaveOccurredModalAlert();
         return;
     }
-    const QString url = urls.constFirst();
+    const QString &url = urls.constFirst();
     QByteArray data;
     platform::Error error;
     if (!store()->addUrl(url, &data, &error)) {

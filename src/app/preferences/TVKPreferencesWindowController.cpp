@@ -255,7 +255,7 @@ TVKPreferencesWindowController::paneFactories()
 }
 
 void TVKPreferencesWindowController::setPaneFactoryForTesting(const QString &className,
-                                                              PaneFactory factory)
+                                                              const PaneFactory &factory)
 {
-    factories().insert(className, std::move(factory));
+    factories().insert(className, factory);
 }

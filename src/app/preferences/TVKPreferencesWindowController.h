@@ -77,7 +77,7 @@ public:
     // The pane factories by class name; the program's own panes are always there.
     static const QHash<QString, PaneFactory> &paneFactories();
     // Adds or replaces the factory of `className` (tests).
-    static void setPaneFactoryForTesting(const QString &className, PaneFactory factory);
+    static void setPaneFactoryForTesting(const QString &className, const PaneFactory &factory);
 
 private:
     void buildPreferencesWindow();

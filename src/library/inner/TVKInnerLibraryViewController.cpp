@@ -32,6 +32,7 @@
 #include "views/rightpane/TVKRightPaneViewController.h"
 #include "views/sidebar/TVKSidebarViewController.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QScopeGuard>
 #include <QUuid>

@@ -248,7 +248,7 @@ public:
 private:
     // Holds `sheet` in windowController(), fits it and begins it on the library window; `ended`
     // runs with the return code, after which the sheet is released.
-    void beginEditorSheet(QDialog *sheet, std::function<void(int returnCode)> ended);
+    void beginEditorSheet(QDialog *sheet, const std::function<void(int returnCode)> &ended);
     void attributesSheetEndedWithReturnCode(int returnCode);
     // Writes types.plist as OK of the types sheet ends; false, told, keeps the sheet open.
     bool saveTypesSheetInfo(const TVKTypesSheetInfo &typesSheetInfo);

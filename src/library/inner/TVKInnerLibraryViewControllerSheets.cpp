@@ -175,8 +175,8 @@ void TVKInnerLibraryViewController::verticallyFitSheetToScreenOfWindow(QWidget *
     sheet->update();
 }
 
-void TVKInnerLibraryViewController::beginEditorSheet(QDialog *sheet,
-                                                     std::function<void(int returnCode)> ended)
+void TVKInnerLibraryViewController::beginEditorSheet(
+    QDialog *sheet, const std::function<void(int returnCode)> &ended)
 {
     QWidget *window = m_libraryWindowController ? m_libraryWindowController->window() : nullptr;
     if (!window) {
@@ -447,7 +447,8 @@ void TVKInnerLibraryViewController::editSmartListItem(
             ? self->m_innerLibraryStoredSidebarItemsHelper->listFoldersAroundStoredItem(item)
             : 0;
         self->showSmartListSheetWithCompoundItemFilterInsideListFolders(
-            filter, listFolders, [self, weakItem](std::shared_ptr<TVKCompoundItemFilter> edited) {
+            filter, listFolders,
+            [self, weakItem](const std::shared_ptr<TVKCompoundItemFilter> &edited) {
                 const std::shared_ptr<TVKInnerLibrarySmartListItem> item = weakItem.lock();
                 if (!self || !item || !edited) {
                     return;

@@ -2,13 +2,13 @@
 
 #include "storage/AlertCustom.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 
 #include <optional>
 
 class QAction;
-class QMenu;
 class TVKLibraryWindowController;
 
 // The delegate of the application's Library menu: each time the menu opens it brings its items

@@ -670,7 +670,7 @@ bool TVKOldTamselStore::Impl::loadTable(const Entity *root, Error *error)
                         table.objects.pop_back();
                         return false;
                     }
-                    value = std::move(text);
+                    value = text;
                     break;
                 }
                 case TVKSQLiteFile::RawBlob:

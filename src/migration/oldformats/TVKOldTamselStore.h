@@ -130,7 +130,7 @@ public:
     TVKOldTamselStore &operator=(const TVKOldTamselStore &) = delete;
 
     // Largest "Model" read.
-    static constexpr qint64 kMaximumModelSize = 16 * 1024 * 1024;
+    static constexpr qint64 kMaximumModelSize = qint64(16) * 1024 * 1024;
     static constexpr qint64 kMalformedModelError = 26;
     static constexpr qint64 kStoreError = 27;
 

@@ -116,6 +116,8 @@ public:
     void accept() override
     {
         if (m_panel && m_panel->confirm(m_panel->chosenInDialog(), directory().absolutePath())) {
+            // Past QFileDialog::accept(), which would open a chosen folder rather than choose it:
+            // the panel's rules have decided. NOLINTNEXTLINE(bugprone-parent-virtual-call)
             QDialog::accept();
         }
     }

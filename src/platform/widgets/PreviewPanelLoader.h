@@ -40,7 +40,7 @@ struct PreviewPanelContent
 namespace PreviewPanelLoader {
 
 // At most this much of a text file is shown (the rest is cut and the cut is marked).
-inline constexpr qint64 kTextLimit = 256 * 1024;
+inline constexpr qint64 kTextLimit = qint64(256) * 1024;
 
 // The content for the file at `path` (absolute), an image scaled to fit `boundingSize` (device
 // pixels; not enlarged). Any thread; reads the file.

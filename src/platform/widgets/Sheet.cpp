@@ -178,14 +178,14 @@ void attach(QWidget *host, QDialog *dialog, std::function<void(int returnCode)> 
         dialog, &QDialog::finished, host, [host](int returnCode) { complete(host, returnCode); }));
     // The completion is dropped, not run, when the window or the dialog goes first: the work
     // it would finish belonged to them. Dropped, it is destroyed at once with what it holds.
-    attachment.connections.append(QObject::connect(dialog, &QObject::destroyed, [host] {
+    attachment.connections.append(QObject::connect(dialog, &QObject::destroyed, host, [host] {
         detach(host);
         postForWindow(kWindowDidEndSheetNotification, host);
         scheduleNextQueued(host);
     }));
     attachment.connections.append(
         QObject::connect(host, &QObject::destroyed, [host] { detach(host); }));
-    attachments().insert(host, std::move(attachment));
+    attachments().insert(host, attachment);
     postForWindow(kWindowWillBeginSheetNotification, host);
     dialog->addActions(MainMenu::sharedMenu()->itemsReachableFromSheets());
     dialog->open();

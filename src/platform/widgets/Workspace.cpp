@@ -407,7 +407,7 @@ void activateFileViewerSelectingPaths(const QStringList &paths, RevealCompletion
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
     const FileManagerBus bus = fileManagerBus() ? fileManagerBus() : callFileManagerOnTheSessionBus;
-    bus(call, [paths, completion](const QDBusMessage &reply) {
+    bus(call, [paths, completion = std::move(completion)](const QDBusMessage &reply) {
         QString why;
         switch (fileManagerAnswerOf(reply, &why)) {
         case FileManagerAnswer::Shown:

@@ -63,7 +63,7 @@ int cookedHeightOf(const std::shared_ptr<TVKItemFilter> &filter)
 } // namespace
 
 TVKSmartListSheetWindowController::TVKSmartListSheetWindowController(
-    std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter,
+    const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
     TVKInnerLibraryViewControllerInterface *innerLibraryViewController, int listFolders,
     QWidget *parent)
     : QDialog(parent)

@@ -61,7 +61,7 @@ class TVKSmartListSheetWindowController final : public QDialog
 public:
     // initWithCompoundItemFilter:innerLibraryViewController: — a null filter shows an empty root.
     TVKSmartListSheetWindowController(
-        std::shared_ptr<TVKCompoundItemFilter> compoundItemFilter,
+        const std::shared_ptr<TVKCompoundItemFilter> &compoundItemFilter,
         TVKInnerLibraryViewControllerInterface *innerLibraryViewController, int listFolders = 0,
         QWidget *parent = nullptr);
     ~TVKSmartListSheetWindowController() override;

@@ -2,7 +2,7 @@
 
 namespace {
 
-QDateTime utcOrNull(QDateTime date)
+QDateTime utcOrNull(const QDateTime &date)
 {
     if (!date.isValid()) {
         return {};
@@ -13,12 +13,12 @@ QDateTime utcOrNull(QDateTime date)
 
 } // namespace
 
-TVKFileSystemAttributes::TVKFileSystemAttributes(QDateTime fileContentModificationDate,
-                                                 QDateTime fileCreationDate, QString fileExtension,
-                                                 QString fileName, QString filePath,
-                                                 std::optional<qint64> fileSize)
-    : m_fileContentModificationDate(utcOrNull(std::move(fileContentModificationDate)))
-    , m_fileCreationDate(utcOrNull(std::move(fileCreationDate)))
+TVKFileSystemAttributes::TVKFileSystemAttributes(const QDateTime &fileContentModificationDate,
+                                                 const QDateTime &fileCreationDate,
+                                                 QString fileExtension, QString fileName,
+                                                 QString filePath, std::optional<qint64> fileSize)
+    : m_fileContentModificationDate(utcOrNull(fileContentModificationDate))
+    , m_fileCreationDate(utcOrNull(fileCreationDate))
     , m_fileExtension(std::move(fileExtension))
     , m_fileName(std::move(fileName))
     , m_filePath(std::move(filePath))

@@ -15,11 +15,12 @@ class TVKFileSystemAttributes
 public:
     // All nil.
     TVKFileSystemAttributes() = default;
-    // By value: a reader of the items file moves its texts in instead of sharing and releasing
-    // them, which spares two atomic reference counts per text.
-    TVKFileSystemAttributes(QDateTime fileContentModificationDate, QDateTime fileCreationDate,
-                            QString fileExtension, QString fileName, QString filePath,
-                            std::optional<qint64> fileSize);
+    // The texts by value: a reader of the items file moves them in instead of sharing and
+    // releasing them, which spares two atomic reference counts per text. The dates are copied
+    // once, into UTC, either way.
+    TVKFileSystemAttributes(const QDateTime &fileContentModificationDate,
+                            const QDateTime &fileCreationDate, QString fileExtension,
+                            QString fileName, QString filePath, std::optional<qint64> fileSize);
 
     const QDateTime &fileContentModificationDate() const { return m_fileContentModificationDate; }
     const QDateTime &fileCreationDate() const { return m_fileCreationDate; }

@@ -241,6 +241,7 @@ private:
     void prepareListWorkSort(const std::shared_ptr<ListWork> &work);
     void continueListWork(const std::shared_ptr<ListWork> &work);
     // By value: the work may be m_listWork itself, which this clears.
+    // By value: the caller's pointer may be m_listWork itself, which this clears first.
     void showListWork(std::shared_ptr<ListWork> work);
     void dropListWork();
     // Posts kTVKInnerLibraryItemsHelperListWorkDidChangeNotification when what the pending work

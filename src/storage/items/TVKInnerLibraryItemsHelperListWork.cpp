@@ -562,6 +562,7 @@ void TVKInnerLibraryItemsHelper::finishListWork()
     }
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): by value, see the declaration.
 void TVKInnerLibraryItemsHelper::showListWork(std::shared_ptr<ListWork> work)
 {
     m_listWork = nullptr;

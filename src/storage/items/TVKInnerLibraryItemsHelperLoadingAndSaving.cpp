@@ -226,7 +226,7 @@ bool TVKInnerLibraryItemsHelper::saveAllModifiedItemsToDiskWithProgressBlock(
             return false;
         }
         if (progressBlock) {
-            progressBlock(quint64((k + 1) * slice), total);
+            progressBlock(quint64(k + 1) * slice, total);
         }
     }
     const std::span<const std::shared_ptr<TVKItem>> remainder = all.subspan(wholeSlices * slice);

@@ -80,7 +80,9 @@ private:
     static std::pair<int, quint32> position(quint32 number)
     {
         const quint32 scaled = number / kFirstBlockSize + 1;
-        const int block = std::bit_width(scaled) - 1;
+        const int block = int(std::bit_width(scaled)) - 1;
+        // scaled >= 1, so block >= 0.
+        // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
         return {block, number - kFirstBlockSize * ((1u << block) - 1)};
     }
 

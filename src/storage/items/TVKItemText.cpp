@@ -67,6 +67,8 @@ TVKItemText::TVKItemText(const TVKItemText &other) noexcept : m_block(other.m_bl
     retain(m_block);
 }
 
+// Retained before the old block is released, so that assigning an item's text to itself keeps it.
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
 TVKItemText &TVKItemText::operator=(const TVKItemText &other) noexcept
 {
     retain(other.m_block);

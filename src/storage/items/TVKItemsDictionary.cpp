@@ -20,7 +20,7 @@ std::vector<quint64> idsOf(const TVKItemsDictionary::Items &items)
 
 } // namespace
 
-TVKItemsDictionary::TVKItemsDictionary(std::shared_ptr<const Items> items)
+TVKItemsDictionary::TVKItemsDictionary(const std::shared_ptr<const Items> &items)
     : TVKItemsDictionary(items, items ? idsOf(*items) : std::vector<quint64>())
 {
 }

@@ -27,7 +27,7 @@ public:
 
     TVKItemsDictionary() = default;
     // The items of `items` by id; reads each item's id.
-    explicit TVKItemsDictionary(std::shared_ptr<const Items> items);
+    explicit TVKItemsDictionary(const std::shared_ptr<const Items> &items);
     // As above, with the items' ids in their order, so that no item is read.
     TVKItemsDictionary(std::shared_ptr<const Items> items, std::vector<quint64> idsInItemOrder);
     // A dictionary of its own copy of `items`.

@@ -175,13 +175,13 @@ TVKInnerLibraryStoredSidebarItemsHelper::readStoredSidebarItemsFromDiskWithError
             u"An element of the stored sidebar items is no list, smart list or list folder. "
             u"Keeping it as it stands."_s);
     }
-    return ReadStoredSidebarItems{std::move(loaded), std::move(unread)};
+    return ReadStoredSidebarItems{std::move(loaded), unread};
 }
 
 void TVKInnerLibraryStoredSidebarItemsHelper::putReadStoredSidebarItemsInPlace(
     ReadStoredSidebarItems read)
 {
-    m_unreadEntries = std::move(read.unread);
+    m_unreadEntries = read.unread;
     m_unreadEntryCountAtLoad = m_unreadEntries.count();
     Children all;
     appendFlattened(read.items, all, 0);

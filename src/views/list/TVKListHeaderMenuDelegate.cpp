@@ -215,7 +215,8 @@ void TVKListHeaderMenuDelegate::menuItemSelected(QAction *sender)
         const int clicked = header->logicalIndexAt(m_clickedPoint);
         if (clicked < 0) {
             // Right of the last column: after the last column, shown or not.
-            moveWithoutAnimatingTableColumn(table, column, false, columns->tableOrder().last());
+            moveWithoutAnimatingTableColumn(table, column, false,
+                                            columns->tableOrder().constLast());
         } else if (header->visualIndex(clicked) != 0) {
             moveWithoutAnimatingTableColumn(table, column, true, clicked);
         } else {

@@ -2,6 +2,7 @@
 
 #include "storage/AlertCustom.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -10,7 +11,6 @@
 #include <optional>
 
 class QAction;
-class QMenu;
 class TVKListTableView;
 class TVKListViewControllerInterface;
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTableView>
 #include <QVariant>
 
 #include <functional>
@@ -16,7 +17,6 @@
 class QAbstractItemDelegate;
 class QHeaderView;
 class QModelIndex;
-class QTableView;
 
 // Posted (object: the table view) each time a column of the item list is hidden or shown.
 inline const QString kTVKListTableViewTableColumnHiddenStatusChangedNotification

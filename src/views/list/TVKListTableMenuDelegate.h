@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 
-class QMenu;
 class TVKListTableView;
 
 // The contextual menu of the item list's rows, rebuilt each time it opens from a template menu

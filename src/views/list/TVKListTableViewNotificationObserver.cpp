@@ -56,7 +56,8 @@ TVKListTableViewNotificationObserver::TVKListTableViewNotificationObserver(
          kTVKListViewControllerTableViewRequestingRelocateBasedOnLastKnownFileNameNotification},
     };
     for (const auto &[observed, reposted] : always) {
-        observe(observed, [this, reposted](const platform::Notification &notification) {
+        // A copy named in the capture: clang before 16 cannot capture a structured binding.
+        observe(observed, [this, reposted = reposted](const platform::Notification &notification) {
             if (notification.object == static_cast<const QObject *>(m_tableView.data())) {
                 finishReadingItems();
                 repost(reposted);

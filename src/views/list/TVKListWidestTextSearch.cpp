@@ -85,7 +85,8 @@ public:
         double widest = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             // The style's limit (QFIXED_MAX).
-            line.setLineWidth(std::numeric_limits<int>::max() / 256);
+            constexpr int kWidest = std::numeric_limits<int>::max() / 256;
+            line.setLineWidth(kWidest);
             widest = std::max(widest, double(line.naturalTextWidth()));
         }
         layout.endLayout();
@@ -265,7 +266,7 @@ std::vector<QString> textsOfDistinct(const std::vector<Value> &values, const Key
             return;
         }
         // A copy per piece: the text's maker keeps a locale, which is reentrant, not thread-safe.
-        const TextOf ownTextOf = textOf;
+        const TextOf ownTextOf = textOf; // NOLINT(performance-unnecessary-copy-initialization)
         for (size_t i = first; i < last; ++i) {
             texts[i] = ownTextOf(values[firsts[i]]);
         }

@@ -79,7 +79,7 @@ struct Days
         const QDateTime start = day.startOfDay();
         // A day without a first moment goes by the date itself.
         starts.insert((start.isValid() ? start : date).toMSecsSinceEpoch());
-        constexpr qint64 kDay = 24 * 60 * 60 * 1000;
+        constexpr qint64 kDay = qint64(24) * 60 * 60 * 1000;
         const QDateTime next = day.addDays(1).startOfDay();
         if (start.isValid() && next.isValid()
             && next.toMSecsSinceEpoch() - start.toMSecsSinceEpoch() == kDay

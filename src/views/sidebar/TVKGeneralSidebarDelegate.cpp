@@ -37,9 +37,9 @@ void TVKGeneralSidebarDelegate::setupWithTreeStructure(
     m_tree = std::move(tree);
 }
 
-void TVKGeneralSidebarDelegate::registerView(const QString &identifier, ViewFactory factory)
+void TVKGeneralSidebarDelegate::registerView(const QString &identifier, const ViewFactory &factory)
 {
-    m_factories.insert(identifier, std::move(factory));
+    m_factories.insert(identifier, factory);
     m_views.remove(identifier);
 }
 

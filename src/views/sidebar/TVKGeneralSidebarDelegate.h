@@ -36,7 +36,7 @@ public:
     // setupWithTreeStructure:
     void setupWithTreeStructure(TVKGeneralSidebarItemProtocol::ChildrenPointer tree);
     // What the sidebar's interface provides under `identifier`.
-    void registerView(const QString &identifier, ViewFactory factory);
+    void registerView(const QString &identifier, const ViewFactory &factory);
 
     // outlineView:viewForTableColumn:item: — the reusable view filled by the item; null
     // without a tree. An item without a view is a broken invariant ("cell view expected").

@@ -76,9 +76,8 @@ std::optional<DropProposal> validateMove(const Children &tree, const TVKSidebarI
     DropProposal move = proposal;
     if (target != listsGroup && !target->showsDisclosureTriangle() && proposal.childIndex == 0) {
         move.childIndex = -1;
-    } else if (target->showsDisclosureTriangle() && proposal.childIndex == -1) {
-        move.childIndex = 0;
-    } else if (target == listsGroup && proposal.childIndex == -1) {
+    } else if ((target->showsDisclosureTriangle() || target == listsGroup)
+               && proposal.childIndex == -1) {
         move.childIndex = 0;
     }
     return move;

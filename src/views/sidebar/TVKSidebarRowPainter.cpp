@@ -58,7 +58,7 @@ const QStaticText &TVKSidebarRowPainter::laidOutTitle(const TVKSidebarRowLook &l
     entry.text.setTextFormat(Qt::PlainText);
     entry.text.prepare(QTransform(), look.font);
     if (found == m_titles.end()) {
-        found = m_titles.insert(look.row, std::move(entry));
+        found = m_titles.insert(look.row, entry);
     } else {
         *found = std::move(entry);
     }

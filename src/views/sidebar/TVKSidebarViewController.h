@@ -4,13 +4,13 @@
 #include "views/sidebar/TVKSidebarOutlineView.h"
 
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
-class QMenu;
 class QModelIndex;
 class TVKSidebarDataSource;
 class TVKSidebarDelegate;

@@ -62,8 +62,7 @@ TEST(TVKListPlace, TheCurrentRowFollowsItsItemThroughASortAndAFilter)
     TVKInnerLibraryItemsHelper *items = inner->innerLibraryItemsHelper();
     QList<TVKFileSystemAttributes> files;
     for (int i = 0; i < 12; ++i) {
-        // Names out of the order of their ids: the third row, in the order of the ids or the
-        // reverse, is "Note 10" or "Note 9", which sort to the eleventh or the tenth row.
+        // Names out of the order of their ids.
         files.append(TVKFileSystemAttributes({}, {}, u"txt"_s, u"Note %1.txt"_s.arg((i * 5) % 12),
                                              u"/tmp"_s, 1));
     }
@@ -71,22 +70,34 @@ TEST(TVKListPlace, TheCurrentRowFollowsItsItemThroughASortAndAFilter)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
     ASSERT_EQ(list->numberOfRowsInTableView(), 12u);
 
+    // "Note 10", which sorts by name to the eleventh row. The list starts in the order of the
+    // dates added, whose ties (items added within one second) keep no fixed order, so its row is
+    // looked up rather than assumed.
+    const TVKInnerLibraryItemsHelper::Items &shown
+        = items->filteredAndSortedItemsPossiblySearchFiltered();
+    const auto note10 = std::find_if(shown.cbegin(), shown.cend(),
+                                     [](const auto &item) { return item->name() == u"Note 10"_s; });
+    ASSERT_NE(note10, shown.cend());
+    const std::shared_ptr<TVKItem> item = *note10;
+    const int startRow = int(note10 - shown.cbegin());
+    ASSERT_NE(startRow, 10) << "the sort must move the item";
+
     TVKListTableView *table = list->listTableView();
     opened.controller->window()->activateWindow();
     const int nameColumn = table->columns()->indexOfIdentifier(TVKItemKeys::name);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                      table->visualRect(list->dataSource()->index(2, nameColumn)).center());
-    ASSERT_EQ(table->currentIndex().row(), 2);
-    const std::shared_ptr<TVKItem> item = items->filteredAndSortedItemsPossiblySearchFiltered()[2];
+                      table->visualRect(list->dataSource()->index(startRow, nameColumn)).center());
+    ASSERT_EQ(table->currentIndex().row(), startRow);
 
     TVKListTableHeaderView *header = table->listHeaderView();
     QTest::mouseClick(
         header->viewport(), Qt::LeftButton, {},
         QPoint(header->sectionViewportPosition(nameColumn) + header->sectionSize(nameColumn) / 2,
                header->height() / 2));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
-    const int sortedRow = rowOf(items, item->itemId());
-    ASSERT_GT(sortedRow, 2) << "the sort moves the item";
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return !items->listWorkIsPending() && rowOf(items, item->itemId()) == 10;
+    })) << "the click sorts by name, ascending";
+    const int sortedRow = 10;
     EXPECT_EQ(table->currentIndex(), list->dataSource()->index(sortedRow, nameColumn));
     EXPECT_EQ(table->selectedRows(), QList<int>{sortedRow});
 
@@ -105,15 +116,16 @@ TEST(TVKListPlace, TheCurrentRowFollowsItsItemThroughASortAndAFilter)
     // A filter that keeps the item, then one that leaves it out.
     QLineEdit *field = opened.controller->libraryToolbarHelper()->searchField();
     QTest::keyClicks(field, item->name());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
-    ASSERT_EQ(list->numberOfRowsInTableView(), 1u);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !items->listWorkIsPending() && list->numberOfRowsInTableView() == 1; }));
     EXPECT_EQ(table->currentIndex(), list->dataSource()->index(0, nameColumn));
     QTest::keyClicks(field, u"x"_s);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
-    ASSERT_EQ(list->numberOfRowsInTableView(), 0u);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !items->listWorkIsPending() && list->numberOfRowsInTableView() == 0; }));
     EXPECT_FALSE(table->currentIndex().isValid());
     field->clear();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !items->listWorkIsPending(); }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !items->listWorkIsPending() && list->numberOfRowsInTableView() == 12; }));
     EXPECT_EQ(table->currentIndex(), list->dataSource()->index(sortedRow, nameColumn))
         << "the item is found again when the rows come back";
 }

@@ -30,7 +30,8 @@ bool comesFromReceivingWindow(const TVKDraggingInfo &info)
 
 } // namespace
 
-TVKInnerLibraryRegularListItem::TVKInnerLibraryRegularListItem(std::optional<QSet<quint64>> itemIds)
+TVKInnerLibraryRegularListItem::TVKInnerLibraryRegularListItem(
+    const std::optional<QSet<quint64>> &itemIds)
     : TVKInnerLibraryStoredSidebarItem(u"New List"_s), m_itemIds(itemIds.value_or(QSet<quint64>()))
 {
 }

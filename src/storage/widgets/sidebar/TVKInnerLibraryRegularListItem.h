@@ -26,7 +26,8 @@ public:
         = QStringLiteral("com.quillmarsh.Tamsel.MainTableViewDraggingPasteboardType");
 
     // initWithItemIds: — "New List", a fresh identifier, and the ids (none: an empty set).
-    explicit TVKInnerLibraryRegularListItem(std::optional<QSet<quint64>> itemIds = std::nullopt);
+    explicit TVKInnerLibraryRegularListItem(const std::optional<QSet<quint64>> &itemIds
+                                            = std::nullopt);
     ~TVKInnerLibraryRegularListItem() override;
 
     // The set itself; callers change it in place.

@@ -40,7 +40,7 @@ QVariantList TVKInnerLibraryUnreadSidebarEntries::elementsWithItems(const Childr
 {
     using Chef = QLMPropertyListRepresentationChef;
     QVariantList elements;
-    elements.reserve(qsizetype(items.size() + m_entries.size()));
+    elements.reserve(qsizetype(items.size()) + qsizetype(m_entries.size()));
     // Each kept element goes after its anchor: the nearest item read before it that is still
     // in the array.
     std::unordered_map<const TVKGeneralSidebarItemProtocol *, std::vector<const Entry *>> after;
