@@ -198,9 +198,17 @@ void Application::decideTermination(int exitCode, bool exitCodeIsFinal)
         return;
     }
     m_deciding = true;
+    // The delegate saves every library before it answers, and a later launch meanwhile is to
+    // wait for the end rather than be told of an instance that does not answer.
+    if (m_instance) {
+        m_instance->setQuitting(true);
+    }
     const ApplicationDelegate::TerminateReply reply = m_delegate.applicationShouldTerminate();
     m_deciding = false;
     if (reply == ApplicationDelegate::TerminateReply::Cancel) {
+        if (m_instance) {
+            m_instance->setQuitting(false);
+        }
         return;
     }
     m_terminating = true;

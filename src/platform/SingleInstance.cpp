@@ -10,6 +10,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -250,11 +252,14 @@ class ClaimLock
 {
 public:
     ClaimLock() = default;
-    ~ClaimLock()
+    ~ClaimLock() { release(); }
+
+    void release()
     {
         if (m_fd >= 0) {
             ::flock(m_fd, LOCK_UN);
             ::close(m_fd);
+            m_fd = -1;
         }
     }
     ClaimLock(const ClaimLock &) = delete;
@@ -291,6 +296,18 @@ public:
 private:
     int m_fd = -1;
 };
+
+// The process id that a quitting primary wrote at `path`, or 0.
+qint64 quittingProcessIdentifier(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    bool ok = false;
+    const qint64 pid = file.read(32).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
 
 } // namespace
 
@@ -336,6 +353,7 @@ SingleInstance::~SingleInstance()
 {
     m_client.reset();
     if (m_server) {
+        const auto unmark = qScopeGuard([this] { setQuitting(false); });
         // Closing removes the socket file. Under the lock, so that a launch that found this
         // socket refused cannot listen anew between our close and our removal and lose its
         // file to us. A claim in progress waits on our answer, which cannot come any more, so
@@ -381,6 +399,7 @@ SingleInstance::Attempt SingleInstance::claimOnce(Role *role, Error *error)
     }
     m_socketPath = folder + u'/' + m_bundleIdentifier + u".socket";
     m_lockPath = folder + u'/' + m_bundleIdentifier + u".lock";
+    m_quittingPath = folder + u'/' + m_bundleIdentifier + u".quitting";
     if (QFile::encodeName(m_socketPath).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
         setError(error, platformError(u"The socket path " + m_socketPath + u" is too long"));
         return Attempt::Done;
@@ -416,6 +435,28 @@ SingleInstance::Attempt SingleInstance::claimOnce(Role *role, Error *error)
             m_client = std::move(client);
             *role = Role::Secondary;
             return Attempt::Done;
+        }
+        const qint64 quitting = quittingProcessIdentifier(m_quittingPath);
+        if (!reply && client->state() == QLocalSocket::ConnectedState && quitting > 0
+            && quitting == peerProcessIdentifier(client->socketDescriptor())) {
+            // A primary that quits saves its libraries before it ends, and answers nobody
+            // meanwhile: it ends, and this launch takes over (or it answers, when a library
+            // that could not be saved called the quit off). Without the lock, which the primary
+            // takes to remove its socket.
+            QLM_INFO(u"The instance listening on " + m_socketPath
+                     + u" is quitting. Waiting for it to end.");
+            lock.release();
+            reply = readReplyBlocking(*client, m_quitWaitTimeout, &reason);
+            if (reply && reply->kind == Kind::HelloReply) {
+                m_primaryPid = reply->pid;
+                m_primaryAnswered = true;
+                m_client = std::move(client);
+                *role = Role::Secondary;
+                return Attempt::Done;
+            }
+            if (!reply && client->state() != QLocalSocket::ConnectedState) {
+                return Attempt::Retry;
+            }
         }
         if (!reply && client->state() == QLocalSocket::ConnectedState) {
             // The kernel accepts for a primary whose main thread is busy (a modal alert, a long
@@ -462,9 +503,28 @@ SingleInstance::Attempt SingleInstance::claimOnce(Role *role, Error *error)
     }
     m_server = server.release();
     m_server->setParent(this);
+    // What a primary that crashed while quitting left behind.
+    QFile::remove(m_quittingPath);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     *role = Role::Primary;
     return Attempt::Done;
+}
+
+void SingleInstance::setQuitting(bool quitting)
+{
+    if (m_role != Role::Primary || m_quittingPath.isEmpty()) {
+        return;
+    }
+    if (!quitting) {
+        QFile::remove(m_quittingPath);
+        return;
+    }
+    QSaveFile file(m_quittingPath);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QByteArray::number(QCoreApplication::applicationPid())) < 0
+        || !file.commit()) {
+        QLM_ERROR(u"Could not mark the instance as quitting: " + file.errorString());
+    }
 }
 
 bool SingleInstance::sendOpenFiles(const QStringList &absolutePaths, Error *error)

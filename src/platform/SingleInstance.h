@@ -72,6 +72,15 @@ public:
 
     QString socketPath() const { return m_socketPath; }
 
+    // Primary: whether this instance is quitting. A quit saves the open libraries on the main
+    // thread, which answers no later launch meanwhile; marked so (a file
+    // "<bundle identifier>.quitting" beside the socket, holding our process id), a later launch
+    // waits for this one to end and takes over instead of taking it as stuck. Cleared when the
+    // quit is called off, and when the instance goes.
+    void setQuitting(bool quitting);
+    // How long a later launch waits for a quitting primary to end; tests shorten it.
+    void setQuitWaitTimeout(int milliseconds) { m_quitWaitTimeout = milliseconds; }
+
     // How long a secondary waits for each answer of the primary; tests shorten it.
     void setReplyTimeout(int milliseconds) { m_replyTimeout = milliseconds; }
 
@@ -94,6 +103,10 @@ private:
     qint64 m_primaryPid = 0;
     bool m_primaryAnswered = false;
     int m_replyTimeout = DefaultReplyTimeoutMs;
+    // A save of a change to each of 1,000,000 items takes 13 s; a quit that takes longer than
+    // this is stuck, and the later launch says so.
+    int m_quitWaitTimeout = 120000;
+    QString m_quittingPath;
     int m_connectionCount = 0;
     QLocalServer *m_server = nullptr;
     std::unique_ptr<QLocalSocket> m_client;

@@ -300,6 +300,7 @@ void TVKFoldersSheetWindowController::plusButtonClickedInRow(QObject *row)
     options.canChooseDirectories = true;
     options.allowsMultipleSelection = false;
     options.resolvesAliases = false;
+    options.title = u"Add Library Folder"_s;
     auto *panel = new platform::widgets::OpenPanel(options, this);
     panel->setObjectName(u"foldersSheetOpenPanel"_s);
     auto delegate = std::make_unique<TVKFoldersSheetOpenPanelDelegate>();

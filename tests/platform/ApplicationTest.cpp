@@ -432,6 +432,32 @@ TEST(ApplicationInstances, ALaunchBesideAFirstOneThatDoesNotAnswerSeesItRunning)
     EXPECT_EQ(first.waitForExit(), 0);
 }
 
+// A quit keeps the main thread away from its loop while the libraries are saved (13 s after a
+// change to each of a million items). A launch meanwhile waits for the first one to end and then
+// runs as the first itself, with its files, rather than name a process that does not answer and
+// that the user would end in the middle of its save.
+TEST(ApplicationInstances, ALaunchDuringAQuitWaitsAndTakesOver)
+{
+    const QString folder = runtimeFolder(QStringLiteral("quitting"));
+    Launch first(folder, {QStringLiteral("--slow-quit"), QStringLiteral("1500")});
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("did-finish"))) << qPrintable(first.errors());
+    first.process().terminate();
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("should-terminate")));
+
+    Launch later(folder,
+                 {QStringLiteral("--reply-timeout"), QStringLiteral("200"), QStringLiteral("--"),
+                  QStringLiteral("/tmp/a.tqlib")});
+    EXPECT_TRUE(later.waitForLine(QStringLiteral("did-finish"))) << qPrintable(later.errors());
+    EXPECT_TRUE(first.hasExited());
+    EXPECT_EQ(first.waitForExit(), 0);
+    EXPECT_EQ(later.lines(),
+              (QStringList{u"running " + later.pid(), QStringLiteral("open /tmp/a.tqlib"),
+                           QStringLiteral("did-finish")}))
+        << qPrintable(later.errors());
+    later.process().terminate();
+    EXPECT_EQ(later.waitForExit(), 0);
+}
+
 TEST(ApplicationInstances, ALaunchAfterACrashBecomesTheFirst)
 {
     const QString folder = runtimeFolder(QStringLiteral("crash"));

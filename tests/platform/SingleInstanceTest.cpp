@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -680,6 +682,62 @@ TEST(SingleInstance, APeerTooBusyToAnswerCountsAsRunning)
 
     EXPECT_FALSE(instance.sendOpenFiles({QStringLiteral("/a")}, &error));
     EXPECT_TRUE(error.message.contains(u"did not take the files")) << qPrintable(error.message);
+}
+
+// A primary that quits saves its libraries on its main thread (13 s after a change to each of a
+// million items) and answers nobody meanwhile: a launch then waits, and takes over once it has
+// ended, or is answered when the quit is called off (a library that could not be saved). Told
+// as one that does not answer, the user would end it in the middle of its save.
+TEST(SingleInstance, ALaunchWaitsForAQuittingPrimary)
+{
+    struct Case
+    {
+        const char *name;
+        bool quitEnds;
+        Role role;
+    };
+    const Case cases[] = {
+        {"the quit ends", true, Role::Primary},
+        {"the quit is called off", false, Role::Secondary},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = freshFolder(QStringLiteral("quitting"));
+        auto primary
+            = std::make_unique<SingleInstance>(QStringLiteral("com.quillmarsh.Test"), folder);
+        ASSERT_EQ(primary->claim(), Role::Primary);
+        primary->setQuitting(true);
+
+        testsupport::LogCapture log;
+        std::atomic<bool> done = false;
+        Role role = Role::Failed;
+        bool answered = false;
+        // The later launch, while this thread stays away from its event loop as a quit does.
+        std::unique_ptr<QThread> later(QThread::create([&] {
+            SingleInstance instance(QStringLiteral("com.quillmarsh.Test"), folder);
+            instance.setReplyTimeout(200);
+            instance.setQuitWaitTimeout(20000);
+            role = instance.claim();
+            answered = instance.primaryAnswered();
+            done = true;
+        }));
+        later->start();
+        const auto joined = qScopeGuard([&later] { later->wait(); });
+        const QDeadlineTimer deadline(10000);
+        while (!log.contains(QStringLiteral("is quitting. Waiting for it to end.")) && !done
+               && !deadline.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(done) << "the launch waits";
+        if (c.quitEnds) {
+            primary.reset();
+        } else {
+            primary->setQuitting(false);
+        }
+        EXPECT_TRUE(waitUntil([&] { return done.load(); }, 15000));
+        EXPECT_EQ(role, c.role);
+        EXPECT_EQ(answered, !c.quitEnds);
+    }
 }
 
 // Opening the files may show an alert, whose nested event loop can see the later launch go and

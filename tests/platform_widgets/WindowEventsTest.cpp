@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -106,8 +107,18 @@ void settle()
 
 class RefusingWindow final : public QWidget
 {
+public:
+    // Hides at the next turn, as a window does that refuses to close until its work is done.
+    bool hidesForItsWork = false;
+
 protected:
-    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore();
+        if (hidesForItsWork) {
+            QMetaObject::invokeMethod(qApp, [this] { hide(); }, Qt::QueuedConnection);
+        }
+    }
 };
 
 } // namespace
@@ -201,8 +212,16 @@ TEST(WindowEvents, WillCloseComesOnlyWithAcceptedCloses)
     EXPECT_EQ(recorder.of(WindowEvents::kWindowWillCloseNotification),
               (std::vector<Posted>{{WindowEvents::kWindowWillCloseNotification, closing.get()},
                                    {WindowEvents::kWindowWillCloseNotification, &neverShown}}));
-    // A refused close leaves no mark for the next hide.
+    // A refused close leaves no mark for the next hide, not even for one that the window posted
+    // while refusing.
     refusing.hide();
+    settle();
+    EXPECT_EQ(recorder.of(WindowEvents::kWindowWillCloseNotification).size(), 2u);
+    refusing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&refusing));
+    refusing.hidesForItsWork = true;
+    EXPECT_FALSE(WindowEvents::closeWindow(&refusing));
+    ASSERT_TRUE(waitUntil([&] { return refusing.isHidden(); }));
     settle();
     EXPECT_EQ(recorder.of(WindowEvents::kWindowWillCloseNotification).size(), 2u);
 }

@@ -178,6 +178,7 @@ protected:
             = sheet->foldersSheetNotificationObserver()->openPanel();
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(platform::widgets::Sheet::attachedSheet(sheet.get()), panel->dialog());
+        EXPECT_EQ(panel->dialog()->windowTitle(), u"Add Library Folder"_s);
         panel->dialog()->setDirectory(QFileInfo(path).absolutePath());
         panel->dialog()->selectFile(path);
         static_cast<QDialog *>(panel->dialog())->accept();

@@ -554,6 +554,9 @@ void TVKListSyncAndRelocationActions::beginRelocation(Panel panel)
     options.canChooseDirectories = !oneFile;
     options.allowsMultipleSelection = false;
     options.resolvesAliases = false;
+    // The default prompts ("Open", "Choose") would be the title too, and say nothing of the
+    // command that asked.
+    options.title = oneFile ? u"Relocate File"_s : u"Relocate Based on Last Known File Name"_s;
     if (!storedFolder.isEmpty() && platform::FileSystem::isDirectory(storedFolder)) {
         options.directory = storedFolder;
     }

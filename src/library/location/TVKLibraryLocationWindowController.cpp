@@ -212,6 +212,7 @@ void TVKLibraryLocationWindowController::chooseLocation()
     options.canChooseDirectories = true;
     options.allowsMultipleSelection = false;
     options.resolvesAliases = false;
+    options.title = u"Choose Location"_s;
     if (m_pathSet) {
         options.directory = m_chosenFolder;
     } else {

@@ -253,6 +253,7 @@ void TVKLibraryWindowController::showLocatePanel()
     options.allowsMultipleSelection = false;
     options.resolvesAliases = false;
     options.allowedFileTypes = platform::FileSystem::libraryExtensions();
+    options.title = u"Locate Library"_s;
     auto *panel = new platform::widgets::OpenPanel(options, this);
     panel->dialog()->setObjectName(u"locateOpenPanel"_s);
     const QPointer<TVKLibraryWindowController> guard(this);

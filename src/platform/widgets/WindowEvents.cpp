@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -72,9 +73,6 @@ public:
         m_flush.setSingleShot(true);
         m_flush.setInterval(0);
         connect(&m_flush, &QTimer::timeout, this, [this] { flushPending(); });
-        m_clearClosing.setSingleShot(true);
-        m_clearClosing.setInterval(0);
-        connect(&m_clearClosing, &QTimer::timeout, this, [this] { m_closing.clear(); });
     }
 
     QWidget *mainWindow() const { return m_main.data(); }
@@ -147,9 +145,20 @@ protected:
             if (isWindow(watched)) {
                 // Whether the window accepts the close is known only when it hides (or not):
                 // QWidget::close() hides it right after an accepted close event, within the same
-                // call. A refused close leaves the mark, which goes at the next turn.
+                // call. A refused close leaves the mark, which goes at the next turn, before the
+                // work that the window posted while refusing: a window that refuses to close
+                // until its work is done hides for that work, it does not close yet.
                 m_closing.insert(static_cast<QWidget *>(watched));
-                m_clearClosing.start();
+                if (!m_clearClosingPosted) {
+                    m_clearClosingPosted = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_clearClosingPosted = false;
+                            m_closing.clear();
+                        },
+                        Qt::QueuedConnection);
+                }
             }
             break;
         case QEvent::Hide:
@@ -330,7 +339,7 @@ private:
     };
     QList<Pending> m_pending;
     QTimer m_flush;
-    QTimer m_clearClosing;
+    bool m_clearClosingPosted = false;
     QSet<QWidget *> m_closing;
     std::unordered_map<QWidget *, Timers> m_timers;
 };

@@ -114,6 +114,7 @@ protected:
         actions.relocateBasedOnLastKnownFileName();
         platform::widgets::OpenPanel *panel = actions.openPanel();
         ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->dialog()->windowTitle(), u"Relocate Based on Last Known File Name"_s);
         EXPECT_FALSE(actions.innerLibraryOpenPanelDelegate()->allowPackages());
         panel->dialog()->setDirectory(path(QString()));
         panel->dialog()->selectFile(folder);
@@ -324,6 +325,8 @@ TEST_F(TVKListRelocation, RelocateFileThroughThePanel)
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(actions->innerLibraryOpenPanelDelegate(), nullptr);
     EXPECT_TRUE(actions->innerLibraryOpenPanelDelegate()->allowPackages());
+    // Titled after the command, not after the button's default "Open".
+    EXPECT_EQ(panel->dialog()->windowTitle(), u"Relocate File"_s);
     // A refused place typed in is named on the panel, which stays open.
     auto *name = panel->dialog()->findChild<QLineEdit *>(u"fileNameEdit"_s);
     ASSERT_NE(name, nullptr);

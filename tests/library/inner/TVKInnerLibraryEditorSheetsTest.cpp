@@ -6,6 +6,7 @@
 #include "companion/TVKItemKeys.h"
 #include "companion/TVKStringItemFilter.h"
 #include "companion/widgets/QLMTokenTextField.h"
+#include "controls/TVKFullAndIntrinsicHeightView.h"
 #include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "platform/UndoManager.h"
 #include "platform/widgets/Sheet.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>

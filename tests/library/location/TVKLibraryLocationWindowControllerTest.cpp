@@ -247,6 +247,7 @@ TEST_F(TVKLibraryLocationSheet, Layouts)
         // The chooser starts at the folder shown.
         sheet->chooseLocation();
         ASSERT_NE(sheet->openPanel(), nullptr);
+        EXPECT_EQ(sheet->openPanel()->dialog()->windowTitle(), u"Choose Location"_s);
         EXPECT_EQ(platform::Paths::standardizedPath(
                       sheet->openPanel()->dialog()->directory().absolutePath()),
                   other);

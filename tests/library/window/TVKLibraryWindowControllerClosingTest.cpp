@@ -308,6 +308,7 @@ TEST(TVKLibraryWindowControllerClosing, LocateChoosesAnotherPackageOrAsksAgain)
         clickButton(sheet, u"Locate…"_s);
         QFileDialog *panel = waitForLocatePanel(window);
         ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->windowTitle(), u"Locate Library"_s);
         if (step.choose.isEmpty()) {
             render(panel, u"locate-open-panel"_s);
             panel->reject();

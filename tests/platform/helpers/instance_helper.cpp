@@ -6,15 +6,19 @@
 //   did-finish         applicationDidFinishLaunching
 //   should-terminate   applicationShouldTerminate (always answered Now)
 // Usage: tamsel_instance_helper <bundle identifier> [--quit-if-another]
-//                               [--reply-timeout <milliseconds>] [--] [file...]
+//                               [--reply-timeout <milliseconds>] [--slow-quit <milliseconds>]
+//                               [--] [file...]
 // With --quit-if-another the launch terminates with exit code 2 when another instance runs, as
 // the program does after its "already running" alert. --reply-timeout shortens how long it waits
 // for a running instance to answer, for tests that make that instance too busy to answer.
+// --slow-quit keeps the main thread that long in applicationShouldTerminate, away from its event
+// loop, as the program is while it saves its libraries at a quit.
 
 #include "platform/Application.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -30,7 +34,10 @@ void say(const QString &line)
 class PrintingDelegate final : public platform::ApplicationDelegate
 {
 public:
-    explicit PrintingDelegate(bool quitIfAnother) : m_quitIfAnother(quitIfAnother) { }
+    PrintingDelegate(bool quitIfAnother, int slowQuitMs)
+        : m_quitIfAnother(quitIfAnother), m_slowQuitMs(slowQuitMs)
+    {
+    }
 
     void applicationWillFinishLaunching() override
     {
@@ -60,11 +67,13 @@ public:
     TerminateReply applicationShouldTerminate() override
     {
         say(QStringLiteral("should-terminate"));
+        QThread::msleep(m_slowQuitMs);
         return TerminateReply::Now;
     }
 
 private:
     bool m_quitIfAnother;
+    int m_slowQuitMs;
 };
 
 } // namespace
@@ -75,7 +84,7 @@ int main(int argc, char **argv)
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty()) {
         std::fputs("usage: tamsel_instance_helper <bundle identifier> [--quit-if-another] "
-                   "[--reply-timeout <milliseconds>] [--] [file...]\n",
+                   "[--reply-timeout <milliseconds>] [--slow-quit <milliseconds>] [--] [file...]\n",
                    stderr);
         return 64;
     }
@@ -87,7 +96,13 @@ int main(int argc, char **argv)
         replyTimeout = arguments.at(at + 1).toInt();
         arguments.remove(at, 2);
     }
+    int slowQuit = 0;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--slow-quit"));
+        at >= 0 && at + 1 < arguments.size()) {
+        slowQuit = arguments.at(at + 1).toInt();
+        arguments.remove(at, 2);
+    }
     arguments.removeOne(QStringLiteral("--"));
-    PrintingDelegate delegate(quitIfAnother);
+    PrintingDelegate delegate(quitIfAnother, slowQuit);
     return platform::Application::run(app, delegate, arguments, identifier, replyTimeout);
 }
