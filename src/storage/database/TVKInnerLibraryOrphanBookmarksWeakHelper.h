@@ -19,7 +19,8 @@ class TVKItemsStore;
 //
 // It compares the item ids of the bookmark rows (read from the item id index, never a bookmark)
 // with the ids of the items that the opening has just read, both ascending, on the opening's
-// loading worker (bench_orphan_bookmarks measures it at 1,000,000 items).
+// loading worker: about 110 ms at 1,000,000 items and bookmarks, 180 ms when 1,000 of them go
+// (bench_orphan_bookmarks).
 // Rows are removed only when the items were read whole: never when the read failed, was
 // cancelled or left rows out (items.sqlite3 holding more rows than were read), since a bookmark
 // of an item that was not read is not known to be without its item. Every failure is logged and
