@@ -14,13 +14,14 @@ class TVKItemsStore;
 // items.sqlite3. The two files are committed one after the other and no transaction holds both
 // (a Delete commits the item rows, then the bookmark rows): a program ended between the two, an
 // older version or another installation that works with the library leaves bookmarks of items
-// that are gone. They would stay for ever, and a new item that took the id of a gone one would
-// find a bookmark of a file that is not its own.
+// that are gone. Nothing else would ever remove them: they would stay in the file for good, read
+// by every full read of the bookmarks (an import's).
 //
 // It compares the item ids of the bookmark rows (read from the item id index, never a bookmark)
 // with the ids of the items that the opening has just read, both ascending, on the opening's
 // loading worker: about 110 ms at 1,000,000 items and bookmarks, 180 ms when 1,000 of them go
 // (bench_orphan_bookmarks).
+//
 // Rows are removed only when the items were read whole: never when the read failed, was
 // cancelled or left rows out (items.sqlite3 holding more rows than were read), since a bookmark
 // of an item that was not read is not known to be without its item. Every failure is logged and
