@@ -10,12 +10,16 @@
 #include <QTimer>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <set>
 #include <vector>
@@ -118,15 +122,81 @@ struct ApplyState
 // processors (QThread::idealThreadCount), which for a process pinned to a few of them makes
 // threads that only take turns, and a loop that waits for all of its helpers waits for one that
 // is not running. Destroyed at the end of the process once the work it runs has ended.
-QThreadPool &pool()
+//
+// The pool's threads run at a lower priority (a nice value kWorkerNiceIncrement above the thread
+// that made the pool) than the main thread and Qt's X event thread, which otherwise wait for a
+// processor behind the pool's loops: 30 header clicks at a million items, with a busy loop beside
+// the program on each of its 5 processors, held the window at most 43, 103 and 132 ms in three
+// runs at the same priority, 45, 41 and 36 ms lowered (16 and 14 ms without the busy loops). The
+// main thread waits for pool threads only for a slice or a chunk that one has begun (apply,
+// BackgroundLoop::finish) or for work that it hands over whole and rarely (the list's ordering
+// when items change under it): lowered, those take longer only on a busy machine.
+// Qt's thread priorities do not serve: under SCHED_OTHER, Qt 6 leaves LowPriority and
+// LowestPriority as they were, and IdlePriority is SCHED_IDLE, which a busy machine starves (the
+// sort would wait for minutes, and the main thread with it where it waits for a slice).
+constexpr int kWorkerNiceIncrement = 5;
+
+struct Pool
 {
-    struct Pool
+    Pool() : workerNice(std::min(19, threadNice() + kWorkerNiceIncrement))
     {
-        Pool() { threads.setMaxThreadCount(usableProcessorCount()); }
-        QThreadPool threads;
-    };
+        threads.setMaxThreadCount(usableProcessorCount());
+    }
+
+    // The nice value of the calling thread (Linux keeps one per thread).
+    static int threadNice()
+    {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+        return errno == 0 ? nice : 0;
+    }
+
+    // Lowers the calling pool thread once. A thread that the pool made from one of its own
+    // threads inherits the lowered value, so the target is absolute. A failure is logged once:
+    // the work runs as well at the higher priority.
+    void lowerCurrentThread() const
+    {
+        thread_local bool lowered = false;
+        if (lowered) {
+            return;
+        }
+        lowered = true;
+        if (threadNice() >= workerNice
+            || setpriority(PRIO_PROCESS, id_t(gettid()), workerNice) == 0) {
+            return;
+        }
+        const int error = errno;
+        static std::once_flag logged;
+        std::call_once(logged, [error, this] {
+            QLM_WARNING(QStringLiteral("Background threads keep the main thread's priority: "
+                                       "setting nice %1 failed (%2)")
+                            .arg(workerNice)
+                            .arg(QString::fromLocal8Bit(strerror(error))));
+        });
+    }
+
+    QThreadPool threads;
+    const int workerNice;
+};
+
+Pool &pool()
+{
     static Pool shared;
-    return shared.threads;
+    return shared;
+}
+
+int poolThreadCount()
+{
+    return pool().threads.maxThreadCount();
+}
+
+void startOnPool(std::function<void()> work)
+{
+    Pool &shared = pool();
+    shared.threads.start([&shared, work = std::move(work)] {
+        shared.lowerCurrentThread();
+        work();
+    });
 }
 
 } // namespace
@@ -203,7 +273,7 @@ void globalAsync(std::function<void()> work)
     if (!work) {
         return;
     }
-    pool().start(std::move(work));
+    startOnPool(std::move(work));
 }
 
 void apply(std::size_t count, const std::function<void(std::size_t index)> &body)
@@ -215,8 +285,7 @@ void apply(std::size_t count, const std::function<void(std::size_t index)> &body
         body(0);
         return;
     }
-    QThreadPool &shared = pool();
-    const std::size_t threads = std::size_t(std::max(1, shared.maxThreadCount()));
+    const std::size_t threads = std::size_t(std::max(1, poolThreadCount()));
     auto state = std::make_shared<ApplyState>();
     state->count = count;
     state->body = &body;
@@ -225,7 +294,7 @@ void apply(std::size_t count, const std::function<void(std::size_t index)> &body
     const std::size_t chunks = (count + state->chunk - 1) / state->chunk;
     const std::size_t helpers = std::min(threads, chunks - 1);
     for (std::size_t i = 0; i < helpers; ++i) {
-        shared.start([state] { state->run(); });
+        startOnPool([state] { state->run(); });
     }
     // The calling thread works too: when every pool thread is busy (a loop inside a loop, or
     // long work of globalAsync), it runs all the iterations itself rather than wait for helpers
@@ -318,11 +387,11 @@ void BackgroundLoop::start()
             return;
         }
         d->started = true;
-        threads = std::min(d->count - d->next, std::size_t(pool().maxThreadCount()));
+        threads = std::min(d->count - d->next, std::size_t(poolThreadCount()));
         d->endIfIdle(locker);
     }
     for (std::size_t i = 0; i < threads; ++i) {
-        pool().start([state = d] { state->runIndices(); });
+        startOnPool([state = d] { state->runIndices(); });
     }
 }
 

@@ -42,12 +42,15 @@ int usableProcessorCount();
 
 // Runs `work` on the shared pool of background threads, the one pool of the program's background
 // work (not Qt's global pool, which Qt paints with), which has a thread per usable processor.
+// Its threads run at a lower priority (a higher nice value) than the thread that first used the
+// pool, the main thread in the program, so that they give way to it.
 void globalAsync(std::function<void()> work);
 
 // Runs `body(0)` .. `body(count - 1)` in parallel and returns when all have run. The loop runs on
 // the same pool as globalAsync, and the calling thread takes part, so that a loop started from
-// inside another loop or from pool work completes even when no pool thread is free. `body` must be
-// safe to call from several threads at once.
+// inside another loop or from pool work completes even when no pool thread is free; the calling
+// thread's share runs at its own priority. `body` must be safe to call from several threads at
+// once.
 void apply(std::size_t count, const std::function<void(std::size_t index)> &body);
 
 // A parallel loop that its caller does not wait for: body(0) .. body(count - 1) run on the pool's

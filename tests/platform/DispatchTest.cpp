@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QObject>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -191,6 +194,50 @@ TEST(DispatchTest, GlobalAsyncRunsOnAPoolThread)
     Dispatch::globalAsync([&] { thread = QThread::currentThread(); });
     ASSERT_TRUE(waitUntil([&] { return thread != nullptr; }));
     EXPECT_NE(thread.load(), mainThread());
+}
+
+int currentThreadNice()
+{
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, id_t(gettid()));
+    EXPECT_EQ(errno, 0);
+    return nice;
+}
+
+// The pool's threads give way to the thread that uses the pool (the main thread in the
+// program), whichever of globalAsync, apply or a background loop brought them; the share of
+// apply that runs on the calling thread keeps the caller's priority.
+TEST(DispatchTest, PoolThreadsRunAtALowerPriorityThanTheirCaller)
+{
+    const int callerNice = currentThreadNice();
+    if (callerNice >= 19) {
+        GTEST_SKIP() << "the test runs at the lowest priority already";
+    }
+    std::atomic<int> asyncNice = -100;
+    Dispatch::globalAsync([&] { asyncNice = currentThreadNice(); });
+    ASSERT_TRUE(waitUntil([&] { return asyncNice != -100; }));
+    EXPECT_GT(asyncNice, callerNice);
+
+    std::mutex mutex;
+    std::vector<int> helperNices;
+    Dispatch::apply(1000, [&](std::size_t) {
+        const int nice = currentThreadNice();
+        if (QThread::currentThread() != mainThread()) {
+            std::lock_guard locker(mutex);
+            helperNices.push_back(nice);
+        }
+    });
+    for (const int nice : helperNices) {
+        EXPECT_GT(nice, callerNice);
+    }
+    EXPECT_EQ(currentThreadNice(), callerNice);
+
+    std::atomic<int> loopNice = -100;
+    Dispatch::BackgroundLoop loop(
+        1, [&](std::size_t) { loopNice = currentThreadNice(); }, [](bool) {});
+    loop.start();
+    ASSERT_TRUE(waitUntil([&] { return loop.hasEnded(); }));
+    EXPECT_GT(loopNice, callerNice);
 }
 
 TEST(DispatchTest, SerialQueueRunsBlocksOneAtATimeInOrder)
