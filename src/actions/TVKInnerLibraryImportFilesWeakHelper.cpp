@@ -117,6 +117,22 @@ bool TVKInnerLibraryImportFilesWeakHelper::prepareFileImportationWithFolderAndCo
     return true;
 }
 
+void TVKInnerLibraryImportFilesWeakHelper::lookOnlyForPaths(const QStringList &standardizedPaths)
+{
+    QSet<QString> paths;
+    QSet<QString> names;
+    paths.reserve(standardizedPaths.size());
+    names.reserve(standardizedPaths.size());
+    for (const QString &path : standardizedPaths) {
+        // As the batches look them up.
+        const QString standardized = platform::Paths::standardizedPath(path);
+        paths.insert(standardized);
+        names.insert(standardized.sliced(standardized.lastIndexOf(u'/') + 1));
+    }
+    m_lookedForPaths = std::move(paths);
+    m_lookedForNames = std::move(names);
+}
+
 bool TVKInnerLibraryImportFilesWeakHelper::
     prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
         const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
@@ -134,7 +150,9 @@ bool TVKInnerLibraryImportFilesWeakHelper::
     if (progressBlock) {
         progressBlock(0, count);
     }
-    m_pathsWithoutBookmark.reserve(qsizetype(count));
+    if (!m_lookedForPaths) {
+        m_pathsWithoutBookmark.reserve(qsizetype(count));
+    }
     // Only the location columns are read; a folder that the next items share is standardized
     // once for them.
     QString folder;
@@ -142,21 +160,27 @@ bool TVKInnerLibraryImportFilesWeakHelper::
     quint64 rows = 0;
     const bool read = items.storedLocations(
         [&](quint64 itemId, const QString &storedFolder, const QString &fileName) {
-            // The read hands the same text on for a folder that the rows share.
-            if (storedFolder.constData() != folder.constData()
-                || storedFolder.size() != folder.size()) {
-                folder = storedFolder;
-                standardizedFolder = platform::Paths::standardizedPath(folder);
-            }
-            const QString path = fullPathOf(standardizedFolder, fileName);
             QByteArray bookmark;
             if (m_bookmarksDictionary && !m_bookmarksDictionary->isEmpty()
                 && m_appLevelBookmarksUuid.size() > 3) {
                 bookmark = m_bookmarksDictionary->value(
                     TVKAppLevelBookmarksUuidAndItemIdPair(m_appLevelBookmarksUuid, itemId));
             }
+            // Of an item that counts at its stored path, one whose path cannot end in a name
+            // looked for (a name with a slash may) cannot be one of those paths.
+            const bool passedOver = bookmark.isEmpty() && m_lookedForPaths && !fileName.isEmpty()
+                && !fileName.contains(u'/') && !m_lookedForNames.contains(fileName);
+            if (!passedOver) {
+                // The read hands the same text on for a folder that the rows share.
+                if (storedFolder.constData() != folder.constData()
+                    || storedFolder.size() != folder.size()) {
+                    folder = storedFolder;
+                    standardizedFolder = platform::Paths::standardizedPath(folder);
+                }
+            }
+            const QString path = passedOver ? QString() : fullPathOf(standardizedFolder, fileName);
             if (bookmark.isEmpty()) {
-                if (!path.isNull()) {
+                if (!path.isNull() && (!m_lookedForPaths || m_lookedForPaths->contains(path))) {
                     // Nothing to resolve: the item counts at its stored path.
                     m_pathsWithoutBookmark.insert(path);
                 }
@@ -263,10 +287,12 @@ bool TVKInnerLibraryImportFilesWeakHelper::finishPreparationWithError(platform::
 {
     QSet<QString> existing = std::exchange(m_pathsWithoutBookmark, {});
     for (const QString &path : std::as_const(m_filePaths)) {
-        if (!path.isNull()) {
+        if (!path.isNull() && (!m_lookedForPaths || m_lookedForPaths->contains(path))) {
             existing.insert(path);
         }
     }
+    m_lookedForPaths.reset();
+    m_lookedForNames = {};
     m_existingFilePaths = std::move(existing);
     m_bookmarksDictionary.reset();
     m_filePaths = {};
@@ -567,8 +593,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::insertNewBookmarks(
 bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(platform::Error *error)
 {
     Q_UNUSED(error);
-    QLM_ASSERT(m_existingFilePaths.has_value(), u"_existingFilePaths expected"_s);
-    // Both closes are attempted.
+    // Both closes are attempted (a run that ends before its preparation opened none).
     const bool itemsClosed = !m_itemsFileImportingWeakHelper
         || m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems();
     const bool bookmarksClosed = !m_bookmarksFileImportingWeakHelper
@@ -580,6 +605,8 @@ bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(plat
     m_folderAndCopy.reset();
     m_folderNames.reset();
     m_existingFilePaths.reset();
+    m_lookedForPaths.reset();
+    m_lookedForNames = {};
     m_itemsFileImportingWeakHelper.reset();
     m_bookmarksFileImportingWeakHelper.reset();
     return true;
