@@ -17,10 +17,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +57,10 @@ QString fullPathOf(const QString &standardizedFolder, const QString &name)
 
 // The existing items' paths are told to the progress sheet every this many rows.
 constexpr quint64 kRowsPerProgress = 4096;
+
+// The location columns are read in up to this many parts side by side (the opening reads the
+// items in four).
+constexpr int kLocationParts = 4;
 
 // `message` followed by the cause of `error` when that lies outside the program ("The disk is
 // full."), so that the user learns what to mend.
@@ -150,16 +156,27 @@ bool TVKInnerLibraryImportFilesWeakHelper::
     if (progressBlock) {
         progressBlock(0, count);
     }
-    if (!m_lookedForPaths) {
-        m_pathsWithoutBookmark.reserve(qsizetype(count));
-    }
-    // Only the location columns are read; a folder that the next items share is standardized
-    // once for them.
-    QString folder;
-    QString standardizedFolder = platform::Paths::standardizedPath(folder);
-    quint64 rows = 0;
-    const bool read = items.storedLocations(
-        [&](quint64 itemId, const QString &storedFolder, const QString &fileName) {
+    // Only the location columns are read, in parts side by side; a folder that the next items of
+    // a part share is standardized once for them. What a part finds is kept apart and joined in
+    // part order once all are read.
+    struct Part
+    {
+        QString folder;
+        QString standardizedFolder = platform::Paths::standardizedPath(QString());
+        QSet<QString> pathsWithoutBookmark;
+        QStringList filePaths;
+        QList<QByteArray> bookmarkDatas;
+    };
+    std::vector<Part> parts(kLocationParts);
+    std::atomic<quint64> counted{0};
+    // Only this thread, which takes part in the read, reports: the progress block is never called
+    // from two threads at once and its counts only grow.
+    const std::thread::id reportingThread = std::this_thread::get_id();
+    quint64 reported = 0;
+    const bool read = items.storedLocationsInParts(
+        kLocationParts,
+        [&](int index, quint64 itemId, const QString &storedFolder, const QString &fileName) {
+            Part &part = parts[size_t(index)];
             QByteArray bookmark;
             if (m_bookmarksDictionary && !m_bookmarksDictionary->isEmpty()
                 && m_appLevelBookmarksUuid.size() > 3) {
@@ -172,30 +189,33 @@ bool TVKInnerLibraryImportFilesWeakHelper::
                 && !fileName.contains(u'/') && !m_lookedForNames.contains(fileName);
             if (!passedOver) {
                 // The read hands the same text on for a folder that the rows share.
-                if (storedFolder.constData() != folder.constData()
-                    || storedFolder.size() != folder.size()) {
-                    folder = storedFolder;
-                    standardizedFolder = platform::Paths::standardizedPath(folder);
+                if (storedFolder.constData() != part.folder.constData()
+                    || storedFolder.size() != part.folder.size()) {
+                    part.folder = storedFolder;
+                    part.standardizedFolder = platform::Paths::standardizedPath(part.folder);
                 }
             }
-            const QString path = passedOver ? QString() : fullPathOf(standardizedFolder, fileName);
+            const QString path
+                = passedOver ? QString() : fullPathOf(part.standardizedFolder, fileName);
             if (bookmark.isEmpty()) {
                 if (!path.isNull() && (!m_lookedForPaths || m_lookedForPaths->contains(path))) {
                     // Nothing to resolve: the item counts at its stored path.
-                    m_pathsWithoutBookmark.insert(path);
+                    part.pathsWithoutBookmark.insert(path);
                 }
             } else if (!path.isNull()) {
-                m_filePaths.append(path);
-                m_bookmarkDatas.append(bookmark);
+                part.filePaths.append(path);
+                part.bookmarkDatas.append(bookmark);
             } else {
                 QLM_ERROR(u"WARNING: lastResolvedFilePath not found, but a corresponding "
                           u"bookmarkData found"_s);
-                m_filePaths.append(QString());
-                m_bookmarkDatas.append(bookmark);
+                part.filePaths.append(QString());
+                part.bookmarkDatas.append(bookmark);
             }
-            ++rows;
+            const quint64 rows = counted.fetch_add(1, std::memory_order_relaxed) + 1;
             // Told every few thousand rows: the sheet shows a few counts a second.
-            if (progressBlock && rows % kRowsPerProgress == 0) {
+            if (progressBlock && std::this_thread::get_id() == reportingThread
+                && rows >= reported + kRowsPerProgress) {
+                reported = rows;
                 progressBlock(rows, std::max(count, rows));
             }
             if (rows == count + 1) {
@@ -204,6 +224,16 @@ bool TVKInnerLibraryImportFilesWeakHelper::
             }
         },
         cancelProgress, error);
+    const quint64 rows = counted.load();
+    for (Part &part : parts) {
+        if (m_pathsWithoutBookmark.isEmpty()) {
+            m_pathsWithoutBookmark = std::move(part.pathsWithoutBookmark);
+        } else {
+            m_pathsWithoutBookmark.unite(part.pathsWithoutBookmark);
+        }
+        m_filePaths.append(std::move(part.filePaths));
+        m_bookmarkDatas.append(std::move(part.bookmarkDatas));
+    }
     if (!read) {
         QLM_ERROR(u"unable to get the stored locations"_s);
         return false;
