@@ -116,7 +116,8 @@ protected:
     {
         event->ignore();
         if (hidesForItsWork) {
-            QMetaObject::invokeMethod(qApp, [this] { hide(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [this] { hide(); }, Qt::QueuedConnection);
         }
     }
 };

@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/ActionRouter.h"
 #include "storage/AlertCustom.h"
+#include "storage/database/TVKInnerLibraryOrphanBookmarksWeakHelper.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKInnerLibraryItemsUndoHelper.h"
 #include "storage/settings/TVKInnerLibraryPreferencesHelper.h"
@@ -343,6 +344,8 @@ bool TVKInnerLibraryViewController::performActualPreparationWithError(platform::
         return false;
     }
     m_itemsLoaded = true;
+    TVKInnerLibraryOrphanBookmarksWeakHelper(this).removeBookmarksWithoutItem(
+        &m_innerLibraryItemsHelper->allItemsSet(), nullptr);
     if (!m_innerLibraryStoredSidebarItemsHelper->loadStoredSidebarItemsFromDiskWithError(error)) {
         QLM_ERROR(u"Unable to load sidebar items from disk."_s);
         return false;
@@ -389,6 +392,11 @@ void TVKInnerLibraryViewController::performActualPreparationInBackground(Prepara
         auto read = std::make_shared<LoadingRead>();
         read->items = TVKInnerLibraryItemsHelper::readAllItemsFromDisk(
             controller, {}, &loading->cancel, &read->itemsError);
+        // As in the phase on the main thread: bookmarks left without their item go once the
+        // items are read; here, so that a large library's comparison keeps off the window.
+        TVKInnerLibraryOrphanBookmarksWeakHelper(controller)
+            .removeBookmarksWithoutItem(read->items ? read->items->items.get() : nullptr,
+                                        &loading->cancel);
         if (read->items && !loading->cancel) {
             read->sidebarItems = storedSidebarItemsHelper->readStoredSidebarItemsFromDiskWithError(
                 &read->sidebarItemsError);

@@ -374,6 +374,54 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::finishGettingAllRows()
     return finished;
 }
 
+TVKInnerLibrarySQLiteBookmarksFileWeakHelper::RowsRead
+TVKInnerLibrarySQLiteBookmarksFileWeakHelper::readEveryRow(const QString &query,
+                                                           const EachRow &eachRow,
+                                                           const std::atomic<bool> *cancelProgress,
+                                                           platform::Error *error)
+{
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    if (!file.prepareQuery(query, &m_selectStatement)) {
+        QLM_ERROR(u"unable to prepare for getting all rows"_s);
+        platform::setError(error, file.lastError());
+        return RowsRead::Failed;
+    }
+    const auto cancelled = [cancelProgress] {
+        return cancelProgress && cancelProgress->load(std::memory_order_relaxed);
+    };
+    const auto endAfterCancellation = [this] {
+        if (!finishGettingAllRows()) {
+            QLM_ERROR(u"unable to finalize and close upon cancellation"_s);
+            return RowsRead::Failed;
+        }
+        return RowsRead::Cancelled;
+    };
+    for (;;) {
+        if (cancelled()) {
+            return endAfterCancellation();
+        }
+        bool gotResults = false;
+        if (!file.executeNext(nullptr, &gotResults, nullptr, m_selectStatement)) {
+            QLM_ERROR(u"unable to get data array"_s);
+            platform::setError(error, file.lastError());
+            return RowsRead::Failed;
+        }
+        if (!gotResults) {
+            break;
+        }
+        eachRow(file, m_selectStatement);
+    }
+    if (cancelled()) {
+        return endAfterCancellation();
+    }
+    if (!finishGettingAllRows()) {
+        QLM_ERROR(u"unable to finalize and close in the end"_s);
+        return RowsRead::Failed;
+    }
+    m_sqliteFileHandle.reset();
+    return RowsRead::Read;
+}
+
 bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
     std::optional<BookmarksDictionary> *bookmarksDictionary, const ProgressBlock &progressBlock,
     const std::atomic<bool> *cancelProgress, platform::Error *error)
@@ -384,83 +432,40 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
     if (!openHandle(error)) {
         return false;
     }
-    TVKSQLiteFile &file = *m_sqliteFileHandle;
     quint64 total = 0;
-    if (!file.rowCount(&total)) {
+    if (!m_sqliteFileHandle->rowCount(&total)) {
         QLM_ERROR(u"unable to count rows"_s);
-        platform::setError(error, file.lastError());
+        platform::setError(error, m_sqliteFileHandle->lastError());
         return false;
     }
     const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kAppLevelBookmarksUuid)
         + u',' + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
         + TVKSQLiteFile::quotedIdentifier(kBookmark) + u" from "_s + kTableName + u';';
-    if (!file.prepareQuery(query, &m_selectStatement)) {
-        QLM_ERROR(u"unable to prepare for getting all rows"_s);
-        platform::setError(error, file.lastError());
-        return false;
-    }
     BookmarksDictionary dictionary;
     dictionary.reserve(qsizetype(total));
     if (progressBlock) {
         progressBlock(0, total);
     }
-    const auto cancelled = [cancelProgress] {
-        return cancelProgress && cancelProgress->load(std::memory_order_relaxed);
-    };
-    const auto endAfterCancellation = [this] {
-        if (!finishGettingAllRows()) {
-            QLM_ERROR(u"unable to finalize and close upon cancellation"_s);
-            return false;
-        }
-        return true;
-    };
 
     quint64 count = 0;
-    for (;;) {
-        if (cancelled()) {
-            return endAfterCancellation();
-        }
-        bool gotResults = false;
-        if (!file.executeNext(nullptr, &gotResults, nullptr, m_selectStatement)) {
-            QLM_ERROR(u"unable to get data array"_s);
-            platform::setError(error, file.lastError());
-            return false;
-        }
-        if (!gotResults) {
-            if (count < total) {
-                QLM_ERROR(u"WARNING: Fewer bookmark datas than expected. Did someone else delete "
-                          u"data during this process?"_s);
-            }
-            if (cancelled()) {
-                return endAfterCancellation();
-            }
-            if (!finishGettingAllRows()) {
-                QLM_ERROR(u"unable to finalize and close in the end"_s);
-                return false;
-            }
-            m_sqliteFileHandle.reset();
-            *bookmarksDictionary = std::move(dictionary);
-            return true;
-        }
-
+    const auto eachRow = [&](TVKSQLiteFile &file, sqlite3_stmt *statement) {
         // Every installation that works with the library writes here, other versions among
         // them; a row that this one cannot use is skipped, so that it cannot stop every import
         // of the library.
-        const QString uuid = file.rawDataType(0, m_selectStatement) == TVKSQLiteFile::RawText
-            ? file.stringResultFromColumn(0, m_selectStatement).toString()
+        const QString uuid = file.rawDataType(0, statement) == TVKSQLiteFile::RawText
+            ? file.stringResultFromColumn(0, statement).toString()
             : QString();
-        const bool idIsNumber = file.rawDataType(1, m_selectStatement) == TVKSQLiteFile::RawInteger;
+        const bool idIsNumber = file.rawDataType(1, statement) == TVKSQLiteFile::RawInteger;
         const qint64 itemId
-            = idIsNumber ? file.integerResultFromColumn(1, m_selectStatement).toLongLong() : -1;
+            = idIsNumber ? file.integerResultFromColumn(1, statement).toLongLong() : -1;
         if (uuid.size() < kShortestUuidLength) {
-            QLM_WARNING(u"invalid appLevelBookmarksUuid: '"_s
-                        + describeColumn(file, 0, m_selectStatement) + u"'. Skipping the row."_s);
+            QLM_WARNING(u"invalid appLevelBookmarksUuid: '"_s + describeColumn(file, 0, statement)
+                        + u"'. Skipping the row."_s);
         } else if (itemId < 0) {
-            QLM_WARNING(u"invalid itemId: '"_s + describeColumn(file, 1, m_selectStatement)
+            QLM_WARNING(u"invalid itemId: '"_s + describeColumn(file, 1, statement)
                         + u"' with appLevelBookmarksUuid='"_s + uuid + u"'. Skipping the row."_s);
-        } else if (const QByteArray data = usableBookmark(file, 2, m_selectStatement);
-                   data.isEmpty()) {
-            QLM_WARNING(u"invalid data: '"_s + describeColumn(file, 2, m_selectStatement)
+        } else if (const QByteArray data = usableBookmark(file, 2, statement); data.isEmpty()) {
+            QLM_WARNING(u"invalid data: '"_s + describeColumn(file, 2, statement)
                         + u"' with itemId="_s + QString::number(itemId)
                         + u", appLevelBookmarksUuid='"_s + uuid + u"'. Skipping the row."_s);
         } else {
@@ -482,5 +487,46 @@ bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::bookmarksDictionary(
                           u"else add data during this process?"_s);
             }
         }
+    };
+    const RowsRead read = readEveryRow(query, eachRow, cancelProgress, error);
+    if (read == RowsRead::Read) {
+        if (count < total) {
+            QLM_ERROR(u"WARNING: Fewer bookmark datas than expected. Did someone else delete "
+                      u"data during this process?"_s);
+        }
+        *bookmarksDictionary = std::move(dictionary);
     }
+    return read != RowsRead::Failed;
+}
+
+bool TVKInnerLibrarySQLiteBookmarksFileWeakHelper::itemIdsOfAllRows(
+    std::optional<std::vector<quint64>> *itemIds, const std::atomic<bool> *cancelProgress,
+    platform::Error *error)
+{
+    QLM_ASSERT(itemIds, u"pointer expected"_s);
+    itemIds->reset();
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    // Ordered by the indexed column: SQLite walks the item id index, which holds every value
+    // needed, and never reads a row's bookmark.
+    const QString column = TVKSQLiteFile::quotedIdentifier(kItemId);
+    const QString query
+        = u"select "_s + column + u" from "_s + kTableName + u" order by "_s + column + u';';
+    std::vector<quint64> ids;
+    const RowsRead read = readEveryRow(
+        query,
+        [&ids](TVKSQLiteFile &file, sqlite3_stmt *statement) {
+            if (file.rawDataType(0, statement) == TVKSQLiteFile::RawInteger) {
+                if (const qint64 id = file.integerFromColumn(0, statement).value_or(-1); id >= 0) {
+                    ids.push_back(quint64(id));
+                }
+            }
+        },
+        cancelProgress, error);
+    if (read == RowsRead::Read) {
+        *itemIds = std::move(ids);
+    }
+    return read != RowsRead::Failed;
 }

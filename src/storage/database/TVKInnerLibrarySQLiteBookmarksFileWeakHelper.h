@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TVKSQLiteFile;
 struct sqlite3_stmt;
@@ -86,6 +87,14 @@ public:
                              const ProgressBlock &progressBlock,
                              const std::atomic<bool> *cancelProgress, platform::Error *error);
 
+    // The item id of every row of every installation, ascending, an id as often as it has rows,
+    // read from the item id index alone (no bookmark is read: a tenth of the full read). A row
+    // whose item id is no id of this program (not an integer, or below 0) is left out. `itemIds`
+    // (required) is set to nothing first; `cancelProgress` (may be null) is read before every
+    // row and at the end: once set, the read answers true and hands out nothing.
+    bool itemIdsOfAllRows(std::optional<std::vector<quint64>> *itemIds,
+                          const std::atomic<bool> *cancelProgress, platform::Error *error);
+
     // Makes sure that the file, its table and its index exist.
     bool onlyOpenWithError(platform::Error *error);
 
@@ -101,6 +110,13 @@ private:
     bool privateDeleteBookmarkWithId(quint64 itemId);
     // The full read's ending: finalizes its select and closes the handle (each failure logged).
     bool finishGettingAllRows();
+    // Steps the select `query` on the open handle to its end, handing each row to `eachRow`, and
+    // ends the read (the handle closed and let go of once read). `cancelProgress` (may be null) is
+    // read before every row and at the end.
+    enum class RowsRead { Read, Cancelled, Failed };
+    using EachRow = std::function<void(TVKSQLiteFile &file, sqlite3_stmt *statement)>;
+    RowsRead readEveryRow(const QString &query, const EachRow &eachRow,
+                          const std::atomic<bool> *cancelProgress, platform::Error *error);
 
     std::unique_ptr<TVKSQLiteFile> m_sqliteFileHandle;
     // The select of the lookup group or of the full read; the handle finalizes it when it
