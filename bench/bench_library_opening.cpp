@@ -21,6 +21,8 @@
 // TAMSEL_BENCH_KEEP_LIBRARY=<folder ending in .tqlib> also writes the library of 1,000,000 items
 // at <folder>, before any benchmark runs (`--benchmark_filter=^$` writes it and runs nothing), for
 // `tamsel <folder>` and scripts/measure-opening.sh. A folder that exists already is left alone.
+// TAMSEL_BENCH_KEEP_LIBRARY_ITEMS=<count> writes that many items in its place (100000 for the
+// smaller library).
 
 #include "BenchItems.h"
 #include "BenchStall.h"
@@ -284,12 +286,15 @@ bool keepLibraryWhenAsked()
                      qPrintable(folder));
         return true;
     }
-    if (!TVKAppLevelTypeHelper::sharedInstance() || !writeUserLibrary(folder, kLargeCount)) {
+    const int askedCount = qEnvironmentVariableIntValue("TAMSEL_BENCH_KEEP_LIBRARY_ITEMS");
+    const int count = askedCount > 0 ? askedCount : kLargeCount;
+    if (!TVKAppLevelTypeHelper::sharedInstance() || !writeUserLibrary(folder, count)) {
         std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: %s cannot be written\n",
                      qPrintable(folder));
         return false;
     }
-    std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: wrote %s\n", qPrintable(folder));
+    std::fprintf(stderr, "TAMSEL_BENCH_KEEP_LIBRARY: wrote %s (%d items)\n", qPrintable(folder),
+                 count);
     return true;
 }
 

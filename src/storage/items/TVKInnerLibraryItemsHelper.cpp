@@ -182,6 +182,18 @@ TVKInnerLibraryItemsHelper::filteredAndSortedItemsPossiblySearchFiltered() const
     return none;
 }
 
+std::optional<std::size_t> TVKInnerLibraryItemsHelper::shownIndexOfItemId(quint64 itemId) const
+{
+    const std::optional<TVKItemsStore::Row> row = m_allItems->rowOfItemId(itemId);
+    if (!row) {
+        return std::nullopt;
+    }
+    const Rows &shown = filteredAndSortedItemsPossiblySearchFiltered();
+    const auto found = std::find(shown.cbegin(), shown.cend(), *row);
+    return found == shown.cend() ? std::nullopt
+                                 : std::optional(std::size_t(found - shown.cbegin()));
+}
+
 std::shared_ptr<const TVKInnerLibraryItemsHelper::Rows>
 TVKInnerLibraryItemsHelper::sharedFilteredAndSortedItemsPossiblySearchFiltered() const
 {

@@ -191,6 +191,9 @@ struct TVKInnerLibraryItemsHelper::ListWork
         std::atomic<bool> cancelled = false;
         // The indices of the base in their new order (empty: the order of the base).
         std::vector<quint32> order;
+        // The base's rows in that order, put in place by the ordering too: for a million rows
+        // 40 ms of page faults and copies that the main thread would spend as it shows them.
+        std::shared_ptr<Rows> ordered;
     };
 
     // The search of the base: admitted[i] for the base's row i.
@@ -555,9 +558,12 @@ void TVKInnerLibraryItemsHelper::startOrdering(const std::shared_ptr<ListWork> &
 {
     const std::shared_ptr<ListWork::Sort> sort = work->sort;
     sort->phase = ListWork::Sort::Phase::Ordering;
-    sort->ordering = std::make_shared<ClaimedTask>([sort] {
+    sort->ordering = std::make_shared<ClaimedTask>([sort, base = work->base] {
         sort->order = sort->keys->order(parallel, &sort->cancelled,
                                         TVKItemsSortKeys::Algorithm::ParallelMerge);
+        if (!sort->order.empty() && !sort->cancelled) {
+            sort->ordered = std::make_shared<Rows>(TVKItemsSortKeys::permuted(*base, sort->order));
+        }
     });
     ClaimedTask::startOnWorker(
         sort->ordering, onMainThread(work, &TVKInnerLibraryItemsHelper::orderingEnded, sort.get()));
@@ -665,11 +671,16 @@ void TVKInnerLibraryItemsHelper::showListWork(const std::shared_ptr<ListWork> &s
         return;
     }
     m_listWork = nullptr;
-    const ListWork::Sort *sort = work->sort.get();
+    ListWork::Sort *sort = work->sort.get();
     const bool reordered = sort && !sort->order.empty();
-    auto filtered = reordered
-        ? std::make_shared<Rows>(TVKItemsSortKeys::permuted(*work->base, sort->order))
-        : std::make_shared<Rows>(*work->base);
+    std::shared_ptr<Rows> filtered;
+    if (!reordered) {
+        filtered = std::make_shared<Rows>(*work->base);
+    } else if (sort->ordered) {
+        filtered = std::move(sort->ordered);
+    } else {
+        filtered = std::make_shared<Rows>(TVKItemsSortKeys::permuted(*work->base, sort->order));
+    }
     std::shared_ptr<Rows> searched;
     if (const ListWork::Search *search = work->search.get(); search && !work->searchFailed) {
         // The admitted rows in the new order.

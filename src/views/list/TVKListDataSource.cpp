@@ -137,6 +137,10 @@ int TVKListDataSource::rowOfItemId(quint64 itemId, int likelyRow) const
     if (likelyRow >= 0 && likelyRow < count && showsIt(likelyRow)) {
         return likelyRow;
     }
+    if (m_items.rowOfItemId) {
+        const std::optional<std::size_t> row = m_items.rowOfItemId(itemId);
+        return row && *row < std::size_t(count) ? int(*row) : -1;
+    }
     for (int row = 0; row < count; ++row) {
         if (showsIt(row)) {
             return row;

@@ -39,6 +39,9 @@ public:
     {
         std::function<std::size_t()> count;
         std::function<const TVKItem *(std::size_t row)> item;
+        // The row of the item with an id, nothing when no row shows it; may be empty, then the
+        // rows' items are read one by one.
+        std::function<std::optional<std::size_t>(quint64 itemId)> rowOfItemId;
     };
     // The Type column's text for an extension (a type group's name), or nothing to show the
     // extension itself.

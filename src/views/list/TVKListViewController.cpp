@@ -134,6 +134,10 @@ TVKListDataSource::ItemsProvider TVKListViewController::shownItemsOf(
                 return items ? items->allItemsSet().itemAt(
                            items->filteredAndSortedItemsPossiblySearchFiltered()[row])
                              : nullptr;
+            },
+            .rowOfItemId = [helper](quint64 itemId) -> std::optional<std::size_t> {
+                const TVKInnerLibraryItemsHelper *items = helper();
+                return items ? items->shownIndexOfItemId(itemId) : std::nullopt;
             }};
 }
 

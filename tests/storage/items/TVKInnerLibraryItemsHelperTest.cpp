@@ -1047,6 +1047,28 @@ TEST_F(TVKInnerLibraryItemsHelperTest, ResortingShowsThroughTheShownArray)
               &helper.filteredAndSortedItems());
 }
 
+// The list finds the row of its current item in the shown array: the row follows a sort and a
+// search, and an item left out by the search, removed or unknown has none.
+TEST_F(TVKInnerLibraryItemsHelperTest, TheShownIndexOfAnItemFollowsTheSortAndTheSearch)
+{
+    writeNamedItems(3);
+    Helper helper(controller());
+    ASSERT_TRUE(load(helper));
+    LibraryRow library;
+    helper.filterAndSortForItem(&library, {{u"itemId"_s, false, TVKSortComparison::Plain}});
+    using Index = std::optional<std::size_t>;
+    EXPECT_EQ(helper.shownIndexOfItemId(3), Index(0));
+    EXPECT_EQ(helper.shownIndexOfItemId(1), Index(2));
+    helper.applySearchFilterString(u"Item 1"_s);
+    EXPECT_EQ(helper.shownIndexOfItemId(1), Index(0));
+    EXPECT_EQ(helper.shownIndexOfItemId(3), std::nullopt);
+    helper.applySearchFilterString(QString());
+    helper.removeItemsWithIds({2});
+    EXPECT_EQ(helper.shownIndexOfItemId(1), Index(1));
+    EXPECT_EQ(helper.shownIndexOfItemId(2), std::nullopt);
+    EXPECT_EQ(helper.shownIndexOfItemId(99), std::nullopt);
+}
+
 // --- Undoable changes
 // ------------------------------------------------------------------------------------
 

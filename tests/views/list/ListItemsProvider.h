@@ -13,11 +13,12 @@ namespace listtest {
 using Items = std::vector<std::shared_ptr<TVKItem>>;
 
 // The data source's view of `items`, which must outlive it; the array may change between
-// reloads.
+// reloads. Without a lookup by id: the data source reads the rows' items.
 inline TVKListDataSource::ItemsProvider providerOf(const Items *items)
 {
     return {[items] { return items->size(); },
-            [items](std::size_t row) -> const TVKItem * { return (*items)[row].get(); }};
+            [items](std::size_t row) -> const TVKItem * { return (*items)[row].get(); },
+            {}};
 }
 
 } // namespace listtest
