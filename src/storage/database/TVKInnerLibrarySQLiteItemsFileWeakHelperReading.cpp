@@ -527,37 +527,30 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     return endGroup(finalized, u"could not finalize getting all rows"_s, u"unable to close"_s);
 }
 
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocationBlock &each,
-                                                               const std::atomic<bool> *cancel,
-                                                               platform::Error *error)
+QString TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocationsQuery()
 {
-    platform::setError(error, {});
-    if (!openHandle(error)) {
-        return false;
-    }
-    TVKSQLiteFile &file = *m_sqliteFileHandle;
-    const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
+    return u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
         + TVKSQLiteFile::quotedIdentifier(kLastResolvedFilePath) + u','
-        + TVKSQLiteFile::quotedIdentifier(kLastResolvedFileName) + u" from "_s + kTableName + u';';
-    sqlite3_stmt *statement = nullptr;
-    if (!file.prepareQuery(query, &statement)) {
-        QLM_ERROR(u"unable to prepare getting the stored locations"_s);
-        closeOneShotHandle();
-        return false;
-    }
+        + TVKSQLiteFile::quotedIdentifier(kLastResolvedFileName) + u" from "_s + kTableName;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readStoredLocations(TVKSQLiteFile &file,
+                                                                   sqlite3_stmt *statement,
+                                                                   const StoredLocationBlock &each,
+                                                                   const std::atomic<bool> *cancel,
+                                                                   platform::Error *error)
+{
     constexpr int kIdColumn = 0;
     constexpr int kFolderColumn = 1;
     constexpr int kFileNameColumn = 2;
     // The items of a folder mostly follow one another: its text is made once for them.
     QByteArray folderBytes;
     QString folder;
-    bool read = true;
     while (!cancel || !cancel->load(std::memory_order_relaxed)) {
         bool gotRow = false;
         if (!file.executeNext(nullptr, &gotRow, error, statement)) {
             QLM_ERROR(u"unable to get data"_s);
-            read = false;
-            break;
+            return false;
         }
         if (!gotRow) {
             break;
@@ -577,6 +570,25 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocat
         const QString fileName = file.stringFromColumn(kFileNameColumn, statement, &notUtf8);
         each(quint64(file.integerFromColumn(kIdColumn, statement).value_or(0)), folder, fileName);
     }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocationBlock &each,
+                                                               const std::atomic<bool> *cancel,
+                                                               platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    sqlite3_stmt *statement = nullptr;
+    if (!file.prepareQuery(storedLocationsQuery() + u';', &statement)) {
+        QLM_ERROR(u"unable to prepare getting the stored locations"_s);
+        closeOneShotHandle();
+        return false;
+    }
+    const bool read = readStoredLocations(file, statement, each, cancel, error);
     const bool finalized = file.finalizePreparedStatement(statement);
     if (!read) {
         closeOneShotHandle();
