@@ -4,6 +4,10 @@
 // "max_stall_ms=" (the longest time the main thread stayed away from its event loop meanwhile,
 // BenchStall.h):
 //
+// - delete: in the Library row narrowed by the filter field to 1,111 rows ("report 12" at 100,000
+//   items, "report 123" at 1,000,000), every row selected with Ctrl+A and the Delete key answered
+//   with "Delete", until the progress sheet has gone and the list shows the rest (none of which
+//   passes the filter); each run deletes the next 1,111 ("report 13", "report 124", ...);
 // - open: from the window's first showing (the controller made and the library looked at before,
 //   untimed) until the item list has painted every row and the program is idle: no list work
 //   pending and nothing left in the event loop;
@@ -27,17 +31,24 @@
 #include "BenchWindows.h"
 #include "app/TVKAppDelegate.h"
 #include "library/inner/TVKInnerLibraryViewController.h"
+#include "library/toolbar/TVKLibraryToolbarHelper.h"
 #include "library/window/TVKAppLevelOpenLibrariesHelper.h"
 #include "platform/widgets/Sheet.h"
 #include "storage/items/TVKInnerLibraryItemsHelper.h"
 #include "storage/items/TVKItem.h"
+#include "views/list/TVKListTableView.h"
+#include "views/list/TVKListViewController.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -161,6 +172,97 @@ void BM_OpenFromFirstShowing(benchmark::State &state)
     figures.report(state, "open");
 }
 
+// The list's table of the window of `controller`.
+TVKListTableView *tableOf(const TVKLibraryWindowController *controller)
+{
+    TVKInnerLibraryViewController *inner = innerOf(controller);
+    auto *list
+        = inner ? dynamic_cast<TVKListViewController *>(inner->listViewController()) : nullptr;
+    TVKListTableView *table = list ? list->listTableView() : nullptr;
+    if (!table) {
+        fail("the library window has no list");
+    }
+    return table;
+}
+
+// A fresh copy of the user's library, open in its window with every row listed.
+struct OpenCopy
+{
+    std::unique_ptr<benchuserlibrary::LibraryCopy> copy;
+    std::unique_ptr<TVKLibraryWindowController> controller;
+};
+
+OpenCopy openCopy(int count)
+{
+    OpenCopy open;
+    open.copy = benchuserlibrary::userLibraryCopy(count);
+    open.controller = benchuserlibrary::openUntilListed(open.copy->folder, count);
+    return open;
+}
+
+// A key pressed and released in `widget`.
+void pressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+void BM_DeleteFilteredRows(benchmark::State &state)
+{
+    if (!haveTypes(state)) {
+        return;
+    }
+    const int count = int(state.range(0));
+    OpenCopy open = openCopy(count);
+    std::unique_ptr<TVKLibraryWindowController> &controller = open.controller;
+    TVKInnerLibraryItemsHelper *items = itemsOf(controller.get());
+    TVKListTableView *table = tableOf(controller.get());
+    QLineEdit *search = controller->libraryToolbarHelper()->searchField();
+    const auto settled = [&] { return !items->listWorkIsPending(); };
+    Figures figures;
+    int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        search->setText(u"report "_s + QString::number((count >= kLargeCount ? 123 : 12) + run++));
+        turnUntil(settled);
+        const size_t chosen = shownRows(controller.get());
+        const size_t before = items->allItemsSet().size();
+        if (chosen != 1111) {
+            fail("the filter does not choose 1,111 rows");
+        }
+        table->setFocus();
+        pressKey(table, Qt::Key_A, Qt::ControlModifier);
+        turnUntil(settled);
+        pressKey(table, Qt::Key_Delete);
+        QAbstractButton *deleteButton = nullptr;
+        turnUntil([&] {
+            auto *box = qobject_cast<QMessageBox *>(
+                platform::widgets::Sheet::attachedSheet(controller->window()));
+            for (QAbstractButton *button : box ? box->buttons() : QList<QAbstractButton *>()) {
+                if (button->text() == u"Delete"_s && box->isVisible()) {
+                    deleteButton = button;
+                }
+            }
+            return deleteButton != nullptr;
+        });
+        state.ResumeTiming();
+        figures.time([&] { deleteButton->click(); },
+                     [&] {
+                         return !platform::widgets::Sheet::attachedSheet(controller->window())
+                             && !items->listWorkIsPending() && shownRows(controller.get()) == 0
+                             && items->allItemsSet().size() == before - chosen;
+                     });
+        state.PauseTiming();
+        search->clear();
+        turnUntil(settled);
+        state.ResumeTiming();
+    }
+    figures.report(state, "delete");
+    benchuserlibrary::closeDown(std::move(controller));
+}
+
 // A folder of `count` new small files, named after `run` so that no two runs import the same.
 QStringList newFiles(const QString &folder, int run, int count)
 {
@@ -182,10 +284,8 @@ void BM_ImportHundredFiles(benchmark::State &state)
         return;
     }
     const int count = int(state.range(0));
-    const std::unique_ptr<benchuserlibrary::LibraryCopy> copy
-        = benchuserlibrary::userLibraryCopy(count);
-    std::unique_ptr<TVKLibraryWindowController> controller
-        = benchuserlibrary::openUntilListed(copy->folder, count);
+    OpenCopy open = openCopy(count);
+    std::unique_ptr<TVKLibraryWindowController> &controller = open.controller;
     QTemporaryDir files;
     Figures figures;
     int run = 0;
@@ -288,6 +388,7 @@ void registerBenchmarks()
 {
     for (const int count : {kSmallCount, kLargeCount}) {
         const bool large = count == kLargeCount;
+        registerAtSize("BM_DeleteFilteredRows", BM_DeleteFilteredRows, count, large ? 3 : 5);
         registerAtSize("BM_OpenFromFirstShowing", BM_OpenFromFirstShowing, count, large ? 3 : 5);
         registerAtSize("BM_ImportHundredFiles", BM_ImportHundredFiles, count, large ? 3 : 5);
         registerAtSize("BM_QuitAfterOneEdit", BM_QuitAfterOneEdit, count, large ? 3 : 5);

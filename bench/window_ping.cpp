@@ -184,9 +184,26 @@ struct Pinged
     Clock::time_point lastSent;
 };
 
+// A process that has ended but that its parent has not yet waited for (a zombie) still takes
+// signals: it counts as gone, as its work and its windows are (a parent that waits late, a shell
+// that started it in the background, made a quit look two seconds longer than it was).
 bool processRuns(pid_t pid)
 {
-    return pid > 0 && ::kill(pid, 0) == 0;
+    if (pid <= 0 || ::kill(pid, 0) != 0) {
+        return false;
+    }
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::FILE *stat = std::fopen(path.c_str(), "r");
+    if (!stat) {
+        return true;
+    }
+    char line[512] = {};
+    const size_t read = std::fread(line, 1, sizeof line - 1, stat);
+    std::fclose(stat);
+    // "pid (name) state ...": the name may hold spaces and parentheses, the state follows the
+    // last ')'.
+    const char *end = std::strrchr(line, ')');
+    return !(read > 0 && end && end[1] == ' ' && end[2] == 'Z');
 }
 
 } // namespace

@@ -7,5 +7,6 @@ int main(int argc, char **argv)
 {
     platform::HugePages::restartWithHugePagesWhereUseful(argv);
     platform::HeapGrowth::growInLargeSteps();
+    platform::HeapGrowth::limitArenas();
     return platform::widgets::applicationMain(argc, argv, &TVKMainInterface::load);
 }

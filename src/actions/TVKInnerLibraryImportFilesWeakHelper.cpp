@@ -17,10 +17,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +57,10 @@ QString fullPathOf(const QString &standardizedFolder, const QString &name)
 
 // The existing items' paths are told to the progress sheet every this many rows.
 constexpr quint64 kRowsPerProgress = 4096;
+
+// The location columns are read in up to this many parts side by side (the opening reads the
+// items in four).
+constexpr int kLocationParts = 4;
 
 // `message` followed by the cause of `error` when that lies outside the program ("The disk is
 // full."), so that the user learns what to mend.
@@ -117,6 +123,22 @@ bool TVKInnerLibraryImportFilesWeakHelper::prepareFileImportationWithFolderAndCo
     return true;
 }
 
+void TVKInnerLibraryImportFilesWeakHelper::lookOnlyForPaths(const QStringList &standardizedPaths)
+{
+    QSet<QString> paths;
+    QSet<QString> names;
+    paths.reserve(standardizedPaths.size());
+    names.reserve(standardizedPaths.size());
+    for (const QString &path : standardizedPaths) {
+        // As the batches look them up.
+        const QString standardized = platform::Paths::standardizedPath(path);
+        paths.insert(standardized);
+        names.insert(standardized.sliced(standardized.lastIndexOf(u'/') + 1));
+    }
+    m_lookedForPaths = std::move(paths);
+    m_lookedForNames = std::move(names);
+}
+
 bool TVKInnerLibraryImportFilesWeakHelper::
     prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
         const ProgressBlock &progressBlock, const std::atomic<bool> *cancelProgress,
@@ -134,44 +156,66 @@ bool TVKInnerLibraryImportFilesWeakHelper::
     if (progressBlock) {
         progressBlock(0, count);
     }
-    m_pathsWithoutBookmark.reserve(qsizetype(count));
-    // Only the location columns are read; a folder that the next items share is standardized
-    // once for them.
-    QString folder;
-    QString standardizedFolder = platform::Paths::standardizedPath(folder);
-    quint64 rows = 0;
-    const bool read = items.storedLocations(
-        [&](quint64 itemId, const QString &storedFolder, const QString &fileName) {
-            // The read hands the same text on for a folder that the rows share.
-            if (storedFolder.constData() != folder.constData()
-                || storedFolder.size() != folder.size()) {
-                folder = storedFolder;
-                standardizedFolder = platform::Paths::standardizedPath(folder);
-            }
-            const QString path = fullPathOf(standardizedFolder, fileName);
+    // Only the location columns are read, in parts side by side; a folder that the next items of
+    // a part share is standardized once for them. What a part finds is kept apart and joined in
+    // part order once all are read.
+    struct Part
+    {
+        QString folder;
+        QString standardizedFolder = platform::Paths::standardizedPath(QString());
+        QSet<QString> pathsWithoutBookmark;
+        QStringList filePaths;
+        QList<QByteArray> bookmarkDatas;
+    };
+    std::vector<Part> parts(kLocationParts);
+    std::atomic<quint64> counted{0};
+    // Only this thread, which takes part in the read, reports: the progress block is never called
+    // from two threads at once and its counts only grow.
+    const std::thread::id reportingThread = std::this_thread::get_id();
+    quint64 reported = 0;
+    const bool read = items.storedLocationsInParts(
+        kLocationParts,
+        [&](int index, quint64 itemId, const QString &storedFolder, const QString &fileName) {
+            Part &part = parts[size_t(index)];
             QByteArray bookmark;
             if (m_bookmarksDictionary && !m_bookmarksDictionary->isEmpty()
                 && m_appLevelBookmarksUuid.size() > 3) {
                 bookmark = m_bookmarksDictionary->value(
                     TVKAppLevelBookmarksUuidAndItemIdPair(m_appLevelBookmarksUuid, itemId));
             }
+            // Of an item that counts at its stored path, one whose path cannot end in a name
+            // looked for (a name with a slash may) cannot be one of those paths.
+            const bool passedOver = bookmark.isEmpty() && m_lookedForPaths && !fileName.isEmpty()
+                && !fileName.contains(u'/') && !m_lookedForNames.contains(fileName);
+            if (!passedOver) {
+                // The read hands the same text on for a folder that the rows share.
+                if (storedFolder.constData() != part.folder.constData()
+                    || storedFolder.size() != part.folder.size()) {
+                    part.folder = storedFolder;
+                    part.standardizedFolder = platform::Paths::standardizedPath(part.folder);
+                }
+            }
+            const QString path
+                = passedOver ? QString() : fullPathOf(part.standardizedFolder, fileName);
             if (bookmark.isEmpty()) {
-                if (!path.isNull()) {
+                if (!path.isNull() && (!m_lookedForPaths || m_lookedForPaths->contains(path))) {
                     // Nothing to resolve: the item counts at its stored path.
-                    m_pathsWithoutBookmark.insert(path);
+                    part.pathsWithoutBookmark.insert(path);
                 }
             } else if (!path.isNull()) {
-                m_filePaths.append(path);
-                m_bookmarkDatas.append(bookmark);
+                part.filePaths.append(path);
+                part.bookmarkDatas.append(bookmark);
             } else {
                 QLM_ERROR(u"WARNING: lastResolvedFilePath not found, but a corresponding "
                           u"bookmarkData found"_s);
-                m_filePaths.append(QString());
-                m_bookmarkDatas.append(bookmark);
+                part.filePaths.append(QString());
+                part.bookmarkDatas.append(bookmark);
             }
-            ++rows;
+            const quint64 rows = counted.fetch_add(1, std::memory_order_relaxed) + 1;
             // Told every few thousand rows: the sheet shows a few counts a second.
-            if (progressBlock && rows % kRowsPerProgress == 0) {
+            if (progressBlock && std::this_thread::get_id() == reportingThread
+                && rows >= reported + kRowsPerProgress) {
+                reported = rows;
                 progressBlock(rows, std::max(count, rows));
             }
             if (rows == count + 1) {
@@ -180,6 +224,16 @@ bool TVKInnerLibraryImportFilesWeakHelper::
             }
         },
         cancelProgress, error);
+    const quint64 rows = counted.load();
+    for (Part &part : parts) {
+        if (m_pathsWithoutBookmark.isEmpty()) {
+            m_pathsWithoutBookmark = std::move(part.pathsWithoutBookmark);
+        } else {
+            m_pathsWithoutBookmark.unite(part.pathsWithoutBookmark);
+        }
+        m_filePaths.append(std::move(part.filePaths));
+        m_bookmarkDatas.append(std::move(part.bookmarkDatas));
+    }
     if (!read) {
         QLM_ERROR(u"unable to get the stored locations"_s);
         return false;
@@ -263,10 +317,12 @@ bool TVKInnerLibraryImportFilesWeakHelper::finishPreparationWithError(platform::
 {
     QSet<QString> existing = std::exchange(m_pathsWithoutBookmark, {});
     for (const QString &path : std::as_const(m_filePaths)) {
-        if (!path.isNull()) {
+        if (!path.isNull() && (!m_lookedForPaths || m_lookedForPaths->contains(path))) {
             existing.insert(path);
         }
     }
+    m_lookedForPaths.reset();
+    m_lookedForNames = {};
     m_existingFilePaths = std::move(existing);
     m_bookmarksDictionary.reset();
     m_filePaths = {};
@@ -567,8 +623,7 @@ bool TVKInnerLibraryImportFilesWeakHelper::insertNewBookmarks(
 bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(platform::Error *error)
 {
     Q_UNUSED(error);
-    QLM_ASSERT(m_existingFilePaths.has_value(), u"_existingFilePaths expected"_s);
-    // Both closes are attempted.
+    // Both closes are attempted (a run that ends before its preparation opened none).
     const bool itemsClosed = !m_itemsFileImportingWeakHelper
         || m_itemsFileImportingWeakHelper->closeAfterInsertingNewItems();
     const bool bookmarksClosed = !m_bookmarksFileImportingWeakHelper
@@ -580,6 +635,8 @@ bool TVKInnerLibraryImportFilesWeakHelper::finalizeFileImportationWithError(plat
     m_folderAndCopy.reset();
     m_folderNames.reset();
     m_existingFilePaths.reset();
+    m_lookedForPaths.reset();
+    m_lookedForNames = {};
     m_itemsFileImportingWeakHelper.reset();
     m_bookmarksFileImportingWeakHelper.reset();
     return true;

@@ -64,6 +64,11 @@ public:
     virtual bool prepareFileImportationWithFolderAndCopy(
         const std::optional<TVKFolderAndCopy> &folderAndCopy, const ProgressBlock &progressBlock,
         const std::atomic<bool> *cancelProgress, platform::Error *error);
+    // Before 2: the standardized paths that the run may import. The known items' paths are then
+    // looked up against them as the location columns are read, and only the items at one of them
+    // are kept, not every item's path (a million paths cost 0.6 s and 100 MB to gather). Not
+    // called: every known path is kept.
+    virtual void lookOnlyForPaths(const QStringList &standardizedPaths);
     // 2. The known items' paths, each with this installation's bookmark of it, read from the
     // items file's location columns alone. A cancel answers true.
     virtual bool prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
@@ -133,8 +138,12 @@ private:
     // One entry per known item with a bookmark, with its stored path (null: none).
     QStringList m_filePaths;
     QList<QByteArray> m_bookmarkDatas;
-    // The stored paths of the known items without a bookmark.
+    // The stored paths of the known items without a bookmark (of those looked for).
     QSet<QString> m_pathsWithoutBookmark;
+    // The paths looked for, and their last components: a row whose file name is none of them
+    // is passed over without making its path.
+    std::optional<QSet<QString>> m_lookedForPaths;
+    QSet<QString> m_lookedForNames;
     std::optional<QSet<QString>> m_existingFilePaths;
     // The names in the run's folder, listed when the first file goes there.
     std::unique_ptr<FileManagerSuffix::FolderNames> m_folderNames;

@@ -401,6 +401,19 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
         return;
     }
     showTexts(std::nullopt, u"100%"_s, std::nullopt);
+
+    // Collected before the known items' paths are read, so that the read looks for these alone.
+    showTexts(u"Collecting files to import…"_s, QString(), std::nullopt);
+    QStringList urls;
+    if (!collect(&urls)) {
+        return;
+    }
+    if (canceled()) {
+        finalizeWorker();
+        endCancelled();
+        return;
+    }
+    worker->lookOnlyForPaths(urls);
     showTexts(u"Obtaining paths of existing items…"_s, QString(), QString());
     if (!worker->prepareForRefreshingPathsOfExistingItemsWithProgressBlock(
             countOfTotal(u" (1/2)"_s), cancel.get(), &error)) {
@@ -420,17 +433,6 @@ void TVKInnerLibraryImportProgressWindowController::Run::run()
     if (!worker->finishPreparationWithError(&error)) {
         QLM_ERROR(u"unable to finish preparation. Error: "_s + error.description());
         endFailedInLibrary(error);
-        return;
-    }
-    if (canceled()) {
-        finalizeWorker();
-        endCancelled();
-        return;
-    }
-
-    showTexts(u"Collecting files to import…"_s, QString(), std::nullopt);
-    QStringList urls;
-    if (!collect(&urls)) {
         return;
     }
     if (canceled()) {

@@ -9,19 +9,25 @@
 
 namespace platform::HeapGrowth {
 
-bool userChoosesTopPad(QByteArrayView tunables, bool topPadVariableSet)
+bool userChooses(QByteArrayView tunables, QByteArrayView name, bool variableSet)
 {
-    if (topPadVariableSet) {
+    if (variableSet) {
         return true;
     }
     // Tunables are name=value pairs separated by colons.
+    const QByteArray prefix = name.toByteArray() + '=';
     const QList<QByteArray> settings = tunables.toByteArray().split(':');
     for (const QByteArray &setting : settings) {
-        if (setting.startsWith("glibc.malloc.top_pad=")) {
+        if (setting.startsWith(prefix)) {
             return true;
         }
     }
     return false;
+}
+
+bool userChoosesTopPad(QByteArrayView tunables, bool topPadVariableSet)
+{
+    return userChooses(tunables, "glibc.malloc.top_pad", topPadVariableSet);
 }
 
 bool growInLargeSteps()
@@ -32,6 +38,16 @@ bool growInLargeSteps()
         return false;
     }
     return mallopt(M_TOP_PAD, kTopPad) == 1;
+}
+
+bool limitArenas()
+{
+    const char *tunables = std::getenv("GLIBC_TUNABLES");
+    if (userChooses(tunables ? QByteArrayView(tunables) : QByteArrayView(),
+                    "glibc.malloc.arena_max", std::getenv("MALLOC_ARENA_MAX") != nullptr)) {
+        return false;
+    }
+    return mallopt(M_ARENA_MAX, kArenas) == 1;
 }
 
 void returnFreeMemory()

@@ -72,12 +72,16 @@ protected:
         platform::FileSystem::setTestHooks({});
     }
 
-    // Steps 1 to 4.
-    void prepare(Worker &worker, const std::optional<TVKFolderAndCopy> &folderAndCopy = {})
+    // Steps 1 to 4, looking only for `lookFor` when given, as the import sheet's run does.
+    void prepare(Worker &worker, const std::optional<TVKFolderAndCopy> &folderAndCopy = {},
+                 const std::optional<QStringList> &lookFor = {})
     {
         platform::Error error;
         ASSERT_TRUE(
             worker.prepareFileImportationWithFolderAndCopy(folderAndCopy, {}, nullptr, &error));
+        if (lookFor) {
+            worker.lookOnlyForPaths(*lookFor);
+        }
         ASSERT_TRUE(
             worker.prepareForRefreshingPathsOfExistingItemsWithProgressBlock({}, nullptr, &error));
         worker.refreshPathsOfExistingItemsWithProgressBlock({}, nullptr);
@@ -86,10 +90,12 @@ protected:
 
     // A whole run of one batch; the count of files already present, or -1 on failure.
     qint64 importBatch(const QStringList &files,
-                       const std::optional<TVKFolderAndCopy> &folderAndCopy = {})
+                       const std::optional<TVKFolderAndCopy> &folderAndCopy = {},
+                       bool lookOnlyForFiles = true)
     {
         Worker worker(controller(), kOurs);
-        prepare(worker, folderAndCopy);
+        prepare(worker, folderAndCopy,
+                lookOnlyForFiles ? std::optional<QStringList>(files) : std::nullopt);
         quint64 existing = 0;
         QString message;
         const bool imported = worker.importFileUrls(files, &existing, nullptr, &message);
@@ -163,6 +169,8 @@ TEST_F(ImportFilesWeakHelperTest, WhichFilesCountAsPresent)
     // The first file was renamed since: its bookmark finds it under its new name.
     const QString renamed = path(u"docs/renamed.txt"_s);
     ASSERT_TRUE(QFile::rename(moved, renamed));
+    // Known by its name in another folder only: a new file.
+    storeItem(makeFile(u"docs/old/fresh.txt"_s), kOurs, {});
     const QString fresh = makeFile(u"docs/fresh.txt"_s);
 
     EXPECT_EQ(importBatch({renamed, foreign, broken, fresh}), 3);
@@ -171,13 +179,20 @@ TEST_F(ImportFilesWeakHelperTest, WhichFilesCountAsPresent)
         names.append(item.fileName);
     }
     EXPECT_EQ(names,
-              (QStringList{u"moved.txt"_s, u"foreign.txt"_s, u"broken.txt"_s, u"fresh.txt"_s}));
+              (QStringList{u"moved.txt"_s, u"foreign.txt"_s, u"broken.txt"_s, u"fresh.txt"_s,
+                           u"fresh.txt"_s}));
 
-    // A batch of present files only: nothing moved, nothing inserted, all counted.
+    // A batch of present files only, the paths looked for or every known path read: nothing
+    // moved, nothing inserted, all counted.
     const QString destination = path(u"dest"_s);
     ASSERT_TRUE(QDir().mkpath(destination));
-    EXPECT_EQ(importBatch({renamed, foreign, fresh}, TVKFolderAndCopy(destination, false)), 3);
-    EXPECT_EQ(storedItems().size(), 4);
+    for (const bool lookOnlyForFiles : {true, false}) {
+        EXPECT_EQ(importBatch({renamed, foreign, fresh}, TVKFolderAndCopy(destination, false),
+                              lookOnlyForFiles),
+                  3)
+            << lookOnlyForFiles;
+    }
+    EXPECT_EQ(storedItems().size(), 5);
     EXPECT_TRUE(QDir(destination).isEmpty());
     EXPECT_TRUE(QFile::exists(fresh));
 }

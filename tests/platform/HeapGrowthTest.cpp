@@ -31,6 +31,10 @@ TEST(HeapGrowth, TheUsersOwnTopPadStands)
     for (const auto &c : cases) {
         EXPECT_EQ(userChoosesTopPad(c.tunables, c.variableSet), c.usersOwn) << c.tunables;
     }
+    // The arenas' number likewise, a setting among others.
+    EXPECT_TRUE(userChooses("glibc.malloc.hugetlb=1:glibc.malloc.arena_max=8",
+                            "glibc.malloc.arena_max", false));
+    EXPECT_FALSE(userChooses("glibc.malloc.arena_test=8", "glibc.malloc.arena_max", false));
 }
 
 // The resident size in pages (the second number of /proc/self/statm).

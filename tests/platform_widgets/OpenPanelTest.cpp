@@ -66,6 +66,18 @@ OpenPanel::Options locateOptions(const QString &directory)
     return options;
 }
 
+// An import-style panel: files and folders, several at once, links taken as they are.
+OpenPanel::Options importOptions(const QString &directory)
+{
+    OpenPanel::Options options;
+    options.canChooseFiles = true;
+    options.canChooseDirectories = true;
+    options.allowsMultipleSelection = true;
+    options.resolvesAliases = false;
+    options.directory = directory;
+    return options;
+}
+
 // What a panel's completion was given, once it ran.
 struct Outcome
 {
@@ -257,12 +269,7 @@ TEST(OpenPanel, FilesAndFoldersTogetherAndAValidateErrorOnThePanel)
     ShownWindow shown;
     ASSERT_TRUE(shown.exposed);
     testsupport::RecordingAlertPresenter presenter;
-    OpenPanel::Options options;
-    options.canChooseFiles = true;
-    options.canChooseDirectories = true;
-    options.allowsMultipleSelection = true;
-    options.resolvesAliases = false;
-    options.directory = folder.root;
+    OpenPanel::Options options = importOptions(folder.root);
     OpenPanel panel(options);
     QStringList confirming;
     int calls = 0;
@@ -313,6 +320,76 @@ TEST(OpenPanel, FilesAndFoldersTogetherAndAValidateErrorOnThePanel)
     paths.sort();
     EXPECT_EQ(paths, expected);
     EXPECT_EQ(presenter.alerts.size(), 1u);
+}
+
+// Several names typed in quotes are what the button takes, whatever rows the dialog selected on the
+// way (under a window manager, "doc1" "doc3" "doc5" typed in imported doc3 alone); a quoted name
+// that is not there takes nothing.
+TEST(OpenPanel, SeveralQuotedNamesTypedInAreTakenAll)
+{
+    Folder folder;
+    ShownWindow shown;
+    ASSERT_TRUE(shown.exposed);
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile file(folder.path(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    OpenPanel::Options options = importOptions(folder.root);
+    options.prompt = QStringLiteral("Import");
+    struct Case
+    {
+        QString typed;
+        QStringList taken; // empty: refused, the panel stays open
+    };
+    const Case cases[] = {
+        {QStringLiteral(R"("a.txt" "b.txt" "c.txt")"),
+         {folder.path(QStringLiteral("a.txt")), folder.path(QStringLiteral("b.txt")),
+          folder.path(QStringLiteral("c.txt"))}},
+        {QStringLiteral(R"("notes.txt" "Plain")"),
+         {folder.path(QStringLiteral("notes.txt")), folder.path(QStringLiteral("Plain"))}},
+        {QStringLiteral(R"("a.txt" "missing.txt")"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.typed));
+        OpenPanel panel(options);
+        Outcome outcome;
+        panel.beginSheetModalForWindow(&shown.window, outcome.completion());
+        QFileDialog *dialog = panel.dialog();
+        ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return rowIsEnabled(dialog, folder.path(QStringLiteral("c.txt"))).has_value();
+        }));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
+        QTest::keyClicks(name, c.typed);
+        ASSERT_EQ(name->text(), c.typed);
+        // What Qt's selection as the names are typed leaves in the list under a window manager:
+        // one of the rows (the field keeps the names, it has the focus).
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        ASSERT_NE(list, nullptr);
+        auto *proxy = dialog->proxyModel();
+        auto *model = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
+        list->selectionModel()->select(
+            proxy->mapFromSource(model->index(folder.path(QStringLiteral("b.txt")))),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_EQ(name->text(), c.typed);
+        ASSERT_NE(panel.acceptButton(), nullptr);
+        panel.acceptButton()->click();
+        if (c.taken.isEmpty()) {
+            EXPECT_FALSE(outcome.result);
+            EXPECT_TRUE(dialog->isVisible());
+            dialog->reject();
+            continue;
+        }
+        ASSERT_EQ(outcome.result, 1);
+        QStringList paths = outcome.paths;
+        paths.sort();
+        QStringList taken = c.taken;
+        taken.sort();
+        EXPECT_EQ(paths, taken);
+    }
 }
 
 // A disabled item confirmed all the same (typed in) is refused: with the validate hook's message

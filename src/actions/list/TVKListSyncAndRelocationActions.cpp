@@ -644,8 +644,6 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
         return;
     }
     TVKItem *item = items.front();
-    item->setFileSystemAttributes(*attributes);
-    item->setLastResolvedExistenceStatus(true);
 
     TVKInnerLibrarySQLiteBookmarksFileWeakHelper bookmarks(m_library->innerLibraryController());
     if (!bookmarks.openForInsertingNewBookmarksWithError(&error)) {
@@ -662,6 +660,10 @@ void TVKListSyncAndRelocationActions::relocateToFile(const QString &file)
         AlertCustom::failureModalAlert(notRecordedFailure(libraryName(), error));
         return;
     }
+    // Only once the bookmark row is committed: the item would otherwise show, and save at the
+    // next close, a file that its bookmark does not lead to.
+    item->setFileSystemAttributes(*attributes);
+    item->setLastResolvedExistenceStatus(true);
     if (!bookmarks.closeAfterInsertingNewBookmarks()) {
         QLM_ERROR(u"could not close bookmarks file after relocating file: "_s + file
                   + u"\nError: "_s + error.description());

@@ -269,6 +269,14 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
             datas.append(data);
             itemIds.append(item->itemId());
         }
+        // The items found before a file that could not be read are recorded all the same, and
+        // an item takes its new file only once its bookmark row is committed: otherwise it would
+        // show, and save at the next close, a file that its bookmark does not lead to.
+        platform::Error insertError;
+        if (!d->insert(datas, itemIds, insertError)) {
+            m_failure = {Failure::Step::RecordingInLibrary, {}, insertError};
+            return false;
+        }
         m_relocated += relocated->size();
         if (!relocated->empty() && d->callbacks.apply) {
             d->callbacks.apply([relocated] {
@@ -278,15 +286,7 @@ TVKRelocationByNameWorker::Outcome TVKRelocationByNameWorker::run()
                 }
             });
         }
-        if (!succeeded) {
-            return false;
-        }
-        platform::Error insertError;
-        if (!d->insert(datas, itemIds, insertError)) {
-            m_failure = {Failure::Step::RecordingInLibrary, {}, insertError};
-            return false;
-        }
-        return true;
+        return succeeded;
     };
 
     const std::size_t fullBatches = total / kBatchSize;

@@ -249,10 +249,41 @@ QString OpenPanel::typedPath() const
     return FileSystem::exists(path) ? path : QString();
 }
 
+QStringList OpenPanel::quotedPaths() const
+{
+    const auto *fileName
+        = m_dialog ? m_dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+    const QString text = fileName ? fileName->text() : QString();
+    if (!text.contains(u'"')) {
+        return {};
+    }
+    // "a" "b" "c": every odd piece between the quotes is a name, as the dialog itself reads them.
+    const QStringList pieces = text.split(u'"');
+    const QDir shown(m_dialog->directory());
+    QStringList paths;
+    for (qsizetype i = 1; i < pieces.size(); i += 2) {
+        QString name = pieces.at(i);
+        if (name.isEmpty()) {
+            continue;
+        }
+        if (name == u"~"_s || name.startsWith(u"~/"_s)) {
+            name.replace(0, 1, QDir::homePath());
+        }
+        paths.append(QDir::cleanPath(shown.absoluteFilePath(name)));
+    }
+    return paths;
+}
+
 QStringList OpenPanel::chosenInDialog() const
 {
     if (!m_dialog) {
         return {};
+    }
+    // The names typed in are the choice: the rows that Qt selects as they are typed do not follow
+    // them behind the proxy model of the enabled rows (it selects and takes back rows keystroke by
+    // keystroke), and its selection wins over the field: "a" "b" "c" was taken as "b" alone.
+    if (QStringList quoted = quotedPaths(); !quoted.isEmpty()) {
+        return quoted;
     }
     const QStringList selected = m_dialog->selectedFiles();
     const QString typed = typedPath();

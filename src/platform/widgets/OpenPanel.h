@@ -121,6 +121,9 @@ private:
     // The existing item that the file-name field names by itself (a name in the shown folder, a
     // path, "~/…"), or empty.
     QString typedPath() const;
+    // The paths of the names that the file-name field holds in quotes ("a" "b"), in the shown
+    // folder unless typed as paths; empty when it holds none.
+    QStringList quotedPaths() const;
     // What the dialog's OK takes: its selection, except that Qt also selects every folder that a
     // path typed in passes through, one after another as it is typed: a selection of the typed
     // item and the folders above it is the typed item alone.

@@ -180,6 +180,14 @@ public:
         = std::function<void(quint64 itemId, const QString &folder, const QString &fileName)>;
     bool storedLocations(const StoredLocationBlock &each, const std::atomic<bool> *cancel,
                          platform::Error *error);
+    // The same in up to `parts` ranges of rowids read side by side, each through a read-only
+    // connection of its own on a thread of the pool (a million rows took 0.65 s on one): `each`
+    // runs on the part's thread with the part's index, the rows of a part in table order. A table
+    // that does not split is read as storedLocations() reads it, as part 0.
+    using PartLocationBlock = std::function<void(int part, quint64 itemId, const QString &folder,
+                                                 const QString &fileName)>;
+    bool storedLocationsInParts(int parts, const PartLocationBlock &each,
+                                const std::atomic<bool> *cancel, platform::Error *error);
     // The table's column names in table order; nothing on failure.
     std::optional<QStringList> columnNamesWithError(platform::Error *error);
     bool addNewBlobColumnWithName(const QString &columnName, platform::Error *error);
@@ -259,6 +267,20 @@ private:
     // (logged) when it cannot be opened.
     std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper>
     partReader(const QString &rowid, qint64 first, qint64 last) const;
+    // The rowid's name and up to `parts` ranges of it, of at least `minimumRowsPerPart` rowids
+    // each, that cover the items table at `url`; nothing when it does not split in two.
+    struct RowidRanges
+    {
+        QString rowid;
+        std::vector<std::pair<qint64, qint64>> ranges;
+    };
+    static std::optional<RowidRanges> rowidRanges(const QString &url, int parts,
+                                                  qint64 minimumRowsPerPart);
+    // The stored locations query, without its end, and its rows read into `each`.
+    static QString storedLocationsQuery();
+    static bool readStoredLocations(TVKSQLiteFile &file, sqlite3_stmt *statement,
+                                    const StoredLocationBlock &each,
+                                    const std::atomic<bool> *cancel, platform::Error *error);
     // The text of `column` of the current row through `table`; null for NULL, "" and text that
     // is not UTF-8 (`notUtf8` then says so). Its item text is the one that the table shares, or
     // empty when the table does not share. `runWide`: new texts go through TVKItem::sharedText,

@@ -23,6 +23,82 @@ const QStringList &rowidNames()
 
 } // namespace
 
+std::optional<TVKInnerLibrarySQLiteItemsFileWeakHelper::RowidRanges>
+TVKInnerLibrarySQLiteItemsFileWeakHelper::rowidRanges(const QString &url, int parts,
+                                                      qint64 minimumRowsPerPart)
+{
+    if (parts < 2) {
+        return std::nullopt;
+    }
+    // Asked through a connection of its own: a statement that fails closes its connection, and
+    // the read group's must stay open for a table that is read row by row.
+    const std::unique_ptr<TVKSQLiteFile> probe
+        = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(url, kTableName);
+    if (!probe) {
+        return std::nullopt;
+    }
+    TVKSQLiteFile &file = *probe;
+    const std::optional<QStringList> columns = file.columnNames();
+    if (!columns) {
+        return std::nullopt;
+    }
+    const auto free
+        = std::find_if(rowidNames().cbegin(), rowidNames().cend(), [&columns](const QString &name) {
+              return !columns->contains(name, Qt::CaseInsensitive);
+          });
+    if (free == rowidNames().cend()) {
+        return std::nullopt;
+    }
+    RowidRanges ranges;
+    ranges.rowid = *free;
+    const QString &rowid = ranges.rowid;
+
+    // A table without rowids refuses the query; an empty one answers NULL. Each bound has a
+    // query of its own: SQLite finds a lone min() or max() of the rowid at one end of the table,
+    // but for both in one query it reads every row.
+    sqlite3_stmt *bounds = nullptr;
+    if (!file.prepareQuery(u"select (select min("_s + rowid + u") from "_s + kTableName
+                               + u"), (select max("_s + rowid + u") from "_s + kTableName + u");"_s,
+                           &bounds)) {
+        QLM_WARNING(u"The items table has no rowids to read it by. Reading it row by row."_s);
+        return std::nullopt;
+    }
+    bool gotRow = false;
+    qint64 first = 0;
+    qint64 last = 0;
+    bool empty = true;
+    if (file.executeNext(nullptr, &gotRow, nullptr, bounds) && gotRow) {
+        const std::optional<qint64> low = file.integerFromColumn(0, bounds);
+        const std::optional<qint64> high = file.integerFromColumn(1, bounds);
+        empty = !low || !high;
+        first = low.value_or(0);
+        last = high.value_or(0);
+    }
+    file.close();
+    if (empty) {
+        return std::nullopt;
+    }
+    // The rowids from first to last number last - first + 1, which can be 2^64: counted here
+    // less one.
+    const quint64 spanLessOne = quint64(last) - quint64(first);
+    const quint64 minimum = quint64(std::max<qint64>(1, minimumRowsPerPart));
+    const quint64 fullParts
+        = spanLessOne / minimum + (spanLessOne % minimum == minimum - 1 ? 1 : 0);
+    const int count = int(std::min<quint64>(quint64(parts), fullParts));
+    if (count < 2) {
+        return std::nullopt;
+    }
+
+    // Part k holds the rowids from first + k * step on; the last one goes up to `last`.
+    const quint64 step = spanLessOne / quint64(count);
+    for (int k = 0; k < count; ++k) {
+        const quint64 start = quint64(first) + quint64(k) * step;
+        const quint64 end = k + 1 == count ? quint64(last) : start + step - 1;
+        ranges.ranges.emplace_back(qint64(start), qint64(end));
+    }
+    return ranges;
+}
+
 std::unique_ptr<TVKInnerLibrarySQLiteItemsFileWeakHelper>
 TVKInnerLibrarySQLiteItemsFileWeakHelper::partReader(const QString &rowid, qint64 first,
                                                      qint64 last) const
@@ -59,62 +135,12 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(int parts, qint64 mini
     if (parts < 2 || !m_sqliteFileHandle || !m_sqliteFileHandle->isOpen() || !m_selectStatement) {
         return PartsRead::NotSplit;
     }
-    // Asked through a connection of its own: a statement that fails closes its connection, and
-    // the read group's must stay open for a table that is read row by row.
-    const std::unique_ptr<TVKSQLiteFile> probe = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(
-        m_sqliteFileHandle->currentUrl(), kTableName);
-    if (!probe) {
+    const std::optional<RowidRanges> ranges
+        = rowidRanges(m_sqliteFileHandle->currentUrl(), parts, minimumRowsPerPart);
+    if (!ranges) {
         return PartsRead::NotSplit;
     }
-    TVKSQLiteFile &file = *probe;
-    const std::optional<QStringList> columns = file.columnNames();
-    if (!columns) {
-        return PartsRead::NotSplit;
-    }
-    const auto free
-        = std::find_if(rowidNames().cbegin(), rowidNames().cend(), [&columns](const QString &name) {
-              return !columns->contains(name, Qt::CaseInsensitive);
-          });
-    if (free == rowidNames().cend()) {
-        return PartsRead::NotSplit;
-    }
-    const QString &rowid = *free;
-
-    // A table without rowids refuses the query; an empty one answers NULL. Each bound has a
-    // query of its own: SQLite finds a lone min() or max() of the rowid at one end of the table,
-    // but for both in one query it reads every row.
-    sqlite3_stmt *bounds = nullptr;
-    if (!file.prepareQuery(u"select (select min("_s + rowid + u") from "_s + kTableName
-                               + u"), (select max("_s + rowid + u") from "_s + kTableName + u");"_s,
-                           &bounds)) {
-        QLM_WARNING(u"The items table has no rowids to read it by. Reading it row by row."_s);
-        return PartsRead::NotSplit;
-    }
-    bool gotRow = false;
-    qint64 first = 0;
-    qint64 last = 0;
-    bool empty = true;
-    if (file.executeNext(nullptr, &gotRow, nullptr, bounds) && gotRow) {
-        const std::optional<qint64> low = file.integerFromColumn(0, bounds);
-        const std::optional<qint64> high = file.integerFromColumn(1, bounds);
-        empty = !low || !high;
-        first = low.value_or(0);
-        last = high.value_or(0);
-    }
-    file.close();
-    if (empty) {
-        return PartsRead::NotSplit;
-    }
-    // The rowids from first to last number last - first + 1, which can be 2^64: counted here
-    // less one.
-    const quint64 spanLessOne = quint64(last) - quint64(first);
-    const quint64 minimum = quint64(std::max<qint64>(1, minimumRowsPerPart));
-    const quint64 fullParts
-        = spanLessOne / minimum + (spanLessOne % minimum == minimum - 1 ? 1 : 0);
-    const int count = int(std::min<quint64>(quint64(parts), fullParts));
-    if (count < 2) {
-        return PartsRead::NotSplit;
-    }
+    const int count = int(ranges->ranges.size());
 
     struct Part
     {
@@ -123,12 +149,9 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(int parts, qint64 mini
         PartsRead result = PartsRead::Failed;
     };
     std::vector<Part> readers(static_cast<size_t>(count));
-    // Part k holds the rowids from first + k * step on; the last one goes up to `last`.
-    const quint64 step = spanLessOne / quint64(count);
     for (int k = 0; k < count; ++k) {
-        const quint64 start = quint64(first) + quint64(k) * step;
-        const quint64 end = k + 1 == count ? quint64(last) : start + step - 1;
-        readers[size_t(k)].reader = partReader(rowid, qint64(start), qint64(end));
+        const auto [start, end] = ranges->ranges[size_t(k)];
+        readers[size_t(k)].reader = partReader(ranges->rowid, start, end);
         if (!readers[size_t(k)].reader) {
             return PartsRead::Failed;
         }
@@ -171,4 +194,58 @@ TVKInnerLibrarySQLiteItemsFileWeakHelper::allItemsInParts(int parts, qint64 mini
         items->push_back(std::move(part.items));
     }
     return PartsRead::Read;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocationsInParts(
+    int parts, const PartLocationBlock &each, const std::atomic<bool> *cancel,
+    platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    const QString url = m_sqliteFileHandle->currentUrl();
+    closeOneShotHandle();
+    const std::optional<RowidRanges> ranges = rowidRanges(url, parts, kMinimumRowsPerPart);
+    if (!ranges) {
+        return storedLocations(
+            [&each](quint64 itemId, const QString &folder, const QString &fileName) {
+                each(0, itemId, folder, fileName);
+            },
+            cancel, error);
+    }
+    const size_t count = ranges->ranges.size();
+    std::vector<platform::Error> errors(count);
+    std::vector<char> read(count, 0);
+    platform::Dispatch::apply(count, [&](size_t k) {
+        const std::unique_ptr<TVKSQLiteFile> file
+            = TVKSQLiteFile::initForReadingExistingSQLiteFileUrl(url, kTableName);
+        sqlite3_stmt *statement = nullptr;
+        if (!file
+            || !file->prepareQuery(storedLocationsQuery() + u" where "_s + ranges->rowid
+                                       + u" between ?1 and ?2;"_s,
+                                   &statement)
+            || !file->bindInteger(ranges->ranges[k].first, 1, statement)
+            || !file->bindInteger(ranges->ranges[k].second, 2, statement)) {
+            QLM_ERROR(u"Unable to prepare reading a part of the stored locations."_s);
+            return;
+        }
+        const int part = int(k);
+        read[k]
+            = readStoredLocations(
+                  *file, statement,
+                  [&each, part](quint64 itemId, const QString &folder, const QString &fileName) {
+                      each(part, itemId, folder, fileName);
+                  },
+                  cancel, &errors[k])
+            && file->finalizePreparedStatement(statement) && file->close();
+    });
+    for (size_t k = 0; k < count; ++k) {
+        if (!read[k]) {
+            platform::setError(error, errors[k]);
+            QLM_ERROR(u"Unable to read the stored locations in parts."_s);
+            return false;
+        }
+    }
+    return true;
 }

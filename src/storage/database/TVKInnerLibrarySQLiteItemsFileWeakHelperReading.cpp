@@ -105,6 +105,31 @@ bool fileNameIsComposed(TVKSQLiteFile &file, sqlite3_stmt *row, const TVKItem::S
         && fileName[name.size()] == '.' && fileName.endsWith(extension);
 }
 
+// Whether the value of a column of numbers (`sqliteType` Integer or Double) is stored as one: a
+// number, NULL, or a text that is one number and nothing else. SQLite reads any other text, and
+// data, as 0 or as its leading digits, a value that was never stored; such a value (another
+// writer's, or a damaged file's) is not decoded, so that a save of its item leaves it as stored.
+bool storedAsNumber(TVKSQLiteFile &file, int column, TVKSQLiteFile::ColumnType sqliteType,
+                    sqlite3_stmt *row)
+{
+    switch (file.rawDataType(column, row)) {
+    case TVKSQLiteFile::RawText: {
+        const QByteArray text = file.textBytesFromColumn(column, row).toByteArray();
+        bool ok = false;
+        if (sqliteType == TVKSQLiteFile::IntegerColumn) {
+            text.toLongLong(&ok);
+        } else {
+            text.toDouble(&ok);
+        }
+        return ok;
+    }
+    case TVKSQLiteFile::RawBlob:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 bool TVKInnerLibrarySQLiteItemsFileWeakHelper::openForGettingAllItemsUsingAttributeUuidStrings(
@@ -294,6 +319,13 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         return string;
     };
     const auto date = [&](FixedColumn column, const QString &columnName) {
+        if (!storedAsNumber(file, column, TVKSQLiteFile::DoubleColumn, row)) {
+            QLM_WARNING(u"Value '"_s + describe(storedValue(file, column, row)) + u"' of column '"_s
+                        + columnName + u"' of item "_s + QString::number(id)
+                        + u" is not a date. Reading it as no date."_s);
+            values->undecodedProperties |= TVKItem::propertyBit(TVKItem::Property(column));
+            return QDateTime();
+        }
         return dateFromSeconds(file.doubleFromColumn(column, row), columnName, id,
                                static_cast<TVKItem::Property>(column),
                                &values->undecodedProperties);
@@ -340,18 +372,33 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
                           &values->sharedLastResolvedFilePath);
         values->lastResolvedFileSize = file.integerFromColumn(FileSizeColumn, row);
     }
+    // Whether the stored value of attribute `i`, in a column of numbers, is one (storedAsNumber).
+    const auto numberStored = [&](size_t i) {
+        const TVKSQLiteFile::ColumnType sqliteType = m_keptAttributes[i].sqliteType;
+        return (sqliteType != TVKSQLiteFile::DoubleColumn
+                && sqliteType != TVKSQLiteFile::IntegerColumn)
+            || storedAsNumber(file, kFixedColumnCount + int(i), sqliteType, row);
+    };
     // What the plug-in converts: an attribute's stored value as its column's storage kind (a
     // text, an integer, a double or data), so that it always has the class that the plug-in
-    // expects of it; nil for NULL and for text that is not UTF-8 (`notUtf8` then says so).
-    // A text's item text, as the column's table shares it, goes to `shared`.
-    const auto attributeObject = [&](size_t i, bool *notUtf8, TVKItemText *shared) -> QVariant {
+    // expects of it; nil for NULL, for text that is not UTF-8 and for a column of numbers that
+    // holds no number (`undecodable` then says so). A text's item text, as the column's table
+    // shares it, goes to `shared`.
+    const auto attributeObject = [&](size_t i, bool *undecodable, TVKItemText *shared) -> QVariant {
         const KeptAttribute &attribute = m_keptAttributes[i];
         const int column = kFixedColumnCount + int(i);
         if (attribute.sqliteType != TVKSQLiteFile::TextColumn) {
+            if (!numberStored(i)) {
+                QLM_WARNING(u"Value '"_s + describe(storedValue(file, column, row))
+                            + u"' of attribute '"_s + attribute.uuidString + u"' of item "_s
+                            + QString::number(id) + u" is not a number. Reading it as no value."_s);
+                *undecodable = true;
+                return {};
+            }
             return sqliteObject(file, column, attribute.sqliteType, row);
         }
         TVKSharedColumnTexts::Text text
-            = sharedColumnText(m_sharedAttributeTexts[i], column, false, notUtf8);
+            = sharedColumnText(m_sharedAttributeTexts[i], column, false, undecodable);
         QString string = std::move(text.string);
         if (string.isNull()) {
             return {};
@@ -371,6 +418,9 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
         using ItemNumber = TVKTamsel10TypeProtocol::ItemNumber;
         using ItemValueType = TVKTamsel10TypeProtocol::ItemValueType;
         const KeptAttribute &attribute = m_keptAttributes[i];
+        if (!numberStored(i)) {
+            return false;
+        }
         const std::optional<double> stored = file.doubleFromColumn(kFixedColumnCount + int(i), row);
         if (!stored) {
             return false;
@@ -403,16 +453,16 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readRow(bool *available, const Ro
             if (attribute.sqliteType == TVKSQLiteFile::DoubleColumn && putNumber(i)) {
                 continue;
             }
-            bool notUtf8 = false;
+            bool undecodable = false;
             TVKItemText sharedText;
-            const QVariant object = attributeObject(i, &notUtf8, &sharedText);
+            const QVariant object = attributeObject(i, &undecodable, &sharedText);
             // The value in memory goes into its cell as the plug-in made it; an invalid value
             // stands for a stored one that reads as none or that the plug-in refuses, which was
             // not decoded. Nothing when the row stores none.
             QVariant value
-                = notUtf8 ? QVariant() : attribute.type->itemObjectFromSqliteObject(object);
+                = undecodable ? QVariant() : attribute.type->itemObjectFromSqliteObject(object);
             if (isNil(value)) {
-                if (!notUtf8 && isNil(object)) {
+                if (!undecodable && isNil(object)) {
                     continue;
                 }
                 value.clear();
@@ -477,37 +527,30 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::closeAfterGettingAllItems()
     return endGroup(finalized, u"could not finalize getting all rows"_s, u"unable to close"_s);
 }
 
-bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocationBlock &each,
-                                                               const std::atomic<bool> *cancel,
-                                                               platform::Error *error)
+QString TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocationsQuery()
 {
-    platform::setError(error, {});
-    if (!openHandle(error)) {
-        return false;
-    }
-    TVKSQLiteFile &file = *m_sqliteFileHandle;
-    const QString query = u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
+    return u"select "_s + TVKSQLiteFile::quotedIdentifier(kItemId) + u','
         + TVKSQLiteFile::quotedIdentifier(kLastResolvedFilePath) + u','
-        + TVKSQLiteFile::quotedIdentifier(kLastResolvedFileName) + u" from "_s + kTableName + u';';
-    sqlite3_stmt *statement = nullptr;
-    if (!file.prepareQuery(query, &statement)) {
-        QLM_ERROR(u"unable to prepare getting the stored locations"_s);
-        closeOneShotHandle();
-        return false;
-    }
+        + TVKSQLiteFile::quotedIdentifier(kLastResolvedFileName) + u" from "_s + kTableName;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::readStoredLocations(TVKSQLiteFile &file,
+                                                                   sqlite3_stmt *statement,
+                                                                   const StoredLocationBlock &each,
+                                                                   const std::atomic<bool> *cancel,
+                                                                   platform::Error *error)
+{
     constexpr int kIdColumn = 0;
     constexpr int kFolderColumn = 1;
     constexpr int kFileNameColumn = 2;
     // The items of a folder mostly follow one another: its text is made once for them.
     QByteArray folderBytes;
     QString folder;
-    bool read = true;
     while (!cancel || !cancel->load(std::memory_order_relaxed)) {
         bool gotRow = false;
         if (!file.executeNext(nullptr, &gotRow, error, statement)) {
             QLM_ERROR(u"unable to get data"_s);
-            read = false;
-            break;
+            return false;
         }
         if (!gotRow) {
             break;
@@ -527,6 +570,25 @@ bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocat
         const QString fileName = file.stringFromColumn(kFileNameColumn, statement, &notUtf8);
         each(quint64(file.integerFromColumn(kIdColumn, statement).value_or(0)), folder, fileName);
     }
+    return true;
+}
+
+bool TVKInnerLibrarySQLiteItemsFileWeakHelper::storedLocations(const StoredLocationBlock &each,
+                                                               const std::atomic<bool> *cancel,
+                                                               platform::Error *error)
+{
+    platform::setError(error, {});
+    if (!openHandle(error)) {
+        return false;
+    }
+    TVKSQLiteFile &file = *m_sqliteFileHandle;
+    sqlite3_stmt *statement = nullptr;
+    if (!file.prepareQuery(storedLocationsQuery() + u';', &statement)) {
+        QLM_ERROR(u"unable to prepare getting the stored locations"_s);
+        closeOneShotHandle();
+        return false;
+    }
+    const bool read = readStoredLocations(file, statement, each, cancel, error);
     const bool finalized = file.finalizePreparedStatement(statement);
     if (!read) {
         closeOneShotHandle();

@@ -20,8 +20,13 @@ QString sizeText(const QLocale &locale, const QVariant &value)
     if (!value.isValid()) {
         return {};
     }
-    // Sizes as the file manager gives them: decimal units (1 kB = 1000 bytes).
-    return locale.formattedDataSize(value.toLongLong(), 1, QLocale::DataSizeSIFormat);
+    // Sizes as the file manager gives them: decimal units (1 kB = 1000 bytes). Qt writes "1 bytes"
+    // for a single byte; the inspector says "1 byte", and so does the list.
+    const qint64 size = value.toLongLong();
+    if (size == 1) {
+        return locale.toString(size) + u" byte"_s;
+    }
+    return locale.formattedDataSize(size, 1, QLocale::DataSizeSIFormat);
 }
 
 QString valueText(const QLocale &locale, const QVariant &value)

@@ -8,6 +8,7 @@
 #include "platform/widgets/Sheet.h"
 #include "services/TVKAppLevelOpenDialogCount.h"
 #include "sheets/TVKGeneralProgressSheetViewController.h"
+#include "storage/database/TVKSQLiteFile.h"
 #include "storage/filesystem/StringTVKRealHomeDirectory.h"
 #include "support/ItemsStoreTestSupport.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,17 @@ protected:
         EXPECT_FALSE(actions.innerLibraryOpenPanelDelegate()->allowPackages());
         panel->dialog()->setDirectory(path(QString()));
         panel->dialog()->selectFile(folder);
+        static_cast<QDialog *>(panel->dialog())->accept();
+    }
+
+    // Chooses `file` in the Relocate File panel.
+    static void relocateFileTo(TVKListSyncAndRelocationActions &actions, const QString &file)
+    {
+        actions.relocateFile();
+        platform::widgets::OpenPanel *panel = actions.openPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->dialog()->setDirectory(QFileInfo(file).path());
+        panel->dialog()->selectFile(file);
         static_cast<QDialog *>(panel->dialog())->accept();
     }
 
@@ -366,12 +379,7 @@ TEST_F(TVKListRelocation, RelocateFileRunsWhenItsFolderCannotBeKept)
     m_context.selected = {item};
     const auto actions = makeActions();
     m_library->refusedSettings = platform::posixError(ENOSPC, u"write"_s);
-    actions->relocateFile();
-    platform::widgets::OpenPanel *panel = actions->openPanel();
-    ASSERT_NE(panel, nullptr);
-    panel->dialog()->setDirectory(path(u"Elsewhere"_s));
-    panel->dialog()->selectFile(file);
-    static_cast<QDialog *>(panel->dialog())->accept();
+    relocateFileTo(*actions, file);
 
     EXPECT_TRUE(item->lastResolvedExistenceStatus());
     EXPECT_EQ(bookmarkedItemIds(), QStringList{u"7"_s});
@@ -379,6 +387,77 @@ TEST_F(TVKListRelocation, RelocateFileRunsWhenItsFolderCannotBeKept)
     EXPECT_TRUE(m_alerts.alerts.empty()) << qPrintable(m_alerts.alerts.front().messageText);
     EXPECT_TRUE(m_log.contains(
         u"Unable to save relocate file open panel directory path into preferences."_s));
+}
+
+// A bookmarks file that refuses the new row (a full or read-only disk): the item keeps the file
+// it had, so that it never shows, nor saves at the next close, a file its bookmark does not lead
+// to.
+TEST_F(TVKListRelocation, RelocateFileNotRecordedLeavesTheItem)
+{
+    const QString file = makeFile(u"Elsewhere/found.pdf"_s);
+    const auto item = missingItem(7, u"old.pdf"_s);
+    m_context.selected = {item};
+    const auto actions = makeActions();
+    const QString bookmarksPath = libraryFolder() + u"/bookmarks.sqlite3"_s;
+    TVKSQLiteFile::setConnectionStatementsForTesting([bookmarksPath](const QString &url) {
+        return url == bookmarksPath ? u"pragma query_only = 1;"_s : QString();
+    });
+    const auto cleanUp = qScopeGuard([] { TVKSQLiteFile::setConnectionStatementsForTesting({}); });
+    relocateFileTo(*actions, file);
+
+    ASSERT_EQ(m_alerts.alerts.size(), 1u);
+    EXPECT_TRUE(m_alerts.alerts.at(0).messageText.startsWith(
+        u"The new place of the item could not be recorded"_s))
+        << qPrintable(m_alerts.alerts.at(0).messageText);
+    EXPECT_EQ(item->lastResolvedFileName(), u"old.pdf"_s);
+    EXPECT_EQ(item->lastResolvedFilePath(), path(u"Gone"_s));
+    EXPECT_FALSE(item->lastResolvedExistenceStatus());
+    // No row (the refused connection made no table either).
+    EXPECT_FALSE(bookmarkedItemIds().contains(u"7"_s))
+        << qPrintable(bookmarkedItemIds().join(u' '));
+}
+
+// By name, a run that stops: the items found before a file that could not be read keep their new
+// files with their bookmark rows; when the rows cannot be written no item takes a new file.
+TEST_F(TVKListRelocation, ByNameThatStopsChangesOnlyRecordedItems)
+{
+    TVKRelocationByNameWorker::setInsertRetryDelayForTesting(0);
+    const auto cleanUp = qScopeGuard([] { TVKSQLiteFile::setConnectionStatementsForTesting({}); });
+    const QString bookmarksPath = libraryFolder() + u"/bookmarks.sqlite3"_s;
+    for (const bool rowsRefused : {false, true}) {
+        SCOPED_TRACE(rowsRefused ? "bookmark rows refused" : "a file gone during the run");
+        makeFile(u"Tree/a.txt"_s);
+        const QString vanishing = makeFile(u"Tree/b.txt"_s);
+        makeFile(u"Tree/c.txt"_s);
+        // Ids of their own in each case: the rows of the first stay.
+        const quint64 first = rowsRefused ? 11 : 1;
+        const std::vector<std::shared_ptr<TVKItem>> items{missingItem(first, u"a.txt"_s),
+                                                          missingItem(first + 1, u"b.txt"_s),
+                                                          missingItem(first + 2, u"c.txt"_s)};
+        if (rowsRefused) {
+            TVKSQLiteFile::setConnectionStatementsForTesting([bookmarksPath](const QString &url) {
+                return url == bookmarksPath ? u"pragma query_only = 1;"_s : QString();
+            });
+        }
+        const Outcome outcome
+            = runWorker(path(u"Tree"_s), items, nullptr, [&](const QString &text) {
+                  // Read already, gone before its bookmark is made.
+                  if (!rowsRefused && text.startsWith(u"Processing items… (0 of"_s)) {
+                      ASSERT_TRUE(QFile::remove(vanishing));
+                  }
+              });
+        TVKSQLiteFile::setConnectionStatementsForTesting({});
+        EXPECT_EQ(outcome.outcome, TVKRelocationByNameWorker::Outcome::Failed);
+        EXPECT_EQ(bookmarkedItemIds(), QStringList{u"1"_s});
+        EXPECT_EQ(items[0]->lastResolvedExistenceStatus(), !rowsRefused);
+        EXPECT_EQ(items[0]->lastResolvedFilePath(),
+                  rowsRefused ? path(u"Gone"_s) : path(u"Tree"_s));
+        for (const std::size_t left : {std::size_t(1), std::size_t(2)}) {
+            EXPECT_FALSE(items[left]->lastResolvedExistenceStatus()) << left;
+            EXPECT_EQ(items[left]->lastResolvedFilePath(), path(u"Gone"_s)) << left;
+        }
+        ASSERT_TRUE(QDir(path(u"Tree"_s)).removeRecursively());
+    }
 }
 
 // With the chooser's limits on, the 1001st file asks for a restart instead of a panel, worded as

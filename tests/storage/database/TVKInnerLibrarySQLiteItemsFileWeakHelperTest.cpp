@@ -726,6 +726,88 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, ValuesThatCouldNotBeDecoded
     EXPECT_TRUE(items[0]->hasUndecodedValue(Property::LastResolvedFilePath));
 }
 
+// SQLite reads a text or data stored where a number belongs as 0 (or as its leading digits): a
+// date of 1 January 1970 that was never stored, which a save of the item then wrote over what the
+// file held. Such a value reads as none, undecoded, and stays as stored; a text that is one number
+// reads as that number.
+TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, TextsAndDataWhereNumbersBelongAreNotZero)
+{
+    if (!haveBuiltInTypes()) {
+        GTEST_SKIP() << "the built-in type plug-ins are built with the application only";
+    }
+    const QStringList uuids = {kNumberUuid, kDateUuid};
+    const QStringList types = {kNumberType, kDateType};
+    addColumns(uuids);
+    struct Case
+    {
+        const char *name;
+        QString stored; // SQL for the number, the date and dateAdded
+        QVariant number; // nil: no value, undecoded
+        QDateTime date; // invalid: no date, undecoded
+    };
+    const Case cases[] = {
+        {"words", u"'many'"_s, {}, {}},
+        {"a number and more", u"'12abc'"_s, {}, {}},
+        {"data", u"x'3432'"_s, {}, {}},
+        {"a text that is one number", u"'86400'"_s, 86400.0, utc(1970, 1, 2)},
+    };
+    QStringList names;
+    for (const Case &c : cases) {
+        names.append(QString::fromUtf8(c.name) + u".txt"_s);
+    }
+    const QList<quint64> ids = insertFiles(names);
+    ASSERT_EQ(ids.size(), std::size(cases));
+    {
+        RawDatabase raw(itemsPath());
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            ASSERT_EQ(raw.run(u"update Item set \"%1\" = %3, \"%2\" = %3, dateAdded = %3 "
+                              u"where itemId = %4"_s.arg(kNumberUuid, kDateUuid, cases[i].stored,
+                                                         QString::number(ids[i]))),
+                      SQLITE_DONE);
+        }
+    }
+    const auto stored = [&] {
+        RawDatabase raw(itemsPath());
+        return raw.rows(u"select quote(\"%1\"), quote(\"%2\"), quote(dateAdded) from Item "
+                        u"order by itemId"_s.arg(kNumberUuid, kDateUuid));
+    };
+    const QStringList before = stored();
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "made by the group" : "handed out one by one");
+        const std::vector<std::shared_ptr<TVKItem>> items = readItems(uuids, types, whole);
+        ASSERT_EQ(items.size(), std::size(cases));
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            const TVKItem &item = *items[i];
+            // Dates as text, so that a failure says which was read.
+            const QString date = cases[i].date.toString(Qt::ISODate);
+            EXPECT_EQ(item.valueForKey(kNumberUuid).toString(), cases[i].number.toString());
+            EXPECT_EQ(item.valueForKey(kDateUuid).toDateTime().toString(Qt::ISODate), date);
+            EXPECT_EQ(item.dateAdded().toString(Qt::ISODate), date);
+            const bool undecoded = !cases[i].number.isValid();
+            EXPECT_EQ(item.hasUndecodedAttributeValue(TVKItem::resolveKey(kNumberUuid)), undecoded);
+            EXPECT_EQ(item.hasUndecodedAttributeValue(TVKItem::resolveKey(kDateUuid)), undecoded);
+            EXPECT_EQ(item.hasUndecodedValue(TVKItem::Property::DateAdded), undecoded);
+        }
+    }
+    EXPECT_TRUE(m_log.contains(u"Value 'many' of attribute '"_s + kNumberUuid + u"' of item "_s))
+        << m_log.lines().join(u'\n').toStdString();
+
+    // Saved for another change: what could not be read stays as it is in the file.
+    std::vector<std::shared_ptr<TVKItem>> items = readItems(uuids, types);
+    for (const auto &item : items) {
+        item->setLastResolvedFileName(u"seen.txt"_s);
+    }
+    ASSERT_TRUE(save(items, uuids, types));
+    const QStringList after = stored();
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (!cases[i].number.isValid()) {
+            EXPECT_EQ(after[i], before[i]) << cases[i].name;
+        }
+    }
+}
+
 // A stored real is read as its type's answer without QVariants only when the type answers with a
 // value of the attribute's kind or with nil. Otherwise the reader asks itemObjectFromSqliteObject()
 // with the number, and a value of another kind from there reads as none, undecoded, as any value.

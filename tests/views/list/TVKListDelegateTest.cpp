@@ -20,7 +20,7 @@ namespace {
 
 const QString kEmptyAttribute = u"0B8E1D52-6C1B-4B6A-8E0A-3F2D1C4B5A69"_s;
 
-// Items of 1,500 000 and 999 bytes (the second size on many rows), added on 2 March 2024.
+// Items of 1,500 000 bytes, 1 byte (the third) and 999 bytes (the others), added on 2 March 2024.
 struct Cells
 {
     Cells()
@@ -28,7 +28,7 @@ struct Cells
         const QDateTime added(QDate(2024, 3, 2), QTime(14, 5), Qt::LocalTime);
         for (int i = 0; i < 20; ++i) {
             const TVKFileSystemAttributes file(QDateTime(), QDateTime(), u"txt"_s, u"f.txt"_s,
-                                               u"/tmp"_s, i == 0 ? 1500000 : 999);
+                                               u"/tmp"_s, i == 0 ? 1500000 : (i == 2 ? 1 : 999));
             items.push_back(std::make_shared<TVKItem>(quint64(i + 1), u"f"_s, added, i != 3, file,
                                                       QVariantMap()));
         }
@@ -61,6 +61,8 @@ TEST(TVKListDelegate, DatesAndSizesReadAsTheLocaleWritesThem)
               u"1.5 MB");
     EXPECT_EQ(cells.delegate.textForCell(cells.cell(1, TVKItemKeys::lastResolvedFileSize)),
               u"999 bytes");
+    EXPECT_EQ(cells.delegate.textForCell(cells.cell(2, TVKItemKeys::lastResolvedFileSize)),
+              u"1 byte");
     // The existence column is an icon, never text; a cell without a value is empty.
     EXPECT_EQ(cells.delegate.textForCell(cells.cell(3, TVKItemKeys::lastResolvedExistenceStatus)),
               QString());
