@@ -126,11 +126,13 @@ struct ApplyState
 // The pool's threads run at a lower priority (a nice value kWorkerNiceIncrement above the thread
 // that made the pool) than the main thread and Qt's X event thread, which otherwise wait for a
 // processor behind the pool's loops: 30 header clicks at a million items, with a busy loop beside
-// the program on each of its 5 processors, held the window at most 43, 103 and 132 ms in three
-// runs at the same priority, 45, 41 and 36 ms lowered (16 and 14 ms without the busy loops). The
-// main thread waits for pool threads only for a slice or a chunk that one has begun (apply,
-// BackgroundLoop::finish) or for work that it hands over whole and rarely (the list's ordering
-// when items change under it): lowered, those take longer only on a busy machine.
+// the program on each of its 5 processors, held the window at most 43, 49, 103, 132 and 172 ms in
+// five runs at the same priority, 36, 39, 41, 41, 45 and 147 ms lowered by 5 (15-17 ms and
+// 11-14 ms without the busy loops). Lowered by 10 was no better (36 to 405 ms) and would starve
+// the work longer on a busy machine. The main thread waits for pool threads only for a slice or a
+// chunk that one has begun (apply, BackgroundLoop::finish) or for work that it hands over whole
+// and rarely (the list's ordering when items change under it): lowered, those take longer only
+// on a busy machine.
 // Qt's thread priorities do not serve: under SCHED_OTHER, Qt 6 leaves LowPriority and
 // LowestPriority as they were, and IdlePriority is SCHED_IDLE, which a busy machine starves (the
 // sort would wait for minutes, and the main thread with it where it waits for a slice).
