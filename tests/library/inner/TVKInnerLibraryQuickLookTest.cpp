@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <sys/stat.h>
@@ -250,7 +254,21 @@ TEST_F(QuickLookDataSourceTest, TheSelectionIsKeptUntilItIsMarkedStale)
 TEST_F(QuickLookDataSourceTest, APlaceholderIsCopiedOnceIntoThePrivateCacheFolder)
 {
     // Something planted where the placeholders once went, the shared temporary folder, is never
-    // used.
+    // used. The temporary folder is one of this test's own, so that tests run side by side (two
+    // clones on one machine) never plant into each other's.
+    QTemporaryDir ownTemporaryFolder;
+    ASSERT_TRUE(ownTemporaryFolder.isValid());
+    const QByteArray temporaryFolderBefore = qgetenv("TMPDIR");
+    const bool hadTemporaryFolder = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(ownTemporaryFolder.path()));
+    const auto restoreTemporaryFolder = qScopeGuard([&] {
+        if (hadTemporaryFolder) {
+            qputenv("TMPDIR", temporaryFolderBefore);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    });
+    ASSERT_EQ(QDir::tempPath(), ownTemporaryFolder.path());
     const QString shared = QDir::tempPath() + u"/InnerLibraryNoPermission-1.1.pdf"_s;
     platform::FileSystem::removeItem(shared, nullptr);
     ASSERT_TRUE(writeContents(shared, "planted"));
