@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-dev
     dbus xvfb xauth
     libxcb1-dev # bench/window_ping
+    xdotool # scripts/measure-list-roads.sh works the item list as a user does
     desktop-file-utils
     ccache
     # The test command checks the formatting of the sources and lints them.
