@@ -133,6 +133,12 @@ struct ApplyState
 // chunk that one has begun (apply, BackgroundLoop::finish) or for work that it hands over whole
 // and rarely (the list's ordering when items change under it): lowered, those take longer only
 // on a busy machine.
+// The price is paid by the work the user waits for behind a progress sheet, and only on a busy
+// machine: at a million items beside a busy thread on each processor (bench_library_roads with
+// TAMSEL_BENCH_COMPETING_LOAD=1, two runs each), an import of 100 files shows in 1.67-1.72 s
+// lowered against 1.11-1.13 s, the opening in 3.0-4.0 s against 2.7-2.8 s, a Delete of 1,111
+// rows in 0.90-0.96 s against 0.77-0.81 s, the window answering within 30 ms throughout either
+// way. A window that answers comes first.
 // Qt's thread priorities do not serve: under SCHED_OTHER, Qt 6 leaves LowPriority and
 // LowestPriority as they were, and IdlePriority is SCHED_IDLE, which a busy machine starves (the
 // sort would wait for minutes, and the main thread with it where it waits for a slice).
