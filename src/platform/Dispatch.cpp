@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -185,12 +186,29 @@ struct Pool
 
     QThreadPool threads;
     const int workerNice;
+    // The pieces of work handed to the threads and not yet ended.
+    std::mutex runningMutex;
+    std::condition_variable runningEnded;
+    std::size_t running = 0;
 };
 
+// The pool lives until the process ends: at its end the work still running is waited for, and its
+// idle threads are left as they are. Destroying the pool there took its threads down while the
+// process went on ending, and a thread still in its last steps held the only reference to its
+// Qt thread data: the leak checker of the test builds saw it as lost (1 run in 12 of a test
+// suite on two busy processors).
 Pool &pool()
 {
-    static Pool shared;
-    return shared;
+    static Pool *const shared = new Pool;
+    static const struct WaitAtTheEnd
+    {
+        ~WaitAtTheEnd()
+        {
+            std::unique_lock lock(shared->runningMutex);
+            shared->runningEnded.wait(lock, [] { return shared->running == 0; });
+        }
+    } waitAtTheEnd;
+    return *shared;
 }
 
 int poolThreadCount()
@@ -201,9 +219,19 @@ int poolThreadCount()
 void startOnPool(std::function<void()> work)
 {
     Pool &shared = pool();
-    shared.threads.start([&shared, work = std::move(work)] {
+    {
+        const std::lock_guard lock(shared.runningMutex);
+        ++shared.running;
+    }
+    shared.threads.start([&shared, work = std::move(work)]() mutable {
         shared.lowerCurrentThread();
         work();
+        // What the work captured goes before its end is told.
+        work = nullptr;
+        const std::lock_guard lock(shared.runningMutex);
+        if (--shared.running == 0) {
+            shared.runningEnded.notify_all();
+        }
     });
 }
 
