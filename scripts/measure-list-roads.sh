@@ -58,10 +58,12 @@ for tool in Xvfb xdotool xwininfo; do
     command -v "$tool" > /dev/null || { echo "$0: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
-home=$(mktemp -d)
+# shellcheck source=scripts/measure-support.sh
+. "$(dirname "$0")/measure-support.sh"
 pid=""
 xvfb=""
 pinger=""
+make_private_home
 loaders=()
 stop_load() {
     local loader
@@ -81,23 +83,11 @@ cleanup() {
         done
         kill -KILL "$pid" 2> /dev/null || true
     fi
-    if [ -n "$pinger" ]; then
-        kill "$pinger" 2> /dev/null || true
-        wait "$pinger" 2> /dev/null || true
-    fi
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2> /dev/null || true
-        wait "$xvfb" 2> /dev/null || true
-    fi
+    stop_pinger_and_display
     rm -rf "$home"
 }
 trap cleanup EXIT
 
-for variable in XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
-    mkdir -m 700 "$home/$variable"
-    export "$variable=$home/$variable"
-done
-export HOME=$home
 # A copy of the library, so that each measurement starts from the same saved state (sort order,
 # column widths, panes) and the original is left as it was.
 library=$home/$(basename "$source_library")
@@ -117,15 +107,6 @@ pid=$!
 "$ping" --pid "$pid" > "$home/ping.log" 2>&1 &
 pinger=$!
 
-# User and system processor time of the program, in clock ticks.
-ticks() {
-    local stat
-    stat=$(cat "/proc/$pid/stat" 2> /dev/null) || return 1
-    stat=${stat##*) }
-    # shellcheck disable=SC2086 # the fields of the line
-    set -- $stat
-    echo $((${12} + ${13}))
-}
 # Waits until the program's processor time has not moved for `quiet` seconds (the pings' answers
 # and a cursor's blink move it by a few ticks a second).
 wait_idle() {

@@ -55,31 +55,20 @@ if [ $offscreen = 0 ] && ! command -v Xvfb > /dev/null; then
     offscreen=1
 fi
 
-home=$(mktemp -d)
+# shellcheck source=scripts/measure-support.sh
+. "$(dirname "$0")/measure-support.sh"
 pid=""
 xvfb=""
 pinger=""
+make_private_home
 cleanup() {
     if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
         kill -KILL "$pid" 2> /dev/null || true
     fi
-    if [ -n "$pinger" ]; then
-        kill "$pinger" 2> /dev/null || true
-        wait "$pinger" 2> /dev/null || true
-    fi
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2> /dev/null || true
-        wait "$xvfb" 2> /dev/null || true
-    fi
+    stop_pinger_and_display
     rm -rf "$home"
 }
 trap cleanup EXIT
-
-for variable in XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR; do
-    mkdir -m 700 "$home/$variable"
-    export "$variable=$home/$variable"
-done
-export HOME=$home
 
 if [ $offscreen = 1 ]; then
     export QT_QPA_PLATFORM=offscreen
@@ -105,16 +94,6 @@ else
 fi
 
 now() { date +%s.%N; }
-# User and system processor time of the whole process, in clock ticks; fails once it has ended.
-ticks() {
-    local stat
-    stat=$(cat "/proc/$pid/stat" 2> /dev/null) || return 1
-    stat=${stat##*) }
-    # shellcheck disable=SC2086 # the fields of the line
-    set -- $stat
-    [ "$1" != Z ] || return 1
-    echo $((${12} + ${13}))
-}
 window_shown() {
     [ $offscreen = 1 ] && return 0
     local id
