@@ -58,6 +58,12 @@ struct ReadItem
 
 // A value that the read group must not overwrite when it reads no attribute column.
 const QVariantMap kUntouched = {{u"untouched"_s, true}};
+// As this program's table of items, but for the type of itemId, which takes any value.
+const QString kItemTableWithUntypedId
+    = u"create table Item (itemId, name text, dateAdded real, "
+      u"lastResolvedExistenceStatus integer, lastResolvedFileContentModificationDate real, "
+      u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
+      u"lastResolvedFileName text, lastResolvedFilePath text, lastResolvedFileSize integer)"_s;
 
 // The attribute values that the read group hands out, by UUID string.
 QVariantMap mapOf(const TVKItemAttributeValues &values)
@@ -1267,14 +1273,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, RowsWithoutAnIntegerItemIdA
     };
     {
         RawDatabase raw(itemsPath());
-        // As this program's table, but for the type of itemId.
-        ASSERT_EQ(raw.exec(u"create table Item (itemId, name text, dateAdded real, "
-                           u"lastResolvedExistenceStatus integer, "
-                           u"lastResolvedFileContentModificationDate real, "
-                           u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
-                           u"lastResolvedFileName text, lastResolvedFilePath text, "
-                           u"lastResolvedFileSize integer)"_s),
-                  SQLITE_OK);
+        ASSERT_EQ(raw.exec(kItemTableWithUntypedId), SQLITE_OK);
         const QString insert = u"insert into Item (itemId, name) values (?1, ?2)"_s;
         ASSERT_EQ(raw.run(insert, {qint64(1), u"first"_s}), SQLITE_DONE);
         for (const Case &c : cases) {
@@ -1304,13 +1303,7 @@ TEST_F(TVKInnerLibrarySQLiteItemsFileWeakHelperTest, StoredLocationsAreTheFullRe
 {
     {
         RawDatabase raw(itemsPath());
-        ASSERT_EQ(raw.exec(u"create table Item (itemId, name text, dateAdded real, "
-                           u"lastResolvedExistenceStatus integer, "
-                           u"lastResolvedFileContentModificationDate real, "
-                           u"lastResolvedFileCreationDate real, lastResolvedFileExtension text, "
-                           u"lastResolvedFileName text, lastResolvedFilePath text, "
-                           u"lastResolvedFileSize integer)"_s),
-                  SQLITE_OK);
+        ASSERT_EQ(raw.exec(kItemTableWithUntypedId), SQLITE_OK);
         const QString insert = u"insert into Item (itemId, lastResolvedFilePath, "
                                u"lastResolvedFileName) values (?1, ?2, ?3)"_s;
         const QVariant none;
